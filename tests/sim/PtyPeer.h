@@ -1,0 +1,116 @@
+#pragma once
+// A simulated device on a pseudo-terminal. The application opens path() like any serial port;
+// the peer answers from its own thread with scripted or programmed replies, can run at the
+// throughput of a real serial line, and can be told to misbehave: drop, corrupt or delay its
+// replies, stall, or vanish (its port closes and leaves the listing), also mid-transfer.
+// Every device simulator builds on it.
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace ks::sim {
+
+class PtyPeer {
+public:
+    // Gets each received line with its "\n"; returns the reply ("" for none).
+    using LineHandler = std::function<std::string(const std::string& line)>;
+    // Gets each chunk of received bytes as it arrives; returns the reply ("" for none).
+    using ByteHandler = std::function<std::string(const std::string& bytes)>;
+    using Corruption = std::function<void(std::string& reply)>;
+
+    PtyPeer();
+    ~PtyPeer();
+    PtyPeer(const PtyPeer&) = delete;
+    PtyPeer& operator=(const PtyPeer&) = delete;
+
+    // Device path the application opens ("/dev/pts/N").
+    const std::string& path() const { return path_; }
+    // Lists the port in the serial port listing under these USB ids until it vanishes.
+    void listAs(uint16_t vendorId, uint16_t productId, const std::string& serialNumber = "");
+
+    // Scripted reply to a line, compared without its "\r\n" or "\n".
+    void reply(const std::string& line, const std::string& answer);
+    // Programmed replies for lines no script entry matches.
+    void onLine(LineHandler handler);
+    // Raw mode for binary protocols: chunks go here and lines are not split.
+    void onBytes(ByteHandler handler);
+    // Unsolicited bytes towards the application.
+    void send(const std::string& bytes);
+
+    // Paces both directions at baud / 10 bytes per second (8N1); 0 lifts the limit.
+    void setLineRate(uint32_t baud);
+
+    // Faults.
+    void dropReplies(int count);
+    // The next `count` replies are damaged; by default their first byte has bits flipped.
+    void corruptReplies(int count, Corruption how = {});
+    void delayReplies(std::chrono::milliseconds delay);
+    // A stalled peer neither reads nor sends; what the application writes piles up until the
+    // terminal buffer is full and its writes take nothing.
+    void stall(bool stalled);
+    // Closes the port now: the application's reads and writes fail and the path goes away.
+    void vanish();
+    void vanishAfterReceiving(size_t bytes);
+    void vanishAfterSending(size_t bytes);
+    bool hasVanished() const;
+
+    // Everything received so far, bytes unchanged.
+    std::string received() const;
+    void clearReceived();
+    bool waitForReceived(const std::string& part, std::chrono::milliseconds timeout) const;
+    bool waitForReceivedCount(size_t bytes, std::chrono::milliseconds timeout) const;
+    // Bytes handed to the terminal so far.
+    size_t sentCount() const;
+
+private:
+    struct Outgoing {
+        std::chrono::steady_clock::time_point due;
+        std::string bytes;
+    };
+    void run();
+    bool readInput();
+    bool writeOutput();
+    void handle(const std::string& chunk);
+    void queueReply(std::string reply);
+    void closeLocked();
+    // Bytes the line rate allows now in one direction.
+    size_t allowance(double& bucket, std::chrono::steady_clock::time_point& last);
+
+    int master_ = -1;
+    int slave_ = -1; // kept open so the terminal stays raw and never hangs up between opens
+    std::string path_;
+    bool listed_ = false;
+    std::thread thread_;
+
+    mutable std::mutex mutex_;
+    mutable std::condition_variable changed_;
+    bool stop_ = false;
+    bool vanishRequested_ = false;
+    bool vanished_ = false;
+    std::map<std::string, std::string> script_;
+    LineHandler lineHandler_;
+    ByteHandler byteHandler_;
+    std::string pendingLine_;
+    std::deque<Outgoing> outgoing_;
+    std::string received_;
+    size_t receivedTotal_ = 0;
+    size_t sent_ = 0;
+    uint32_t baud_ = 0;
+    double inBucket_ = 0, outBucket_ = 0;
+    std::chrono::steady_clock::time_point inLast_, outLast_;
+    int dropCount_ = 0;
+    int corruptCount_ = 0;
+    Corruption corruption_;
+    std::chrono::milliseconds delay_{0};
+    bool stalled_ = false;
+    size_t vanishAfterReceived_ = 0;
+    size_t vanishAfterSent_ = 0;
+};
+
+} // namespace ks::sim
