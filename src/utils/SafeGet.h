@@ -1,9 +1,12 @@
 #pragma once
 // JSON reads with a default: a missing key gives the default, text that does not parse converts
-// leniently (0, false), and only an exception raised while converting is logged.
+// leniently (0, false), and only an exception raised while converting is logged, with a short
+// excerpt of the tree (a whole project would flood the log).
 #include "fw/JsonTree.h"
 #include "fw/Log.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cxxabi.h>
 #include <memory>
 #include <string>
@@ -18,6 +21,28 @@ inline std::string demangle(const char* name)
     return status == 0 && out ? std::string(out.get()) : std::string(name);
 }
 
+// The tree's JSON text with each run of white space made one blank, cut to `maxLength` bytes
+// followed by "..." when longer.
+inline std::string jsonExcerpt(const fw::JsonTree& tree, size_t maxLength = 160)
+{
+    std::string text = tree.serialize();
+    std::string out;
+    out.reserve(std::min(text.size(), maxLength + 3));
+    bool blank = false;
+    for (char c : text) {
+        bool space = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (space && blank)
+            continue;
+        blank = space;
+        out += space ? ' ' : c;
+        if (out.size() > maxLength) {
+            out.resize(maxLength);
+            return out + "...";
+        }
+    }
+    return out;
+}
+
 template <typename T>
 T safeGet(const fw::JsonTree& tree, const std::string& key, T defaultValue)
 {
@@ -26,8 +51,12 @@ T safeGet(const fw::JsonTree& tree, const std::string& key, T defaultValue)
     try {
         return tree.getChild(key).getValue<T>();
     } catch (const std::exception& e) {
-        KS_LOG_E("Failed to read atribute in " << tree.serialize() << ", exception type: " << demangle(typeid(e).name())
-                                               << ", what: " << e.what());
+        // Short of memory even the log entry may fail; nothing may leave this function.
+        try {
+            KS_LOG_E("Failed to read atribute in " << jsonExcerpt(tree) << ", exception type: "
+                                                   << demangle(typeid(e).name()) << ", what: " << e.what());
+        } catch (...) {
+        }
         return defaultValue;
     }
 }

@@ -1,0 +1,74 @@
+#include "app/StatusMessages.h"
+
+#include <utility>
+
+namespace ks {
+
+std::mutex statusMessageMutex;
+
+namespace {
+
+std::vector<StatusMessage> statusMessageQueue;
+std::string statusProgressCaption;
+
+// A message with others behind it shows from 120 to 179, the last one from 1 to 179.
+constexpr int kCounterWrap = 180;
+constexpr int kStartWithFollowers = 120;
+constexpr int kStartAlone = 1;
+
+} // namespace
+
+void pushStatusMessage(const std::string& text, bool replace)
+{
+    std::lock_guard lock(statusMessageMutex);
+    if (replace)
+        statusMessageQueue.clear();
+    statusMessageQueue.push_back({text, replace});
+}
+
+std::vector<StatusMessage> takeStatusMessages()
+{
+    std::lock_guard lock(statusMessageMutex);
+    return std::exchange(statusMessageQueue, {});
+}
+
+void setStatusProgressCaption(const std::string& text)
+{
+    std::lock_guard lock(statusMessageMutex);
+    statusProgressCaption = text;
+}
+
+std::string takeStatusProgressCaption()
+{
+    std::lock_guard lock(statusMessageMutex);
+    return std::exchange(statusProgressCaption, {});
+}
+
+void StatusMessageBar::addMessage(const StatusMessage& message)
+{
+    if (message.replace) {
+        waiting_.clear();
+        counter_ = 0;
+    }
+    if (waiting_.size() >= maxWaiting)
+        waiting_.erase(waiting_.begin());
+    waiting_.push_back(message.text);
+}
+
+void StatusMessageBar::update()
+{
+    for (const auto& message : takeStatusMessages())
+        addMessage(message);
+
+    if (counter_ > 0) {
+        counter_ = (counter_ + 1) % kCounterWrap;
+        return;
+    }
+    if (!waiting_.empty()) {
+        currentText_ = waiting_.front();
+        counter_ = waiting_.size() == 1 ? kStartAlone : kStartWithFollowers;
+        waiting_.erase(waiting_.begin());
+    }
+}
+
+} // namespace ks

@@ -1,0 +1,107 @@
+#include "utils/SerialUtils.h"
+
+#include <stdexcept>
+
+namespace ks::utils {
+
+int safeStoi(const std::string& text, int defaultValue, size_t* pos, int base)
+{
+    try {
+        return std::stoi(text, pos, base);
+    } catch (const std::exception&) {
+        return defaultValue;
+    }
+}
+
+uint64_t safeStoul(const std::string& text, uint64_t defaultValue, size_t* pos, int base)
+{
+    try {
+        return std::stoull(text, pos, base);
+    } catch (const std::exception&) {
+        return defaultValue;
+    }
+}
+
+float safeStof(const std::string& text, float defaultValue, size_t* pos)
+{
+    try {
+        return std::stof(text, pos);
+    } catch (const std::exception&) {
+        return defaultValue;
+    }
+}
+
+std::vector<std::string> split(const std::string& text, const std::string& delimiters)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find_first_of(delimiters, start);
+        if (end == std::string::npos)
+            end = text.size();
+        if (end > start)
+            out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+std::pair<std::string, std::string> splitOnce(const std::string& text, char c)
+{
+    size_t at = text.find(c);
+    if (at == std::string::npos)
+        return {text, {}};
+    return {text.substr(0, at), text.substr(at + 1)};
+}
+
+std::vector<std::string> splitToChunks(const std::string& text, size_t length)
+{
+    std::vector<std::string> out;
+    if (length == 0)
+        return out;
+    for (size_t i = 0; i < text.size(); i += length)
+        out.push_back(text.substr(i, length));
+    return out;
+}
+
+bool contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+bool containsAny(const std::string& text, const std::vector<std::string>& parts)
+{
+    for (const auto& p : parts)
+        if (contains(text, p))
+            return true;
+    return false;
+}
+
+std::string markLineEnds(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (char c : text) {
+        if (c == '\n')
+            out += "[n]";
+        else if (c == '\r')
+            out += "[r]";
+        out += c;
+    }
+    return out;
+}
+
+std::string bitMaskText(int bit)
+{
+    return std::to_string(static_cast<int32_t>(uint32_t{1} << (bit & 31)));
+}
+
+std::string bitsToMaskText(const std::vector<int>& bits)
+{
+    uint32_t sum = 0;
+    for (int b : bits)
+        sum += uint32_t{1} << (b & 31);
+    return std::to_string(sum);
+}
+
+} // namespace ks::utils

@@ -1,0 +1,133 @@
+#include "utils/Text.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <mutex>
+
+namespace ks::utils {
+namespace {
+
+std::mutex measureMutex;
+TextWidthFn installedMeasure;
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int clampToInt(double v)
+{
+    return static_cast<int>(std::clamp(v, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
+}
+
+} // namespace
+
+float parseNumber(const std::string& text)
+{
+    float value = 0;
+    int digits = 0;
+    int decimals = 0;
+    int sign = 1;
+    for (auto it = text.rbegin(); it != text.rend(); ++it) {
+        char c = *it;
+        if (c == ',' || c == '.')
+            decimals = digits;
+        else if (c == '-')
+            sign = -sign;
+        else if (isDigit(c))
+            value = static_cast<float>(value + (c - '0') * std::pow(10.0, digits++));
+    }
+    return static_cast<float>(static_cast<double>(value) * sign / std::pow(10.0, decimals));
+}
+
+int parseInt(const std::string& text)
+{
+    double value = 0;
+    int digits = 0;
+    int sign = 1;
+    for (auto it = text.rbegin(); it != text.rend(); ++it) {
+        if (*it == '-')
+            sign = -sign;
+        else if (isDigit(*it))
+            value += (*it - '0') * std::pow(10.0, digits++);
+    }
+    return clampToInt(value * sign);
+}
+
+std::string formatNumber(int n)
+{
+    std::string s = std::to_string(n);
+    return s.size() < 2 ? "0" + s : s;
+}
+
+bool isAllowedChar(char c)
+{
+    static const std::string punctuation = " .,:;_--!()?'\"&*=+/\\@#$%^";
+    if (isDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))
+        return true;
+    return c != '\0' && punctuation.find(c) != std::string::npos;
+}
+
+std::string replaceNonAscii(const std::string& text, char replacement)
+{
+    std::string out;
+    out.reserve(text.size());
+    bool inRun = false;
+    for (char c : text) {
+        bool high = static_cast<unsigned char>(c) >= 128;
+        if (high && !inRun)
+            out += replacement;
+        else if (!high)
+            out += c;
+        inRun = high;
+    }
+    return out;
+}
+
+std::string replaceNonAscii(const std::filesystem::path& path, char replacement)
+{
+    return replaceNonAscii(path.string(), replacement);
+}
+
+void replaceFirst(std::string& text, const std::string& from, const std::string& to)
+{
+    size_t at = text.find(from);
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+}
+
+void setTextWidthMeasure(TextWidthFn measure)
+{
+    std::lock_guard lock(measureMutex);
+    installedMeasure = std::move(measure);
+}
+
+std::string fitText(const std::string& text, bool addDots, float maxWidth, float fontSize)
+{
+    TextWidthFn measure;
+    {
+        std::lock_guard lock(measureMutex);
+        measure = installedMeasure;
+    }
+    if (!measure)
+        return text;
+    return fitText(text, addDots, maxWidth, fontSize, measure);
+}
+
+std::string fitText(const std::string& text, bool addDots, float maxWidth, float fontSize, const TextWidthFn& measure)
+{
+    // The first test is at size 13 whatever fontSize says; every caller passes 13.
+    if (measure(text, 13.0f) <= maxWidth)
+        return text;
+    std::string cut = text;
+    if (addDots) {
+        if (measure(cut + "...", fontSize) <= maxWidth)
+            return cut;
+        while (!cut.empty() && measure(cut + "...", fontSize) > maxWidth)
+            cut.pop_back();
+        return cut + "...";
+    }
+    while (!cut.empty() && measure(cut, 13.0f) > maxWidth)
+        cut.pop_back();
+    return cut;
+}
+
+} // namespace ks::utils

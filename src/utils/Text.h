@@ -1,0 +1,51 @@
+#pragma once
+// Text and number helpers shared by the text fields, labels, window title and file names.
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+
+namespace ks::utils {
+
+// Lenient number of a text field: digits are read from the right, "," or "." marks the decimals
+// (the leftmost one wins), every "-" flips the sign, anything else is skipped. "12,5" is 12.5.
+float parseNumber(const std::string& text);
+// As parseNumber for whole numbers; separators are skipped like any other character.
+int parseInt(const std::string& text);
+
+// n in decimal, at least two characters ("07").
+std::string formatNumber(int n);
+
+// The text fields' whitelist of typeable characters; every non-ASCII byte is refused.
+bool isAllowedChar(char c);
+
+// Each maximal run of bytes >= 128 becomes one `replacement`.
+std::string replaceNonAscii(const std::string& text, char replacement);
+std::string replaceNonAscii(const std::filesystem::path& path, char replacement);
+inline std::string replaceNonAscii(const char* text, char replacement)
+{
+    return replaceNonAscii(std::string(text), replacement);
+}
+
+// Replaces the first occurrence of `from`; an empty `from` inserts `to` at the start.
+void replaceFirst(std::string& text, const std::string& from, const std::string& to);
+
+// Width of `text` in points at `fontSize`.
+using TextWidthFn = std::function<float(const std::string& text, float fontSize)>;
+// The measurement fitText uses; the drawing layer installs its own at start-up.
+void setTextWidthMeasure(TextWidthFn measure);
+
+// `text` cut byte by byte until it fits `maxWidth` points, with "..." appended when addDots.
+std::string fitText(const std::string& text, bool addDots, float maxWidth, float fontSize);
+std::string fitText(const std::string& text, bool addDots, float maxWidth, float fontSize, const TextWidthFn& measure);
+
+// Decimal text through a string stream with its default format ("50", "33.5", "-1").
+template <typename T>
+std::string toString(const T& value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+} // namespace ks::utils
