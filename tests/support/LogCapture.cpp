@@ -30,4 +30,13 @@ std::string LogCapture::text() const
     return out.str();
 }
 
+int LogCapture::count(const std::string& needle) const
+{
+    const std::string all = text();
+    int n = 0;
+    for (auto pos = all.find(needle); pos != std::string::npos; pos = all.find(needle, pos + needle.size()))
+        ++n;
+    return n;
+}
+
 } // namespace ks::test

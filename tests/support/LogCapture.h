@@ -15,6 +15,8 @@ public:
 
     // Everything logged since construction.
     std::string text() const;
+    // How often `needle` occurs in it.
+    int count(const std::string& needle) const;
 
 private:
     std::filesystem::path folder_;

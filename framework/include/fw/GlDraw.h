@@ -1,0 +1,21 @@
+#pragma once
+// Immediate draw helpers over the matrix stack of fw/GlState.h. They draw with the program bound
+// now (filling its ci* matrix uniforms), or with a plain white program when none is bound;
+// attributes follow the locations of fw/GlslProg.h.
+#include "fw/Geometry.h"
+#include "fw/Texture.h"
+#include "fw/TriMesh.h"
+
+namespace ks::fw::gl {
+
+// Fills ciModelViewProjection, ciModelView, ciModelMatrix, ciViewMatrix and ciProjectionMatrix of
+// the program bound now, where it has them.
+void setDefaultShaderVars();
+
+// A rectangle with texture coordinates uvUpperLeft at (x1, y1) and uvLowerRight at (x2, y2).
+void drawSolidRect(const Rectf& rect, const vec2& uvUpperLeft = vec2(0, 0), const vec2& uvLowerRight = vec2(1, 1));
+void draw(const TriMesh& mesh);
+// The texture upright over the rectangle with a built-in textured program, whatever is bound.
+void draw(const TextureRef& texture, const Rectf& rect);
+
+} // namespace ks::fw::gl

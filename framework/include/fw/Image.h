@@ -1,0 +1,38 @@
+#pragma once
+// Reading and writing pictures: PNG, JPEG, GIF (first frame), BMP and TGA in; PNG and JPEG out.
+#include "fw/Surface.h"
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace ks::fw {
+
+class ImageIoException : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Pictures with transparency come back RGBA, others RGB (grey is widened to RGB).
+// Throw ImageIoException when the file cannot be read or decoded.
+Surface loadImage(const std::filesystem::path& file);
+Surface loadImage(const void* data, std::size_t size);
+
+// Encodes by extension ("png"; "jpg" or "jpeg" at quality 90, alpha dropped), with or without the
+// leading dot, any case. Throws ImageIoException for another extension or an empty surface.
+std::string encodeImage(const Surface& surface, const std::string& extension);
+// Encodes by the file's extension and writes it safely (temporary file, then rename).
+// Throws ImageIoException on failure.
+void writeImage(const std::filesystem::path& file, const Surface& surface);
+
+// Lower-case extensions without dot that loadImage reads.
+const std::vector<std::string>& loadableImageExtensions();
+// True when the path's extension (any case) is one of them.
+bool isLoadableImage(const std::filesystem::path& file);
+
+enum class ResizeFilter { Box, Triangle };
+// A resampled copy at the new size (each side at least 1), keeping the channels.
+Surface resizeImage(const Surface& surface, ivec2 size, ResizeFilter filter);
+
+} // namespace ks::fw

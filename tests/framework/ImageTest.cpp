@@ -1,0 +1,171 @@
+#include "fw/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using ks::fw::ColorA8u;
+using ks::fw::ImageIoException;
+using ks::fw::Surface;
+
+class ImageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = std::filesystem::temp_directory_path() /
+              ("ks-image-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    void writeBytes(const std::filesystem::path& p, const std::string& bytes)
+    {
+        std::ofstream(p, std::ios::binary) << bytes;
+    }
+
+    static Surface pattern(bool alpha)
+    {
+        Surface s(3, 2, alpha);
+        s.setPixel({0, 0}, {255, 0, 0, 255});
+        s.setPixel({1, 0}, {0, 255, 0, 128});
+        s.setPixel({2, 0}, {0, 0, 255, 0});
+        s.setPixel({0, 1}, {10, 20, 30, 40});
+        s.setPixel({1, 1}, {200, 100, 50, 255});
+        s.setPixel({2, 1}, {255, 255, 255, 255});
+        return s;
+    }
+
+    std::filesystem::path dir;
+};
+
+TEST_F(ImageTest, pngKeepsEveryPixelWithAndWithoutAlpha)
+{
+    for (bool alpha : {true, false}) {
+        const Surface s = pattern(alpha);
+        const auto file = dir / (alpha ? "rgba.PNG" : "rgb.png");
+        ks::fw::writeImage(file, s);
+        const Surface back = ks::fw::loadImage(file);
+        EXPECT_EQ(back.hasAlpha(), alpha);
+        EXPECT_EQ(back, s) << file;
+    }
+}
+
+TEST_F(ImageTest, jpegDropsAlphaAndStaysClose)
+{
+    Surface s(16, 16, true);
+    s.fill({120, 60, 200, 10});
+    ks::fw::writeImage(dir / "a.jpg", s);
+    const Surface back = ks::fw::loadImage(dir / "a.jpg");
+    ASSERT_EQ(back.getSize(), s.getSize());
+    EXPECT_FALSE(back.hasAlpha());
+    const ColorA8u px = back.getPixel({8, 8});
+    EXPECT_NEAR(px.r, 120, 4);
+    EXPECT_NEAR(px.g, 60, 4);
+    EXPECT_NEAR(px.b, 200, 4);
+}
+
+TEST_F(ImageTest, readsBmpTgaAndGif)
+{
+    // 1x1 pictures written byte by byte: a blue-green BMP, a red TGA and a transparent GIF.
+    std::string bmp("BM", 2);
+    auto le32 = [](std::string& s, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            s.push_back(char((v >> (8 * i)) & 0xff));
+    };
+    auto le16 = [](std::string& s, std::uint16_t v) {
+        s.push_back(char(v & 0xff));
+        s.push_back(char(v >> 8));
+    };
+    le32(bmp, 58); le32(bmp, 0); le32(bmp, 54);
+    le32(bmp, 40); le32(bmp, 1); le32(bmp, 1); le16(bmp, 1); le16(bmp, 24);
+    le32(bmp, 0); le32(bmp, 4); le32(bmp, 2835); le32(bmp, 2835); le32(bmp, 0); le32(bmp, 0);
+    bmp += std::string("\xff\x80\x00\x00", 4); // B, G, R, row padding
+    writeBytes(dir / "p.bmp", bmp);
+
+    std::string tga(18, '\0');
+    tga[2] = 2;    // uncompressed true colour
+    tga[12] = 1;   // width
+    tga[14] = 1;   // height
+    tga[16] = 24;  // bits per pixel
+    tga += std::string("\x00\x00\xff", 3); // B, G, R
+    writeBytes(dir / "p.tga", tga);
+
+    const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00"
+                          ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+                          43);
+    writeBytes(dir / "p.gif", gif);
+
+    struct Case {
+        const char* file;
+        ColorA8u expected;
+        bool alphaOnly;
+    } cases[] = {
+        {"p.bmp", {0, 128, 255, 255}, false},
+        {"p.tga", {255, 0, 0, 255}, false},
+        {"p.gif", {0, 0, 0, 0}, true},
+    };
+    for (const Case& c : cases) {
+        const Surface s = ks::fw::loadImage(dir / c.file);
+        ASSERT_EQ(s.getSize(), ks::ivec2(1, 1)) << c.file;
+        if (c.alphaOnly)
+            EXPECT_EQ(s.getPixel({0, 0}).a, c.expected.a) << c.file;
+        else
+            EXPECT_EQ(s.getPixel({0, 0}), c.expected) << c.file;
+    }
+}
+
+TEST_F(ImageTest, failuresThrowImageIoException)
+{
+    writeBytes(dir / "broken.png", "not a picture at all");
+    EXPECT_THROW(ks::fw::loadImage(dir / "broken.png"), ImageIoException);
+    EXPECT_THROW(ks::fw::loadImage(dir / "missing.png"), ImageIoException);
+    EXPECT_THROW(ks::fw::writeImage(dir / "out.webp", pattern(true)), ImageIoException);
+    EXPECT_THROW(ks::fw::writeImage(dir / "empty.png", Surface()), ImageIoException);
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.webp"));
+}
+
+TEST_F(ImageTest, loadableExtensions)
+{
+    EXPECT_EQ(ks::fw::loadableImageExtensions(),
+              (std::vector<std::string>{"png", "jpg", "jpeg", "gif", "bmp", "tga"}));
+    EXPECT_TRUE(ks::fw::isLoadableImage("Photo.JPEG"));
+    EXPECT_TRUE(ks::fw::isLoadableImage("/a/b/c.tga"));
+    EXPECT_FALSE(ks::fw::isLoadableImage("clip.webp"));
+    EXPECT_FALSE(ks::fw::isLoadableImage("png"));
+}
+
+TEST_F(ImageTest, resizeAveragesWithBoxAndKeepsFlatAreasFlat)
+{
+    Surface row(4, 1, false);
+    row.setPixel({0, 0}, {0, 0, 0, 255});
+    row.setPixel({1, 0}, {0, 0, 0, 255});
+    row.setPixel({2, 0}, {255, 255, 255, 255});
+    row.setPixel({3, 0}, {255, 255, 255, 255});
+    const Surface half = ks::fw::resizeImage(row, {2, 1}, ks::fw::ResizeFilter::Box);
+    EXPECT_EQ(half.getPixel({0, 0}).r, 0);
+    EXPECT_EQ(half.getPixel({1, 0}).r, 255);
+
+    Surface checker(2, 2, true);
+    checker.setPixel({0, 0}, {255, 255, 255, 255});
+    checker.setPixel({1, 1}, {255, 255, 255, 255});
+    checker.setPixel({1, 0}, {0, 0, 0, 255});
+    checker.setPixel({0, 1}, {0, 0, 0, 255});
+    const Surface one = ks::fw::resizeImage(checker, {1, 1}, ks::fw::ResizeFilter::Box);
+    EXPECT_NEAR(one.getPixel({0, 0}).g, 128, 1);
+    EXPECT_TRUE(one.hasAlpha());
+
+    Surface flat(7, 5, true);
+    flat.fill({30, 90, 150, 200});
+    const Surface big = ks::fw::resizeImage(flat, {13, 11}, ks::fw::ResizeFilter::Triangle);
+    ASSERT_EQ(big.getSize(), ks::ivec2(13, 11));
+    for (int y = 0; y < 11; ++y)
+        for (int x = 0; x < 13; ++x)
+            EXPECT_EQ(big.getPixel({x, y}), (ColorA8u{30, 90, 150, 200}));
+}
+
+} // namespace
