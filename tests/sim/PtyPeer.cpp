@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <stdexcept>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -190,11 +191,12 @@ void PtyPeer::run()
     for (;;) {
         bool stalled = false;
         bool paced = false;
+        bool vanishPending = false;
         {
             std::unique_lock lock(mutex_);
             if (stop_)
                 return;
-            if (vanishRequested_ && !vanished_) {
+            if (vanishRequested_ && !vanished_ && !drainBeforeVanish()) {
                 closeLocked();
                 changed_.notify_all();
             }
@@ -204,6 +206,11 @@ void PtyPeer::run()
             }
             stalled = stalled_;
             paced = baud_ > 0;
+            vanishPending = vanishRequested_;
+        }
+        if (vanishPending) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            continue;
         }
         if (!stalled) {
             bool progress = false;
@@ -282,8 +289,10 @@ bool PtyPeer::writeOutput()
         front.bytes.erase(0, size_t(w));
         if (front.bytes.empty())
             outgoing_.pop_front();
-        if (vanishAfterSent_ > 0 && sent_ >= vanishAfterSent_)
+        if (vanishAfterSent_ > 0 && sent_ >= vanishAfterSent_) {
             vanishRequested_ = true;
+            drainUntil_ = Clock::now() + std::chrono::milliseconds(500);
+        }
     }
     changed_.notify_all();
     return true;
@@ -339,6 +348,16 @@ void PtyPeer::queueReply(std::string reply)
             reply[0] = char(reply[0] ^ 0x5A);
     }
     outgoing_.push_back({Clock::now() + delay_, std::move(reply)});
+}
+
+bool PtyPeer::drainBeforeVanish()
+{
+    // Closing the terminal discards what the application has not read yet; a device that dies
+    // after sending part of a reply has still delivered that part.
+    if (slave_ < 0 || Clock::now() >= drainUntil_)
+        return false;
+    int waiting = 0;
+    return ::ioctl(slave_, FIONREAD, &waiting) == 0 && waiting > 0;
 }
 
 void PtyPeer::closeLocked()

@@ -78,6 +78,8 @@ private:
     bool writeOutput();
     void handle(const std::string& chunk);
     void queueReply(std::string reply);
+    // True while bytes sent before a vanish still wait to be read (bounded).
+    bool drainBeforeVanish();
     void closeLocked();
     // Bytes the line rate allows now in one direction.
     size_t allowance(double& bucket, std::chrono::steady_clock::time_point& last);
@@ -111,6 +113,7 @@ private:
     bool stalled_ = false;
     size_t vanishAfterReceived_ = 0;
     size_t vanishAfterSent_ = 0;
+    std::chrono::steady_clock::time_point drainUntil_{};
 };
 
 } // namespace ks::sim

@@ -1,0 +1,74 @@
+#pragma once
+// One USB serial port at 115200 baud, used by every device. No operation throws: failures are
+// logged and give a neutral result (0, false, an empty text, a null pointer).
+#include "comm/SerialSniffer.h"
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+namespace ks {
+
+namespace fw::serial {
+class Serial;
+}
+
+class AbstractSerial {
+public:
+    // Set while a worker owns the port for an exclusive exchange; the wrapper never touches it.
+    std::atomic<bool> busy{false};
+    // Device path as listed; cleared by close, set again by a successful open.
+    std::string portName;
+
+    // Opens `portName`; null when it cannot be opened.
+    static std::shared_ptr<AbstractSerial> makePort(const std::string& portName);
+
+    AbstractSerial(std::shared_ptr<fw::serial::Serial> port, const std::string& portName);
+    ~AbstractSerial();
+    AbstractSerial(const AbstractSerial&) = delete;
+    AbstractSerial& operator=(const AbstractSerial&) = delete;
+
+    // Attaches the wrapper to a (possibly new) port; on failure the old port stays.
+    void open(const std::string& portName);
+    void close();
+    bool isOpen();
+    size_t available();
+    // Recorded by the sniffer, then written like macWrite(text, 0).
+    size_t write(const std::string& text);
+    // Writes all of `text`; after an attempt that took nothing it waits `waitMs` and tries the
+    // rest again, giving up with 0 once the port has taken nothing for writeStallLimitMs.
+    size_t macWrite(const std::string& text, const int waitMs);
+    // Zero or one byte, at once.
+    std::string read();
+    // One line with its "\n", or what came within 1000 one-byte reads.
+    std::string readLine();
+    void clearInput();
+    // Sends `command` and a newline, waits 10 ms and returns every byte waiting then.
+    std::string sendAndReadAll(const std::string& command);
+    // Sends `command` and a newline and collects reply lines up to "OK" or an error line
+    // "E1".."E12", or until the device has been silent for 100 waits of 10 ms in all.
+    std::string sendAndReadLine(const std::string& command);
+
+    static constexpr int writeStallLimitMs = 2000;
+
+    // Holds `busy` for one exclusive exchange and clears it on every way out.
+    class BusyScope {
+    public:
+        explicit BusyScope(AbstractSerial& serial) : serial_(serial) { serial_.busy = true; }
+        ~BusyScope() { serial_.busy = false; }
+        BusyScope(const BusyScope&) = delete;
+        BusyScope& operator=(const BusyScope&) = delete;
+
+    private:
+        AbstractSerial& serial_;
+    };
+
+private:
+    // One byte or empty; `failed` tells an error from an empty input.
+    std::string readByte(bool& failed);
+
+    std::shared_ptr<fw::serial::Serial> port;
+    SerialSniffer sniffer;
+};
+
+} // namespace ks

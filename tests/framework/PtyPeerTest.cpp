@@ -1,0 +1,108 @@
+#include "fw/Serial.h"
+#include "sim/PtyPeer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace std::chrono_literals;
+namespace serial = ks::fw::serial;
+using ks::sim::PtyPeer;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Reads until `count` bytes came or `timeout` passed.
+std::string collect(serial::Serial& port, size_t count, std::chrono::milliseconds timeout)
+{
+    std::string got;
+    auto end = Clock::now() + timeout;
+    while (got.size() < count && Clock::now() < end) {
+        got += port.read(count - got.size());
+        std::this_thread::sleep_for(1ms);
+    }
+    return got;
+}
+
+} // namespace
+
+TEST(PtyPeer, scriptedRepliesComeFirstThenTheProgrammedOnes)
+{
+    PtyPeer peer;
+    peer.reply("v", "ZPOI5\r\n");
+    peer.onLine([](const std::string& line) { return line == "ping\r\n" ? std::string("pong\n") : std::string(); });
+    serial::Serial port(peer.path(), 115200);
+    port.write("v\r\nnothing\nping\r\n");
+    EXPECT_EQ(collect(port, 12, 1s), "ZPOI5\r\npong\n");
+    EXPECT_EQ(peer.received(), "v\r\nnothing\nping\r\n");
+}
+
+TEST(PtyPeer, dropsCorruptsAndDelaysReplies)
+{
+    PtyPeer peer;
+    peer.reply("a", "OK\r\n");
+    serial::Serial port(peer.path(), 115200);
+
+    peer.dropReplies(1);
+    port.write("a\na\n");
+    EXPECT_EQ(collect(port, 8, 300ms), "OK\r\n");
+
+    peer.corruptReplies(1);
+    port.write("a\n");
+    std::string damaged = collect(port, 4, 1s);
+    ASSERT_EQ(damaged.size(), 4u);
+    EXPECT_NE(damaged, "OK\r\n");
+    EXPECT_EQ(damaged.substr(1), "K\r\n");
+
+    peer.corruptReplies(1, [](std::string& r) { r = "E9\r\n"; });
+    port.write("a\n");
+    EXPECT_EQ(collect(port, 4, 1s), "E9\r\n");
+
+    peer.delayReplies(200ms);
+    auto start = Clock::now();
+    port.write("a\n");
+    EXPECT_EQ(collect(port, 4, 2s), "OK\r\n");
+    EXPECT_GE(Clock::now() - start, 190ms);
+}
+
+TEST(PtyPeer, aLineRateOf115200CarriesAboutElevenThousandBytesASecond)
+{
+    PtyPeer peer;
+    peer.setLineRate(115200);
+    serial::Serial port(peer.path(), 115200);
+    const std::string block(5760, 'z');
+    auto start = Clock::now();
+    peer.send(block);
+    EXPECT_EQ(collect(port, block.size(), 5s), block);
+    auto took = std::chrono::duration<double>(Clock::now() - start).count();
+    // 5760 bytes at 11520 bytes per second take half a second.
+    EXPECT_GT(took, 0.4);
+    EXPECT_LT(took, 1.5);
+}
+
+TEST(PtyPeer, vanishesMidReplyAndLeavesTheListing)
+{
+    serial::testing::hideSystemPorts(true);
+    PtyPeer peer;
+    peer.listAs(0x1669, 0x1026, "p1");
+    peer.reply("get", std::string(100, 'd'));
+    peer.vanishAfterSending(40);
+    serial::Serial port(peer.path(), 115200);
+    ASSERT_EQ(serial::listPorts().size(), 1u);
+    port.write("get\n");
+    std::string got;
+    EXPECT_THROW(
+        {
+            for (int i = 0; i < 1000; ++i) {
+                got += port.read(100);
+                std::this_thread::sleep_for(1ms);
+            }
+        },
+        serial::IOException);
+    EXPECT_EQ(got, std::string(40, 'd'));
+    EXPECT_EQ(peer.sentCount(), 40u);
+    EXPECT_TRUE(peer.hasVanished());
+    EXPECT_TRUE(serial::listPorts().empty());
+    serial::testing::hideSystemPorts(false);
+}
