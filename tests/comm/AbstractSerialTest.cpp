@@ -1,6 +1,6 @@
 #include "comm/AbstractSerial.h"
-#include "model/LogCapture.h"
 #include "sim/PtyPeer.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +20,11 @@ bool waitAvailable(AbstractSerial& port, size_t count)
     for (int i = 0; i < 200 && port.available() < count; ++i)
         std::this_thread::sleep_for(5ms);
     return port.available() >= count;
+}
+
+bool logged(const ks::test::LogCapture& log, const std::string& piece)
+{
+    return log.text().find(piece) != std::string::npos;
 }
 
 std::string pattern(size_t size)
@@ -132,8 +137,8 @@ TEST(AbstractSerial, openingAMissingPortGivesNullAndLogsTheException)
 {
     ks::test::LogCapture log;
     EXPECT_EQ(AbstractSerial::makePort("/dev/ks-missing-port"), nullptr);
-    EXPECT_TRUE(log.contains("Opening port/dev/ks-missing-port"));
-    EXPECT_TRUE(log.contains("Failed opening port, exception type: ks::fw::serial::IOException, what: "));
+    EXPECT_TRUE(logged(log, "Opening port/dev/ks-missing-port"));
+    EXPECT_TRUE(logged(log, "Failed opening port, exception type: ks::fw::serial::IOException, what: "));
 }
 
 TEST(AbstractSerial, withoutAPortEveryOperationIsNeutral)
@@ -213,8 +218,8 @@ TEST(AbstractSerial, aPeerThatStopsReadingEndsTheWriteWithAnErrorInBoundedTime)
     EXPECT_FALSE(port->busy);
     EXPECT_GE(took, std::chrono::milliseconds(AbstractSerial::writeStallLimitMs));
     EXPECT_LT(took, std::chrono::milliseconds(AbstractSerial::writeStallLimitMs) + 2s);
-    EXPECT_TRUE(log.contains("Failed write data - write again"));
-    EXPECT_TRUE(log.contains("Failed write data, the port took nothing"));
+    EXPECT_TRUE(logged(log, "Failed write data - write again"));
+    EXPECT_TRUE(logged(log, "Failed write data, the port took nothing"));
 }
 
 TEST(AbstractSerial, aPeerThatVanishesMidWriteGivesAnErrorAndNoCrash)
@@ -236,7 +241,7 @@ TEST(AbstractSerial, aPeerThatVanishesMidWriteGivesAnErrorAndNoCrash)
     EXPECT_EQ(result.get(), 0u);
     EXPECT_TRUE(peer.hasVanished());
     EXPECT_FALSE(port->busy);
-    EXPECT_TRUE(log.contains("Failed write data"));
+    EXPECT_TRUE(logged(log, "Failed write data"));
     // Everything after stays neutral.
     EXPECT_EQ(port->available(), 0u);
     EXPECT_EQ(port->read(), "");
