@@ -292,6 +292,7 @@ bool PtyPeer::writeOutput()
         if (vanishAfterSent_ > 0 && sent_ >= vanishAfterSent_) {
             vanishRequested_ = true;
             drainUntil_ = Clock::now() + std::chrono::milliseconds(500);
+            drainSeen_ = false;
         }
     }
     changed_.notify_all();
@@ -356,8 +357,14 @@ bool PtyPeer::drainBeforeVanish()
     // after sending part of a reply has still delivered that part.
     if (slave_ < 0 || Clock::now() >= drainUntil_)
         return false;
+    // Bytes reach the terminal's input a moment after the write: wait until they have been
+    // seen there and taken, or until the deadline when the application was faster.
     int waiting = 0;
-    return ::ioctl(slave_, FIONREAD, &waiting) == 0 && waiting > 0;
+    if (::ioctl(slave_, FIONREAD, &waiting) != 0)
+        return false;
+    if (waiting > 0)
+        drainSeen_ = true;
+    return waiting > 0 || !drainSeen_;
 }
 
 void PtyPeer::closeLocked()

@@ -114,6 +114,7 @@ private:
     size_t vanishAfterReceived_ = 0;
     size_t vanishAfterSent_ = 0;
     std::chrono::steady_clock::time_point drainUntil_{};
+    bool drainSeen_ = false;
 };
 
 } // namespace ks::sim
