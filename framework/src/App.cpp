@@ -1,0 +1,459 @@
+#include "fw/App.h"
+
+#include "fw/Log.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <thread>
+
+namespace ks::fw {
+namespace {
+
+App* currentApp = nullptr;
+std::optional<std::vector<Display>> displayOverride;
+
+MouseEvent::Button buttonFromSdl(uint8_t button)
+{
+    switch (button) {
+    case SDL_BUTTON_LEFT: return MouseEvent::Left;
+    case SDL_BUTTON_RIGHT: return MouseEvent::Right;
+    case SDL_BUTTON_MIDDLE: return MouseEvent::Middle;
+    default: return MouseEvent::None;
+    }
+}
+
+MouseEvent::Button firstHeld(unsigned buttons)
+{
+    if (buttons & MouseEvent::Left)
+        return MouseEvent::Left;
+    if (buttons & MouseEvent::Right)
+        return MouseEvent::Right;
+    if (buttons & MouseEvent::Middle)
+        return MouseEvent::Middle;
+    return MouseEvent::None;
+}
+
+// First code point of a UTF-8 text; 0 when empty or malformed.
+char32_t firstCodePoint(const char* text)
+{
+    auto b = reinterpret_cast<const unsigned char*>(text);
+    if (!b[0])
+        return 0;
+    if (b[0] < 0x80)
+        return b[0];
+    int extra = (b[0] & 0xE0) == 0xC0 ? 1 : (b[0] & 0xF0) == 0xE0 ? 2 : (b[0] & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0)
+        return 0;
+    char32_t cp = b[0] & (0x3F >> extra);
+    for (int i = 1; i <= extra; ++i) {
+        if ((b[i] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (b[i] & 0x3F);
+    }
+    return cp;
+}
+
+Display displayFromSdl(int index)
+{
+    SDL_Rect r{0, 0, 0, 0};
+    if (SDL_GetDisplayBounds(index, &r) != 0)
+        return Display(index, {0, 0}, {0, 0});
+    return Display(index, {r.x, r.y}, {r.w, r.h});
+}
+
+} // namespace
+
+std::vector<Display> Display::getDisplays()
+{
+    if (displayOverride)
+        return *displayOverride;
+    std::vector<Display> out;
+    int n = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < n; ++i)
+        out.push_back(displayFromSdl(i));
+    return out;
+}
+
+void Display::overrideDisplays(std::optional<std::vector<Display>> displays)
+{
+    displayOverride = std::move(displays);
+}
+
+App::App()
+{
+    currentApp = this;
+}
+
+App::~App()
+{
+    if (context_)
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+    if (window_)
+        SDL_DestroyWindow(window_);
+    if (sdlStarted_)
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    if (currentApp == this)
+        currentApp = nullptr;
+}
+
+App* App::get()
+{
+    return currentApp;
+}
+
+double App::getElapsedSeconds() const
+{
+    if (clock_)
+        return clock_();
+    return std::chrono::duration<double>(SteadyClock::now() - launch_).count();
+}
+
+void App::setClock(Clock clock)
+{
+    clock_ = std::move(clock);
+}
+
+void App::setFrameRate(float framesPerSecond)
+{
+    if (framesPerSecond > 0.0f)
+        frameRate_ = framesPerSecond;
+}
+
+bool App::startUp(const std::string& name, std::vector<std::string> args, const SettingsFn& settingsFn)
+{
+    name_ = name;
+    args_ = std::move(args);
+    currentApp = this;
+
+    SDL_SetHint(SDL_HINT_APP_NAME, name.c_str());
+    // A desktop application should not switch the compositor off.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        KS_LOG_E("SDL could not start: " << SDL_GetError());
+        return false;
+    }
+    sdlStarted_ = true;
+
+    AppSettings settings;
+    settings.setTitle(name);
+    if (settingsFn)
+        settingsFn(&settings);
+
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE;
+    if (settings.isHighDensityDisplayEnabled())
+        flags |= SDL_WINDOW_ALLOW_HIGHDPI;
+    if (settings.isBorderless())
+        flags |= SDL_WINDOW_BORDERLESS;
+    int display = settings.getDisplay() ? settings.getDisplay()->getIndex() : 0;
+    int x = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(display));
+    int y = x;
+    if (settings.getWindowPos()) {
+        x = settings.getWindowPos()->x;
+        y = settings.getWindowPos()->y;
+    }
+    glm::ivec2 size = settings.getWindowSize();
+    window_ = SDL_CreateWindow(settings.getTitle().c_str(), x, y, size.x, size.y, flags);
+    borderless_ = settings.isBorderless();
+    if (!window_) {
+        KS_LOG_E("The window could not be created: " << SDL_GetError());
+        return false;
+    }
+    context_ = SDL_GL_CreateContext(window_);
+    if (!context_) {
+        KS_LOG_E("No OpenGL 3.3 core context: " << SDL_GetError());
+        return false;
+    }
+    SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+    // Our own limiter paces the frames (60 or 10 per second).
+    SDL_GL_SetSwapInterval(0);
+    displayIndex_ = std::max(0, SDL_GetWindowDisplayIndex(window_));
+
+    started_ = true;
+    setup();
+    sampleStart_ = nextFrame_ = SteadyClock::now();
+    return true;
+}
+
+void App::processEvents()
+{
+    SDL_Event e;
+    while (!quitRequested_ && SDL_PollEvent(&e))
+        handleEvent(e);
+}
+
+bool App::stepFrame()
+{
+    if (!started_)
+        return false;
+    processEvents();
+    if (quitRequested_)
+        return false;
+    SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+    update();
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(window_, &w, &h);
+    glViewport(0, 0, w, h);
+    draw();
+    SDL_GL_SwapWindow(window_);
+    ++frames_;
+    updateFpsSample();
+    return !quitRequested_;
+}
+
+void App::updateFpsSample()
+{
+    ++sampleFrames_;
+    auto now = SteadyClock::now();
+    double span = std::chrono::duration<double>(now - sampleStart_).count();
+    if (span >= fpsSampleInterval_ && span > 0.0) {
+        averageFps_ = static_cast<float>(sampleFrames_ / span);
+        sampleFrames_ = 0;
+        sampleStart_ = now;
+    }
+}
+
+void App::waitForNextFrame()
+{
+    auto period = std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(1.0 / frameRate_));
+    nextFrame_ += period;
+    auto now = SteadyClock::now();
+    if (nextFrame_ < now)
+        nextFrame_ = now; // behind: start again from here rather than racing to catch up
+    else
+        std::this_thread::sleep_until(nextFrame_);
+}
+
+void App::shutDown()
+{
+    if (!started_ || cleanedUp_)
+        return;
+    cleanedUp_ = true;
+    SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
+    cleanup();
+}
+
+int App::run(const std::string& name, std::vector<std::string> args, const SettingsFn& settings)
+{
+    if (!startUp(name, std::move(args), settings))
+        return 1;
+    while (stepFrame())
+        waitForNextFrame();
+    shutDown();
+    return 0;
+}
+
+unsigned App::mouseModifiers() const
+{
+    return modifiersFromSdl(static_cast<uint16_t>(SDL_GetModState())) | buttonsDown_;
+}
+
+void App::handleEvent(const SDL_Event& e)
+{
+    switch (e.type) {
+    case SDL_QUIT:
+        quitRequested_ = true;
+        break;
+    case SDL_WINDOWEVENT:
+        if (!window_ || e.window.windowID != SDL_GetWindowID(window_))
+            break;
+        switch (e.window.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            resize();
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED: {
+            int index = SDL_GetWindowDisplayIndex(window_);
+            if (index >= 0 && index != displayIndex_) {
+                displayIndex_ = index;
+                displayChanged_.emit();
+            }
+            break;
+        }
+        case SDL_WINDOWEVENT_CLOSE:
+            quitRequested_ = true;
+            break;
+        default:
+            break;
+        }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const auto& ks = e.key.keysym;
+        int code = keyCodeFromSdl(ks.sym);
+        unsigned modifiers = modifiersFromSdl(ks.mod);
+        char32_t ch = 0;
+        SDL_Event next;
+        // The text of a key press arrives as the event right after it.
+        if (e.type == SDL_KEYDOWN && SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1
+            && next.type == SDL_TEXTINPUT) {
+            SDL_PeepEvents(&next, 1, SDL_GETEVENT, SDL_TEXTINPUT, SDL_TEXTINPUT);
+            ch = firstCodePoint(next.text.text);
+        }
+        if (!ch)
+            ch = fallbackCharacter(code, modifiers, ks.mod & KMOD_CAPS);
+        KeyEvent event(code, ch, modifiers, static_cast<uint32_t>(ks.scancode));
+        if (e.type == SDL_KEYDOWN)
+            keyDown(event);
+        else
+            keyUp(event);
+        break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        auto button = buttonFromSdl(e.button.button);
+        if (button == MouseEvent::None)
+            break;
+        if (e.type == SDL_MOUSEBUTTONDOWN) {
+            buttonsDown_ |= button;
+            mouseDown(MouseEvent({e.button.x, e.button.y}, button, mouseModifiers()));
+        } else {
+            buttonsDown_ &= ~static_cast<unsigned>(button);
+            mouseUp(MouseEvent({e.button.x, e.button.y}, button, mouseModifiers()));
+        }
+        break;
+    }
+    case SDL_MOUSEMOTION:
+        if (buttonsDown_)
+            mouseDrag(MouseEvent({e.motion.x, e.motion.y}, firstHeld(buttonsDown_), mouseModifiers()));
+        else
+            mouseMove(MouseEvent({e.motion.x, e.motion.y}, MouseEvent::None, mouseModifiers()));
+        break;
+    case SDL_MOUSEWHEEL: {
+        float steps = e.wheel.preciseY;
+        if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+            steps = -steps;
+        mouseWheel(MouseEvent({e.wheel.mouseX, e.wheel.mouseY}, MouseEvent::None, mouseModifiers(), steps));
+        break;
+    }
+    case SDL_DROPBEGIN:
+        dropping_ = true;
+        dropped_.clear();
+        break;
+    case SDL_DROPFILE:
+        if (e.drop.file) {
+            dropped_.emplace_back(e.drop.file);
+            SDL_free(e.drop.file);
+        }
+        if (dropping_)
+            break;
+        [[fallthrough]]; // a drop without a begin event carries one file
+    case SDL_DROPCOMPLETE:
+        dropping_ = false;
+        if (!dropped_.empty()) {
+            FileDropEvent event(getMousePos(), std::move(dropped_));
+            dropped_.clear();
+            fileDrop(event);
+        }
+        break;
+    case SDL_DROPTEXT:
+        SDL_free(e.drop.file);
+        break;
+    default:
+        break;
+    }
+}
+
+glm::ivec2 App::getWindowSize() const
+{
+    glm::ivec2 s{0, 0};
+    if (window_)
+        SDL_GetWindowSize(window_, &s.x, &s.y);
+    return s;
+}
+
+void App::setWindowSize(glm::ivec2 size)
+{
+    if (window_)
+        SDL_SetWindowSize(window_, size.x, size.y);
+}
+
+glm::ivec2 App::getWindowPos() const
+{
+    glm::ivec2 p{0, 0};
+    if (window_)
+        SDL_GetWindowPosition(window_, &p.x, &p.y);
+    return p;
+}
+
+void App::setWindowPos(glm::ivec2 pos)
+{
+    if (window_)
+        SDL_SetWindowPosition(window_, pos.x, pos.y);
+}
+
+bool App::isBorderless() const
+{
+    return borderless_;
+}
+
+void App::setBorderless(bool borderless)
+{
+    // Kept here too: not every video driver reports the border state back.
+    borderless_ = borderless;
+    if (window_)
+        SDL_SetWindowBordered(window_, borderless ? SDL_FALSE : SDL_TRUE);
+}
+
+std::string App::getTitle() const
+{
+    return window_ ? std::string(SDL_GetWindowTitle(window_)) : std::string();
+}
+
+void App::setTitle(const std::string& title)
+{
+    if (window_)
+        SDL_SetWindowTitle(window_, title.c_str());
+}
+
+float App::getContentScale() const
+{
+    if (!window_)
+        return 1.0f;
+    int w = 0, h = 0, dw = 0, dh = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GL_GetDrawableSize(window_, &dw, &dh);
+    return w > 0 && dw > 0 ? static_cast<float>(dw) / static_cast<float>(w) : 1.0f;
+}
+
+Display App::getDisplay() const
+{
+    if (displayOverride && !displayOverride->empty()) {
+        int i = displayIndex_ < static_cast<int>(displayOverride->size()) ? displayIndex_ : 0;
+        return (*displayOverride)[i];
+    }
+    return displayFromSdl(displayIndex_);
+}
+
+void App::showCursor()
+{
+    SDL_ShowCursor(SDL_ENABLE);
+}
+
+void App::hideCursor()
+{
+    SDL_ShowCursor(SDL_DISABLE);
+}
+
+glm::ivec2 App::getMousePos() const
+{
+    glm::ivec2 p{0, 0};
+    SDL_GetMouseState(&p.x, &p.y);
+    return p;
+}
+
+} // namespace ks::fw

@@ -1,0 +1,101 @@
+#pragma once
+// The action ids posted on the global action list (app/Actions.h): the program's command
+// vocabulary. The numbers are the contract between poster and consumer; never renumber.
+// Ids 12, 16, 29 and 86 are not used.
+
+namespace ks::action {
+
+inline constexpr int AddMarker = 0;
+inline constexpr int TogglePreviewAlternate = 1;
+inline constexpr int Escape = 2;
+inline constexpr int LibraryPage1 = 3;
+inline constexpr int LibraryPage0 = 4;
+inline constexpr int LibraryPage2 = 5;
+inline constexpr int Copy = 6;
+inline constexpr int CloseFirmwareUpdate = 7;
+inline constexpr int SelectAll = 8;
+inline constexpr int Cut = 9;
+inline constexpr int SwitchColorEditor = 10;
+inline constexpr int NextPreviewMode = 11;
+inline constexpr int DeleteElements = 13;
+inline constexpr int DeleteGroups = 14;
+inline constexpr int DeselectAll = 15;
+inline constexpr int DuplicateGroups = 17;
+inline constexpr int DeleteMarkers = 18;
+inline constexpr int ExportQsf = 19;
+inline constexpr int SaveWithDialog = 20;
+inline constexpr int ExportZpoi0 = 21;
+inline constexpr int ExportZpoi1 = 22;
+inline constexpr int PreviewMode3Action = 23;
+inline constexpr int GoToShowStart = 24;
+inline constexpr int ScrollToCurrentTime = 25;
+inline constexpr int GoToShowEnd = 26;
+inline constexpr int CentreShowStart = 27;
+inline constexpr int MergeGroups = 28;
+inline constexpr int ShowChanged = 30;
+inline constexpr int ImportImage = 31;
+inline constexpr int ImportFolder = 32;
+inline constexpr int ImportProject = 33;
+inline constexpr int LoadAudio = 34;
+inline constexpr int LoadVideo = 35;
+inline constexpr int NewProject = 36;
+inline constexpr int NewTrackGroup = 37;
+inline constexpr int OpenAutosave = 38;
+inline constexpr int OpenDefaultLibrary = 39;
+inline constexpr int NewTrackFromTools = 40;
+inline constexpr int OpenProject = 41;
+inline constexpr int PageRight = 42;
+inline constexpr int PageLeft = 43;
+inline constexpr int Paste = 44;
+inline constexpr int Pause = 45;
+inline constexpr int Stop = 46;
+inline constexpr int Play = 47;
+inline constexpr int PlayFromStart = 48;
+inline constexpr int FitWindow16x9 = 49;
+inline constexpr int SelectionChanged = 50;
+inline constexpr int RestartPreviewTimer = 51;
+inline constexpr int Redo = 52;
+inline constexpr int ReloadLibrary = 53;
+inline constexpr int RebuildLibrary = 54;
+inline constexpr int ImagePanelFirst = 55; // 55 to 59: image panel commands
+inline constexpr int ImagePanelLast = 59;
+inline constexpr int RefreshPreview = 60;
+inline constexpr int PlayWithDevices = 61;
+inline constexpr int Save = 62;
+inline constexpr int SaveAs = 63;
+inline constexpr int ScrollToSelection = 64;
+inline constexpr int ScrollToSelectedGroup = 65;
+inline constexpr int SyncGroupSelection = 66;
+inline constexpr int TrackViewChanged = 67;
+inline constexpr int OpenAbout = 68;
+inline constexpr int OpenBatchFirmwareUpdate = 69;
+inline constexpr int OpenHelp = 70;
+inline constexpr int ToggleMarkers = 71;
+inline constexpr int OpenService = 72;
+inline constexpr int OpenUpdateAvailable = 73;
+inline constexpr int OpenFirmwareUpdate = 74;
+inline constexpr int OpenUpload = 75;
+inline constexpr int OpenConfiguration = 76;
+inline constexpr int OpenOsc = 77;
+inline constexpr int OpenMusic = 78;
+inline constexpr int OpenLiveControl = 79;
+inline constexpr int SplitAtCurrentTime = 80;
+inline constexpr int UngroupSelected = 81;
+inline constexpr int StopToShowStart = 82;
+inline constexpr int SwapColors = 83;
+inline constexpr int ToggleCollapsedView = 84;
+inline constexpr int NextTrackView = 85;
+inline constexpr int ToggleKeepOrigSize = 87;
+inline constexpr int ToggleKeepOrigSizeCompanion = 88;
+inline constexpr int ToggleOsc = 89;
+inline constexpr int Undo = 90;
+inline constexpr int RemoveAudio = 91;
+inline constexpr int RemoveVideo = 92;
+inline constexpr int PreviewMode0 = 93;
+inline constexpr int PreviewMode1 = 94;
+inline constexpr int PreviewMode2 = 95;
+inline constexpr int PreviewMode3 = 96;
+inline constexpr int ZoomIn = 97;
+inline constexpr int ZoomOut = 98;
+
+} // namespace ks::action

@@ -1,0 +1,142 @@
+#include "app/KsChoreon.h"
+
+#include "app/ActionIds.h"
+#include "app/Actions.h"
+#include "app/Constants.h"
+#include "app/ViewState.h"
+#include "fw/Log.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+namespace ks {
+
+KsChoreon::KsChoreon() = default;
+
+KsChoreon::~KsChoreon() = default;
+
+void KsChoreon::prepareSettings(fw::AppSettings* settings)
+{
+    settings->setHighDensityDisplayEnabled();
+    auto displays = fw::Display::getDisplays();
+    fw::Display display = displays.empty() ? fw::Display() : displays.front();
+    settings->setDisplay(display);
+    settings->setBorderless();
+    settings->setWindowSize({700, 400});
+    // Centred on that display; its origin counts so a second display is not mistaken for the first.
+    settings->setWindowPos(display.getOrigin()
+        + glm::ivec2(static_cast<int>((display.getWidth() - 700) * 0.5), static_cast<int>((display.getHeight() - 400) * 0.5)));
+}
+
+void KsChoreon::setup()
+{
+    makeLog();
+    commandLineArgs = getCommandLineArgs();
+    setFrameRate(60.0f);
+}
+
+void KsChoreon::update()
+{
+    if (startupState == StateSplashPending) {
+        splashStartTime = getElapsedSeconds();
+        return;
+    }
+    if (!postSetupDone) {
+        postSetupDone = true;
+        postSetup();
+    }
+    if (startupState == StateSizing)
+        sizeMainWindow();
+    else if (startupState == StateRunning)
+        updateRunning();
+}
+
+void KsChoreon::sizeMainWindow()
+{
+    fw::Display display = getDisplay();
+    glm::ivec2 area = display.getSize();
+    glm::ivec2 size(std::min(1280, area.x - 100), std::min(800, area.y - 100));
+    setWindowSize(size);
+    setWindowPos(display.getOrigin()
+        + glm::ivec2(static_cast<int>((area.x - size.x) * 0.5), static_cast<int>((area.y - size.y) * 0.5)));
+    setBorderless(false);
+    resize();
+}
+
+void KsChoreon::draw()
+{
+    if (startupState == StateRunning) {
+        drawRunning();
+        return;
+    }
+    clearFrame();
+    switch (startupState) {
+    case StateSplashPending:
+        drawSplash();
+        startupState = StateSplashDrawn;
+        break;
+    case StateSplashDrawn:
+    case StateSplashWait:
+        startupState = StateSplashWait;
+        if (getElapsedSeconds() - splashStartTime > 1.5)
+            startupState = StateSizing;
+        else
+            drawSplash();
+        break;
+    case StateSizing:
+        if (resizeFrames >= 4)
+            startupState = StateRunning;
+        ++resizeFrames;
+        break;
+    default:
+        break;
+    }
+}
+
+void KsChoreon::clearFrame()
+{
+    glClearColor(colBackground.r, colBackground.g, colBackground.b, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void KsChoreon::drawSplash()
+{
+}
+
+void KsChoreon::postSetup()
+{
+    filesystem.createDirectories();
+    KS_LOG_I("Starting the application " << appTitle << appVersion << appPlatform);
+    KS_LOG_I("Build timestamp: " << __DATE__ << " " << __TIME__);
+    KS_LOG_I("tmpDir: " << " \n|       | " << globTmpDir);
+    KS_LOG_I("App Data Dir: " << " \n|       | " << appDataDir);
+    KS_LOG_I("Seting windows size & position");
+
+    double postSetupStart = getElapsedSeconds();
+    lastLeftClickTime = 0.0;
+
+    KS_LOG_I("Start time: " << (getElapsedSeconds() - postSetupStart) << " sek");
+    handleCmdArgs();
+}
+
+void KsChoreon::resetProject()
+{
+    resetProjectGlobals();
+}
+
+void KsChoreon::handleCmdArgs()
+{
+    if (commandLineArgs.size() <= 1)
+        return;
+    std::vector<std::filesystem::path> paths;
+    for (size_t i = 1; i < commandLineArgs.size(); ++i) {
+        KS_LOG_I("Arg: " << commandLineArgs[i]);
+        paths.emplace_back(commandLineArgs[i]);
+    }
+    // Files named on the command line win over the offer to restore the last autosave.
+    discardAction(action::OpenAutosave);
+    handleDroppedFiles(paths);
+}
+
+} // namespace ks

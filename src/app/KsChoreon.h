@@ -1,0 +1,83 @@
+#pragma once
+// The application object: the only object the program entry creates. It runs the start-up
+// (splash, managers in order, main window), the frame loop, input routing and shutdown.
+#include "files/Filesystem.h"
+#include "fw/App.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ks {
+
+class KsChoreon : public fw::App {
+public:
+    // Start-up states.
+    enum : int {
+        StateSplashPending = 0, // window created, splash not yet drawn
+        StateSplashDrawn = 1,   // splash drawn once; postSetup runs on the next update
+        StateSplashWait = 2,    // the splash stays until it was shown long enough
+        StateSizing = 3,        // the main window is being sized and centred
+        StateRunning = 4,
+    };
+
+    KsChoreon();
+    ~KsChoreon() override;
+
+    // Before the window exists: the borderless 700 x 400 splash, centred on the first display.
+    static void prepareSettings(fw::AppSettings* settings);
+    // Console plus dated log files in "logs" of the data folder; keeps the ten newest.
+    void makeLog();
+
+    void setup() override;
+    void update() override;
+    void draw() override;
+    void mouseDown(fw::MouseEvent event) override;
+    void mouseUp(fw::MouseEvent event) override;
+    void mouseWheel(fw::MouseEvent event) override;
+    void mouseMove(fw::MouseEvent event) override;
+    void mouseDrag(fw::MouseEvent event) override;
+    void keyDown(fw::KeyEvent event) override;
+    void keyUp(fw::KeyEvent event) override;
+    void resize() override;
+    void fileDrop(fw::FileDropEvent event) override;
+    void cleanup() override;
+
+    // Read-only views of the start-up and input state (tests, diagnostics).
+    int getStartupState() const { return startupState; }
+    bool isPostSetupDone() const { return postSetupDone; }
+    bool isIdleThrottled() const { return idleThrottled; }
+    double getLastLeftClickTime() const { return lastLeftClickTime; }
+    double getLastInputTime() const { return lastInputTime; }
+    const std::vector<std::string>& getPendingCmdArgs() const { return commandLineArgs; }
+
+private:
+    void postSetup();
+    void resetProject();
+    void handleCmdArgs();
+    void drawSplash();
+    void sizeMainWindow();
+    void updateRunning();
+    void drawRunning();
+    void clearFrame();
+    void noteInput();
+    void dispatchActions();
+    void fitWindowTo16x9();
+    void handleDroppedFiles(const std::vector<std::filesystem::path>& paths);
+
+    // Made first and destroyed last: its destructor writes the final log line.
+    Filesystem filesystem;
+    // Application time (s) of the last accepted left press, for double clicks.
+    double lastLeftClickTime = 0.0;
+    int resizeFrames = 0;
+    // Application time (s) of the last input or window redraw.
+    double lastInputTime = 0.0;
+    bool idleThrottled = false;
+    double splashStartTime = 0.0;
+    int startupState = StateSplashPending;
+    bool postSetupDone = false;
+    // The program arguments (index 0 is the program), or what an early file drop left.
+    std::vector<std::string> commandLineArgs;
+};
+
+} // namespace ks

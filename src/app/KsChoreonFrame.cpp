@@ -1,0 +1,136 @@
+// The running application: frame loop, input routing, the application's own actions, file
+// drop and shutdown.
+#include "app/ActionIds.h"
+#include "app/Actions.h"
+#include "app/Constants.h"
+#include "app/KsChoreon.h"
+#include "app/ViewState.h"
+#include "fw/Log.h"
+
+namespace ks {
+
+namespace {
+// Two left presses closer than this are a double click (single precision, as stored).
+constexpr float doubleClickTime = 0.3f;
+constexpr double idleAfter = 2.0;
+constexpr float activeFrameRate = 60.0f;
+constexpr float idleFrameRate = 10.0f;
+} // namespace
+
+void KsChoreon::updateRunning()
+{
+    // Idle: fewer frames save processor time; any input or redraw restores the full rate.
+    double t = getElapsedSeconds();
+    if (!idleThrottled && t - lastInputTime > idleAfter) {
+        setFrameRate(idleFrameRate);
+        idleThrottled = true;
+    }
+    updateWindowTitle();
+    dispatchActions();
+}
+
+void KsChoreon::drawRunning()
+{
+    clearFrame();
+}
+
+void KsChoreon::noteInput()
+{
+    lastInputTime = getElapsedSeconds();
+    if (idleThrottled) {
+        setFrameRate(activeFrameRate);
+        idleThrottled = false;
+    }
+}
+
+void KsChoreon::dispatchActions()
+{
+    if (takeAction(action::FitWindow16x9))
+        fitWindowTo16x9();
+}
+
+void KsChoreon::fitWindowTo16x9()
+{
+    int width = getWindowWidth();
+    setWindowSize({width, static_cast<int>(static_cast<float>(width) * 0.0625f * 9.0f)});
+}
+
+void KsChoreon::mouseMove(fw::MouseEvent event)
+{
+    noteInput();
+}
+
+void KsChoreon::mouseDown(fw::MouseEvent event)
+{
+    noteInput();
+    if (!event.isLeft())
+        return;
+    double now = getElapsedSeconds();
+    if (now - lastLeftClickTime < doubleClickTime) {
+        // A double click keeps the time of its first press, so a third press is single again.
+        return;
+    }
+    lastLeftClickTime = now;
+}
+
+void KsChoreon::mouseUp(fw::MouseEvent event)
+{
+    if (startupState != StateRunning)
+        return;
+    noteInput();
+}
+
+void KsChoreon::mouseDrag(fw::MouseEvent event)
+{
+    if (startupState != StateRunning)
+        return;
+    noteInput();
+}
+
+void KsChoreon::mouseWheel(fw::MouseEvent event)
+{
+    if (startupState != StateRunning)
+        return;
+    noteInput();
+}
+
+void KsChoreon::keyDown(fw::KeyEvent event)
+{
+    if (startupState != StateRunning)
+        return;
+    noteInput();
+}
+
+void KsChoreon::keyUp(fw::KeyEvent event)
+{
+    if (startupState != StateRunning)
+        return;
+    noteInput();
+}
+
+void KsChoreon::resize()
+{
+    if (!postSetupDone || (startupState != StateSizing && startupState != StateRunning))
+        return;
+}
+
+void KsChoreon::fileDrop(fw::FileDropEvent event)
+{
+    if (startupState == StateRunning) {
+        handleDroppedFiles(event.getFiles());
+        return;
+    }
+    // Too early to open anything: remember the first file for the end of postSetup.
+    if (!event.getFiles().empty())
+        commandLineArgs = {std::string(), event.getFiles().front().string()};
+}
+
+void KsChoreon::handleDroppedFiles(const std::vector<std::filesystem::path>& paths)
+{
+}
+
+void KsChoreon::cleanup()
+{
+}
+
+} // namespace ks

@@ -1,0 +1,73 @@
+// Logging set-up: the dated log files and their retention.
+#include "app/KsChoreon.h"
+#include "app/ViewState.h"
+#include "fw/Log.h"
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+
+namespace fs = std::filesystem;
+
+namespace ks {
+
+namespace {
+
+const char* const logPattern = "Choreon.%Y.%m.%d-%H.%M-%S.log";
+constexpr size_t keptLogFiles = 10;
+
+std::string upper(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return s;
+}
+
+// Only names the log pattern makes are ours to delete; other files in the folder stay.
+bool isLogFileName(const std::string& name)
+{
+    static const std::regex re(R"(choreon\.\d{4}\.\d{2}\.\d{2}-\d{2}\.\d{2}-\d{2}\.log)", std::regex::icase);
+    return std::regex_match(name, re);
+}
+
+} // namespace
+
+void KsChoreon::makeLog()
+{
+    fs::path folder = appDataDir / "logs";
+    fw::log::addDatedFileLogger(folder, logPattern, true);
+    KS_LOG_I("Logging begin");
+
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return;
+    fs::path current = fw::log::currentLogFile();
+    std::vector<fs::path> files;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeEc;
+        if (!it->is_regular_file(typeEc) || typeEc)
+            continue;
+        const fs::path& p = it->path();
+        if (isLogFileName(p.filename().string()) && p.filename() != current.filename())
+            files.push_back(p);
+    }
+    if (ec)
+        return;
+    // Upper-cased byte order: chronological for names the pattern makes, whatever their case.
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+        return upper(a.filename().string()) < upper(b.filename().string());
+    });
+    // The file just opened counts as one of the ten.
+    size_t keep = current.empty() ? keptLogFiles : keptLogFiles - 1;
+    size_t kept = 0;
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+        if (kept < keep) {
+            ++kept;
+            continue;
+        }
+        std::error_code removeEc;
+        if (fs::remove(*it, removeEc))
+            KS_LOG_I(it->filename() << " removed");
+    }
+}
+
+} // namespace ks

@@ -1,0 +1,291 @@
+#include "app/ActionIds.h"
+#include "app/Actions.h"
+#include "app/KsChoreon.h"
+#include "app/ViewState.h"
+#include "fw/Log.h"
+#include "support/FakeClock.h"
+#include "support/SyntheticInput.h"
+#include "support/TempDataDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+namespace {
+
+using ks::KsChoreon;
+namespace fw = ks::fw;
+
+std::vector<std::string> readLines(const std::filesystem::path& file)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+class KsChoreonTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        ks::pendingActions().clear();
+        ks::projectPath.clear();
+        ks::projectSaved = true;
+        ks::lastWindowTitle.clear();
+        fw::Display::overrideDisplays(std::vector{fw::Display(0, {0, 0}, {1920, 1080})});
+    }
+
+    void TearDown() override
+    {
+        if (app)
+            app->shutDown();
+        app.reset();
+        fw::log::removeFileLoggers();
+        fw::Display::overrideDisplays(std::nullopt);
+        ks::pendingActions().clear();
+    }
+
+    void start(std::vector<std::string> args = {"KsChoreon"})
+    {
+        app = std::make_unique<KsChoreon>();
+        app->setClock(clock.fn());
+        ASSERT_TRUE(app->startUp("KsChoreon", std::move(args), KsChoreon::prepareSettings));
+        logFile = fw::log::currentLogFile();
+    }
+
+    void frame() { ASSERT_TRUE(app->stepFrame()); }
+
+    // Splash, post-setup, the wait, then the five sizing frames.
+    void runToRunning()
+    {
+        frame();
+        frame();
+        clock.advance(1.6);
+        while (app->getStartupState() != KsChoreon::StateRunning)
+            frame();
+        frame();
+    }
+
+    bool logHas(const std::string& text)
+    {
+        for (const auto& line : readLines(logFile))
+            if (line.find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    ks::test::TempDataDir data;
+    ks::test::FakeClock clock{1.0};
+    std::unique_ptr<KsChoreon> app;
+    std::filesystem::path logFile;
+};
+
+TEST_F(KsChoreonTest, startUpStatesAdvanceAtTheirFrames)
+{
+    start();
+    EXPECT_EQ(app->getWindowSize(), glm::ivec2(700, 400));
+    EXPECT_EQ(app->getWindowPos(), glm::ivec2(610, 340));
+    EXPECT_TRUE(app->isBorderless());
+    EXPECT_FLOAT_EQ(app->getFrameRate(), 60.0f);
+
+    frame(); // splash drawn
+    EXPECT_EQ(app->getStartupState(), KsChoreon::StateSplashDrawn);
+    EXPECT_FALSE(app->isPostSetupDone());
+
+    clock.advance(0.5);
+    frame(); // post-setup, then the wait begins
+    EXPECT_TRUE(app->isPostSetupDone());
+    EXPECT_EQ(app->getStartupState(), KsChoreon::StateSplashWait);
+
+    clock.set(2.5); // exactly 1.5 s after the splash time: not yet
+    frame();
+    EXPECT_EQ(app->getStartupState(), KsChoreon::StateSplashWait);
+    clock.set(2.51);
+    frame();
+    EXPECT_EQ(app->getStartupState(), KsChoreon::StateSizing);
+
+    for (int i = 1; i <= 4; ++i) {
+        frame();
+        EXPECT_EQ(app->getStartupState(), KsChoreon::StateSizing) << "sizing frame " << i;
+    }
+    EXPECT_EQ(app->getWindowSize(), glm::ivec2(1280, 800));
+    EXPECT_EQ(app->getWindowPos(), glm::ivec2(320, 140));
+    EXPECT_FALSE(app->isBorderless());
+    frame();
+    EXPECT_EQ(app->getStartupState(), KsChoreon::StateRunning);
+
+    frame();
+    EXPECT_EQ(app->getTitle(), "Kestrelon Choreon 4.5 Linux - ");
+}
+
+TEST_F(KsChoreonTest, windowsAreCentredOnTheFirstDisplay)
+{
+    struct Case {
+        fw::Display display;
+        glm::ivec2 splashPos, size, pos;
+    };
+    const std::vector<Case> cases = {
+        {fw::Display(0, {0, 0}, {1280, 800}), {290, 200}, {1180, 700}, {50, 50}},
+        {fw::Display(0, {0, 0}, {2560, 1440}), {930, 520}, {1280, 800}, {640, 320}},
+        {fw::Display(0, {1920, 0}, {1920, 1080}), {2530, 340}, {1280, 800}, {2240, 140}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.display.getWidth());
+        fw::Display::overrideDisplays(std::vector{c.display});
+        start();
+        EXPECT_EQ(app->getWindowPos(), c.splashPos);
+        runToRunning();
+        EXPECT_EQ(app->getWindowSize(), c.size);
+        EXPECT_EQ(app->getWindowPos(), c.pos);
+        app->shutDown();
+        app.reset();
+        fw::log::removeFileLoggers();
+    }
+}
+
+TEST_F(KsChoreonTest, doubleClickKeepsTheTimeOfItsFirstPress)
+{
+    start();
+    runToRunning();
+    auto pressAt = [&](double t, uint8_t button = SDL_BUTTON_LEFT) {
+        clock.set(t);
+        ks::test::sendMouseDown(100, 100, button);
+        ks::test::sendMouseUp(100, 100, button);
+        app->processEvents();
+        return app->getLastLeftClickTime();
+    };
+    EXPECT_EQ(pressAt(10.0), 10.0);
+    EXPECT_EQ(pressAt(10.25), 10.0); // double click
+    EXPECT_EQ(pressAt(10.5), 10.5);  // 0.5 s after the first press: single again
+    EXPECT_EQ(pressAt(10.6, SDL_BUTTON_RIGHT), 10.5);
+    EXPECT_EQ(pressAt(10.8), 10.5); // 0.3 s is still below the stored single-precision limit
+    EXPECT_EQ(pressAt(10.8000002), 10.8000002);
+}
+
+TEST_F(KsChoreonTest, idleThrottlingDropsToTenAndInputRestoresSixty)
+{
+    start();
+    runToRunning();
+    clock.advance(1.0);
+    ks::test::sendMouseMove(5, 5);
+    frame();
+    double input = clock.now();
+    EXPECT_EQ(app->getLastInputTime(), input);
+
+    clock.set(input + 2.0);
+    frame();
+    EXPECT_FALSE(app->isIdleThrottled());
+    EXPECT_FLOAT_EQ(app->getFrameRate(), 60.0f);
+
+    clock.set(input + 2.01);
+    frame();
+    EXPECT_TRUE(app->isIdleThrottled());
+    EXPECT_FLOAT_EQ(app->getFrameRate(), 10.0f);
+
+    ks::test::sendMouseMove(6, 6);
+    app->processEvents(); // restored before the next update runs
+    EXPECT_FALSE(app->isIdleThrottled());
+    EXPECT_FLOAT_EQ(app->getFrameRate(), 60.0f);
+
+    clock.advance(2.5);
+    frame();
+    EXPECT_TRUE(app->isIdleThrottled());
+    ks::test::sendKeyPress(SDLK_x);
+    app->processEvents();
+    EXPECT_FLOAT_EQ(app->getFrameRate(), 60.0f);
+}
+
+TEST_F(KsChoreonTest, beforeRunningOnlyMovesAndPressesCountAsInput)
+{
+    start();
+    frame();
+    frame();
+    ASSERT_EQ(app->getStartupState(), KsChoreon::StateSplashWait);
+    double before = app->getLastInputTime();
+    clock.advance(0.4);
+    ks::test::sendKeyPress(SDLK_a);
+    ks::test::sendMouseWheel(1.0f);
+    ks::test::sendMouseUp(3, 3);
+    app->processEvents();
+    EXPECT_EQ(app->getLastInputTime(), before);
+
+    ks::test::sendMouseMove(4, 4);
+    app->processEvents();
+    EXPECT_EQ(app->getLastInputTime(), clock.now());
+    clock.advance(0.4);
+    ks::test::sendMouseDown(4, 4);
+    app->processEvents();
+    EXPECT_EQ(app->getLastInputTime(), clock.now());
+    EXPECT_EQ(app->getLastLeftClickTime(), clock.now());
+}
+
+TEST_F(KsChoreonTest, commandLineFilesWithdrawTheAutosaveOffer)
+{
+    ks::postAction(ks::action::OpenAutosave);
+    start({"KsChoreon", "/shows/a.ksp", "/pics/b.png"});
+    frame();
+    frame();
+    EXPECT_FALSE(ks::takeAction(ks::action::OpenAutosave));
+    EXPECT_TRUE(logHas("Arg: /shows/a.ksp"));
+    EXPECT_TRUE(logHas("Arg: /pics/b.png"));
+}
+
+TEST_F(KsChoreonTest, withoutArgumentsTheAutosaveOfferStays)
+{
+    ks::postAction(ks::action::OpenAutosave);
+    start();
+    frame();
+    frame();
+    EXPECT_TRUE(ks::takeAction(ks::action::OpenAutosave));
+    EXPECT_FALSE(logHas("Arg: "));
+}
+
+TEST_F(KsChoreonTest, aDropDuringTheSplashIsHandledLikeACommandLine)
+{
+    ks::postAction(ks::action::OpenAutosave);
+    start();
+    ks::test::sendFileDrop({"/shows/first.ksp", "/shows/second.ksp"});
+    frame();
+    EXPECT_EQ(app->getPendingCmdArgs(), (std::vector<std::string>{"", "/shows/first.ksp"}));
+    frame();
+    EXPECT_TRUE(logHas("Arg: /shows/first.ksp"));
+    EXPECT_FALSE(logHas("second.ksp"));
+    EXPECT_FALSE(ks::takeAction(ks::action::OpenAutosave));
+}
+
+TEST_F(KsChoreonTest, fitTo16x9KeepsTheWidth)
+{
+    start();
+    runToRunning();
+    ks::postAction(ks::action::FitWindow16x9);
+    frame();
+    EXPECT_EQ(app->getWindowSize(), glm::ivec2(1280, 720));
+    EXPECT_TRUE(ks::pendingActions().empty());
+}
+
+TEST_F(KsChoreonTest, logTellsTheStartAndEndsWithTheTerminationLine)
+{
+    start();
+    runToRunning();
+    app->shutDown();
+    app.reset();
+
+    auto lines = readLines(logFile);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_NE(lines.front().find("void ks::KsChoreon::makeLog()"), std::string::npos) << lines.front();
+    EXPECT_TRUE(lines.front().ends_with("Logging begin")) << lines.front();
+    EXPECT_TRUE(lines.back().ends_with("The application was terminated correctly")) << lines.back();
+    EXPECT_TRUE(logHas("Starting the application Kestrelon Choreon 4.5Linux "));
+    EXPECT_TRUE(logHas("Build timestamp: "));
+    EXPECT_TRUE(logHas("Seting windows size & position"));
+    EXPECT_TRUE(logHas(" sek"));
+    EXPECT_TRUE(std::filesystem::is_directory(data.appData()));
+    EXPECT_EQ(ks::libraryDir, data.appData() / "defaultLib");
+    EXPECT_EQ(ks::openProjectDir, data.root() / "home");
+}
+
+} // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// A clock the test moves by hand; install with app.setClock(clock.fn()).
+#include <functional>
+
+namespace ks::test {
+
+class FakeClock {
+public:
+    explicit FakeClock(double start = 0.0) : now_(start) {}
+    double now() const { return now_; }
+    void set(double seconds) { now_ = seconds; }
+    void advance(double seconds) { now_ += seconds; }
+    std::function<double()> fn() { return [this] { return now_; }; }
+
+private:
+    double now_;
+};
+
+} // namespace ks::test
