@@ -1,0 +1,27 @@
+#pragma once
+// Native file dialogs through zenity, always run as an argument vector (never through a shell),
+// so folder and file names reach it verbatim whatever characters they hold. Blocking.
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ks::fw::dialogs {
+
+// The chosen folder, or an empty path when the dialog was cancelled or could not be shown.
+std::filesystem::path chooseFolder(const std::filesystem::path& startFolder, const std::string& title = {});
+
+struct RunResult {
+    int exitCode = -1; // -1: the program could not be started
+    std::string output; // what it wrote to its standard output
+};
+
+// Runs argv[0] (looked up in PATH) with the arguments as given, capturing standard output;
+// standard error is discarded.
+RunResult run(const std::vector<std::string>& argv);
+
+// Test seam: every dialog goes through `runner` instead of `run`; an empty function restores it.
+using Runner = std::function<RunResult(const std::vector<std::string>& argv)>;
+void setRunner(Runner runner);
+
+} // namespace ks::fw::dialogs

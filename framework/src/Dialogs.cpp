@@ -1,0 +1,115 @@
+#include "fw/Dialogs.h"
+
+#include "fw/Log.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace ks::fw::dialogs {
+
+namespace {
+
+std::mutex runnerMutex;
+Runner customRunner;
+
+RunResult runDialog(const std::vector<std::string>& argv)
+{
+    Runner runner;
+    {
+        std::lock_guard lock(runnerMutex);
+        runner = customRunner;
+    }
+    return runner ? runner(argv) : run(argv);
+}
+
+std::string withoutLineEnd(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+} // namespace
+
+RunResult run(const std::vector<std::string>& argv)
+{
+    RunResult result;
+    if (argv.empty()) {
+        return result;
+    }
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+        KS_LOG_E("Dialog pipe failed, errno " << errno);
+        return result;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+
+    std::vector<char*> args;
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(pipeFds[1]);
+    if (spawned != 0) {
+        close(pipeFds[0]);
+        KS_LOG_E("Could not start " << argv[0] << ", error " << spawned);
+        return result;
+    }
+
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(pipeFds[0], buffer, sizeof(buffer));
+        if (n > 0) {
+            result.output.append(buffer, size_t(n));
+        } else if (n == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    close(pipeFds[0]);
+
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+void setRunner(Runner runner)
+{
+    std::lock_guard lock(runnerMutex);
+    customRunner = std::move(runner);
+}
+
+std::filesystem::path chooseFolder(const std::filesystem::path& startFolder, const std::string& title)
+{
+    std::vector<std::string> argv = {"zenity", "--file-selection", "--directory"};
+    if (!title.empty()) {
+        argv.push_back("--title=" + title);
+    }
+    if (!startFolder.empty()) {
+        // The trailing separator makes zenity open the folder itself rather than select it in its parent.
+        argv.push_back("--filename=" + (startFolder / "").string());
+    }
+    const RunResult r = runDialog(argv);
+    if (r.exitCode != 0) {
+        return {};
+    }
+    return std::filesystem::path(withoutLineEnd(r.output));
+}
+
+} // namespace ks::fw::dialogs
