@@ -1,4 +1,5 @@
 #include "utils/Geometry.h"
+#include "utils/MouseEvent.h"
 #include "utils/Numbers.h"
 
 #include <gtest/gtest.h>
@@ -58,4 +59,23 @@ TEST(Numbers, uniqueIdsIncrease)
     int first = nextUniqueId();
     EXPECT_GE(first, 1);
     EXPECT_EQ(nextUniqueId(), first + 1);
+}
+
+TEST(MouseEvents, substitutePositionsAreReadThroughGetEventPos)
+{
+    ks::fw::MouseEvent native({3, 4}, ks::fw::MouseEvent::Left, 0);
+    EXPECT_EQ(getEventPos(native), glm::vec2(3, 4));
+    EXPECT_TRUE(isNativeMouseEvent(native));
+
+    ExtendedMouseEvent replay({10, 20}, ks::fw::MouseEvent::Left, 0);
+    EXPECT_FALSE(isNativeMouseEvent(replay));
+    EXPECT_EQ(getEventPos(replay), glm::vec2(10, 20));
+    replay.setOverridePos({-5, 900});
+    const ks::fw::MouseEvent& asBase = replay;
+    EXPECT_EQ(getEventPos(asBase), glm::vec2(-5, 900));
+    EXPECT_EQ(asBase.getPos(), glm::ivec2(10, 20));
+
+    ExtendedMouseEvent cleared;
+    EXPECT_EQ(cleared.getPos(), glm::vec2(0, 0));
+    EXPECT_FALSE(cleared.hasOverridePos);
 }

@@ -1,5 +1,7 @@
 #include "utils/Time.h"
 
+#include "app/ViewState.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -114,4 +116,19 @@ TEST(Time, sleepMsWaitsAndIgnoresNonPositive)
     sleepMs(0);
     sleepMs(20);
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20));
+}
+
+TEST(Time, timelineScalingFollowsTheZoom)
+{
+    float saved = ks::timelineZoom;
+    ks::timelineZoom = 0.5f;
+    EXPECT_FLOAT_EQ(timeToPixels(1000), 500.0f);
+    EXPECT_FLOAT_EQ(timeToPixels(-10), -5.0f);
+    EXPECT_EQ(pixelsToTime(500.0f), 1000);
+    EXPECT_EQ(pixelsToTime(0.75f), 2);  // 1.5 rounds up
+    EXPECT_EQ(pixelsToTime(-0.75f), -1); // -1.5 rounds up too
+    ks::timelineZoom = 0.009999f;
+    for (int ms : {0, 1, 999, 123456, 3599999})
+        EXPECT_EQ(pixelsToTime(timeToPixels(ms)), ms) << ms;
+    ks::timelineZoom = saved;
 }
