@@ -3,7 +3,9 @@
 #include "app/ActionIds.h"
 #include "app/Actions.h"
 #include "app/Constants.h"
+#include "app/Callbacks.h"
 #include "app/ViewState.h"
+#include "fw/Assets.h"
 #include "fw/Log.h"
 
 #include <epoxy/gl.h>
@@ -32,8 +34,18 @@ void KsChoreon::prepareSettings(fw::AppSettings* settings)
 void KsChoreon::setup()
 {
     makeLog();
+    // A missing picture throws: there is no start-up without it.
+    splashTexture = fw::gl::Texture::create(fw::getAssetPath("splash.png"));
     commandLineArgs = getCommandLineArgs();
     setFrameRate(60.0f);
+    // A window re-rendering its content counts as activity for the idle throttling.
+    onWindowRedrawn.add([this] {
+        lastInputTime = getElapsedSeconds();
+        if (idleThrottled) {
+            setFrameRate(60.0f);
+            idleThrottled = false;
+        }
+    });
 }
 
 void KsChoreon::update()

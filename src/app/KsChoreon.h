@@ -3,6 +3,7 @@
 // (splash, managers in order, main window), the frame loop, input routing and shutdown.
 #include "files/Filesystem.h"
 #include "fw/App.h"
+#include "fw/Texture.h"
 
 #include <filesystem>
 #include <string>
@@ -76,6 +77,7 @@ private:
     double splashStartTime = 0.0;
     int startupState = StateSplashPending;
     bool postSetupDone = false;
+    fw::gl::TextureRef splashTexture;
     // The program arguments (index 0 is the program), or what an early file drop left.
     std::vector<std::string> commandLineArgs;
 };

@@ -2,8 +2,10 @@
 // drop and shutdown.
 #include "app/ActionIds.h"
 #include "app/Actions.h"
+#include "app/CbQueue.h"
 #include "app/Constants.h"
 #include "app/KsChoreon.h"
+#include "app/StatusMessages.h"
 #include "app/ViewState.h"
 #include "fw/Log.h"
 
@@ -127,10 +129,29 @@ void KsChoreon::fileDrop(fw::FileDropEvent event)
 
 void KsChoreon::handleDroppedFiles(const std::vector<std::filesystem::path>& paths)
 {
+    // A folder among the files wins: the others are ignored.
+    for (const auto& path : paths) {
+        std::error_code ec;
+        if (!path.empty() && std::filesystem::is_directory(path, ec))
+            return;
+    }
+    int skipped = 0;
+    for (const auto& path : paths) {
+        if (path.empty() || !path.has_extension())
+            continue;
+        // Exact comparison: "show.KSP" is not a project.
+        const std::string ext = path.extension().string();
+        if (ext == "." + extOlderProject || ext == "." + extPixelProject || ext == "." + extFirmware)
+            continue;
+        ++skipped;
+    }
+    if (skipped > 0)
+        pushStatusMessage(std::to_string(skipped) + " files were skipped", false);
 }
 
 void KsChoreon::cleanup()
 {
+    ActionCbRegistry::clearAll();
 }
 
 } // namespace ks

@@ -1,5 +1,7 @@
 #include "app/ActionIds.h"
 #include "app/Actions.h"
+#include "app/Callbacks.h"
+#include "app/StatusMessages.h"
 #include "app/KsChoreon.h"
 #include "app/ViewState.h"
 #include "fw/Log.h"
@@ -36,6 +38,7 @@ protected:
         ks::projectPath.clear();
         ks::projectSaved = true;
         ks::lastWindowTitle.clear();
+        ks::takeStatusMessages();
         fw::Display::overrideDisplays(std::vector{fw::Display(0, {0, 0}, {1920, 1080})});
     }
 
@@ -255,6 +258,66 @@ TEST_F(KsChoreonTest, aDropDuringTheSplashIsHandledLikeACommandLine)
     EXPECT_TRUE(logHas("Arg: /shows/first.ksp"));
     EXPECT_FALSE(logHas("second.ksp"));
     EXPECT_FALSE(ks::takeAction(ks::action::OpenAutosave));
+}
+
+std::vector<std::string> statusTexts()
+{
+    std::vector<std::string> out;
+    for (const auto& m : ks::takeStatusMessages())
+        out.push_back(m.text);
+    return out;
+}
+
+TEST_F(KsChoreonTest, droppedFilesNoRuleTakesAreCountedAsSkipped)
+{
+    start();
+    runToRunning();
+    // Extensions compare exactly: a project in capitals is not a project.
+    ks::test::sendFileDrop({"/shows/a.ksp", "/shows/b.KSP", "/notes/c.txt", "/fw/d.qfw", "/bin/noext", "/shows/e.zpp"});
+    app->processEvents();
+    EXPECT_EQ(statusTexts(), (std::vector<std::string>{"2 files were skipped"}));
+
+    ks::test::sendFileDrop({"/shows/a.ksp", "/fw/d.qfw"});
+    app->processEvents();
+    EXPECT_TRUE(statusTexts().empty());
+
+    // A folder among the files wins and the files are ignored.
+    ks::test::sendFileDrop({"/notes/c.txt", data.root().string(), "/notes/f.txt"});
+    app->processEvents();
+    EXPECT_TRUE(statusTexts().empty());
+}
+
+TEST_F(KsChoreonTest, commandLineFilesNoRuleTakesAreReported)
+{
+    start({"KsChoreon", "/notes/c.txt"});
+    frame();
+    frame();
+    EXPECT_EQ(statusTexts(), (std::vector<std::string>{"1 files were skipped"}));
+}
+
+TEST_F(KsChoreonTest, aWindowRedrawCountsAsActivity)
+{
+    start();
+    runToRunning();
+    clock.advance(3.0);
+    frame();
+    ASSERT_TRUE(app->isIdleThrottled());
+    ks::onWindowRedrawn.call();
+    EXPECT_FALSE(app->isIdleThrottled());
+    EXPECT_FLOAT_EQ(app->getFrameRate(), 60.0f);
+    EXPECT_EQ(app->getLastInputTime(), clock.now());
+}
+
+TEST_F(KsChoreonTest, cleanupDropsEveryListener)
+{
+    start();
+    int calls = 0;
+    ks::onSetTime.add([&](int) { ++calls; });
+    app->shutDown();
+    ks::onSetTime.call(5);
+    ks::onWindowRedrawn.call();
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(ks::onWindowRedrawn.size(), 0u);
 }
 
 TEST_F(KsChoreonTest, fitTo16x9KeepsTheWidth)
