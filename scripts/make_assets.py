@@ -62,9 +62,206 @@ def splash():
     return img
 
 
+# ---- interface pictures: white marks on transparent ground (callers tint them), except the
+# warning signs, which keep their amber. Drawn SS times larger, then reduced for smooth edges.
+SS = 4
+WHITE = (255, 255, 255, 255)
+AMBER = (255, 178, 36, 255)
+DARK = (24, 24, 24, 255)
+
+
+def canvas(w, h):
+    img = Image.new("RGBA", (w * SS, h * SS), (0, 0, 0, 0))
+    return img, ImageDraw.Draw(img)
+
+
+def reduce(img, w, h):
+    return img.resize((w, h), Image.LANCZOS)
+
+
+def px(v):
+    """A line width in design units, as whole canvas pixels."""
+    return max(1, int(round(v * SS)))
+
+
+def s(*values):
+    """Design units (pixels of the final picture) to canvas pixels."""
+    return tuple(v * SS for v in values) if len(values) > 1 else values[0] * SS
+
+
+def circle_png():
+    """A white disc on a transparent square; drawn tinted for dots and ellipses."""
+    n = 64
+    img, d = canvas(n, n)
+    d.ellipse(s(0.5, 0.5, n - 0.5, n - 0.5), fill=WHITE)
+    return reduce(img, n, n)
+
+
+def warning_sign(w, h):
+    img, d = canvas(w, h)
+    d.polygon([(s(w / 2), s(0.6)), (s(w - 0.6), s(h - 0.6)), (s(0.6), s(h - 0.6))], fill=AMBER)
+    cx = w / 2
+    d.rounded_rectangle(s(cx - w * 0.07, h * 0.32, cx + w * 0.07, h * 0.68), radius=s(w * 0.05), fill=DARK)
+    d.ellipse(s(cx - w * 0.075, h * 0.74, cx + w * 0.075, h * 0.74 + w * 0.15), fill=DARK)
+    return reduce(img, w, h)
+
+
+def lock(w, h):
+    img, d = canvas(w, h)
+    lw = px(w * 0.1)
+    d.arc(s(w * 0.25, h * 0.06, w * 0.75, h * 0.62), 180, 360, fill=WHITE, width=lw)
+    d.line(s(w * 0.25, h * 0.34, w * 0.25, h * 0.46), fill=WHITE, width=lw)
+    d.line(s(w * 0.75 - 0.01, h * 0.34, w * 0.75 - 0.01, h * 0.46), fill=WHITE, width=lw)
+    d.rounded_rectangle(s(w * 0.12, h * 0.44, w * 0.88, h * 0.94), radius=s(w * 0.1), outline=WHITE, width=lw)
+    d.ellipse(s(w * 0.44, h * 0.6, w * 0.56, h * 0.72), fill=WHITE)
+    return reduce(img, w, h)
+
+
+def keep_size(w, h):
+    """Four corner brackets round a square: the picture keeps its own size."""
+    img, d = canvas(w, h)
+    lw = px(w * 0.11)
+    m, k = w * 0.08, w * 0.34
+    for x, dx in ((m, 1), (w - m, -1)):
+        for y, dy in ((m, 1), (h - m, -1)):
+            d.line([s(x, y + dy * k), s(x, y), s(x + dx * k, y)], fill=WHITE, width=lw, joint="curve")
+    d.rectangle(s(w * 0.36, h * 0.36, w * 0.64, h * 0.64), fill=WHITE)
+    return reduce(img, w, h)
+
+
+def fps(w, h):
+    """A dial with its needle: a fixed frame rate."""
+    img, d = canvas(w, h)
+    lw = px(w * 0.09)
+    d.arc(s(w * 0.06, h * 0.1, w * 0.94, h * 1.02), 160, 380, fill=WHITE, width=lw)
+    cx, cy = w * 0.5, h * 0.58
+    d.line([s(cx, cy), s(cx + w * 0.26, cy - h * 0.3)], fill=WHITE, width=lw)
+    d.ellipse(s(cx - w * 0.09, cy - w * 0.09, cx + w * 0.09, cy + w * 0.09), fill=WHITE)
+    for a in (200, 250, 290, 340):
+        r1, r2 = w * 0.3, w * 0.38
+        ca, sa = math.cos(math.radians(a)), math.sin(math.radians(a))
+        d.line([s(cx + r1 * ca, cy + r1 * sa), s(cx + r2 * ca, cy + r2 * sa)], fill=WHITE, width=px(w * 0.06))
+    return reduce(img, w, h)
+
+
+def stabilize(w, h):
+    """Cross hairs in a ring: a steadied picture."""
+    img, d = canvas(w, h)
+    lw = px(w * 0.09)
+    d.ellipse(s(w * 0.18, h * 0.18, w * 0.82, h * 0.82), outline=WHITE, width=lw)
+    for a, b in (((0.5, 0.02), (0.5, 0.34)), ((0.5, 0.66), (0.5, 0.98)),
+                 ((0.02, 0.5), (0.34, 0.5)), ((0.66, 0.5), (0.98, 0.5))):
+        d.line([s(a[0] * w, a[1] * h), s(b[0] * w, b[1] * h)], fill=WHITE, width=lw)
+    return reduce(img, w, h)
+
+
+def usb(w, h, frame=False):
+    """The three-pronged plug mark."""
+    img, d = canvas(w, h)
+    lw = px(w * 0.07)
+    cx = w * 0.5
+    top, bottom = h * 0.12, h * 0.86
+    d.line([s(cx, top + h * 0.08), s(cx, bottom)], fill=WHITE, width=lw)
+    d.polygon([s(cx, top), s(cx - w * 0.1, top + h * 0.14), s(cx + w * 0.1, top + h * 0.14)], fill=WHITE)
+    d.ellipse(s(cx - w * 0.1, bottom - w * 0.1, cx + w * 0.1, bottom + w * 0.1), fill=WHITE)
+    d.line([s(cx, h * 0.66), s(cx - w * 0.24, h * 0.52), s(cx - w * 0.24, h * 0.38)], fill=WHITE, width=lw, joint="curve")
+    d.ellipse(s(cx - w * 0.31, h * 0.3, cx - w * 0.17, h * 0.3 + w * 0.14), fill=WHITE)
+    d.line([s(cx, h * 0.58), s(cx + w * 0.24, h * 0.44), s(cx + w * 0.24, h * 0.34)], fill=WHITE, width=lw, joint="curve")
+    d.rectangle(s(cx + w * 0.17, h * 0.24, cx + w * 0.31, h * 0.24 + w * 0.14), fill=WHITE)
+    if frame:
+        d.rounded_rectangle(s(0.5, 0.5, w - 0.5, h - 0.5), radius=s(w * 0.18), outline=WHITE, width=px(w * 0.05))
+    return reduce(img, w, h)
+
+
+def remote(w, h, frame=False):
+    """A hand-held controller with its aerial."""
+    img, d = canvas(w, h)
+    lw = px(w * 0.07)
+    d.rounded_rectangle(s(w * 0.3, h * 0.3, w * 0.7, h * 0.9), radius=s(w * 0.08), outline=WHITE, width=lw)
+    d.line([s(w * 0.6, h * 0.3), s(w * 0.6, h * 0.1)], fill=WHITE, width=lw)
+    d.ellipse(s(w * 0.43, h * 0.42, w * 0.57, h * 0.56), fill=WHITE)
+    d.rectangle(s(w * 0.42, h * 0.66, w * 0.58, h * 0.72), fill=WHITE)
+    d.rectangle(s(w * 0.42, h * 0.76, w * 0.58, h * 0.82), fill=WHITE)
+    if frame:
+        d.rounded_rectangle(s(0.5, 0.5, w - 0.5, h - 0.5), radius=s(w * 0.18), outline=WHITE, width=px(w * 0.05))
+    return reduce(img, w, h)
+
+
+def waiting(w, h):
+    """An hourglass."""
+    img, d = canvas(w, h)
+    lw = px(w * 0.08)
+    x1, x2, y1, y2 = w * 0.24, w * 0.76, h * 0.1, h * 0.9
+    d.line([s(x1 - w * 0.04, y1), s(x2 + w * 0.04, y1)], fill=WHITE, width=lw)
+    d.line([s(x1 - w * 0.04, y2), s(x2 + w * 0.04, y2)], fill=WHITE, width=lw)
+    d.line([s(x1, y1), s(x2, y2)], fill=WHITE, width=lw)
+    d.line([s(x2, y1), s(x1, y2)], fill=WHITE, width=lw)
+    d.line([s(x1, y1), s(x1, y1 + h * 0.06)], fill=WHITE, width=lw)
+    d.line([s(x2, y1), s(x2, y1 + h * 0.06)], fill=WHITE, width=lw)
+    d.polygon([s(w * 0.5, h * 0.56), s(w * 0.68, y2 - h * 0.04), s(w * 0.32, y2 - h * 0.04)], fill=WHITE)
+    return reduce(img, w, h)
+
+
+def not_in_range(w, h):
+    """Radio waves crossed out."""
+    img, d = canvas(w, h)
+    lw = px(w * 0.07)
+    cx, cy = w * 0.5, h * 0.72
+    d.ellipse(s(cx - w * 0.07, cy - w * 0.07, cx + w * 0.07, cy + w * 0.07), fill=WHITE)
+    for r in (0.22, 0.38):
+        d.arc(s(cx - w * r, cy - w * r, cx + w * r, cy + w * r), 225, 315, fill=WHITE, width=lw)
+    d.line([s(w * 0.14, h * 0.14), s(w * 0.86, h * 0.86)], fill=WHITE, width=lw)
+    return reduce(img, w, h)
+
+
+def battery(w, h):
+    img, d = canvas(w, h)
+    lw = px(h * 0.1)
+    d.rounded_rectangle(s(w * 0.04, h * 0.18, w * 0.86, h * 0.82), radius=s(h * 0.12), outline=WHITE, width=lw)
+    d.rectangle(s(w * 0.86, h * 0.36, w * 0.96, h * 0.64), fill=WHITE)
+    d.rectangle(s(w * 0.14, h * 0.34, w * 0.56, h * 0.66), fill=WHITE)
+    return reduce(img, w, h)
+
+
+def signal(w, h):
+    """Four rising bars."""
+    img, d = canvas(w, h)
+    bw = w * 0.16
+    for i in range(4):
+        x = w * 0.06 + i * w * 0.24
+        top = h * (0.7 - i * 0.2)
+        d.rounded_rectangle(s(x, top, x + bw, h * 0.94), radius=s(bw * 0.25), fill=WHITE)
+    return reduce(img, w, h)
+
+
+# File name and picture; sizes are twice the points they are drawn at, for high-density screens.
+def ui_pictures():
+    return {
+        "circle.png": circle_png(),
+        "alert.png": warning_sign(28, 26),
+        "iconLockOutlined.png": lock(24, 24),
+        "iconKeepOriginalSizeOutlined.png": keep_size(20, 20),
+        "iconFpsOutlined.png": fps(26, 24),
+        "iconStabilizeOutlined.png": stabilize(24, 24),
+        "handleUsb.png": usb(32, 32),
+        "handleRemote.png": remote(32, 32),
+        "handleWaiting.png": waiting(32, 32),
+        "handleWarning.png": warning_sign(32, 30),
+        "handleNotInRange.png": not_in_range(32, 32),
+        "filterUsb.png": usb(40, 40, frame=True),
+        "filterRemote.png": remote(40, 40, frame=True),
+        "serviceBattery.png": battery(40, 20),
+        "iconSignal.png": signal(32, 32),
+    }
+
+
 def main():
     os.makedirs(ASSETS, exist_ok=True)
     splash().save(os.path.join(ASSETS, "splash.png"), optimize=True)
+    ui_dir = os.path.join(ASSETS, "images", "ui")
+    os.makedirs(ui_dir, exist_ok=True)
+    for name, picture in ui_pictures().items():
+        picture.save(os.path.join(ui_dir, name), optimize=True)
     return 0
 
 
