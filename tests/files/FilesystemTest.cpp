@@ -1,0 +1,52 @@
+#include "app/ViewState.h"
+#include "files/Filesystem.h"
+#include "support/TempDataDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(FilesystemTest, dataFolderFollowsXdgDataHomeOrFallsBackToTheHomeFolder)
+{
+    ks::test::TempDataDir data;
+    {
+        ks::Filesystem filesystem;
+        EXPECT_EQ(ks::appDataDir, data.appData());
+        EXPECT_FALSE(fs::exists(ks::appDataDir)); // naming it does not create it
+    }
+    const fs::path home = data.root() / "home";
+    for (const char* xdg : {"", "relative/data"}) {
+        setenv("XDG_DATA_HOME", xdg, 1);
+        ks::Filesystem filesystem;
+        EXPECT_EQ(ks::appDataDir, home / ".local" / "share" / "KsChoreon3") << '"' << xdg << '"';
+    }
+    unsetenv("XDG_DATA_HOME");
+    ks::Filesystem filesystem;
+    EXPECT_EQ(ks::appDataDir, home / ".local" / "share" / "KsChoreon3");
+}
+
+TEST(FilesystemTest, createDirectoriesMakesTheDataFolderAndGivesTheFoldersTheirDefaults)
+{
+    ks::test::TempDataDir data;
+    setenv("XDG_DATA_HOME", (data.root() / "deep" / "er" / "data").c_str(), 1);
+    ks::Filesystem filesystem;
+    filesystem.createDirectories();
+    const fs::path app = data.root() / "deep" / "er" / "data" / "KsChoreon3";
+    const fs::path home = data.root() / "home";
+    EXPECT_TRUE(fs::is_directory(app));
+    EXPECT_EQ(ks::paviraCacheDir, app / "pavira_cache");
+    EXPECT_EQ(ks::defaultLibDir, app / "defaultLib");
+    EXPECT_EQ(ks::libraryDir, app / "defaultLib");
+    EXPECT_FALSE(fs::exists(ks::paviraCacheDir)); // the cache and the library are made by their users
+    EXPECT_FALSE(fs::exists(ks::defaultLibDir));
+    for (const fs::path* dir : {&ks::openProjectDir, &ks::saveProjectDir, &ks::importProjectDir, &ks::importImgDir,
+                                &ks::musicDir, &ks::videoDir, &ks::exportDir})
+        EXPECT_EQ(*dir, home);
+    EXPECT_TRUE(ks::configPath.empty());
+}
+
+} // namespace
