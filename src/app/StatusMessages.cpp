@@ -1,5 +1,9 @@
 #include "app/StatusMessages.h"
 
+#include "app/ViewState.h"
+#include "draw/Draw.h"
+#include "utils/Text.h"
+
 #include <utility>
 
 namespace ks {
@@ -15,6 +19,11 @@ std::string statusProgressCaption;
 constexpr int kCounterWrap = 180;
 constexpr int kStartWithFollowers = 120;
 constexpr int kStartAlone = 1;
+
+constexpr float kTextSize = 13.0f;
+constexpr float kMaxTextWidth = 225.0f;
+const glm::vec2 kTextOffset(13.0f, 16.0f);
+constexpr int kRegularFont = 0;
 
 } // namespace
 
@@ -69,6 +78,19 @@ void StatusMessageBar::update()
         counter_ = waiting_.size() == 1 ? kStartAlone : kStartWithFollowers;
         waiting_.erase(waiting_.begin());
     }
+}
+
+void StatusMessageBar::draw() const
+{
+    glm::vec2 at = (position_ ? *position_ : glm::vec2(0.0f)) + kTextOffset;
+    if (isPlaying) {
+        Draw::text("Show running", at, fw::ColorA(1, 0, 0, 1), kRegularFont, kTextSize);
+        return;
+    }
+    if (counter_ <= 0)
+        return;
+    std::string text = utils::fitText(utils::replaceNonAscii(currentText_, '?'), true, kMaxTextWidth, kTextSize);
+    Draw::text(text, at, fw::ColorA(1, 1, 1, 1), kRegularFont, kTextSize);
 }
 
 } // namespace ks

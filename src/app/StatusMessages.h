@@ -35,6 +35,8 @@ public:
     // The line's upper-left corner; the bar keeps the reference, so relayouts move it.
     void setPosition(const glm::vec2& position) { position_ = &position; }
     void update();
+    // "Show running" in red while the show plays, else the message being shown, cut to 225 points.
+    void draw() const;
 
     // The text shown now; empty when nothing is shown.
     std::string visibleText() const { return counter_ > 0 ? currentText_ : std::string(); }

@@ -1,15 +1,13 @@
 #include "utils/Text.h"
 
+#include "draw/Draw.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <mutex>
 
 namespace ks::utils {
 namespace {
-
-std::mutex measureMutex;
-TextWidthFn installedMeasure;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -94,22 +92,10 @@ void replaceFirst(std::string& text, const std::string& from, const std::string&
         text.replace(at, from.size(), to);
 }
 
-void setTextWidthMeasure(TextWidthFn measure)
-{
-    std::lock_guard lock(measureMutex);
-    installedMeasure = std::move(measure);
-}
-
 std::string fitText(const std::string& text, bool addDots, float maxWidth, float fontSize)
 {
-    TextWidthFn measure;
-    {
-        std::lock_guard lock(measureMutex);
-        measure = installedMeasure;
-    }
-    if (!measure)
-        return text;
-    return fitText(text, addDots, maxWidth, fontSize, measure);
+    return fitText(text, addDots, maxWidth, fontSize,
+                   [](const std::string& t, float size) { return Draw::textWidth(t, size).x; });
 }
 
 std::string fitText(const std::string& text, bool addDots, float maxWidth, float fontSize, const TextWidthFn& measure)

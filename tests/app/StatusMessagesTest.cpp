@@ -1,5 +1,8 @@
 #include "app/StatusMessages.h"
 
+#include "app/ViewState.h"
+#include "draw/DrawFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -119,4 +122,94 @@ TEST_F(StatusMessages, pushesFromManyThreadsArriveInEachThreadsOrder)
         int i = std::stoi(m.text.substr(m.text.find(':') + 1));
         EXPECT_EQ(i, next[t]++) << m.text;
     }
+}
+
+namespace {
+
+class StatusLineDrawing : public ks::test::DrawFixture {
+protected:
+    void SetUp() override
+    {
+        DrawFixture::SetUp();
+        takeStatusMessages();
+        setTarget({400, 40});
+        bar.setPosition(corner);
+    }
+    void TearDown() override
+    {
+        isPlaying = false;
+        DrawFixture::TearDown();
+    }
+
+    // Horizontal extent and colour of what the line queued.
+    struct Queued {
+        int quads = 0;
+        float left = 1e9f, right = -1e9f;
+        fw::ColorA color;
+    };
+    Queued queued() const
+    {
+        Queued q;
+        q.quads = Draw::getQueuedQuads();
+        for (const auto& v : Draw::getQueuedVertices()) {
+            q.left = std::min(q.left, v.position[0]);
+            q.right = std::max(q.right, v.position[0]);
+            q.color = fw::ColorA(v.color[0], v.color[1], v.color[2], v.color[3]);
+        }
+        return q;
+    }
+
+    glm::vec2 corner{20, 4};
+    StatusMessageBar bar;
+};
+
+} // namespace
+
+TEST_F(StatusLineDrawing, showsTheMessageInWhiteCutToTheLine)
+{
+    bar.draw();
+    EXPECT_EQ(Draw::getQueuedQuads(), 0);
+
+    pushStatusMessage(std::string(200, 'W'), false);
+    bar.update();
+    bar.draw();
+    Queued q = queued();
+    EXPECT_GT(q.quads, 3);
+    EXPECT_GE(q.left, corner.x + 13 - 1);
+    EXPECT_LE(q.right, corner.x + 13 + 225 + 1);
+    EXPECT_EQ(q.color, fw::ColorA(1, 1, 1, 1));
+    // The cut text ends in three dots: the last three quads are the same glyph.
+    auto v = Draw::getQueuedVertices();
+    float w1 = v[v.size() - 1].position[0] - v[v.size() - 4].position[0];
+    float w3 = v[v.size() - 9].position[0] - v[v.size() - 12].position[0];
+    EXPECT_FLOAT_EQ(w1, w3);
+    render();
+
+    // Moving the corner moves the line: the bar keeps a reference.
+    corner.x += 50;
+    bar.draw();
+    EXPECT_GE(queued().left, 70 + 13 - 1);
+}
+
+TEST_F(StatusLineDrawing, runsOfNonAsciiBytesShowAsOneQuestionMark)
+{
+    pushStatusMessage("a\xC3\xA9\xC3\xA8z", false);
+    bar.update();
+    bar.draw();
+    EXPECT_EQ(Draw::getQueuedQuads(), 3);
+}
+
+TEST_F(StatusLineDrawing, showRunningInRedWhilePlaying)
+{
+    isPlaying = true;
+    bar.draw();
+    Queued q = queued();
+    EXPECT_EQ(q.quads, 11);  // "Show running" without its blank
+    EXPECT_EQ(q.color, fw::ColorA(1, 0, 0, 1));
+    render();
+
+    pushStatusMessage("hidden while playing", false);
+    bar.update();
+    bar.draw();
+    EXPECT_EQ(queued().quads, 11);
 }

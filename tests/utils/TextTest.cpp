@@ -93,10 +93,3 @@ TEST(Text, fitTextCutsByteByByteUntilTheTextFits)
     TextWidthFn bySize = [](const std::string& s, float size) { return size * static_cast<float>(s.size()); };
     EXPECT_EQ(fitText("abcd", true, 50, 7, bySize), "abcd");
 }
-
-TEST(Text, fitTextUsesTheInstalledMeasure)
-{
-    setTextWidthMeasure([](const std::string& s, float) { return 10.0f * static_cast<float>(s.size()); });
-    EXPECT_EQ(fitText("abcdefgh", true, 60, 13), "abc...");
-    setTextWidthMeasure(nullptr);
-}
