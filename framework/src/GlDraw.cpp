@@ -15,17 +15,23 @@ const char* kStockVertex = R"(#version 330
 uniform mat4 ciModelViewProjection;
 in vec4 ciPosition;
 in vec2 ciTexCoord0;
+in vec4 ciColor;
 out vec2 TexCoord0;
+out vec4 Color;
 void main() {
     TexCoord0 = ciTexCoord0;
+    Color = ciColor;
     gl_Position = ciModelViewProjection * ciPosition;
 }
 )";
 
-const char* kWhiteFragment = R"(#version 330
+const char* kColorFragment = R"(#version 330
+in vec4 Color;
 out vec4 oColor;
-void main() { oColor = vec4(1.0); }
+void main() { oColor = Color; }
 )";
+
+ColorA currentColor = ColorA::white();
 
 const char* kTextureFragment = R"(#version 330
 uniform sampler2D uTex0;
@@ -39,7 +45,7 @@ void main() { oColor = texture(uTex0, TexCoord0); }
 struct Scratch {
     VaoRef vao;
     VboRef positions, texCoords, colors, normals, indices;
-    GlslProgRef white, textured;
+    GlslProgRef plain, textured;
 };
 
 Scratch& scratch()
@@ -84,13 +90,13 @@ void drawBound(const TriMesh& mesh)
         return;
     Scratch& s = scratch();
     ScopedVao vao(s.vao);
-    static const float white[4] = {1, 1, 1, 1};
+    const float current[4] = {currentColor.r, currentColor.g, currentColor.b, currentColor.a};
     static const float zero[4] = {0, 0, 0, 1};
     static const float normal[4] = {0, 0, 1, 0};
     const auto& f = mesh.getFormat();
     upload(s.positions, kPosition, mesh.getPositionData(), f.positionDims, zero);
     upload(s.texCoords, kTexCoord0, mesh.getTexCoord0Data(), f.texCoord0Dims, zero);
-    upload(s.colors, kColor, mesh.getColorData(), f.colorDims, white);
+    upload(s.colors, kColor, mesh.getColorData(), f.colorDims, current);
     upload(s.normals, kNormal, mesh.getNormalData(), f.normalDims, normal);
     const auto& idx = mesh.getIndices();
     s.indices->bufferData(idx.size() * sizeof(std::uint32_t), idx.data(), GL_STREAM_DRAW);
@@ -115,6 +121,21 @@ TriMesh rectMesh(const Rectf& r, const vec2& uvUL, const vec2& uvLR)
 
 } // namespace
 
+void color(const ColorA& c)
+{
+    currentColor = c;
+}
+
+void color(const Color& c)
+{
+    currentColor = ColorA(c, 1.0f);
+}
+
+ColorA getCurrentColor()
+{
+    return currentColor;
+}
+
 void setDefaultShaderVars()
 {
     GLint prog = 0;
@@ -135,9 +156,9 @@ void draw(const TriMesh& mesh)
     glGetIntegerv(GL_CURRENT_PROGRAM, &prog);
     if (!prog) {
         Scratch& s = scratch();
-        if (!s.white)
-            s.white = GlslProg::create(kStockVertex, kWhiteFragment);
-        ScopedGlslProg bind(s.white);
+        if (!s.plain)
+            s.plain = GlslProg::create(kStockVertex, kColorFragment);
+        ScopedGlslProg bind(s.plain);
         setDefaultShaderVars();
         drawBound(mesh);
         return;

@@ -1,0 +1,26 @@
+#pragma once
+// Export record of one element for one LED segment, as the pixel-prop generators consume it.
+#include "fw/Surface.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ks {
+
+struct ElementData {
+    int32_t startTime = 0;
+    int32_t endTime = 0;
+    double limitedMicroS = 0.0; // column time the device plays
+    double outMicroS = 0.0;     // export column time before limits
+    double scaleMicroS = 0.0;
+    int32_t spacingColumns = 0; // empty columns after each pass at limitedMicroS
+    int32_t rotationColumnCount = 0;
+    int32_t startAngle = 0;
+    Surface surface;            // one pixel column per device column, one row per LED
+    std::string name;
+    std::vector<int32_t> ledIndexes; // empty: every LED of the segment
+    int32_t ledIndexBase = 0;
+};
+
+} // namespace ks

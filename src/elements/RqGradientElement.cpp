@@ -1,0 +1,156 @@
+#include "elements/RqGradientElement.h"
+
+#include "app/Constants.h"
+#include "elements/EffectHelpers.h"
+#include "utils/Color.h"
+#include "utils/Fbo.h"
+
+#include "fw/GlDraw.h"
+#include "fw/GlState.h"
+
+#include "fw/Log.h"
+
+namespace ks {
+
+RqGradientElement::RqGradientElement()
+    : RqGradientElement(colEffectDefault, Color(1.0f, 0.0f, 0.57f))
+{
+}
+
+RqGradientElement::RqGradientElement(Color colorStart, Color colorEnd)
+    : colorStart(colorStart)
+    , colorEnd(colorEnd)
+    , lastColorStart(colorStart)
+    , lastColorEnd(colorEnd)
+{
+    init();
+}
+
+RqGradientElement::~RqGradientElement() = default;
+
+void RqGradientElement::init()
+{
+    type = ElementType::RqGradient;
+    fboSize = ivec2(columns, 200);
+    fboResize = true;
+    templateElement = false;
+}
+
+std::shared_ptr<RqGradientElement> RqGradientElement::getDefault()
+{
+    static std::shared_ptr<RqGradientElement> element;
+    if (!element)
+        element = std::make_shared<RqGradientElement>();
+    return element;
+}
+
+gl::GlslProgRef RqGradientElement::getGradientShader()
+{
+    static gl::GlslProgRef program;
+    static bool failed = false;
+    if (!program && !failed) {
+        try {
+            program = gl::GlslProg::createFromAssets("default.vert", "gradient.frag");
+        } catch (const std::exception& e) {
+            failed = true; // logged once; the texture then stays cleared
+            KS_LOG_E("Gradient shader failed: " << e.what());
+        }
+    }
+    return program;
+}
+
+void RqGradientElement::setColors(Color start, Color end)
+{
+    if (fboResize || !fbo)
+        recreateFbo();
+    colorStart = start;
+    colorEnd = end;
+    renderTexture();
+}
+
+void RqGradientElement::renderTexture()
+{
+    utils::ScopedFboDraw scope(fbo);
+    gl::clear(ColorA(0, 0, 0, 1), true);
+    if (auto program = getGradientShader()) {
+        gl::ScopedGlslProg bind(program);
+        program->uniform("iColorStart", effects::displayColor(colorStart, wauMode));
+        program->uniform("iColorEnd", effects::displayColor(colorEnd, wauMode));
+        program->uniform("iAlpha", 1.0f);
+        gl::drawSolidRect(Rectf(0, 0, static_cast<float>(columns), 200), vec2(0, 1), vec2(1, 0));
+    }
+    dirty = false;
+}
+
+gl::TextureRef RqGradientElement::getTexture()
+{
+    if (fboResize || !fbo)
+        recreateFbo();
+    if (dirty)
+        renderTexture();
+    return fbo->getColorTexture();
+}
+
+std::shared_ptr<AbstractElement> RqGradientElement::clone() const
+{
+    auto copy = std::make_shared<RqGradientElement>(*this);
+    copy->fboResize = true;
+    copy->templateElement = false;
+    return copy;
+}
+
+bool RqGradientElement::hasSameParams(const AbstractElement* other) const
+{
+    if (!dynamic_cast<const RqGradientElement*>(other))
+        return false;
+    return effects::sameColor(colorStart, other->getColorStart()) && effects::sameColor(colorEnd, other->getColorEnd());
+}
+
+bool RqGradientElement::isEqual(const std::shared_ptr<AbstractElement>& other) const
+{
+    return other && other->isType(ElementType::RqGradient) && startTime == other->startTime &&
+           endTime == other->endTime && hasSameParams(other.get());
+}
+
+Surface RqGradientElement::getSurface(const DeviceSegment& segment)
+{
+    return effects::columnSurface(columns, segment, [&](int32_t x) {
+        const auto column = static_cast<float>(x);
+        return Color(colorStart.r + (colorEnd.r - colorStart.r) * column / 255.0f,
+                     colorStart.g + (colorEnd.g - colorStart.g) * column / 255.0f,
+                     colorStart.b + (colorEnd.b - colorStart.b) * column / 255.0f);
+    });
+}
+
+std::string RqGradientElement::getQsfScript(const std::string& output)
+{
+    return "# gradient\n" + effects::setRgbLine(startTime, output, 0, colorStart) +
+           effects::setRgbLine(startTime, output, getDuration(), colorEnd);
+}
+
+void RqGradientElement::segmentChanged(const DeviceSegment& previous, const DeviceSegment& current)
+{
+    takeColorMode(current);
+}
+
+double RqGradientElement::getScaleMicroS(const DeviceSegment& segment)
+{
+    const double columnMicroS = static_cast<double>(getDuration()) * 1000.0 / columns;
+    scale = segment.hardware.divideByScaleOne(columnMicroS, 1.0);
+    return scale;
+}
+
+bool RqGradientElement::checkChanged()
+{
+    const bool changed = startTime != lastStartTime || endTime != lastEndTime ||
+                         !effects::sameColor(colorStart, lastColorStart) || !effects::sameColor(colorEnd, lastColorEnd);
+    lastStartTime = startTime;
+    lastEndTime = endTime;
+    lastColorStart = colorStart;
+    lastColorEnd = colorEnd;
+    if (changed)
+        notifyChanged();
+    return changed;
+}
+
+} // namespace ks

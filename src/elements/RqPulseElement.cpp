@@ -1,0 +1,159 @@
+#include "elements/RqPulseElement.h"
+
+#include "app/Constants.h"
+#include "elements/EffectHelpers.h"
+#include "utils/Fbo.h"
+
+#include "fw/GlDraw.h"
+#include "fw/GlState.h"
+
+
+#include <stdexcept>
+
+namespace ks {
+
+namespace {
+int32_t checkedPeriod(int period)
+{
+    if (period < 24)
+        throw std::invalid_argument("Period must be >= 24.");
+    return period;
+}
+} // namespace
+
+RqPulseElement::RqPulseElement()
+    : RqPulseElement(colEffectDefault, 30)
+{
+}
+
+RqPulseElement::RqPulseElement(Color color, int period)
+    : color(color)
+    , period(checkedPeriod(period))
+    , lastColor(color)
+    , lastPeriod(period)
+{
+    spacing = period - 24;
+    init();
+}
+
+RqPulseElement::~RqPulseElement() = default;
+
+void RqPulseElement::init()
+{
+    type = ElementType::RqPulse;
+    fboSize = ivec2(columns, 200);
+    fboResize = true;
+    templateElement = false;
+}
+
+std::shared_ptr<RqPulseElement> RqPulseElement::getDefault()
+{
+    static std::shared_ptr<RqPulseElement> element;
+    if (!element)
+        element = std::make_shared<RqPulseElement>();
+    return element;
+}
+
+void RqPulseElement::setColor(Color newColor)
+{
+    if (fboResize || !fbo)
+        recreateFbo();
+    color = newColor;
+    renderTexture();
+}
+
+void RqPulseElement::setPeriod(int value)
+{
+    period = checkedPeriod(value);
+    spacing = value - 24;
+}
+
+void RqPulseElement::renderTexture()
+{
+    utils::ScopedFboDraw scope(fbo);
+    gl::clear(ColorA(0, 0, 0, 1), true);
+    gl::color(effects::displayColor(Color(1, 1, 1), wauMode));
+    gl::drawSolidRect(Rectf(10, 0, 12, 200), vec2(0, 1), vec2(1, 0));
+    gl::color(effects::displayColor(color, wauMode));
+    gl::drawSolidRect(Rectf(static_cast<float>(columns - 2), 0, static_cast<float>(columns), 200), vec2(0, 1),
+                      vec2(1, 0));
+    dirty = false;
+}
+
+gl::TextureRef RqPulseElement::getTexture()
+{
+    if (fboResize || !fbo)
+        recreateFbo();
+    if (dirty)
+        renderTexture();
+    return fbo->getColorTexture();
+}
+
+std::shared_ptr<AbstractElement> RqPulseElement::clone() const
+{
+    auto copy = std::make_shared<RqPulseElement>(*this);
+    copy->fboResize = true;
+    copy->templateElement = false;
+    return copy;
+}
+
+bool RqPulseElement::hasSameParams(const AbstractElement* other) const
+{
+    const auto* pulse = dynamic_cast<const RqPulseElement*>(other);
+    return pulse && effects::sameColor(color, pulse->color) && period == pulse->period;
+}
+
+bool RqPulseElement::isEqual(const std::shared_ptr<AbstractElement>& other) const
+{
+    return other && other->isType(ElementType::RqPulse) && startTime == other->startTime && hasSameParams(other.get());
+}
+
+Surface RqPulseElement::getSurface(const DeviceSegment& segment)
+{
+    return effects::columnSurface(columns, segment, [&](int32_t x) {
+        if (x == 10 || x == 11)
+            return Color(1, 1, 1);
+        if (x < columns - 2)
+            return Color(0, 0, 0);
+        return color;
+    });
+}
+
+std::string RqPulseElement::getQsfScript(const std::string& output)
+{
+    const Color black(0, 0, 0);
+    std::string text = "# pulse\n";
+    text += std::to_string(startTime) + "ms: loop " + std::to_string(getDuration()) + "ms\n";
+    text += "\t" + effects::setRgbLine(0, output, 0, black);
+    text += "\t" + effects::setRgbLine(10, output, 0, Color(1, 1, 1));
+    text += "\t" + effects::setRgbLine(12, output, 0, black);
+    text += "\t" + effects::setRgbLine(22, output, 0, color);
+    text += "\t" + std::to_string(period) + "ms: end \n";
+    return text;
+}
+
+void RqPulseElement::segmentChanged(const DeviceSegment& previous, const DeviceSegment& current)
+{
+    takeColorMode(current);
+}
+
+double RqPulseElement::getScaleMicroS(const DeviceSegment& segment)
+{
+    scale = segment.hardware.divideByScaleOne(1000.0, 1.0);
+    return scale;
+}
+
+bool RqPulseElement::checkChanged()
+{
+    const bool changed = startTime != lastStartTime || endTime != lastEndTime || !effects::sameColor(color, lastColor) ||
+                         period != lastPeriod;
+    lastStartTime = startTime;
+    lastEndTime = endTime;
+    lastColor = color;
+    lastPeriod = period;
+    if (changed)
+        notifyChanged();
+    return changed;
+}
+
+} // namespace ks

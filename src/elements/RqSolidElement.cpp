@@ -1,0 +1,125 @@
+#include "elements/RqSolidElement.h"
+
+#include "app/Constants.h"
+#include "elements/EffectHelpers.h"
+#include "utils/Fbo.h"
+
+#include "fw/GlDraw.h"
+#include "fw/GlState.h"
+
+namespace ks {
+
+RqSolidElement::RqSolidElement()
+    : RqSolidElement(colEffectDefault)
+{
+}
+
+RqSolidElement::RqSolidElement(Color color)
+    : color(color)
+{
+    init();
+}
+
+RqSolidElement::~RqSolidElement() = default;
+
+void RqSolidElement::init()
+{
+    type = ElementType::RqSolid;
+    fboResize = true;
+    templateElement = false;
+}
+
+std::shared_ptr<RqSolidElement> RqSolidElement::getDefault()
+{
+    static std::shared_ptr<RqSolidElement> element;
+    if (!element)
+        element = std::make_shared<RqSolidElement>();
+    return element;
+}
+
+Color RqSolidElement::getDisplayColor() const
+{
+    return effects::displayColor(color, wauMode);
+}
+
+void RqSolidElement::setColor(Color newColor)
+{
+    if (fboResize || !fbo)
+        recreateFbo();
+    color = newColor;
+    utils::ScopedFboDraw scope(fbo);
+    gl::clear(ColorA(getDisplayColor(), 1.0f), true);
+}
+
+void RqSolidElement::renderTexture()
+{
+    fboSize = ivec2(columns, 200);
+    recreateFbo();
+    setColor(color);
+    lastColor = color;
+    dirty = false;
+}
+
+gl::TextureRef RqSolidElement::getTexture()
+{
+    if (fboResize || dirty || !fbo)
+        renderTexture();
+    return fbo->getColorTexture();
+}
+
+std::shared_ptr<AbstractElement> RqSolidElement::clone() const
+{
+    auto copy = std::make_shared<RqSolidElement>(*this);
+    copy->fboResize = true;
+    copy->templateElement = false;
+    return copy;
+}
+
+bool RqSolidElement::hasSameParams(const AbstractElement* other) const
+{
+    const auto* solid = dynamic_cast<const RqSolidElement*>(other);
+    return solid && effects::sameColor(color, solid->color);
+}
+
+bool RqSolidElement::isEqual(const std::shared_ptr<AbstractElement>& other) const
+{
+    return hasSameParams(other.get());
+}
+
+Surface RqSolidElement::getSurface(const DeviceSegment& segment)
+{
+    return effects::columnSurface(columns, segment, [&](int32_t) { return color; });
+}
+
+std::string RqSolidElement::getQsfScript(const std::string& output)
+{
+    return effects::setRgbLine(startTime, output, 0, color);
+}
+
+void RqSolidElement::segmentChanged(const DeviceSegment& previous, const DeviceSegment& current)
+{
+    takeColorMode(current);
+}
+
+double RqSolidElement::getDeviceScaleMicroS(const DeviceSegment& segment)
+{
+    return segment.hardware.getScaleOne();
+}
+
+double RqSolidElement::getLimitedScaleMicroS(const DeviceSegment& segment)
+{
+    return segment.hardware.getScaleOne();
+}
+
+bool RqSolidElement::checkChanged()
+{
+    bool changed = startTime != lastStartTime || endTime != lastEndTime || !effects::sameColor(color, lastColor);
+    lastStartTime = startTime;
+    lastEndTime = endTime;
+    lastColor = color;
+    if (changed)
+        notifyChanged();
+    return changed;
+}
+
+} // namespace ks
