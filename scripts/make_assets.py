@@ -7,6 +7,9 @@ import sys
 
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from assetlib import cursors  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ASSETS = os.path.join(ROOT, "assets")
 FONT_DIR = "/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF"
@@ -262,6 +265,7 @@ def main():
     os.makedirs(ui_dir, exist_ok=True)
     for name, picture in ui_pictures().items():
         picture.save(os.path.join(ui_dir, name), optimize=True)
+    cursors.make(os.path.join(ASSETS, "cursors"))
     return 0
 
 

@@ -3,6 +3,9 @@
 #include "app/ActionIds.h"
 #include "app/Actions.h"
 #include "app/Constants.h"
+#include "app/Developer.h"
+#include "app/Settings.h"
+#include "app/UpdateChecker.h"
 #include "app/Callbacks.h"
 #include "app/ViewState.h"
 #include "fw/Assets.h"
@@ -119,6 +122,7 @@ void KsChoreon::drawSplash()
 void KsChoreon::postSetup()
 {
     filesystem.createDirectories();
+    Developer::loadDeveloperConfig();
     KS_LOG_I("Starting the application " << appTitle << appVersion << appPlatform);
     KS_LOG_I("Build timestamp: " << __DATE__ << " " << __TIME__);
     KS_LOG_I("tmpDir: " << " \n|       | " << globTmpDir);
@@ -127,6 +131,14 @@ void KsChoreon::postSetup()
 
     double postSetupStart = getElapsedSeconds();
     lastLeftClickTime = 0.0;
+
+    KS_LOG_I("constructing Settings...");
+    settings = std::make_shared<Settings>();
+    updateChecker = std::make_shared<UpdateChecker>();
+    // May post the offer to restore the last autosave.
+    settings->setup(nullptr, nullptr, nullptr, nullptr);
+
+    keyboard.setup();
 
     KS_LOG_I("Start time: " << (getElapsedSeconds() - postSetupStart) << " sek");
     handleCmdArgs();

@@ -1,15 +1,20 @@
 #pragma once
 // The application object: the only object the program entry creates. It runs the start-up
 // (splash, managers in order, main window), the frame loop, input routing and shutdown.
+#include "app/Keyboard.h"
 #include "files/Filesystem.h"
 #include "fw/App.h"
 #include "fw/Texture.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace ks {
+
+class Settings;
+class UpdateChecker;
 
 class KsChoreon : public fw::App {
 public:
@@ -68,6 +73,9 @@ private:
 
     // Made first and destroyed last: its destructor writes the final log line.
     Filesystem filesystem;
+    Keyboard keyboard;
+    std::shared_ptr<Settings> settings;
+    std::shared_ptr<UpdateChecker> updateChecker;
     // Application time (s) of the last accepted left press, for double clicks.
     double lastLeftClickTime = 0.0;
     int resizeFrames = 0;

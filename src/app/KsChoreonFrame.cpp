@@ -5,6 +5,7 @@
 #include "app/CbQueue.h"
 #include "app/Constants.h"
 #include "app/KsChoreon.h"
+#include "app/Settings.h"
 #include "app/StatusMessages.h"
 #include "app/ViewState.h"
 #include "fw/Log.h"
@@ -101,6 +102,7 @@ void KsChoreon::keyDown(fw::KeyEvent event)
     if (startupState != StateRunning)
         return;
     noteInput();
+    keyboard.keyDown(event);
 }
 
 void KsChoreon::keyUp(fw::KeyEvent event)
@@ -151,6 +153,9 @@ void KsChoreon::handleDroppedFiles(const std::vector<std::filesystem::path>& pat
 
 void KsChoreon::cleanup()
 {
+    // A clean exit: the next start offers the autosave only when it holds unsaved changes.
+    if (settings)
+        settings->save(false);
     ActionCbRegistry::clearAll();
 }
 

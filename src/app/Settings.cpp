@@ -1,0 +1,280 @@
+#include "app/Settings.h"
+
+#include "app/Actions.h"
+#include "app/ActionIds.h"
+#include "app/SettingsValues.h"
+#include "app/ViewState.h"
+#include "fw/Log.h"
+#include "model/DeviceConfig.h"
+#include "utils/SafeGet.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace ks {
+namespace {
+
+constexpr size_t maxRecentEntries = 8;
+
+struct HeldNumber {
+    const char* key;
+    float defaultValue;
+    bool isInt;
+};
+struct HeldFlag {
+    const char* key;
+    bool defaultValue;
+};
+
+// Preview values of a new PreviewSettings, in file order.
+constexpr HeldNumber previewNumbers[] = {
+    {"previewMode", 0, true},          {"previewPoiRpm", 140, false},   {"previewHoopRpm", 90, false},
+    {"previewClubRpm", 85, false},     {"previewBuugengRpm", 40, false}, {"previewFanRpm", 125, false},
+    {"previewWandRpm", 60, false},     {"previewWheelRpm", 50, false},  {"previewStaffRpm", 120, false},
+    {"previewDragonRpm", 180, false},
+};
+constexpr HeldFlag previewFlags[] = {
+    {"previewFlipBuugeng", false},
+    {"previewFlipClub", false},
+    {"previewPlay", true},
+    {"displayVideo", false},
+};
+constexpr int defaultOscPort = 65535;
+// Written by the colour history, the favourite colours and live control themselves.
+constexpr const char* colorHistoryKey = "colorHistory";
+constexpr const char* keptNodeKeys[] = {"favoriteColors", "favoriteWauColors", "liveControl"};
+
+std::string readText(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        throw fw::JsonTree::ExcParse("Cannot read " + file.string());
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+
+} // namespace
+
+Settings::Settings()
+    : keyAppCrashed("appCrashed"), keyRestoreAutosave("restoreAutosave"), keyOpenProjectDir("openProjectDir"),
+      keySaveProjectDir("saveProjectDir"), keyImportProjectDir("importProjectDir"), keyLibraryDir("libraryDir"),
+      keyMusicDir("musicDir"), keyVideoDir("videoDir"), keyImportImgDir("importImgDir"),
+      keyExportQsfDir("exportQsfDir"), keyConfigPath("configPath"), keyRecentProjectDir("recentProjectDir"),
+      keyRecentLibraryDir("recentLibraryDir"), keyTrackViewActive("trackViewActive"),
+      keyTrackViewOption("trackViewOption"), keyLibraryContent("libraryContent"), keyRealtimeDisplay("realtimeDiplay"),
+      keyConnectedDevicesOnly("connectedDevicesOnly"), keyDiscreteColors("discreteColors"),
+      keyDontShowUpFwIntro("dontShowUpFwIntro"), keyCheckDevVersion("checkDevVersion"),
+      keyCheckVersionTimestamp("checkVersionTimestamp"), keyOscLocalPort("oscLocalPort"), keyOscStatus("oscStatus")
+{
+}
+
+template <typename T>
+void Settings::readValue(const fw::JsonTree& tree, const std::string& key, T& target)
+{
+    try {
+        if (tree.hasChild(key, true))
+            target = tree.getChild(key, true).getValue<T>();
+    } catch (...) {
+        // A value that cannot be converted leaves the target as it was.
+    }
+}
+template void Settings::readValue<int>(const fw::JsonTree&, const std::string&, int&);
+template void Settings::readValue<bool>(const fw::JsonTree&, const std::string&, bool&);
+template void Settings::readValue<float>(const fw::JsonTree&, const std::string&, float&);
+
+void Settings::readExistingPath(const fw::JsonTree& tree, const std::string& key, std::filesystem::path& target)
+{
+    if (!tree.hasChild(key))
+        return;
+    std::filesystem::path path = tree.getChild(key).getValue();
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::exists(path, ec))
+        target = path;
+}
+
+void Settings::readExistingPaths(const fw::JsonTree& tree, const std::string& key, std::vector<std::string>& target)
+{
+    if (!tree.hasChild(key))
+        return;
+    try {
+        for (const auto& entry : tree.getChild(key)) {
+            std::filesystem::path path = entry.getValue();
+            std::error_code ec;
+            if (!path.empty() && std::filesystem::exists(path, ec))
+                target.push_back(path.string());
+        }
+    } catch (...) {
+        // Keep what was read so far.
+    }
+}
+
+fw::JsonTree Settings::makePathArray(const std::string& key, const std::vector<std::string>& paths)
+{
+    fw::JsonTree array = fw::JsonTree::makeArray(key);
+    for (const auto& p : paths)
+        array.pushBack(fw::JsonTree("", p));
+    return array;
+}
+
+void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings_, std::shared_ptr<TrackList> trackList_,
+                     std::shared_ptr<OscReceiver> oscReceiver_,
+                     std::shared_ptr<LiveControlVariables> liveControlVariables_)
+{
+    previewSettings = std::move(previewSettings_);
+    trackList = std::move(trackList_);
+    oscReceiver = std::move(oscReceiver_);
+    liveControlVariables = std::move(liveControlVariables_);
+
+    KS_LOG_I("Settings setup");
+    settingsPath = appDataDir / "setting.json";
+
+    fw::JsonTree tree;
+    std::error_code ec;
+    if (std::filesystem::exists(settingsPath, ec)) {
+        try {
+            tree = fw::JsonTree::parse(readText(settingsPath));
+        } catch (const std::exception& e) {
+            KS_LOG_E("Failed to load choreon settings." << ", exception type: " << utils::demangle(typeid(e).name())
+                                                        << ", what: " << e.what());
+            tree = fw::JsonTree();
+        }
+    }
+
+    readExistingPath(tree, keyLibraryDir, libraryDir);
+    readExistingPath(tree, keyOpenProjectDir, openProjectDir);
+    readExistingPath(tree, keySaveProjectDir, saveProjectDir);
+    readExistingPath(tree, keyImportProjectDir, importProjectDir);
+    readExistingPath(tree, keyMusicDir, musicDir);
+    readExistingPath(tree, keyVideoDir, videoDir);
+    readExistingPath(tree, keyImportImgDir, importImgDir);
+    readExistingPath(tree, keyExportQsfDir, exportDir);
+    readExistingPath(tree, keyConfigPath, configPath);
+
+    readExistingPaths(tree, keyRecentProjectDir, recentProjectDirs);
+    readExistingPaths(tree, keyRecentLibraryDir, recentLibraryDirs);
+
+    readValue(tree, keyLibraryContent, libraryContent);
+    readValue(tree, keyRealtimeDisplay, realtimeDisplay);
+    readValue(tree, keyConnectedDevicesOnly, connectedDevicesOnly);
+    readValue(tree, keyDiscreteColors, discreteColors);
+    readValue(tree, keyDontShowUpFwIntro, dontShowUpFwIntro);
+
+    DeviceConfig::updateCustomPreset();
+
+    readValue(tree, keyCheckDevVersion, checkDevVersion);
+    readValue(tree, keyCheckVersionTimestamp, checkVersionTimestamp);
+    readValue(tree, keyOscStatus, oscStatus);
+    keepOwnedElsewhere(tree);
+
+    int trackView = 3;
+    readValue(tree, keyTrackViewActive, trackView);
+    if (trackView != globTrackView) {
+        globTrackView = trackView;
+        postAction(action::TrackViewChanged);
+    }
+    int trackViewOption = 3;
+    readValue(tree, keyTrackViewOption, trackViewOption);
+    if (trackViewOption != globTrackViewOption)
+        globTrackViewOption = trackViewOption;
+
+    bool restoreAutosave = false;
+    bool appCrashed = false;
+    readValue(tree, keyRestoreAutosave, restoreAutosave);
+    readValue(tree, keyAppCrashed, appCrashed);
+    if (restoreAutosave || appCrashed)
+        postAction(action::OpenAutosave);
+
+    save(true);
+}
+
+void Settings::keepOwnedElsewhere(const fw::JsonTree& tree)
+{
+    heldValues.clear();
+    int oscPort = defaultOscPort;
+    readValue(tree, keyOscLocalPort, oscPort);
+    heldValues.emplace_back(keyOscLocalPort, oscPort);
+    for (const auto& n : previewNumbers) {
+        if (n.isInt) {
+            int v = static_cast<int>(n.defaultValue);
+            readValue(tree, n.key, v);
+            heldValues.emplace_back(n.key, v);
+        } else {
+            float v = n.defaultValue;
+            readValue(tree, n.key, v);
+            heldValues.emplace_back(n.key, v);
+        }
+    }
+    for (const auto& f : previewFlags) {
+        bool v = f.defaultValue;
+        readValue(tree, f.key, v);
+        heldValues.emplace_back(f.key, v);
+    }
+    if (tree.hasChild(colorHistoryKey))
+        heldValues.push_back(tree.getChild(colorHistoryKey));
+    else
+        heldValues.push_back(fw::JsonTree::makeArray(colorHistoryKey));
+    for (const char* key : keptNodeKeys)
+        if (tree.hasChild(key))
+            heldValues.push_back(tree.getChild(key));
+}
+
+void Settings::save(bool appRunning)
+{
+    try {
+        fw::JsonTree tree = fw::JsonTree::makeObject();
+        tree.addChild(fw::JsonTree(keyAppCrashed, appRunning));
+        tree.addChild(fw::JsonTree(keyRestoreAutosave, lastAutosaveTime > lastSaveTime && !projectSaved.load()));
+        tree.addChild(fw::JsonTree(keyOpenProjectDir, openProjectDir.string()));
+        tree.addChild(fw::JsonTree(keySaveProjectDir, saveProjectDir.string()));
+        tree.addChild(fw::JsonTree(keyImportProjectDir, importProjectDir.string()));
+        tree.addChild(fw::JsonTree(keyLibraryDir, libraryDir.string()));
+        tree.addChild(fw::JsonTree(keyMusicDir, musicDir.string()));
+        tree.addChild(fw::JsonTree(keyVideoDir, videoDir.string()));
+        tree.addChild(fw::JsonTree(keyImportImgDir, importImgDir.string()));
+        tree.addChild(fw::JsonTree(keyExportQsfDir, exportDir.string()));
+        tree.addChild(fw::JsonTree(keyConfigPath, configPath.string()));
+        tree.addChild(makePathArray(keyRecentProjectDir, recentProjectDirs));
+        tree.addChild(makePathArray(keyRecentLibraryDir, recentLibraryDirs));
+        tree.addChild(fw::JsonTree(keyTrackViewActive, globTrackView));
+        tree.addChild(fw::JsonTree(keyTrackViewOption, globTrackViewOption));
+        tree.addChild(fw::JsonTree(keyLibraryContent, libraryContent));
+        tree.addChild(fw::JsonTree(keyRealtimeDisplay, realtimeDisplay));
+        tree.addChild(fw::JsonTree(keyConnectedDevicesOnly, connectedDevicesOnly));
+        tree.addChild(fw::JsonTree(keyDiscreteColors, discreteColors));
+        tree.addChild(fw::JsonTree(keyDontShowUpFwIntro, dontShowUpFwIntro));
+        if (checkDevVersion)
+            tree.addChild(fw::JsonTree(keyCheckDevVersion, true));
+        if (checkVersionTimestamp > 0)
+            tree.addChild(fw::JsonTree(keyCheckVersionTimestamp, checkVersionTimestamp));
+        // The OSC port comes first among the held values, then the preview and colour values.
+        auto held = heldValues.begin();
+        if (held != heldValues.end() && held->getKey() == keyOscLocalPort)
+            tree.addChild(*held++);
+        tree.addChild(fw::JsonTree(keyOscStatus, oscStatus));
+        for (; held != heldValues.end(); ++held)
+            tree.addChild(*held);
+        tree.write(settingsPath);
+    } catch (const std::exception& e) {
+        KS_LOG_E("Failed to save choreon settings." << ", exception type: " << utils::demangle(typeid(e).name())
+                                                    << ", what: " << e.what());
+    }
+}
+
+void Settings::addRecent(std::vector<std::string>& list, const std::string& path)
+{
+    if (auto it = std::find(list.begin(), list.end(), path); it != list.end())
+        list.erase(it);
+    if (list.size() >= maxRecentEntries)
+        list.erase(list.begin());
+    list.push_back(path);
+    if (callbackRecentPaths)
+        callbackRecentPaths();
+}
+
+void Settings::addRecentProjectDir(const std::string& path) { addRecent(recentProjectDirs, path); }
+void Settings::addRecentLibraryDir(const std::string& path) { addRecent(recentLibraryDirs, path); }
+
+} // namespace ks

@@ -1,0 +1,91 @@
+#pragma once
+// The user's preferences between runs, kept in "setting.json" in the application data folder.
+// Most preferences are process-wide values (app/SettingsValues.h) or fields of other managers;
+// Settings copies the stored values into them once at start-up and collects them all into a
+// new file on every save. It also owns the two recent lists of the main menu and records,
+// through "appCrashed" and "restoreAutosave", whether the last run ended cleanly.
+#include "fw/JsonTree.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ks {
+
+class PreviewSettings;
+class TrackList;
+class OscReceiver;
+class LiveControlVariables;
+
+class Settings {
+public:
+    Settings();
+
+    // Once, after the application folders have their defaults: loads and applies the file,
+    // may post action 38 (offer the last autosave) and 67 (apply the track view), then saves.
+    void setup(std::shared_ptr<PreviewSettings> previewSettings, std::shared_ptr<TrackList> trackList,
+               std::shared_ptr<OscReceiver> oscReceiver, std::shared_ptr<LiveControlVariables> liveControlVariables);
+    // Writes the whole file from the current values; `appRunning` is stored as "appCrashed".
+    void save(bool appRunning);
+
+    // Moves `path` to the end of its list (at most 8 entries, newest last); does not save.
+    void addRecentProjectDir(const std::string& path);
+    void addRecentLibraryDir(const std::string& path);
+
+    std::shared_ptr<PreviewSettings> previewSettings;
+    std::shared_ptr<TrackList> trackList;
+    std::shared_ptr<OscReceiver> oscReceiver;
+    std::shared_ptr<LiveControlVariables> liveControlVariables;
+    std::filesystem::path settingsPath;
+    std::vector<std::string> recentProjectDirs;
+    std::vector<std::string> recentLibraryDirs;
+    // Called after either recent list changed (the main menu rebuilds its submenus).
+    std::function<void()> callbackRecentPaths;
+
+    const std::string keyAppCrashed;
+    const std::string keyRestoreAutosave;
+    const std::string keyOpenProjectDir;
+    const std::string keySaveProjectDir;
+    const std::string keyImportProjectDir;
+    const std::string keyLibraryDir;
+    const std::string keyMusicDir;
+    const std::string keyVideoDir;
+    const std::string keyImportImgDir;
+    const std::string keyExportQsfDir;
+    const std::string keyConfigPath;
+    const std::string keyRecentProjectDir;
+    const std::string keyRecentLibraryDir;
+    const std::string keyTrackViewActive;
+    const std::string keyTrackViewOption;
+    const std::string keyLibraryContent;
+    const std::string keyRealtimeDisplay;
+    const std::string keyConnectedDevicesOnly;
+    const std::string keyDiscreteColors;
+    const std::string keyDontShowUpFwIntro;
+    const std::string keyCheckDevVersion;
+    const std::string keyCheckVersionTimestamp;
+    const std::string keyOscLocalPort;
+    const std::string keyOscStatus;
+
+    // The key's value parsed as T when the tree has it (letter case ignored); a value that
+    // does not parse gives 0 or false, an exception leaves `target` as it was.
+    template <typename T>
+    static void readValue(const fw::JsonTree& tree, const std::string& key, T& target);
+    // The stored folder, only when it exists on disk.
+    static void readExistingPath(const fw::JsonTree& tree, const std::string& key, std::filesystem::path& target);
+    // The stored entries that exist on disk, in order.
+    static void readExistingPaths(const fw::JsonTree& tree, const std::string& key, std::vector<std::string>& target);
+    static fw::JsonTree makePathArray(const std::string& key, const std::vector<std::string>& paths);
+
+private:
+    void addRecent(std::vector<std::string>& list, const std::string& path);
+    void keepOwnedElsewhere(const fw::JsonTree& tree);
+
+    // Values of managers that are not wired in yet (preview speeds, OSC port, colour lists,
+    // live control): written as read, or with their defaults when the file had none.
+    std::vector<fw::JsonTree> heldValues;
+};
+
+} // namespace ks

@@ -1,0 +1,124 @@
+// The crash flag across real runs of the application: a run that is killed leaves
+// "appCrashed" true, and the next start offers the last autosave.
+#include "app/ActionIds.h"
+#include "app/Actions.h"
+#include "app/KsChoreon.h"
+#include "fw/JsonTree.h"
+#include "fw/Log.h"
+#include "support/FakeClock.h"
+#include "support/TempDataDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <cstdlib>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char** environ;
+
+namespace ks {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        pendingActions().clear();
+        fw::Display::overrideDisplays(std::vector{fw::Display(0, {0, 0}, {1920, 1080})});
+    }
+    void TearDown() override
+    {
+        fw::Display::overrideDisplays(std::nullopt);
+        fw::log::removeFileLoggers();
+        pendingActions().clear();
+    }
+
+    fs::path settingsFile() const { return data.appData() / "setting.json"; }
+    bool crashFlag() const { return fw::JsonTree::load(settingsFile()).getValueForKey<bool>("appCrashed"); }
+
+    // Runs the application in this process up to the end of its start-up; false when 38 is not pending.
+    bool startOffersAutosave(std::vector<std::string> args = {"KsChoreon"})
+    {
+        pendingActions().clear();
+        FakeClockApp app;
+        EXPECT_TRUE(app.start(std::move(args)));
+        app.stepFrame(); // splash
+        app.stepFrame(); // post-setup
+        const auto& p = pendingActions();
+        bool offered = std::find(p.begin(), p.end(), action::OpenAutosave) != p.end();
+        app.shutDown();
+        return offered;
+    }
+
+    // Starts the application binary with this test's data folder, waits until it has written
+    // its settings as running, then ends it with `signal`.
+    void runAndEnd(int signal)
+    {
+        const char* binary = KS_APP_BINARY;
+        std::vector<char*> argv = {const_cast<char*>(binary), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, binary, nullptr, nullptr, argv.data(), environ), 0);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        bool running = false;
+        while (!running && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::error_code ec;
+            running = fs::exists(settingsFile(), ec) && crashFlag();
+        }
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(running) << "the application never wrote its settings";
+        if (signal == SIGKILL) {
+            EXPECT_TRUE(WIFSIGNALED(status));
+        } else {
+            EXPECT_TRUE(WIFEXITED(status)) << status;
+        }
+    }
+
+    struct FakeClockApp : KsChoreon {
+        bool start(std::vector<std::string> args)
+        {
+            setClock(clock.fn());
+            return startUp("KsChoreon", std::move(args), KsChoreon::prepareSettings);
+        }
+        test::FakeClock clock{1.0};
+    };
+
+    test::TempDataDir data;
+};
+
+TEST_F(SettingsRunTest, killedRunIsOfferedItsAutosaveAndCleanExitIsNot)
+{
+    runAndEnd(SIGKILL);
+    if (HasFatalFailure())
+        return;
+    EXPECT_TRUE(crashFlag());
+    EXPECT_TRUE(startOffersAutosave());
+    EXPECT_FALSE(crashFlag()) << "this start ended through cleanup";
+
+    // SIGTERM reaches the application as a quit request: cleanup records a clean exit.
+    runAndEnd(SIGTERM);
+    if (HasFatalFailure())
+        return;
+    EXPECT_FALSE(crashFlag());
+    EXPECT_FALSE(startOffersAutosave());
+}
+
+TEST_F(SettingsRunTest, filesOnTheCommandLineWithdrawTheOffer)
+{
+    ASSERT_FALSE(startOffersAutosave());
+    ASSERT_FALSE(crashFlag());
+    std::ofstream(settingsFile(), std::ios::trunc) << R"({"appCrashed": true})";
+    EXPECT_FALSE(startOffersAutosave({"KsChoreon", (data.root() / "notes.txt").string()}));
+}
+
+} // namespace
+} // namespace ks
