@@ -1,5 +1,6 @@
 #include "fw/App.h"
 
+#include "fw/GlState.h"
 #include "fw/Log.h"
 
 #include <SDL.h>
@@ -87,8 +88,10 @@ App::App()
 
 App::~App()
 {
-    if (context_)
+    if (context_) {
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
+        gl::markContextDestroyed();
+    }
     if (window_)
         SDL_DestroyWindow(window_);
     if (sdlStarted_)

@@ -1,5 +1,7 @@
 #include "fw/Buffer.h"
 
+#include "fw/Texture.h"
+
 namespace ks::fw::gl {
 namespace {
 
@@ -30,6 +32,7 @@ VboRef Vbo::create(GLenum target, std::size_t size, const void* data, GLenum usa
 {
     VboRef vbo(new Vbo());
     vbo->target_ = target;
+    vbo->epoch_ = getContextEpoch();
     glGenBuffers(1, &vbo->id_);
     vbo->bufferData(size, data, usage);
     return vbo;
@@ -37,7 +40,7 @@ VboRef Vbo::create(GLenum target, std::size_t size, const void* data, GLenum usa
 
 Vbo::~Vbo()
 {
-    if (id_)
+    if (id_ && epoch_ == getContextEpoch())
         glDeleteBuffers(1, &id_);
 }
 
@@ -68,13 +71,14 @@ void Vbo::bufferSubData(std::size_t offset, std::size_t size, const void* data)
 VaoRef Vao::create()
 {
     VaoRef vao(new Vao());
+    vao->epoch_ = getContextEpoch();
     glGenVertexArrays(1, &vao->id_);
     return vao;
 }
 
 Vao::~Vao()
 {
-    if (id_)
+    if (id_ && epoch_ == getContextEpoch())
         glDeleteVertexArrays(1, &id_);
 }
 

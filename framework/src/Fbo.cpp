@@ -35,6 +35,8 @@ FboRef Fbo::create(int width, int height, const Format& format)
 
 Fbo::~Fbo()
 {
+    if (epoch_ != getContextEpoch())
+        return;
     if (id_)
         glDeleteFramebuffers(1, &id_);
     if (depth_)

@@ -43,6 +43,7 @@ void main() { oColor = texture(uTex0, TexCoord0); }
 // One scratch VAO with separate position, texture-coordinate, colour and index buffers, reused
 // by every immediate draw.
 struct Scratch {
+    unsigned epoch = 0;
     VaoRef vao;
     VboRef positions, texCoords, colors, normals, indices;
     GlslProgRef plain, textured;
@@ -51,7 +52,10 @@ struct Scratch {
 Scratch& scratch()
 {
     static Scratch s;
+    if (s.vao && s.epoch != getContextEpoch())
+        s = Scratch();
     if (!s.vao) {
+        s.epoch = getContextEpoch();
         s.vao = Vao::create();
         s.positions = Vbo::create(GL_ARRAY_BUFFER, 0, nullptr, GL_STREAM_DRAW);
         s.texCoords = Vbo::create(GL_ARRAY_BUFFER, 0, nullptr, GL_STREAM_DRAW);

@@ -2,6 +2,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include <atomic>
 #include <vector>
 
 namespace ks::fw::gl {
@@ -20,6 +21,20 @@ Matrices& matrices()
 }
 
 } // namespace
+
+namespace {
+std::atomic<unsigned> contextEpoch{0};
+} // namespace
+
+unsigned getContextEpoch()
+{
+    return contextEpoch.load();
+}
+
+void markContextDestroyed()
+{
+    ++contextEpoch;
+}
 
 GLint getInteger(GLenum name)
 {

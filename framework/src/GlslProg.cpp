@@ -1,6 +1,7 @@
 #include "fw/GlslProg.h"
 
 #include "fw/Assets.h"
+#include "fw/Texture.h"
 #include "fw/Log.h"
 
 #include <glm/gtc/type_ptr.hpp>
@@ -47,6 +48,7 @@ GlslProgRef GlslProg::create(const std::string& vertexSource, const std::string&
         throw;
     }
     GlslProgRef prog(new GlslProg());
+    prog->epoch_ = getContextEpoch();
     prog->handle_ = glCreateProgram();
     glAttachShader(prog->handle_, vs);
     glAttachShader(prog->handle_, fs);
@@ -78,7 +80,7 @@ GlslProgRef GlslProg::createFromAssets(const std::string& vertexAsset, const std
 
 GlslProg::~GlslProg()
 {
-    if (handle_)
+    if (handle_ && epoch_ == getContextEpoch())
         glDeleteProgram(handle_);
 }
 

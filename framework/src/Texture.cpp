@@ -70,7 +70,7 @@ TextureRef Texture::create(const void* data, GLenum dataFormat, int width, int h
 
 Texture::~Texture()
 {
-    if (id_)
+    if (id_ && epoch_ == getContextEpoch())
         glDeleteTextures(1, &id_);
 }
 

@@ -8,10 +8,12 @@
 #include "app/UpdateChecker.h"
 #include "app/Callbacks.h"
 #include "app/ViewState.h"
+#include "draw/Draw.h"
+#include "draw/DrawRealtime.h"
+#include "draw/UiTextures.h"
+#include "draw/ViewStack.h"
 #include "fw/Assets.h"
 #include "fw/Log.h"
-
-#include <epoxy/gl.h>
 
 #include <algorithm>
 
@@ -39,6 +41,12 @@ void KsChoreon::setup()
     makeLog();
     // A missing picture throws: there is no start-up without it.
     splashTexture = fw::gl::Texture::create(fw::getAssetPath("splash.png"));
+    Draw::init();
+    ViewStack::setWindowContentScaleSource([this] { return getContentScale(); });
+    ViewStack::setContentScale(getContentScale());
+    // The splash texts' fonts, made before the first frame.
+    Draw::getFont(1, 15);
+    Draw::getFont(1, 14);
     commandLineArgs = getCommandLineArgs();
     setFrameRate(60.0f);
     // A window re-rendering its content counts as activity for the idle throttling.
@@ -107,16 +115,22 @@ void KsChoreon::draw()
     default:
         break;
     }
+    Draw::flush();
+    ViewStack::pop();
 }
 
+// Pushes the window as the drawing target and clears it; the caller pops it.
 void KsChoreon::clearFrame()
 {
-    glClearColor(colBackground.r, colBackground.g, colBackground.b, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ViewStack::push(glm::vec2(getWindowSize()), glm::vec2(0.0f));
+    Draw::clear(colBackground);
 }
 
 void KsChoreon::drawSplash()
 {
+    const glm::vec2 size(getWindowSize());
+    Draw::texture(splashTexture, Rectf(glm::vec2(0.0f), size));
+    Draw::text("Version " + appVersion, glm::vec2(24.0f, size.y - 24.0f), ColorA(0.617f, 0.617f, 0.617f, 1.0f), 1, 15);
 }
 
 void KsChoreon::postSetup()
@@ -128,6 +142,11 @@ void KsChoreon::postSetup()
     KS_LOG_I("tmpDir: " << " \n|       | " << globTmpDir);
     KS_LOG_I("App Data Dir: " << " \n|       | " << appDataDir);
     KS_LOG_I("Seting windows size & position");
+    UiTextures::load();
+    DrawRealtime::init();
+    Draw::getFont(0, 13);
+    Draw::getFont(0, 10);
+    getSignalDisplayChanged().connect(0, [] { ViewStack::onContentScaleChanged(); });
 
     double postSetupStart = getElapsedSeconds();
     lastLeftClickTime = 0.0;

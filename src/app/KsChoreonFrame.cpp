@@ -8,6 +8,9 @@
 #include "app/Settings.h"
 #include "app/StatusMessages.h"
 #include "app/ViewState.h"
+#include "draw/Draw.h"
+#include "draw/DrawRealtime.h"
+#include "draw/ViewStack.h"
 #include "fw/Log.h"
 
 namespace ks {
@@ -35,6 +38,11 @@ void KsChoreon::updateRunning()
 void KsChoreon::drawRunning()
 {
     clearFrame();
+    Draw::flush();
+    Draw::resetStats();
+    DrawRealtime::flush();
+    DrawRealtime::resetStats();
+    ViewStack::pop();
 }
 
 void KsChoreon::noteInput()
@@ -157,6 +165,8 @@ void KsChoreon::cleanup()
     if (settings)
         settings->save(false);
     ActionCbRegistry::clearAll();
+    Draw::release();
+    DrawRealtime::release();
 }
 
 } // namespace ks

@@ -36,6 +36,7 @@ public:
 
     // ---- lifecycle and batch ----
     static void init();
+    // Frees the batch, the GPU objects and the font cache; init builds them again.
     static void release();
     static void flush();
     // Clears the bound framebuffer to the colour with alpha 1, and its depth buffer.

@@ -191,9 +191,16 @@ void DrawRealtime::init()
 
 void DrawRealtime::release()
 {
-    st().vertices.reset();
-    st().cursor = 0;
-    st().indices = 0;
+    // The GPU objects go too, so that an init in another context starts clean.
+    State& s = st();
+    s.vertices.reset();
+    s.cursor = 0;
+    s.indices = 0;
+    s.slots.releaseAll();
+    s.program.reset();
+    s.vao.reset();
+    s.vbo.reset();
+    s.ibo.reset();
 }
 
 void DrawRealtime::flush()

@@ -52,6 +52,7 @@ public:
     static constexpr int kMaxQuads = 10000;
 
     static void init();
+    // Frees the batch and the GPU objects; init builds them again.
     static void release();
     // Draws and empties this batch, then flushes Draw.
     static void flush();

@@ -35,6 +35,7 @@ public:
 private:
     Vbo() = default;
     GLuint id_ = 0;
+    unsigned epoch_ = 0;
     GLenum target_ = GL_ARRAY_BUFFER;
     GLenum usage_ = GL_STATIC_DRAW;
     std::size_t size_ = 0;
@@ -56,6 +57,7 @@ public:
 private:
     Vao() = default;
     GLuint id_ = 0;
+    unsigned epoch_ = 0;
 };
 
 } // namespace ks::fw::gl

@@ -47,6 +47,7 @@ private:
     Fbo() = default;
     GLuint id_ = 0;
     GLuint depth_ = 0;
+    unsigned epoch_ = getContextEpoch();
     TextureRef color_;
 };
 

@@ -80,6 +80,7 @@ private:
     void withBound(F&& f) const;
 
     GLuint handle_ = 0;
+    unsigned epoch_ = 0;
     mutable std::unordered_map<std::string, GLint> locations_;
     mutable std::set<std::string> warned_;
 };

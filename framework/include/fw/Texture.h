@@ -13,6 +13,12 @@
 
 namespace ks::fw::gl {
 
+// Names made in a context that has since been destroyed are not deleted in the next one:
+// every GL object remembers the epoch it was made in. The application bumps it when it destroys
+// its context.
+unsigned getContextEpoch();
+void markContextDestroyed();
+
 class Texture;
 using TextureRef = std::shared_ptr<Texture>;
 using Texture2d = Texture;
@@ -100,6 +106,7 @@ private:
     void allocate(const void* topFirstRows, GLenum dataFormat, int width, int height, const Format& format);
 
     GLuint id_ = 0;
+    unsigned epoch_ = getContextEpoch();
     int width_ = 0;
     int height_ = 0;
     GLint internalFormat_ = GL_RGBA8;
