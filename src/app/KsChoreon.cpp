@@ -8,6 +8,7 @@
 #include "app/UpdateChecker.h"
 #include "app/Callbacks.h"
 #include "app/ViewState.h"
+#include "comm/DeviceList.h"
 #include "draw/Draw.h"
 #include "draw/DrawRealtime.h"
 #include "draw/UiTextures.h"
@@ -151,6 +152,8 @@ void KsChoreon::postSetup()
     double postSetupStart = getElapsedSeconds();
     lastLeftClickTime = 0.0;
 
+    KS_LOG_I("constructing DeviceList...");
+    deviceList = std::make_shared<DeviceList>();
     KS_LOG_I("constructing Settings...");
     settings = std::make_shared<Settings>();
     updateChecker = std::make_shared<UpdateChecker>();

@@ -13,6 +13,7 @@
 
 namespace ks {
 
+class DeviceList;
 class Settings;
 class UpdateChecker;
 
@@ -74,6 +75,8 @@ private:
     // Made first and destroyed last: its destructor writes the final log line.
     Filesystem filesystem;
     Keyboard keyboard;
+    // Managers made by postSetup.
+    std::shared_ptr<DeviceList> deviceList;
     std::shared_ptr<Settings> settings;
     std::shared_ptr<UpdateChecker> updateChecker;
     // Application time (s) of the last accepted left press, for double clicks.

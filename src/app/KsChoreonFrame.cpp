@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "app/StatusMessages.h"
 #include "app/ViewState.h"
+#include "comm/DeviceList.h"
 #include "draw/Draw.h"
 #include "draw/DrawRealtime.h"
 #include "draw/ViewStack.h"
@@ -32,6 +33,8 @@ void KsChoreon::updateRunning()
         idleThrottled = true;
     }
     updateWindowTitle();
+    if (deviceList)
+        deviceList->updateDevices();
     dispatchActions();
 }
 

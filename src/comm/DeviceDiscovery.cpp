@@ -1,0 +1,316 @@
+// The discovery pass of the device list: ports gone, ports already owned, and new ports
+// identified by their USB ids or by their reply to "v".
+#include "comm/AbstractSerial.h"
+#include "comm/DeviceList.h"
+#include "fw/Log.h"
+#include "fw/Serial.h"
+#include "utils/SerialUtils.h"
+#include "utils/Time.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace ks {
+namespace {
+
+// The CDC ACM nodes where devices outside the id table show up on Linux.
+constexpr const char* probedPortName = "/dev/ttyACM";
+
+// A reply that is late is not taken for silence, since a silent port waits out the back-off
+// before its next probe.
+constexpr int lateReplyWaitMs = 250;
+// The reply is complete once the port has been quiet this long.
+constexpr int replyQuietMs = 20;
+constexpr int maxReplyRounds = 25;
+
+std::string readWaiting(AbstractSerial& serial)
+{
+    std::string bytes;
+    while (serial.available() > 0) {
+        std::string byte = serial.read();
+        if (byte.empty())
+            break;
+        bytes += byte;
+    }
+    return bytes;
+}
+
+// What the port sends after "v" (the 50 ms the device is given have passed).
+std::string collectReply(AbstractSerial& serial)
+{
+    std::string reply = readWaiting(serial);
+    for (int waited = 0; reply.empty() && waited < lateReplyWaitMs; waited += 5) {
+        utils::sleepMs(5);
+        reply = readWaiting(serial);
+    }
+    // A gadget that never stops talking is cut off.
+    for (int round = 0; !reply.empty() && round < maxReplyRounds; ++round) {
+        utils::sleepMs(replyQuietMs);
+        std::string more = readWaiting(serial);
+        if (more.empty())
+            break;
+        reply += more;
+    }
+    return reply;
+}
+
+} // namespace
+
+bool DeviceList::matchVidPid(const std::string& vid, const std::string& pid, const std::string& hardwareId)
+{
+    std::string upper = hardwareId;
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    return upper.find("USB VID:PID=" + vid + ":" + pid) != std::string::npos;
+}
+
+bool DeviceList::isZpoiOrRq2Id(const std::string& hardwareId)
+{
+    return matchVidPid("1669", "1026", hardwareId) || matchVidPid("1669", "FFFF", hardwareId);
+}
+
+bool DeviceList::isClassicRemoteId(const std::string& hardwareId)
+{
+    return matchVidPid("04D8", "00DF", hardwareId);
+}
+
+bool DeviceList::isRemoteProId(const std::string& hardwareId)
+{
+    return matchVidPid("04B4", "0102", hardwareId) || matchVidPid("1A86", "7523", hardwareId);
+}
+
+bool DeviceList::isRemoteId(const std::string& hardwareId)
+{
+    return isClassicRemoteId(hardwareId) || isRemoteProId(hardwareId);
+}
+
+bool DeviceList::isProbedByName(const std::string& devicePath)
+{
+    return devicePath.find(probedPortName) != std::string::npos;
+}
+
+bool DeviceList::zpoiCanRunShow(int generation, float firmwareVersion)
+{
+    // Both sides in single precision: a prop reporting 0.44 qualifies.
+    return generation == 5 || (generation == 4 && firmwareVersion >= 0.44f);
+}
+
+DeviceList::ProbeResult DeviceList::classifyReply(const std::string& reply)
+{
+    if (reply.size() >= 6 && reply.compare(0, 6, "HW:RQ2") == 0)
+        return ProbeResult::Rq2;
+    if (reply.size() >= 6 && reply.compare(0, 4, "ZPOI") == 0)
+        return ProbeResult::Zpoi;
+    if (utils::containsAny(reply, {"HW:KSC-", "KSCTRL"}))
+        return ProbeResult::RemoteNew;
+    if (utils::contains(reply, "HW:radu-"))
+        return ProbeResult::RemotePro;
+    if (utils::containsAny(reply, {"HW:KSM-", "E1", "ERROR "}))
+        return ProbeResult::RemoteClassic;
+    return ProbeResult::Unrecognised;
+}
+
+bool DeviceList::isInBackoff(const std::string& devicePath) const
+{
+    auto it = probeRetryAt.find(devicePath);
+    return it != probeRetryAt.end() && passTime < it->second;
+}
+
+void DeviceList::checkDevices()
+{
+    std::vector<fw::serial::PortInfo> ports;
+    try {
+        ports = fw::serial::listPorts();
+    } catch (const std::exception& e) {
+        KS_LOG_E("Listing serial ports failed, what: " << e.what());
+    }
+    passTime = now();
+    const uint64_t previousPortCount = lastPortCount;
+    lastPortCount = ports.size();
+
+    serialLog.str("");
+    serialLog.clear();
+    log("!!///////////////!! SERIAL LIST !!///////////////!!");
+    for (const auto& port : ports)
+        log(port.port + " " + port.hardwareId + " " + port.description);
+
+    // A port that came back is a new plug-in: probe it at once.
+    std::erase_if(probeRetryAt, [&](const auto& entry) {
+        return std::none_of(ports.begin(), ports.end(), [&](const auto& p) { return p.port == entry.first; });
+    });
+
+    log("1.\t Erase disconnected device from choreon:");
+    for (size_t i = 0; i < devices.size();) {
+        SerialDeviceRef device = devices[i];
+        std::string name = device->serial ? device->serial->portName : std::string();
+        bool listed = std::any_of(ports.begin(), ports.end(), [&](const auto& p) { return p.port == name; });
+        if (!listed && !device->isUpdatingFw() && !device->isWaitingForPort()) {
+            log("\t erase: " + name);
+            device->onDisconnected();
+            std::lock_guard lock(devicesMutex);
+            devices.erase(devices.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        ++i;
+    }
+
+    log("2.\t Erase connected device from serial list:");
+    std::erase_if(ports, [&](const fw::serial::PortInfo& port) {
+        bool owned = std::any_of(devices.begin(), devices.end(), [&](const SerialDeviceRef& d) {
+            return d->serial && d->serial->portName == port.port;
+        });
+        if (owned)
+            log("\t erase: " + port.port + " " + port.hardwareId);
+        return owned;
+    });
+
+    log("3.\t Connect new device by VID PID:");
+    for (const auto& port : ports) {
+        log("\t device: " + port.port + " " + port.hardwareId);
+        log("\t\t - check VID PID");
+        if (isZpoiOrRq2Id(port.hardwareId)) {
+            log("\t\t - device is Zpoi or Rq2");
+            probeAndAppend(port.port);
+        } else if (isRemoteId(port.hardwareId)) {
+            bool pro = isRemoteProId(port.hardwareId);
+            log(pro ? "\t\t - device is Rq Zuvevu Ziv" : "\t\t - device is Rq Remote");
+            connectRemote(port.port, pro ? RemoteType::Pro : RemoteType::Classic);
+        } else {
+            log("\t\t - wrong VID PID");
+            if (isProbedByName(port.port)) {
+                log("\t\t - check device by port name");
+                probeAndAppend(port.port);
+            }
+        }
+    }
+
+    initializeDevices();
+    updateCanRunShow();
+    log("!!/////////////////!! END !!/////////////////!!");
+
+    // A stable port set with a device that keeps failing must not flood the log.
+    if (lastPortCount != previousPortCount)
+        KS_LOG_I(serialLog.str());
+    std::lock_guard lock(lastPassLogMutex);
+    lastPassLog = serialLog.str();
+}
+
+void DeviceList::probeAndAppend(const std::string& devicePath)
+{
+    if (isInBackoff(devicePath) && !dialogPass) {
+        log("\t\t - no valid reply to the last probe, not probed again yet");
+        return;
+    }
+    SerialDeviceRef device = findZpoiOrRq2Device(devicePath);
+    if (!device) {
+        log("\t\t - can't open port ");
+        return;
+    }
+    probeRetryAt.erase(devicePath);
+    {
+        std::lock_guard lock(devicesMutex);
+        devices.push_back(device);
+    }
+    log("\t\t - device is Connected");
+}
+
+void DeviceList::connectRemote(const std::string& devicePath, RemoteType type)
+{
+    if (!makers.remote) {
+        log("\t\t - this build has no remote device, port left alone");
+        return;
+    }
+    auto serial = AbstractSerial::makePort(devicePath);
+    if (!serial) {
+        log("\t\t - can't open port ");
+        return;
+    }
+    SerialDeviceRef device;
+    {
+        // Readers see the remote only once it is fully built.
+        std::lock_guard lock(devicesMutex);
+        serial->clearInput();
+        device = makers.remote(serial, firmwareConfig, type);
+        if (device)
+            devices.push_back(device);
+    }
+    log(device ? "\t\t - device is Connected" : "\t\t - can't open port ");
+}
+
+SerialDeviceRef DeviceList::findZpoiOrRq2Device(const std::string& devicePath)
+{
+    log("\t\t - opening port " + devicePath);
+    auto serial = AbstractSerial::makePort(devicePath);
+    if (!serial) {
+        log("\t\t - can't open port");
+        return nullptr;
+    }
+    log("\t\t - is open");
+
+    utils::sleepMs(10);
+    serial->write("v\n");
+    utils::sleepMs(50);
+    log("\t\t - send command \"v\" for recognize device");
+    std::string reply = collectReply(*serial);
+    log("\t\t - returned: " + reply);
+
+    // A recognised kind this build cannot drive yet is treated like a silent port: the port
+    // stays free and is not probed again before the back-off ends.
+    auto unbuilt = [&] {
+        log("\t\t - this build has no device of this kind, port left alone");
+        probeRetryAt[devicePath] = passTime + probeBackoff;
+        return SerialDeviceRef();
+    };
+    auto remote = [&](RemoteType type, const char* line) {
+        log(line);
+        if (!makers.remote)
+            return unbuilt();
+        serial->clearInput();
+        return makers.remote(serial, firmwareConfig, type);
+    };
+
+    switch (classifyReply(reply)) {
+    case ProbeResult::Rq2:
+        log("\t\t - device is Rq2Device");
+        return makers.rq2 ? makers.rq2(serial, reply, firmwareConfig) : unbuilt();
+    case ProbeResult::Zpoi:
+        log("\t\t - device is Zpoi");
+        return makers.zpoi ? makers.zpoi(serial, reply, firmwareConfig) : unbuilt();
+    case ProbeResult::RemoteNew:
+        return remote(RemoteType::New, "\t\t - device is New Remote");
+    case ProbeResult::RemotePro:
+        return remote(RemoteType::Pro, "\t\t - device is Zuvevu Ziv");
+    case ProbeResult::RemoteClassic:
+        return remote(RemoteType::Classic, "\t\t - device is Remote");
+    case ProbeResult::Unrecognised:
+        break;
+    }
+    log("\t\t - device not recognized, try opening port again.");
+    forceCheck = true;
+    probeRetryAt[devicePath] = passTime + probeBackoff;
+    return nullptr;
+}
+
+void DeviceList::initializeDevices()
+{
+    auto snapshot = getDevices();
+    for (SerialDeviceKind kind : {SerialDeviceKind::Zpoi, SerialDeviceKind::Rq2})
+        for (const auto& device : snapshot)
+            if (device->kind == kind && !device->isInitialized())
+                device->initialize();
+    // Remotes re-read their info at every pass.
+    for (const auto& device : snapshot)
+        if (device->kind == SerialDeviceKind::Remote && device->serial && !device->serial->busy)
+            device->initialize();
+}
+
+void DeviceList::updateCanRunShow()
+{
+    bool can = false;
+    for (const auto& device : getDevices())
+        if (device->kind == SerialDeviceKind::Rq2 || device->kind == SerialDeviceKind::Remote)
+            can = true;
+    canRunShowOnDevices = can;
+}
+
+} // namespace ks

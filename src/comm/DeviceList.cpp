@@ -1,0 +1,250 @@
+#include "comm/DeviceList.h"
+
+#include "comm/AbstractSerial.h"
+#include "comm/FirmwareConfig.h"
+#include "fw/App.h"
+#include "fw/Log.h"
+#include "fw/Serial.h"
+#include "utils/SafeGet.h"
+
+#include <algorithm>
+#include <typeinfo>
+
+namespace ks {
+
+std::atomic<bool> canRunShowOnDevices{false};
+
+DeviceList::DeviceList() : DeviceList(Options{}) {}
+
+DeviceList::DeviceList(Options options) : makers(std::move(options.makers)), clock(std::move(options.clock))
+{
+    firmwareConfig = std::make_shared<FirmwareConfig>();
+    openDialogs = 0;
+    forceCheck = false;
+    running = true;
+    if (options.startPolling)
+        pollThread = std::make_shared<std::thread>([this] { pollDevices(); });
+}
+
+DeviceList::~DeviceList()
+{
+    {
+        std::lock_guard lock(sleepMutex);
+        running = false;
+    }
+    sleepWake.notify_all();
+    if (pollThread && pollThread->joinable())
+        pollThread->join();
+}
+
+double DeviceList::now() const
+{
+    if (clock)
+        return clock();
+    if (fw::App* app = fw::App::get())
+        return app->getElapsedSeconds();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - created).count();
+}
+
+void DeviceList::pollDevices()
+{
+    while (running) {
+        size_t portCount = 0;
+        try {
+            portCount = fw::serial::listPorts().size();
+        } catch (const std::exception& e) {
+            KS_LOG_E("Listing serial ports failed, what: " << e.what());
+        }
+        {
+            std::unique_lock lock(sleepMutex);
+            sleepWake.wait_for(lock, std::chrono::milliseconds(pollIntervalMs), [this] { return !running; });
+        }
+        if (!running)
+            break;
+        double threshold = openDialogs != 0 ? dialogCheckInterval : idleCheckInterval;
+        double t = now();
+        if (t - lastCheckTime > threshold || portCount != lastPortCount || forceCheck) {
+            forceCheck.exchange(false);
+            dialogPass = dialogCheck.exchange(false);
+            lastCheckTime = t;
+            // A device that throws must not take the polling thread (and the process) with it.
+            try {
+                checkDevices();
+            } catch (const std::exception& e) {
+                KS_LOG_E("Device check failed, exception type: " << utils::demangle(typeid(e).name())
+                                                                 << ", what: " << e.what());
+            } catch (...) {
+                KS_LOG_E("Device check failed");
+            }
+            dialogPass = false;
+        }
+    }
+}
+
+void DeviceList::setOpenedDialog()
+{
+    KS_LOG_I("opened dialog = turn on update");
+    dialogCheck = true;
+    forceCheck = true;
+    ++openDialogs;
+}
+
+void DeviceList::setClosedDialog()
+{
+    KS_LOG_I("set closed dialog = turn off update");
+    int32_t open = openDialogs.load();
+    while (open > 0 && !openDialogs.compare_exchange_weak(open, open - 1)) {
+    }
+    forceCheck = false;
+    dialogCheck = false;
+}
+
+std::vector<SerialDeviceRef> DeviceList::getDevices()
+{
+    std::lock_guard lock(devicesMutex);
+    return devices;
+}
+
+std::vector<SerialDeviceRef> DeviceList::devicesOfKind(SerialDeviceKind kind)
+{
+    std::vector<SerialDeviceRef> out;
+    std::lock_guard lock(devicesMutex);
+    for (const auto& device : devices)
+        if (device->kind == kind)
+            out.push_back(device);
+    return out;
+}
+
+void DeviceList::updateDevices()
+{
+    // A device's update must not call back into the list: the mutex is held throughout.
+    std::lock_guard lock(devicesMutex);
+    for (const auto& device : devices)
+        device->update();
+}
+
+std::vector<DeviceHandleRef> DeviceList::getDeviceHandles()
+{
+    std::vector<DeviceHandleRef> handles;
+    if (makers.zpoiHandle)
+        for (const auto& device : devicesOfKind(SerialDeviceKind::Zpoi))
+            if (auto handle = makers.zpoiHandle(device))
+                handles.push_back(handle);
+    if (makers.rq2Handle)
+        for (const auto& device : devicesOfKind(SerialDeviceKind::Rq2))
+            if (auto handle = makers.rq2Handle(device))
+                handles.push_back(handle);
+    return handles;
+}
+
+std::vector<DeviceHandleRef> DeviceList::getSelectedHandles()
+{
+    std::vector<DeviceHandleRef> out;
+    for (const auto& handle : getDeviceHandles())
+        if (handle->isSelected())
+            out.push_back(handle);
+    return out;
+}
+
+std::vector<DeviceHandleRef> DeviceList::getSelectedIdleHandles()
+{
+    std::vector<DeviceHandleRef> out;
+    for (const auto& handle : getDeviceHandles())
+        if (handle->isSelected() && !handle->isWaiting() && !handle->isBusy())
+            out.push_back(handle);
+    return out;
+}
+
+DeviceHandleRef DeviceList::getUploadSelectedHandle()
+{
+    for (const auto& handle : getDeviceHandles())
+        if (handle->getUploadSelected())
+            return handle;
+    return nullptr;
+}
+
+std::vector<DeviceHandleRef> DeviceList::getServiceHandles()
+{
+    auto rq2Devices = devicesOfKind(SerialDeviceKind::Rq2);
+    auto zpoiDevices = devicesOfKind(SerialDeviceKind::Zpoi);
+    // Without a filter the USB block is set off from the remotes' blocks below it.
+    const bool markGroups = !usbFilter && !devicesOfKind(SerialDeviceKind::Remote).empty();
+
+    std::vector<DeviceHandleRef> handles;
+    DeviceHandleRef last;
+    if (makers.rq2Handle)
+        for (const auto& device : rq2Devices)
+            if (auto handle = makers.rq2Handle(device)) {
+                handles.push_back(handle);
+                last = handle;
+            }
+    if (last && markGroups && zpoiDevices.empty())
+        last->groupEnd = true;
+    last = nullptr;
+    if (makers.zpoiHandle)
+        for (const auto& device : zpoiDevices)
+            if (auto handle = makers.zpoiHandle(device)) {
+                handles.push_back(handle);
+                last = handle;
+            }
+    if (last && markGroups)
+        last->groupEnd = true;
+    return handles;
+}
+
+DeviceHandleRef DeviceList::getMarkedHandle()
+{
+    for (const auto& handle : getServiceHandles())
+        if (handle->isMarked())
+            return handle;
+    return nullptr;
+}
+
+bool DeviceList::isAnyPortBusy()
+{
+    for (const auto& device : getDevices())
+        if (device->serial && device->serial->busy)
+            return true;
+    return false;
+}
+
+bool DeviceList::isAnyFirmwareOutOfDate()
+{
+    for (const auto& device : getDevices())
+        if (device->isFirmwareOutOfDate())
+            return true;
+    return false;
+}
+
+void DeviceList::unmarkAll()
+{
+    for (const auto& device : getDevices())
+        device->marked = false;
+}
+
+void DeviceList::clearRemoteFlags()
+{
+    usbFilter = false;
+}
+
+size_t DeviceList::getUploadDeviceCount()
+{
+    std::lock_guard lock(devicesMutex);
+    return std::count_if(devices.begin(), devices.end(), [](const SerialDeviceRef& d) {
+        return d->kind == SerialDeviceKind::Zpoi || d->kind == SerialDeviceKind::Rq2;
+    });
+}
+
+size_t DeviceList::getServiceEntryCount()
+{
+    std::lock_guard lock(devicesMutex);
+    return devices.size();
+}
+
+std::string DeviceList::getSerialLog()
+{
+    std::lock_guard lock(lastPassLogMutex);
+    return lastPassLog;
+}
+
+} // namespace ks

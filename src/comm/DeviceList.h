@@ -1,0 +1,152 @@
+#pragma once
+// Every device reached over a USB serial port. A polling thread lists the ports every 100 ms and
+// runs a discovery pass when the port count changes, when a pass is forced, and otherwise every
+// 60 s (2 s while a device dialog is open). The rest of the application gets snapshots: new
+// vectors copied under the mutex, and new handle objects at every call.
+#include "comm/DeviceHandle.h"
+#include "comm/DeviceMakers.h"
+#include "comm/SerialDevice.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ks {
+
+class FirmwareConfig;
+
+// Some connected device can start shows on command; read by the timeline toolbar every frame.
+extern std::atomic<bool> canRunShowOnDevices;
+
+class DeviceList {
+public:
+    struct Options {
+        DeviceMakers makers = DeviceMakers::builtIn();
+        // Application time in seconds; empty: the running application's clock.
+        std::function<double()> clock;
+        // Tests drive checkDevices themselves.
+        bool startPolling = true;
+    };
+
+    // Makes the firmware library and starts the polling thread.
+    DeviceList();
+    explicit DeviceList(Options options);
+    // Stops and joins the polling thread.
+    ~DeviceList();
+    DeviceList(const DeviceList&) = delete;
+    DeviceList& operator=(const DeviceList&) = delete;
+
+    // Device dialogs: opening one forces a pass and keeps the 2 s interval while any is open.
+    void setOpenedDialog();
+    // Never counts below 0; drops a pending forced pass.
+    void setClosedDialog();
+    int getOpenDialogCount() const { return openDialogs; }
+    bool isCheckForced() const { return forceCheck; }
+
+    // Snapshot of the devices in the order they were found.
+    std::vector<SerialDeviceRef> getDevices();
+    // The frame loop's poll of every device, in list order, under the list's mutex.
+    void updateDevices();
+
+    // Handles for the upload dialog: pixel props, then RQ2 devices.
+    std::vector<DeviceHandleRef> getDeviceHandles();
+    std::vector<DeviceHandleRef> getSelectedHandles();
+    // Selected and neither waiting nor busy.
+    std::vector<DeviceHandleRef> getSelectedIdleHandles();
+    DeviceHandleRef getUploadSelectedHandle();
+    // Handles for the service list and the configuration dialogs, with group ends marked.
+    std::vector<DeviceHandleRef> getServiceHandles();
+    DeviceHandleRef getMarkedHandle();
+
+    bool isAnyPortBusy();
+    bool isAnyFirmwareOutOfDate();
+    void unmarkAll();
+    void clearRemoteFlags();
+    // Pixel props and RQ2 devices the upload dialog lists.
+    size_t getUploadDeviceCount();
+    // Entries of the service list.
+    size_t getServiceEntryCount();
+
+    // One discovery pass; the polling thread's.
+    void checkDevices();
+    // Opens the port, sends "v" and makes the device its reply names; null when none results.
+    SerialDeviceRef findZpoiOrRq2Device(const std::string& devicePath);
+
+    // The hardware id, in upper case, contains "USB VID:PID=<vid>:<pid>".
+    static bool matchVidPid(const std::string& vid, const std::string& pid, const std::string& hardwareId);
+    static bool isZpoiOrRq2Id(const std::string& hardwareId);
+    static bool isClassicRemoteId(const std::string& hardwareId);
+    static bool isRemoteProId(const std::string& hardwareId);
+    static bool isRemoteId(const std::string& hardwareId);
+    // Ports outside the id table that are probed all the same (CDC ACM nodes).
+    static bool isProbedByName(const std::string& devicePath);
+    // A pixel prop starts shows on command from generation 5, or generation 4 with firmware 0.44.
+    static bool zpoiCanRunShow(int generation, float firmwareVersion);
+
+    // Text of the last discovery pass.
+    std::string getSerialLog();
+
+    // The firmware library handed to every device.
+    std::shared_ptr<FirmwareConfig> firmwareConfig;
+    // The service list shows only the devices connected by USB.
+    bool usbFilter = false;
+
+    static constexpr double idleCheckInterval = 60.0;
+    static constexpr double dialogCheckInterval = 2.0;
+    static constexpr int pollIntervalMs = 100;
+    // A port that did not answer the probe usefully is not probed again sooner, unless a device
+    // dialog forces a pass: unrelated gadgets must not get "v" several times a second.
+    static constexpr double probeBackoff = 5.0;
+
+private:
+    enum class ProbeResult { Unrecognised, Zpoi, Rq2, RemoteNew, RemotePro, RemoteClassic };
+    static ProbeResult classifyReply(const std::string& reply);
+
+    void pollDevices();
+    double now() const;
+    std::vector<SerialDeviceRef> devicesOfKind(SerialDeviceKind kind);
+    void probeAndAppend(const std::string& devicePath);
+    void connectRemote(const std::string& devicePath, RemoteType type);
+    void initializeDevices();
+    void updateCanRunShow();
+    bool isInBackoff(const std::string& devicePath) const;
+    void log(const std::string& line) { serialLog << line << "\n"; }
+
+    std::vector<SerialDeviceRef> devices;
+    DeviceMakers makers;
+    std::function<double()> clock;
+    std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
+    uint64_t lastPortCount = 0;
+    std::shared_ptr<std::thread> pollThread;
+    std::mutex devicesMutex;
+    std::atomic<bool> running{false};
+    double lastCheckTime = 0.0;
+    std::atomic<int32_t> openDialogs{0};
+    std::atomic<bool> forceCheck{false};
+    // Set by an opened dialog: the next pass probes ports still in their back-off too.
+    std::atomic<bool> dialogCheck{false};
+    // The pass in progress was asked for by a dialog.
+    bool dialogPass = false;
+    std::ostringstream serialLog;
+    // Copy of the finished pass's text for other threads.
+    std::string lastPassLog;
+    std::mutex lastPassLogMutex;
+    // Application time at the start of the pass in progress.
+    double passTime = 0.0;
+    // Device path -> application time before which it is not probed again.
+    std::map<std::string, double> probeRetryAt;
+    // Wakes the polling thread's sleep early when the list is destroyed.
+    std::mutex sleepMutex;
+    std::condition_variable sleepWake;
+};
+
+} // namespace ks

@@ -1,0 +1,161 @@
+#pragma once
+// The firmware library: the folder "firmware" in the data folder with its description
+// "firmware.cfg". Per device family it holds the recommended (stable) and newest (latest)
+// firmware version, the bootloader version the devices need and the file-name prefixes by which
+// the images are found in the folder. It compares nothing itself: the devices and the update list
+// compare what a device reports with these values.
+#include "fw/JsonTree.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace ks {
+
+// Major, minor and patch of the stage light's STM chip; -1.-1.-1 when missing or unreadable.
+struct DeviceInfoVersion {
+    std::array<int, 3> numbers{-1, -1, -1};
+
+    DeviceInfoVersion() = default;
+    DeviceInfoVersion(int major, int minor, int patch) : numbers{major, minor, patch} {}
+    // "1.2.3" (a final dot is allowed); anything else gives -1.-1.-1.
+    static DeviceInfoVersion fromText(const std::string& text);
+    std::string toText() const;
+    bool operator==(const DeviceInfoVersion&) const = default;
+};
+
+// Stable and latest version of one family; T is int (a date yyyymmdd), float (pixel props) or
+// DeviceInfoVersion.
+template <typename T>
+struct VersionPair {
+    T stable{};
+    T latest{};
+
+    VersionPair() = default;
+    VersionPair(T stable, T latest) : stable(stable), latest(latest) {}
+    // `key` sets stable (the current one as default), `key` + "-New" sets latest (the new stable
+    // as default). Keys match regardless of case.
+    void load(const fw::JsonTree& doc, const std::string& key);
+    // "Stable: 20210205 Latest: 20210205"
+    std::string toText() const;
+};
+
+class FirmwareConfig {
+public:
+    // Built-in values, then the description found in the library folder of the data folder.
+    FirmwareConfig();
+
+    // Reads every key of the description into the fields, the current values as defaults, and
+    // logs the result as one block. A missing "timestamp" gives 0.
+    void loadFirmwareData(const fw::JsonTree& doc);
+    // The whole file parsed; a missing or invalid file gives an empty object (and a log line).
+    static fw::JsonTree readConfigFile(const std::filesystem::path& path);
+
+    // The image whose file name contains `prefix` (case-sensitive); among several the last in
+    // name order. Empty when the prefix is empty or nothing matches.
+    std::filesystem::path findFirmwareFile(const std::string& prefix) const;
+    // File name of the match, or "firmware not found".
+    std::string getFirmwareFileName(const std::string& prefix) const;
+    // Whole content of the match, or empty text.
+    std::string getFirmwareFileData(const std::string& prefix) const;
+
+    std::string getRemoteFileName() const { return getFirmwareFileName(remoteFile); }
+    std::string getRemoteFileData() const { return getFirmwareFileData(remoteFile); }
+    std::string getNewRemoteFileName() const { return getFirmwareFileName(newRemoteFile); }
+    std::string getNewRemoteFileData() const { return getFirmwareFileData(newRemoteFile); }
+    std::string getRemoteProNordicFileName() const { return getFirmwareFileName(remoteProNordicFile); }
+    std::string getRemoteProNordicFileData() const { return getFirmwareFileData(remoteProNordicFile); }
+    std::string getRemoteProCypressFileName() const { return getFirmwareFileName(remoteProCypressFile); }
+    std::filesystem::path getRemoteProCypressFilePath() const { return findFirmwareFile(remoteProCypressFile); }
+    std::string getZpoiFileName() const { return getFirmwareFileName(zpoiFile); }
+    std::string getZpoiFileData() const { return getFirmwareFileData(zpoiFile); }
+    std::string getZpoi5FileName() const { return getFirmwareFileName(zpoi5File); }
+    std::string getZpoi5FileData() const { return getFirmwareFileData(zpoi5File); }
+    std::string getZpoi3FileData() const { return getFirmwareFileData(zpoi3File); }
+    std::string getRq1LightStmFileName() const { return getFirmwareFileName(rq1LightStmFile); }
+    std::string getRq1LightStmFileData() const { return getFirmwareFileData(rq1LightStmFile); }
+
+    // Display form of a pixel-prop version: 0.37 is "v0.37", 1.5 is "v1.50".
+    static std::string getVersionText(float version);
+
+    // From this bootloader version on, radio props take the "10k" boot updater.
+    uint32_t bootUpdaterThreshold = 0x2C92;
+    int timestamp = 0;
+
+    VersionPair<int> rq2Firmware{20210205, 20210205};
+    uint32_t rq2Bootloader = 0x2A24;
+    std::string rq2AppFile = "rq2_slave-app-v";
+    std::string rq2ZizoviFile = "rq2_slave-zizovi-v";
+
+    VersionPair<int> rq1nRF52Firmware{20221108, 20221108};
+    uint32_t rq1nRF52Bootloader = 0x2CA1;
+    std::string rq1nRF52AppFile = "rq1nRF52-app-v";
+    std::string rq1nRF52ZizoviFile = "rq1nRF52-zizovi-v";
+
+    VersionPair<int> rq1LightFirmware{20221108, 20221108};
+    uint32_t rq1LightBootloader = 0x2CA1;
+    std::string rq1LightAppFile = "rq1light-app-v";
+    std::string rq1LightZizoviFile = "rq1light-zizovi-v";
+
+    VersionPair<DeviceInfoVersion> rq1LightStmFirmware{{0, 5, 1}, {0, 5, 1}};
+    std::string rq1LightStmFile = "rq1light-stm-";
+
+    VersionPair<int> rq1Firmware{20210205, 20210205};
+    uint32_t rq1Bootloader = 0x2A24;
+    std::string rq1AppFile = "rq1_slave-app-v";
+    std::string rq1Zizovi10kFile = "rq1_slave-zizovi-10kboot-v";
+    std::string rq1ZizoviNewFile = "rq1_slave-zizovi-newboot-v";
+    std::string rq1ZizoviOldFile = "rq1_slave-zizovi-oldboot-v";
+
+    VersionPair<int> rq1CubeFirmware{20210205, 20210205};
+    uint32_t rq1CubeBootloader = 0x2A24;
+    std::string rq1CubeAppFile = "rq1-twin_slave-app-v";
+    std::string rq1CubeZizovi10kFile = "rq1-twin_slave-zizovi-10kboot-v";
+    std::string rq1CubeZizoviNewFile = "rq1-twin_slave-zizovi-newboot-v";
+    std::string rq1CubeZizoviOldFile = "rq1-twin_slave-zizovi-oldboot-v";
+
+    // Radio chip of the pixel prop.
+    VersionPair<int> rqZpoiFirmware{20190329, 20190329};
+    uint32_t rqZpoiBootloader = 0;
+    std::string rqZpoiAppFile = "rq1-zpoi_slave-app_";
+    std::string rqZpoiZizovi10kFile = "rq1-zpoi_slave-zizovi-10kboot";
+    std::string rqZpoiZizoviNewFile = "rq1-zpoi_slave-zizovi-newboot";
+    std::string rqZpoiZizoviOldFile = "rq1-zpoi_slave-zizovi-oldboot";
+
+    // Radio chip of the generation-5 pixel prop.
+    VersionPair<int> rqZpoi5Firmware{20231128, 20231128};
+    uint32_t rqZpoi5Bootloader = 0x2F4C;
+    std::string rqZpoi5AppFile = "zpoi5-app_";
+    std::string rqZpoi5ZizoviFile = "zpoi5-zizovi_";
+
+    // The classic RQ remote.
+    VersionPair<int> remoteFirmware{20210205, 20210205};
+    std::string remoteFile = "ctrl-app-v";
+
+    VersionPair<int> newRemoteFirmware{20221024, 20221024};
+    std::string newRemoteFile = "ctrl2-app-v";
+
+    // Zuvevu Ziv main and second chip.
+    VersionPair<int> remoteProNordicFirmware{20220111, 20220111};
+    std::string remoteProNordicFile = "lorvane-app-v";
+    VersionPair<int> remoteProCypressFirmware{20220125, 20220125};
+    std::string remoteProCypressFile = "rqremotepro_";
+
+    // Pixel props of generation 4 and 5.
+    VersionPair<float> zpoiFirmware{0.37f, 0.37f};
+    std::string zpoiFile = "zav-poi4-";
+    VersionPair<float> zpoi5Firmware{0.08f, 0.08f};
+    std::string zpoi5File = "zav-poi5-";
+
+    // Generation 3 has one fixed image.
+    std::string zpoi3File = "zav-poi-0.38.hex";
+
+    std::filesystem::path libraryDir;
+    std::filesystem::path configFile;
+};
+
+using FirmwareConfigRef = std::shared_ptr<FirmwareConfig>;
+
+} // namespace ks

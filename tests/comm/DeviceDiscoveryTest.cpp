@@ -1,0 +1,447 @@
+// Discovery passes driven by the test (no polling thread) against pseudo-terminal devices.
+#include "app/ViewState.h"
+#include "comm/AbstractSerial.h"
+#include "comm/DeviceList.h"
+#include "fw/Serial.h"
+#include "sim/PtyPeer.h"
+#include "support/FakeClock.h"
+#include "support/FakeSerialDevice.h"
+#include "support/LogCapture.h"
+#include "support/TempDataDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace fs = std::filesystem;
+using ks::DeviceList;
+using ks::RemoteType;
+using ks::SerialDeviceKind;
+using ks::sim::PtyPeer;
+using namespace std::chrono_literals;
+
+namespace {
+
+int countOf(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (auto pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + part.size()))
+        ++n;
+    return n;
+}
+
+class DeviceDiscoveryTest : public ::testing::Test {
+protected:
+    DeviceDiscoveryTest()
+    {
+        ks::appDataDir = data.appData();
+        ks::fw::serial::testing::hideSystemPorts(true);
+        ks::fw::serial::testing::clearPorts();
+    }
+    ~DeviceDiscoveryTest() override
+    {
+        ks::fw::serial::testing::clearPorts();
+        ks::fw::serial::testing::hideSystemPorts(false);
+    }
+
+    std::unique_ptr<DeviceList> makeList(ks::DeviceMakers makers)
+    {
+        DeviceList::Options options;
+        options.makers = std::move(makers);
+        options.clock = clock.fn();
+        options.startPolling = false;
+        return std::make_unique<DeviceList>(std::move(options));
+    }
+    std::unique_ptr<DeviceList> makeList() { return makeList(fakes.makers()); }
+
+    ks::test::TempDataDir data;
+    ks::test::FakeDeviceMakers fakes;
+    ks::test::FakeClock clock{10.0};
+};
+
+} // namespace
+
+TEST(DeviceIds, usbIdsAreMatchedWhateverTheCase)
+{
+    EXPECT_TRUE(DeviceList::isClassicRemoteId("USB VID:PID=04d8:00df SNR=x"));
+    EXPECT_TRUE(DeviceList::isClassicRemoteId("usb vid:pid=04D8:00DF snr=x"));
+    EXPECT_TRUE(DeviceList::isRemoteId("USB VID:PID=04d8:00df SNR=x"));
+    EXPECT_FALSE(DeviceList::isRemoteProId("USB VID:PID=04d8:00df SNR=x"));
+    EXPECT_TRUE(DeviceList::isRemoteProId("USB VID:PID=04b4:0102 SNR="));
+    EXPECT_TRUE(DeviceList::isRemoteProId("USB VID:PID=1a86:7523 SNR="));
+    EXPECT_TRUE(DeviceList::isZpoiOrRq2Id("USB VID:PID=1669:1026 SNR=1"));
+    EXPECT_TRUE(DeviceList::isZpoiOrRq2Id("USB VID:PID=1669:ffff SNR=1"));
+    EXPECT_FALSE(DeviceList::isZpoiOrRq2Id("USB VID:PID=1669:1027 SNR=1"));
+    EXPECT_FALSE(DeviceList::isRemoteId("n/a"));
+    EXPECT_FALSE(DeviceList::matchVidPid("04D8", "00DF", "USB VID:PID=04d8 00df"));
+
+    EXPECT_TRUE(DeviceList::isProbedByName("/dev/ttyACM0"));
+    EXPECT_FALSE(DeviceList::isProbedByName("/dev/ttyUSB0"));
+    EXPECT_FALSE(DeviceList::isProbedByName("/dev/ttyS0"));
+}
+
+TEST(DeviceIds, pixelPropsRunShowsFromFirmware044AsSinglePrecision)
+{
+    EXPECT_TRUE(DeviceList::zpoiCanRunShow(4, 0.44f));
+    EXPECT_TRUE(DeviceList::zpoiCanRunShow(4, std::stof("0.44")));
+    EXPECT_TRUE(DeviceList::zpoiCanRunShow(4, 0.45f));
+    EXPECT_FALSE(DeviceList::zpoiCanRunShow(4, 0.43f));
+    EXPECT_TRUE(DeviceList::zpoiCanRunShow(5, 0.01f));
+    EXPECT_FALSE(DeviceList::zpoiCanRunShow(3, 1.0f));
+}
+
+TEST_F(DeviceDiscoveryTest, probeReplyChoosesTheDevice)
+{
+    struct Case {
+        std::string reply;
+        bool made;
+        SerialDeviceKind kind;
+        RemoteType remote;
+    };
+    const Case cases[] = {
+        {"ZPOI04;led:36;fw:0.44\r\n", true, SerialDeviceKind::Zpoi, RemoteType::Classic},
+        {"ZPOI1", false, SerialDeviceKind::Zpoi, RemoteType::Classic},
+        {"HW:RQ2;fw:1\r\n", true, SerialDeviceKind::Rq2, RemoteType::Classic},
+        {"E1\r\n", true, SerialDeviceKind::Remote, RemoteType::Classic},
+        {"ERROR 3\r\n", true, SerialDeviceKind::Remote, RemoteType::Classic},
+        {"HW:KSM-2\r\n", true, SerialDeviceKind::Remote, RemoteType::Classic},
+        {"HW:KSC-1\r\n", true, SerialDeviceKind::Remote, RemoteType::New},
+        {"boot KSCTRL\r\n", true, SerialDeviceKind::Remote, RemoteType::New},
+        {"HW:radu-4\r\n", true, SerialDeviceKind::Remote, RemoteType::Pro},
+        {"", false, SerialDeviceKind::Zpoi, RemoteType::Classic},
+        {"hello\r\n", false, SerialDeviceKind::Zpoi, RemoteType::Classic},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        ks::test::FakeDeviceMakers fakes;
+        PtyPeer peer;
+        if (!c.reply.empty())
+            peer.reply("v", c.reply);
+        peer.listAs(0x1669, 0x1026);
+        DeviceList::Options options;
+        options.makers = fakes.makers();
+        options.startPolling = false;
+        DeviceList list(std::move(options));
+
+        list.checkDevices();
+        EXPECT_TRUE(peer.waitForReceived("v\n", 1000ms));
+        EXPECT_EQ(peer.received(), "v\n");
+        auto devices = list.getDevices();
+        ASSERT_EQ(devices.size(), c.made ? 1u : 0u);
+        EXPECT_EQ(list.isCheckForced(), !c.made);
+        if (!c.made)
+            continue;
+        auto device = fakes.last();
+        EXPECT_EQ(devices[0], device);
+        EXPECT_EQ(device->kind, c.kind);
+        EXPECT_EQ(device->getName(), peer.path());
+        EXPECT_EQ(device->firmwareConfig, list.firmwareConfig);
+        if (c.kind == SerialDeviceKind::Remote)
+            EXPECT_EQ(device->remoteType, c.remote);
+        else
+            EXPECT_EQ(device->reply, c.reply);
+        ks::fw::serial::testing::removePort(peer.path());
+    }
+}
+
+TEST_F(DeviceDiscoveryTest, remotesAreTakenByUsbIdWithoutProbe)
+{
+    PtyPeer classic, pro1, pro2;
+    classic.listAs(0x04d8, 0x00df, "x");
+    pro1.listAs(0x04b4, 0x0102);
+    pro2.listAs(0x1a86, 0x7523);
+    auto list = makeList();
+    list->checkDevices();
+
+    auto made = fakes.made();
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_EQ(made[0]->getName(), classic.path());
+    EXPECT_EQ(made[0]->remoteType, RemoteType::Classic);
+    EXPECT_EQ(made[1]->remoteType, RemoteType::Pro);
+    EXPECT_EQ(made[2]->remoteType, RemoteType::Pro);
+    for (const auto& device : made)
+        EXPECT_EQ(device->kind, SerialDeviceKind::Remote);
+    EXPECT_EQ(classic.received(), "");
+    EXPECT_TRUE(ks::canRunShowOnDevices);
+    EXPECT_NE(list->getSerialLog().find("\t\t - device is Rq Remote\n"), std::string::npos);
+    EXPECT_NE(list->getSerialLog().find("\t\t - device is Rq Zuvevu Ziv\n"), std::string::npos);
+
+    // Owned ports are not opened again, and remotes re-initialise at every pass unless busy.
+    list->checkDevices();
+    EXPECT_EQ(fakes.made().size(), 3u);
+    EXPECT_EQ(made[0]->initializeCalls, 2);
+    made[1]->serial->busy = true;
+    list->checkDevices();
+    EXPECT_EQ(made[0]->initializeCalls, 3);
+    EXPECT_EQ(made[1]->initializeCalls, 2);
+    EXPECT_NE(list->getSerialLog().find("\t erase: " + classic.path() + " USB VID:PID=04d8:00df SNR=x\n"),
+              std::string::npos);
+}
+
+TEST_F(DeviceDiscoveryTest, kindsWithoutAnObjectAreRecognisedAndLogged)
+{
+    PtyPeer zpoi, remote;
+    zpoi.reply("v", "ZPOI04;fw:0.44\r\n");
+    zpoi.listAs(0x1669, 0x1026);
+    remote.listAs(0x04d8, 0x00df);
+    auto list = makeList(ks::DeviceMakers{});
+    list->checkDevices();
+    EXPECT_TRUE(list->getDevices().empty());
+    EXPECT_FALSE(ks::canRunShowOnDevices);
+    const std::string text = list->getSerialLog();
+    EXPECT_NE(text.find("\t\t - device is Zpoi\n\t\t - this build has no device of this kind"), std::string::npos);
+    EXPECT_NE(text.find("\t\t - device is Rq Remote\n\t\t - this build has no remote device"), std::string::npos);
+    EXPECT_FALSE(list->isCheckForced());
+}
+
+TEST_F(DeviceDiscoveryTest, passLogReachesTheApplicationLogOnlyWhenThePortCountChanges)
+{
+    ks::test::LogCapture log;
+    PtyPeer other;
+    other.listAs(0x2341, 0x0043, "abc");
+    auto list = makeList();
+    list->checkDevices();
+
+    const std::string text = list->getSerialLog();
+    EXPECT_EQ(text.rfind("!!///////////////!! SERIAL LIST !!///////////////!!\n" + other.path() +
+                             " USB VID:PID=2341:0043 SNR=abc simulated device\n1.\t Erase disconnected device from choreon:\n",
+                         0),
+              0u);
+    EXPECT_NE(text.find("\t device: " + other.path() + " USB VID:PID=2341:0043 SNR=abc\n\t\t - check VID PID\n"
+                        "\t\t - wrong VID PID\n!!/////////////////!! END !!/////////////////!!\n"),
+              std::string::npos);
+    EXPECT_EQ(other.received(), "");
+    EXPECT_EQ(log.count("SERIAL LIST"), 1);
+    EXPECT_EQ(log.count("!!/////////////////!! END !!/////////////////!!"), 1);
+
+    list->checkDevices();
+    EXPECT_EQ(log.count("SERIAL LIST"), 1);
+    EXPECT_EQ(list->getSerialLog(), text);
+
+    PtyPeer second;
+    second.listAs(0x2341, 0x0043);
+    list->checkDevices();
+    EXPECT_EQ(log.count("SERIAL LIST"), 2);
+    EXPECT_EQ(log.count("!!/////////////////!! END !!/////////////////!!"), 2);
+}
+
+TEST_F(DeviceDiscoveryTest, cdcAcmNodesOutsideTheTableAreProbedByName)
+{
+    PtyPeer board, other;
+    board.reply("v", "ZPOI05;fw:0.08\r\n");
+    other.reply("v", "ZPOI05;fw:0.08\r\n");
+    fs::path dev = data.root() / "dev";
+    fs::create_directories(dev);
+    fs::create_symlink(board.path(), dev / "ttyACM3");
+    const std::string boardPath = (dev / "ttyACM3").string();
+    ks::fw::serial::testing::addPort(boardPath, 0x2341, 0x8036);
+    other.listAs(0x2341, 0x8036);
+
+    auto list = makeList();
+    list->checkDevices();
+    ASSERT_EQ(fakes.made().size(), 1u);
+    EXPECT_TRUE(board.waitForReceived("v\n", 1000ms));
+    EXPECT_EQ(fakes.last()->getName(), boardPath);
+    EXPECT_EQ(fakes.last()->kind, SerialDeviceKind::Zpoi);
+    EXPECT_EQ(board.received(), "v\n");
+    EXPECT_EQ(other.received(), "");
+    EXPECT_EQ(countOf(list->getSerialLog(), "\t\t - check device by port name\n"), 1);
+}
+
+TEST_F(DeviceDiscoveryTest, silentPortIsNotProbedAgainWithinTheBackoff)
+{
+    PtyPeer silent;
+    silent.listAs(0x1669, 0x1026);
+    auto list = makeList();
+    list->checkDevices();
+    EXPECT_TRUE(silent.waitForReceivedCount(2, 1000ms));
+    EXPECT_EQ(silent.received(), "v\n");
+    EXPECT_TRUE(list->isCheckForced());
+
+    clock.advance(1.0);
+    list->checkDevices();
+    clock.advance(3.9);
+    list->checkDevices();
+    EXPECT_EQ(silent.received(), "v\n");
+    EXPECT_NE(list->getSerialLog().find("not probed again yet"), std::string::npos);
+
+    clock.advance(0.2);
+    list->checkDevices();
+    EXPECT_TRUE(silent.waitForReceivedCount(4, 1000ms));
+    EXPECT_EQ(silent.received(), "v\nv\n");
+
+    // Unplugged and plugged in again: probed at once.
+    ks::fw::serial::testing::removePort(silent.path());
+    list->checkDevices();
+    silent.listAs(0x1669, 0x1026);
+    list->checkDevices();
+    EXPECT_TRUE(silent.waitForReceivedCount(6, 1000ms));
+    EXPECT_EQ(silent.received(), "v\nv\nv\n");
+}
+
+TEST_F(DeviceDiscoveryTest, aGadgetThatKeepsTalkingDoesNotHoldThePass)
+{
+    PtyPeer chatty;
+    chatty.setLineRate(9600);
+    chatty.reply("v", std::string(5000, 'x'));
+    chatty.listAs(0x1669, 0x1026);
+    auto list = makeList();
+    auto start = std::chrono::steady_clock::now();
+    list->checkDevices();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+    EXPECT_TRUE(list->getDevices().empty());
+    EXPECT_TRUE(list->isCheckForced());
+}
+
+TEST_F(DeviceDiscoveryTest, vanishedPortLeavesTheListAfterOnDisconnected)
+{
+    PtyPeer zpoi, rq2;
+    zpoi.reply("v", "ZPOI04;fw:0.37\r\n");
+    rq2.reply("v", "HW:RQ2;fw:3\r\n");
+    zpoi.listAs(0x1669, 0x1026);
+    rq2.listAs(0x1669, 0xffff);
+    auto list = makeList();
+    list->checkDevices();
+    auto made = fakes.made();
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(made[0]->kind, SerialDeviceKind::Zpoi);
+    EXPECT_EQ(made[1]->kind, SerialDeviceKind::Rq2);
+    EXPECT_EQ(made[0]->initializeCalls, 1);
+    EXPECT_TRUE(ks::canRunShowOnDevices);
+    auto handles = list->getDeviceHandles();
+    ASSERT_EQ(handles.size(), 2u);
+
+    // A device updating its firmware is kept while its port is missing.
+    made[1]->updatingFw = true;
+    zpoi.vanish();
+    rq2.vanish();
+    list->checkDevices();
+    ASSERT_EQ(list->getDevices().size(), 1u);
+    EXPECT_EQ(list->getDevices()[0], made[1]);
+    EXPECT_EQ(made[0]->disconnectCalls, 1);
+    EXPECT_EQ(made[1]->disconnectCalls, 0);
+    EXPECT_NE(list->getSerialLog().find("\t erase: " + zpoi.path() + "\n"), std::string::npos);
+    // Handles given out before still answer.
+    EXPECT_EQ(handles[0]->getName(), zpoi.path());
+    EXPECT_EQ(handles[1]->getName(), rq2.path());
+
+    made[1]->updatingFw = false;
+    list->checkDevices();
+    EXPECT_TRUE(list->getDevices().empty());
+    EXPECT_EQ(made[1]->disconnectCalls, 1);
+    EXPECT_FALSE(ks::canRunShowOnDevices);
+    // Pixel props and RQ2 devices initialise once.
+    EXPECT_EQ(made[0]->initializeCalls, 1);
+    EXPECT_EQ(made[1]->initializeCalls, 1);
+}
+
+TEST_F(DeviceDiscoveryTest, peerThatVanishesDuringTheProbeIsNotRecognised)
+{
+    PtyPeer peer;
+    peer.reply("v", "ZPOI04;fw:0.44\r\n");
+    peer.vanishAfterReceiving(2);
+    peer.listAs(0x1669, 0x1026);
+    auto list = makeList();
+    list->checkDevices();
+    EXPECT_TRUE(list->getDevices().empty());
+    list->checkDevices();
+    EXPECT_TRUE(list->getDevices().empty());
+}
+
+TEST_F(DeviceDiscoveryTest, handleListsAndQueries)
+{
+    PtyPeer rq2, zpoiA, zpoiB, remote;
+    rq2.reply("v", "HW:RQ2;x\r\n");
+    zpoiA.reply("v", "ZPOI04;a\r\n");
+    zpoiB.reply("v", "ZPOI05;b\r\n");
+    rq2.listAs(0x1669, 0x1026);
+    zpoiA.listAs(0x1669, 0x1026);
+    zpoiB.listAs(0x1669, 0x1026);
+    remote.listAs(0x04d8, 0x00df);
+    auto list = makeList();
+    list->checkDevices();
+    auto made = fakes.made();
+    ASSERT_EQ(made.size(), 4u);
+    auto& r = made[0];
+    auto& a = made[1];
+    auto& b = made[2];
+
+    // Upload handles: pixel props first, then RQ2 devices; remotes have none of their own.
+    auto handles = list->getDeviceHandles();
+    ASSERT_EQ(handles.size(), 3u);
+    EXPECT_EQ(handles[0]->getName(), zpoiA.path());
+    EXPECT_EQ(handles[1]->getName(), zpoiB.path());
+    EXPECT_EQ(handles[2]->getName(), rq2.path());
+    EXPECT_NE(list->getDeviceHandles()[0], handles[0]);
+    EXPECT_EQ(list->getUploadDeviceCount(), 3u);
+    EXPECT_EQ(list->getServiceEntryCount(), 4u);
+
+    a->selected = true;
+    r->selected = true;
+    r->busy = true;
+    ASSERT_EQ(list->getSelectedHandles().size(), 2u);
+    ASSERT_EQ(list->getSelectedIdleHandles().size(), 1u);
+    EXPECT_EQ(list->getSelectedIdleHandles()[0]->getName(), zpoiA.path());
+    EXPECT_EQ(list->getUploadSelectedHandle(), nullptr);
+    b->uploadSelected = true;
+    ASSERT_NE(list->getUploadSelectedHandle(), nullptr);
+    EXPECT_EQ(list->getUploadSelectedHandle()->getName(), zpoiB.path());
+
+    // Service list: the USB block ends at the last pixel prop when remotes follow.
+    auto service = list->getServiceHandles();
+    ASSERT_EQ(service.size(), 3u);
+    EXPECT_EQ(service[0]->getName(), rq2.path());
+    EXPECT_FALSE(service[0]->groupEnd);
+    EXPECT_FALSE(service[1]->groupEnd);
+    EXPECT_TRUE(service[2]->groupEnd);
+    list->usbFilter = true;
+    for (const auto& h : list->getServiceHandles())
+        EXPECT_FALSE(h->groupEnd);
+    list->clearRemoteFlags();
+    EXPECT_FALSE(list->usbFilter);
+
+    EXPECT_EQ(list->getMarkedHandle(), nullptr);
+    b->marked = true;
+    made[3]->marked = true;
+    ASSERT_NE(list->getMarkedHandle(), nullptr);
+    EXPECT_EQ(list->getMarkedHandle()->getName(), zpoiB.path());
+    list->unmarkAll();
+    EXPECT_EQ(list->getMarkedHandle(), nullptr);
+    EXPECT_FALSE(made[3]->marked);
+
+    EXPECT_FALSE(list->isAnyPortBusy());
+    made[3]->serial->busy = true;
+    EXPECT_TRUE(list->isAnyPortBusy());
+    EXPECT_FALSE(list->isAnyFirmwareOutOfDate());
+    b->firmwareOutOfDate = true;
+    EXPECT_TRUE(list->isAnyFirmwareOutOfDate());
+
+    list->updateDevices();
+    for (const auto& device : made)
+        EXPECT_EQ(device->updateCalls, 1);
+
+    // Without pixel props the RQ2 device closes the USB block.
+    zpoiA.vanish();
+    zpoiB.vanish();
+    list->checkDevices();
+    service = list->getServiceHandles();
+    ASSERT_EQ(service.size(), 1u);
+    EXPECT_TRUE(service[0]->groupEnd);
+}
+
+TEST_F(DeviceDiscoveryTest, dialogCountNeverGoesBelowZero)
+{
+    auto list = makeList();
+    list->setClosedDialog();
+    EXPECT_EQ(list->getOpenDialogCount(), 0);
+    list->setOpenedDialog();
+    list->setOpenedDialog();
+    EXPECT_TRUE(list->isCheckForced());
+    EXPECT_EQ(list->getOpenDialogCount(), 2);
+    list->setClosedDialog();
+    EXPECT_FALSE(list->isCheckForced());
+    EXPECT_EQ(list->getOpenDialogCount(), 1);
+    list->setClosedDialog();
+    list->setClosedDialog();
+    EXPECT_EQ(list->getOpenDialogCount(), 0);
+}

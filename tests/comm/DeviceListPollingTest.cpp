@@ -1,0 +1,181 @@
+// The polling thread against pseudo-terminal devices that come and go.
+#include "app/ViewState.h"
+#include "comm/DeviceList.h"
+#include "fw/Serial.h"
+#include "sim/PtyPeer.h"
+#include "support/FakeSerialDevice.h"
+#include "support/TempDataDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+using ks::DeviceList;
+using ks::sim::PtyPeer;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+int countOf(const std::string& text, const std::string& part)
+{
+    int n = 0;
+    for (auto pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + part.size()))
+        ++n;
+    return n;
+}
+
+// Polls `condition` until it holds or `limit` passes; returns the time it took.
+std::chrono::milliseconds waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    auto start = Clock::now();
+    while (!condition() && Clock::now() - start < limit)
+        std::this_thread::sleep_for(5ms);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+class DeviceListPollingTest : public ::testing::Test {
+protected:
+    DeviceListPollingTest()
+    {
+        ks::appDataDir = data.appData();
+        ks::fw::serial::testing::hideSystemPorts(true);
+        ks::fw::serial::testing::clearPorts();
+    }
+    ~DeviceListPollingTest() override
+    {
+        ks::fw::serial::testing::clearPorts();
+        ks::fw::serial::testing::hideSystemPorts(false);
+    }
+
+    // Application time stands still unless the test moves it.
+    std::unique_ptr<DeviceList> makeList()
+    {
+        DeviceList::Options options;
+        options.makers = fakes.makers();
+        options.clock = [this] { return appTime.load(); };
+        return std::make_unique<DeviceList>(std::move(options));
+    }
+
+    ks::test::TempDataDir data;
+    ks::test::FakeDeviceMakers fakes;
+    std::atomic<double> appTime{1.0};
+};
+
+} // namespace
+
+TEST_F(DeviceListPollingTest, portsAreSeenWithinAPollAndDroppedWhenTheyGo)
+{
+    auto list = makeList();
+    std::this_thread::sleep_for(150ms);
+
+    PtyPeer peer;
+    peer.reply("v", "ZPOI04;fw:0.44\r\n");
+    peer.listAs(0x1669, 0x1026);
+    // One poll interval plus the probe's 60 ms, with room for a loaded machine.
+    auto seen = waitFor([&] { return list->getDevices().size() == 1; }, 3000ms);
+    ASSERT_EQ(list->getDevices().size(), 1u);
+    EXPECT_LT(seen, 400ms);
+    auto handles = list->getDeviceHandles();
+    ASSERT_EQ(handles.size(), 1u);
+    auto device = fakes.last();
+    EXPECT_EQ(waitFor([&] { return device->initializeCalls == 1; }, 1000ms) < 1000ms, true);
+
+    peer.vanish();
+    auto gone = waitFor([&] { return list->getDevices().empty(); }, 3000ms);
+    EXPECT_TRUE(list->getDevices().empty());
+    EXPECT_LT(gone, 400ms);
+    EXPECT_EQ(device->disconnectCalls, 1);
+    EXPECT_EQ(handles[0]->getName(), peer.path());
+}
+
+TEST_F(DeviceListPollingTest, passIntervalFollowsTheOpenDialogs)
+{
+    PtyPeer remote;
+    remote.listAs(0x04d8, 0x00df);
+    auto list = makeList();
+    // The first pass runs as soon as a port exists; a remote initialises at every pass.
+    waitFor([&] { return fakes.last() != nullptr && fakes.last()->initializeCalls == 1; }, 2000ms);
+    auto device = fakes.last();
+    ASSERT_NE(device, nullptr);
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(device->initializeCalls, 1);
+
+    appTime = 1.0 + 60.5;
+    EXPECT_LT(waitFor([&] { return device->initializeCalls == 2; }, 2000ms), 2000ms);
+
+    // A dialog forces a pass at once, then the interval is 2 s.
+    list->setOpenedDialog();
+    EXPECT_LT(waitFor([&] { return device->initializeCalls == 3; }, 2000ms), 2000ms);
+    list->setOpenedDialog();
+    EXPECT_LT(waitFor([&] { return device->initializeCalls == 4; }, 2000ms), 2000ms);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(device->initializeCalls, 4);
+    // Two open, one closed: still 2 s.
+    list->setClosedDialog();
+    appTime = appTime + 2.5;
+    EXPECT_LT(waitFor([&] { return device->initializeCalls == 5; }, 2000ms), 2000ms);
+
+    // With the last dialog closed it is 60 s again.
+    list->setClosedDialog();
+    appTime = appTime + 2.5;
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(device->initializeCalls, 5);
+}
+
+TEST_F(DeviceListPollingTest, silentPortIsProbedAgainOnlyAfterTheBackoffOrForADialog)
+{
+    auto list = makeList();
+    PtyPeer silent;
+    silent.listAs(0x1669, 0x1026);
+    ASSERT_TRUE(silent.waitForReceived("v\n", 2000ms));
+    // The unrecognised reply forces further passes; none of them probes the port again.
+    std::this_thread::sleep_for(600ms);
+    EXPECT_EQ(countOf(silent.received(), "v\n"), 1);
+
+    list->setOpenedDialog();
+    EXPECT_LT(waitFor([&] { return countOf(silent.received(), "v\n") == 2; }, 2000ms), 2000ms);
+    std::this_thread::sleep_for(400ms);
+    EXPECT_EQ(countOf(silent.received(), "v\n"), 2);
+
+    appTime = appTime + DeviceList::probeBackoff + 2.5;
+    EXPECT_LT(waitFor([&] { return countOf(silent.received(), "v\n") == 3; }, 2000ms), 2000ms);
+}
+
+TEST_F(DeviceListPollingTest, devicesComingAndGoingWhileTheMainThreadReads)
+{
+    auto list = makeList();
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        for (int round = 0; round < 6 && !stop; ++round) {
+            PtyPeer a, b, c;
+            a.reply("v", "ZPOI04;x\r\n");
+            b.reply("v", "HW:RQ2;y\r\n");
+            b.vanishAfterReceiving(1);
+            a.listAs(0x1669, 0x1026);
+            b.listAs(0x1669, 0x1026);
+            c.listAs(0x04d8, 0x00df);
+            std::this_thread::sleep_for(std::chrono::milliseconds(60 + 40 * round));
+            a.vanish();
+            c.vanish();
+        }
+    });
+    auto until = Clock::now() + 1500ms;
+    while (Clock::now() < until) {
+        list->updateDevices();
+        for (const auto& handle : list->getDeviceHandles())
+            handle->getName();
+        list->getServiceHandles();
+        list->isAnyPortBusy();
+        std::this_thread::sleep_for(2ms);
+    }
+    stop = true;
+    churn.join();
+    waitFor([&] { return list->getDevices().empty(); }, 2000ms);
+    EXPECT_TRUE(list->getDevices().empty());
+    for (const auto& device : fakes.made())
+        EXPECT_LE(device->disconnectCalls, 1);
+}
