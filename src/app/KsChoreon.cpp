@@ -131,7 +131,10 @@ void KsChoreon::drawSplash()
 {
     const glm::vec2 size(getWindowSize());
     Draw::texture(splashTexture, Rectf(glm::vec2(0.0f), size));
-    Draw::text("Version " + appVersion, glm::vec2(24.0f, size.y - 24.0f), ColorA(0.617f, 0.617f, 0.617f, 1.0f), 1, 15);
+    const ColorA textColor(0.617f, 0.617f, 0.617f, 1.0f);
+    // Under the name in the picture; the loading note in the corner left free for it.
+    Draw::text("Version " + appVersion, glm::vec2(354.0f, 322.0f), textColor, 1, 15);
+    Draw::text("Loading...", glm::vec2(24.0f, size.y - 22.0f), textColor, 1, 14);
 }
 
 void KsChoreon::postSetup()

@@ -4,11 +4,14 @@
 #include "app/StatusMessages.h"
 #include "app/KsChoreon.h"
 #include "app/ViewState.h"
+#include "fw/Assets.h"
+#include "fw/Image.h"
 #include "fw/Log.h"
 #include "support/FakeClock.h"
 #include "support/SyntheticInput.h"
 #include "support/TempDataDir.h"
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -123,6 +126,40 @@ TEST_F(KsChoreonTest, startUpStatesAdvanceAtTheirFrames)
 
     frame();
     EXPECT_EQ(app->getTitle(), "Kestrelon Choreon 4.5 Linux - ");
+}
+
+TEST_F(KsChoreonTest, splashPictureFillsTheWindowAndTheRunningFrameIsBackground)
+{
+    start();
+    frame();
+    // Draw again without swapping, so the picture can be read back from the window.
+    app->draw();
+    ASSERT_EQ(app->getStartupState(), KsChoreon::StateSplashWait);
+    auto pixelAt = [](int x, int y) {
+        std::array<unsigned char, 4> px{};
+        glReadBuffer(GL_BACK);
+        glReadPixels(x, 400 - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+        return px;
+    };
+    const fw::Surface picture = fw::loadImage(fw::getAssetPath("splash.png"));
+    for (glm::ivec2 p : {glm::ivec2(20, 20), glm::ivec2(100, 200), glm::ivec2(450, 230), glm::ivec2(690, 390)}) {
+        SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+        auto got = pixelAt(p.x, p.y);
+        auto want = picture.getPixel(p);
+        EXPECT_NEAR(got[0], want.r, 2);
+        EXPECT_NEAR(got[1], want.g, 2);
+        EXPECT_NEAR(got[2], want.b, 2);
+    }
+
+    clock.advance(1.6);
+    while (app->getStartupState() != KsChoreon::StateRunning)
+        frame();
+    app->draw();
+    std::array<unsigned char, 4> px{};
+    glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    EXPECT_NEAR(px[0], 41, 1); // the background grey 0.159
+    EXPECT_EQ(px[0], px[1]);
+    EXPECT_EQ(px[1], px[2]);
 }
 
 TEST_F(KsChoreonTest, windowsAreCentredOnTheFirstDisplay)
