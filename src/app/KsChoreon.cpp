@@ -157,11 +157,15 @@ void KsChoreon::postSetup()
 
     KS_LOG_I("constructing DeviceList...");
     deviceList = std::make_shared<DeviceList>();
+
+    KS_LOG_I("constructing TrackList...");
+    trackList = std::make_shared<TrackList>();
+
     KS_LOG_I("constructing Settings...");
     settings = std::make_shared<Settings>();
     updateChecker = std::make_shared<UpdateChecker>();
     // May post the offer to restore the last autosave.
-    settings->setup(nullptr, nullptr, nullptr, nullptr);
+    settings->setup(nullptr, trackList, nullptr, nullptr);
 
     keyboard.setup();
 
@@ -172,6 +176,7 @@ void KsChoreon::postSetup()
 void KsChoreon::resetProject()
 {
     resetProjectGlobals();
+    trackList->reset();
 }
 
 void KsChoreon::handleCmdArgs()

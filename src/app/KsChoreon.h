@@ -3,6 +3,7 @@
 // (splash, managers in order, main window), the frame loop, input routing and shutdown.
 #include "app/Keyboard.h"
 #include "files/Filesystem.h"
+#include "model/TrackList.h"
 #include "fw/App.h"
 #include "fw/Texture.h"
 
@@ -79,6 +80,8 @@ private:
     std::shared_ptr<DeviceList> deviceList;
     std::shared_ptr<Settings> settings;
     std::shared_ptr<UpdateChecker> updateChecker;
+    // The show; empty until the post-setup step.
+    std::shared_ptr<TrackList> trackList;
     // Application time (s) of the last accepted left press, for double clicks.
     double lastLeftClickTime = 0.0;
     int resizeFrames = 0;

@@ -1,0 +1,73 @@
+// Editing a long track: 1,000 selected elements spread through a track of 10,000.
+#include "elements/RqSolidElement.h"
+#include "model/Track.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+using namespace ks;
+
+constexpr int kTrackSize = 10000;
+constexpr int kSelected = 1000;
+constexpr int32_t kLength = 100;
+
+std::shared_ptr<AbstractElement> solidAt(int32_t start)
+{
+    auto e = std::make_shared<RqSolidElement>();
+    e->setTimes(start, start + kLength);
+    return e;
+}
+
+// Elements back to back, every tenth one selected.
+Track makeTrack()
+{
+    Track track;
+    for (int i = 0; i < kTrackSize; ++i)
+        track.addElement(solidAt(i * kLength), false);
+    track.deselectAll();
+    for (int i = 0; i < kTrackSize; i += kTrackSize / kSelected)
+        track.elements[static_cast<size_t>(i)]->selected = true;
+    return track;
+}
+
+void insertIntoLongTrack(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Track track = makeTrack();
+        std::vector<std::shared_ptr<AbstractElement>> added;
+        for (int i = 0; i < kSelected; ++i)
+            added.push_back(solidAt(i * 10 * kLength + kLength / 2));
+        state.ResumeTiming();
+        track.addElements(added);
+        benchmark::DoNotOptimize(track.elements.data());
+    }
+}
+BENCHMARK(insertIntoLongTrack)->Unit(benchmark::kMillisecond);
+
+void moveSelection(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Track track = makeTrack();
+        state.ResumeTiming();
+        track.moveSelectedElementsBy(kLength * 3 / 2);
+        benchmark::DoNotOptimize(track.elements.data());
+    }
+}
+BENCHMARK(moveSelection)->Unit(benchmark::kMillisecond);
+
+void retimeSelection(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        Track track = makeTrack();
+        state.ResumeTiming();
+        track.setSelectedElementsDuration(kLength * 2);
+        benchmark::DoNotOptimize(track.elements.data());
+    }
+}
+BENCHMARK(retimeSelection)->Unit(benchmark::kMillisecond);
+
+} // namespace

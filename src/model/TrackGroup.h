@@ -1,0 +1,100 @@
+#pragma once
+// One prop, or one group of identical props, on the timeline: its prop model and one track per
+// LED segment of that model, in segment order. Lays its tracks out one under another, sizes and
+// animates them by the track view mode, tells every element who owns it and builds the merged
+// track of a multi-segment prop.
+#include "model/DeviceConfig.h"
+#include "model/Track.h"
+#include "model/TrackOwnerInfo.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ks {
+
+class TrackGroup;
+using TrackGroupRef = std::shared_ptr<TrackGroup>;
+
+// Always held through a shared pointer (the owner callbacks it hands out refer to it weakly).
+class TrackGroup : public std::enable_shared_from_this<TrackGroup> {
+public:
+    TrackGroup(Rectf* area, Rectf* clip);
+    TrackGroup(Rectf* area, Rectf* clip, const TrackRef& firstTrack);
+
+    // Tracks, name, model and active flag; not the selection, caches or merged track.
+    TrackGroupRef clone() const;
+
+    void setName(const std::string& newName);
+    std::string& getName() { return name; }
+    const std::string& getName() const { return name; }
+    // Makes the tracks match the model's segments: extra tracks go, missing ones are copies of
+    // the last track (or new empty ones), and each track takes its segment.
+    void setDeviceConfig(const DeviceConfig& config);
+    DeviceConfig& getDeviceConfig() { return deviceConfig; }
+    const DeviceConfig& getDeviceConfig() const { return deviceConfig; }
+
+    // Grows the model by a copy of the track's segment when the tracks outnumber the segments.
+    void addTrack(const TrackRef& track);
+    void clearTracks() { tracks.clear(); }
+    size_t getTrackCount() const { return tracks.size(); }
+    TrackRef getFirstTrack() const { return tracks.empty() ? nullptr : tracks[0]; }
+    TrackRef getSecondTrack() const { return tracks.size() < 2 ? nullptr : tracks[1]; }
+    std::vector<TrackRef>& getTracks() { return tracks; }
+    const std::vector<TrackRef>& getTracks() const { return tracks; }
+    AbstractElementRef getMainElement() const;
+
+    // The single track, or the merged track kept until the tracks or the model change.
+    TrackRef getMergedTrack();
+    // A snapshot for a show generator's worker, readied for `segment`; never a live track.
+    TrackRef getExportTrack(const DeviceSegment& segment);
+
+    // --- layout ----------------------------------------------------------------------------
+    // Stacks the tracks from `y` below the top of the content area.
+    void setPosition(float y);
+    void moveBy(const vec2& delta);
+    void updateTrackHeights(bool animated);
+    Rectf getBounds() const;
+    // Edges count as inside.
+    bool contains(const vec2& p) const;
+    float getHeight() const;
+    bool isAnimating() const;
+
+    // --- selection -------------------------------------------------------------------------
+    void select();
+    void unselect();
+    void setActive(bool value);
+    void selectAllElements();
+    void deselectAll();
+    bool isSelected() const { return selected; }
+    bool isActive() const { return active; }
+
+    // --- per frame -------------------------------------------------------------------------
+    // Animates heights and hands every element a fresh owner callback.
+    void update();
+    bool checkChanged();
+    bool takeDirty();
+
+    // What the elements of `track` learn about their owner.
+    TrackOwnerInfo makeOwnerInfo(const Track& track) const;
+
+private:
+    std::vector<TrackRef> tracks;
+    std::string name;
+    std::string lastName;
+    DeviceConfig deviceConfig;
+    DeviceConfig lastDeviceConfig;
+    Rectf* clip = nullptr;
+    Rectf* area = nullptr;
+    Rectf groupRect;
+    bool selected = false;
+    bool active = false;
+    bool lastActive = false;
+    bool dirty = false;
+    TrackRef mergedTrack;
+
+    void unselectTracks();
+    void refreshGroupRect();
+};
+
+} // namespace ks
