@@ -38,11 +38,15 @@ public:
     virtual bool hasSameParams(const AbstractElement* other) const { return false; }
     virtual bool isEqual(const std::shared_ptr<AbstractElement>& other) const { return false; }
     virtual bool isKeepOrigSize() const { return false; }
+    virtual bool isDetailedDraw(const Rectf& elementRect, const DeviceSegment& segment);
     virtual Color getColorStart() const { return Color(0, 0, 0); }
     virtual Color getColorEnd() const { return Color(0, 0, 0); }
 
     // --- drawing ---------------------------------------------------------------------------
     virtual void renderTexture() {}
+    virtual void draw(const DeviceSegment& segment, Rectf trackRect, float offset, float alpha);
+    virtual void drawAtOffset(const vec2& origin, int32_t timeOffset, const DeviceSegment& segment,
+                              float height, float alpha, float gray);
     virtual gl::TextureRef getTexture() = 0;
     virtual gl::TextureRef getTextureForMerge(bool) { return getTexture(); }
     // One pixel column per element column, one pixel row per LED.
@@ -137,8 +141,12 @@ protected:
     AbstractElement& operator=(const AbstractElement& other);
 
     void recreateFbo();
+    void drawDetailed(const Rectf& elementRect, const DeviceSegment& segment, float alpha);
+    static void drawIcons(const Rectf& elementRect, bool lock, bool keepSize, bool fps, bool stabilize);
     // The colour-mode step shared by the effect kinds: adopt the segment's colour mode.
     void takeColorMode(const DeviceSegment& segment);
+    // Whether the rectangle meets the window (anything counts without a window).
+    static bool isOnScreen(const Rectf& r);
     // Calls every change listener in order (on a copy: a listener may re-register).
     void notifyChanged();
 };

@@ -87,6 +87,12 @@ bool RqDotsElement::isEqual(const std::shared_ptr<AbstractElement>& other) const
     return other && other->isType(ElementType::RqDots) && startTime == other->startTime && hasSameParams(other.get());
 }
 
+void RqDotsElement::draw(const DeviceSegment& segment, Rectf trackRect, float offset, float alpha)
+{
+    takeColorMode(segment);
+    AbstractElement::draw(segment, trackRect, offset, alpha);
+}
+
 Surface RqDotsElement::getSurface(const DeviceSegment& segment)
 {
     return effects::columnSurface(columns, segment, [&](int32_t x) { return x == 0 ? color : Color(0, 0, 0); });

@@ -20,6 +20,7 @@ public:
     Color getColorStart() const override { return color; }
     Color getColorEnd() const override { return color; }
     void renderTexture() override;
+    void draw(const DeviceSegment& segment, Rectf trackRect, float offset, float alpha) override;
     gl::TextureRef getTexture() override;
     Surface getSurface(const DeviceSegment& segment) override;
     std::string getQsfScript(const std::string& output) override;

@@ -140,6 +140,12 @@ bool RqFlashElement::isEqual(const std::shared_ptr<AbstractElement>& other) cons
     return other && other->isType(ElementType::RqFlash) && startTime == other->startTime && hasSameParams(other.get());
 }
 
+void RqFlashElement::draw(const DeviceSegment& segment, Rectf trackRect, float offset, float alpha)
+{
+    takeColorMode(segment);
+    AbstractElement::draw(segment, trackRect, offset, alpha);
+}
+
 Surface RqFlashElement::getSurface(const DeviceSegment& segment)
 {
     return effects::columnSurface(columns, segment, [&](int32_t x) { return x < ratio ? colorStart : colorEnd; });

@@ -28,6 +28,7 @@ public:
     Color getColorStart() const override { return colorStart; }
     Color getColorEnd() const override { return colorStart; }
     void renderTexture() override;
+    void draw(const DeviceSegment& segment, Rectf trackRect, float offset, float alpha) override;
     gl::TextureRef getTexture() override;
     Surface getSurface(const DeviceSegment& segment) override;
     std::string getQsfScript(const std::string& output) override;

@@ -1,6 +1,7 @@
 #include "elements/RqGradientElement.h"
 
 #include "app/Constants.h"
+#include "draw/Draw.h"
 #include "elements/EffectHelpers.h"
 #include "utils/Color.h"
 #include "utils/Fbo.h"
@@ -110,6 +111,32 @@ bool RqGradientElement::isEqual(const std::shared_ptr<AbstractElement>& other) c
 {
     return other && other->isType(ElementType::RqGradient) && startTime == other->startTime &&
            endTime == other->endTime && hasSameParams(other.get());
+}
+
+void RqGradientElement::draw(const DeviceSegment& segment, Rectf trackRect, float offset, float alpha)
+{
+    takeColorMode(segment);
+    Draw::rectGradient(getTrackRect(trackRect, offset), ColorA(effects::displayColor(colorStart, wauMode), alpha),
+                       ColorA(effects::displayColor(colorEnd, wauMode), alpha));
+}
+
+void RqGradientElement::drawAtOffset(const vec2& origin, int32_t timeOffset, const DeviceSegment& segment, float height,
+                                     float alpha, float gray)
+{
+    const Rectf r = getTrackRectAtOffset(origin, timeOffset, height);
+    if (!isOnScreen(r))
+        return;
+    ColorA first(effects::displayColor(colorStart, wauMode), alpha);
+    ColorA second(effects::displayColor(colorEnd, wauMode), alpha);
+    if (gray > 0.0f) {
+        auto grayed = [gray](const ColorA& c) {
+            const Color plain(c.r, c.g, c.b);
+            return ColorA(utils::mixColor(utils::grayOf(plain), plain, gray), 1.0f);
+        };
+        first = grayed(first);
+        second = grayed(second);
+    }
+    Draw::rectGradient(r, first, second);
 }
 
 Surface RqGradientElement::getSurface(const DeviceSegment& segment)

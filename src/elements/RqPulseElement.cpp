@@ -1,6 +1,7 @@
 #include "elements/RqPulseElement.h"
 
 #include "app/Constants.h"
+#include "draw/Draw.h"
 #include "elements/EffectHelpers.h"
 #include "utils/Fbo.h"
 
@@ -106,6 +107,35 @@ bool RqPulseElement::hasSameParams(const AbstractElement* other) const
 bool RqPulseElement::isEqual(const std::shared_ptr<AbstractElement>& other) const
 {
     return other && other->isType(ElementType::RqPulse) && startTime == other->startTime && hasSameParams(other.get());
+}
+
+namespace {
+// The pattern is drawn at half the base density: 24 texture columns span 19.2 pixels.
+Area pulseArea(const Rectf& r)
+{
+    return Area(0, 0, static_cast<int32_t>(r.getWidth() * 0.5f / 80.0f * 200.0f), 200);
+}
+} // namespace
+
+void RqPulseElement::draw(const DeviceSegment& segment, Rectf trackRect, float offset, float alpha)
+{
+    // The colour mode follows segmentChanged only.
+    if (!isInVisibleRange())
+        return;
+    const Rectf r = getTrackRect(trackRect, offset);
+    if (isDetailedDraw(r, segment))
+        drawDetailed(r, segment, alpha);
+    else
+        Draw::textureAreaAlpha(getTexture(), r, pulseArea(r), alpha);
+}
+
+void RqPulseElement::drawAtOffset(const vec2& origin, int32_t timeOffset, const DeviceSegment& segment, float height,
+                                  float alpha, float gray)
+{
+    const Rectf r = getTrackRectAtOffset(origin, timeOffset, height);
+    if (!isOnScreen(r))
+        return;
+    Draw::textureAreaGray(getTexture(), r, pulseArea(r), gray, alpha);
 }
 
 Surface RqPulseElement::getSurface(const DeviceSegment& segment)

@@ -23,6 +23,9 @@ public:
     Color getColorStart() const override { return color; }
     Color getColorEnd() const override { return color; }
     void renderTexture() override;
+    void draw(const DeviceSegment& segment, Rectf trackRect, float offset, float alpha) override;
+    void drawAtOffset(const vec2& origin, int32_t timeOffset, const DeviceSegment& segment, float height, float alpha,
+                      float gray) override;
     gl::TextureRef getTexture() override;
     Surface getSurface(const DeviceSegment& segment) override;
     std::string getQsfScript(const std::string& output) override;

@@ -148,6 +148,12 @@ bool RqRainbowElement::isEqual(const std::shared_ptr<AbstractElement>& other) co
     return other && other->isType(ElementType::RqRainbow) && startTime == other->startTime && hasSameParams(other.get());
 }
 
+void RqRainbowElement::draw(const DeviceSegment& segment, Rectf trackRect, float offset, float alpha)
+{
+    updateColorMode(segment);
+    AbstractElement::draw(segment, trackRect, offset, alpha);
+}
+
 Surface RqRainbowElement::getSurface(const DeviceSegment& segment)
 {
     return effects::columnSurface(columns, segment, [&](int32_t x) {

@@ -28,6 +28,7 @@ public:
     bool isEqual(const std::shared_ptr<AbstractElement>& other) const override;
     bool isKeepOrigSize() const override { return keepOrigSize; }
     void renderTexture() override;
+    void draw(const DeviceSegment& segment, Rectf trackRect, float offset, float alpha) override;
     gl::TextureRef getTexture() override;
     Surface getSurface(const DeviceSegment& segment) override;
     std::string getQsfScript(const std::string& output) override;

@@ -1,6 +1,7 @@
 #include "elements/RqSolidElement.h"
 
 #include "app/Constants.h"
+#include "draw/Draw.h"
 #include "elements/EffectHelpers.h"
 #include "utils/Fbo.h"
 
@@ -84,6 +85,12 @@ bool RqSolidElement::hasSameParams(const AbstractElement* other) const
 bool RqSolidElement::isEqual(const std::shared_ptr<AbstractElement>& other) const
 {
     return hasSameParams(other.get());
+}
+
+void RqSolidElement::draw(const DeviceSegment& segment, Rectf trackRect, float offset, float alpha)
+{
+    takeColorMode(segment);
+    Draw::rect(getTrackRect(trackRect, offset), ColorA(getDisplayColor(), alpha));
 }
 
 Surface RqSolidElement::getSurface(const DeviceSegment& segment)
