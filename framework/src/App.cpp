@@ -331,10 +331,15 @@ void App::handleEvent(const SDL_Event& e)
         break;
     }
     case SDL_MOUSEMOTION:
-        if (buttonsDown_)
-            mouseDrag(MouseEvent({e.motion.x, e.motion.y}, firstHeld(buttonsDown_), mouseModifiers()));
-        else
-            mouseMove(MouseEvent({e.motion.x, e.motion.y}, MouseEvent::None, mouseModifiers()));
+        if (buttonsDown_) {
+            MouseEvent event({e.motion.x, e.motion.y}, firstHeld(buttonsDown_), mouseModifiers());
+            mouseDragged_.emit(event);
+            mouseDrag(event);
+        } else {
+            MouseEvent event({e.motion.x, e.motion.y}, MouseEvent::None, mouseModifiers());
+            mouseMoved_.emit(event);
+            mouseMove(event);
+        }
         break;
     case SDL_MOUSEWHEEL: {
         float steps = e.wheel.preciseY;

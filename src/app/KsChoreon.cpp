@@ -3,6 +3,7 @@
 #include "app/ActionIds.h"
 #include "app/Actions.h"
 #include "app/Constants.h"
+#include "app/Cursor.h"
 #include "app/Developer.h"
 #include "app/Settings.h"
 #include "app/UpdateChecker.h"
@@ -167,6 +168,8 @@ void KsChoreon::postSetup()
     // May post the offer to restore the last autosave.
     settings->setup(nullptr, trackList, nullptr, nullptr);
 
+    cursor = Cursor::get();
+    cursor->setup([this] { showCursor(); }, [this] { hideCursor(); });
     keyboard.setup();
 
     KS_LOG_I("Start time: " << (getElapsedSeconds() - postSetupStart) << " sek");

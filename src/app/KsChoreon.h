@@ -15,6 +15,7 @@
 namespace ks {
 
 class DeviceList;
+class Cursor;
 class Settings;
 class UpdateChecker;
 
@@ -76,6 +77,7 @@ private:
     // Made first and destroyed last: its destructor writes the final log line.
     Filesystem filesystem;
     Keyboard keyboard;
+    Cursor* cursor = nullptr;
     // Managers made by postSetup.
     std::shared_ptr<DeviceList> deviceList;
     std::shared_ptr<Settings> settings;

@@ -4,6 +4,8 @@
 #include "app/Actions.h"
 #include "app/CbQueue.h"
 #include "app/Constants.h"
+#include "app/Cursor.h"
+#include "app/Developer.h"
 #include "app/KsChoreon.h"
 #include "app/Settings.h"
 #include "app/StatusMessages.h"
@@ -33,6 +35,7 @@ void KsChoreon::updateRunning()
         idleThrottled = true;
     }
     updateWindowTitle();
+    cursor->update();
     if (deviceList)
         deviceList->updateDevices();
     dispatchActions();
@@ -41,6 +44,12 @@ void KsChoreon::updateRunning()
 void KsChoreon::drawRunning()
 {
     clearFrame();
+    cursor->draw();
+    if (Developer::debugDisplayFps) {
+        setFpsSampleInterval(0.3);
+        Draw::text(std::to_string(static_cast<int>(getAverageFps())) + " fps",
+                   vec2(static_cast<float>(getWindowWidth() - 220), 18.0f), ColorA(0.442f, 0.442f, 0.458f, 1.0f), 0, 13.0f);
+    }
     Draw::flush();
     Draw::resetStats();
     DrawRealtime::flush();

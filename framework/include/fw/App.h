@@ -134,6 +134,9 @@ public:
     Display getDisplay() const;
     // Emitted when the window moves to another display.
     Signal<>& getSignalDisplayChanged() { return displayChanged_; }
+    // Emitted for every mouse move and drag, before the mouseMove/mouseDrag callbacks.
+    Signal<MouseEvent&>& getSignalMouseMove() { return mouseMoved_; }
+    Signal<MouseEvent&>& getSignalMouseDrag() { return mouseDragged_; }
     void showCursor();
     void hideCursor();
     // The mouse position in window points.
@@ -183,6 +186,8 @@ private:
     bool dropping_ = false;
     std::vector<std::filesystem::path> dropped_;
     Signal<> displayChanged_;
+    Signal<MouseEvent&> mouseMoved_;
+    Signal<MouseEvent&> mouseDragged_;
 };
 
 // Makes the application object, runs it until it quits and destroys it.
