@@ -1,6 +1,6 @@
 #include "model/DeviceConfig.h"
 
-#include "LogCapture.h"
+#include "support/LogCapture.h"
 #include "fw/JsonTree.h"
 
 #include <gtest/gtest.h>

@@ -17,6 +17,7 @@ public:
     std::string text() const;
     // How often `needle` occurs in it.
     int count(const std::string& needle) const;
+    bool contains(const std::string& needle) const { return text().find(needle) != std::string::npos; }
 
 private:
     std::filesystem::path folder_;
