@@ -1,0 +1,43 @@
+#pragma once
+// QSF show scripts of track groups for the radio props: one script per group (a name line, then
+// timed "setrgb" lines, loops, forks and end lines). The file export writes one ".qsf" file per
+// active group; the QSF generator of an upload compiles the same script into records.
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ks {
+
+class AbstractElement;
+class Track;
+class TrackGroup;
+
+class RqExport {
+public:
+    // Asks for a folder and writes the script of each of `groups` (the active groups) into it.
+    // Main thread.
+    void saveGroups(const std::vector<std::shared_ptr<TrackGroup>>& groups);
+
+    // The script of one group; empty for a group of three or more tracks whose first track is
+    // used, and for a group without tracks.
+    static std::string buildScript(const std::shared_ptr<TrackGroup>& group);
+    // Writes one script; false when nothing was written (empty path or text, failed write).
+    static bool writeScript(std::filesystem::path path, const std::string& text);
+
+    static std::string buildSequence(const std::shared_ptr<Track>& track, const std::string& output);
+    static std::string forkBlock(const std::vector<std::string>& labels);
+    static std::string wrapRepeat(const std::string& part);
+    static std::string blackLine(int timeMs, const std::string& output);
+    // Clones of the elements that overlap the play range, re-timed relative to its start.
+    static std::vector<std::shared_ptr<AbstractElement>> clipToPlayRange(const std::shared_ptr<Track>& track);
+    // The group name for the script's first line: "_" before a leading digit or "#", and line
+    // breaks dropped so that a name can never turn into a command line.
+    static std::string sequenceName(const std::shared_ptr<TrackGroup>& group);
+    // A file name from a group name that stays inside the chosen folder.
+    static std::string fileNameFor(const std::string& groupName);
+
+    static constexpr int kRepeatLoopMs = 2147483647;
+};
+
+} // namespace ks
