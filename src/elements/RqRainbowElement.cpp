@@ -156,6 +156,7 @@ void RqRainbowElement::draw(const DeviceSegment& segment, Rectf trackRect, float
 
 Surface RqRainbowElement::getSurface(const DeviceSegment& segment)
 {
+    deriveHsv();
     return effects::columnSurface(columns, segment, [&](int32_t x) {
         return utils::hsv2rgbSmooth(static_cast<float>(x) / 600.0f + hue, saturation, value);
     });
@@ -163,6 +164,7 @@ Surface RqRainbowElement::getSurface(const DeviceSegment& segment)
 
 std::string RqRainbowElement::getQsfScript(const std::string& output)
 {
+    deriveHsv();
     const int64_t start = startTime;
     const int64_t duration = getDuration();
     const int64_t p = getUsablePeriod();

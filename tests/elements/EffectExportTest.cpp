@@ -427,6 +427,10 @@ TEST(EffectElements, rainbowExportCopyHasItsColoursWithoutRendering)
     auto copy = r.cloneForExport();
     auto data = copy->getExportData(segmentOf(1));
     EXPECT_EQ(pixel(data->surface, 0), rgb(0, 0, 255));
+    // A base colour written straight into the field (as a panel does) is exported too.
+    r.colorStart = Color(0, 1, 0);
+    EXPECT_EQ(pixel(r.getSurface(segmentOf(1)), 0), rgb(0, 255, 0));
+    EXPECT_NE(r.getQsfScript("A").find("0ms: setrgb A 0ms > 0, 255, 0\n"), std::string::npos);
 }
 
 } // namespace

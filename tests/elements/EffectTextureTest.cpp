@@ -7,6 +7,7 @@
 #include "elements/RqRainbowElement.h"
 #include "elements/RqSolidElement.h"
 #include "support/GlContext.h"
+#include "support/LogCapture.h"
 #include "utils/Color.h"
 
 #include "fw/Fbo.h"
@@ -154,6 +155,31 @@ TEST_F(EffectTexture, setColorClearsAtOnce)
     EXPECT_FLOAT_EQ(rainbow.hue, 0.0f);
     EXPECT_FALSE(rainbow.dirty);
     EXPECT_EQ(rainbow.fbo->readPixels8u().getPixel({0, 0}).r, 255);
+}
+
+TEST_F(EffectTexture, framebufferUseCountIsLoggedOnlyWhenShared)
+{
+    test::LogCapture log;
+    RqDotsElement dots;
+    dots.checkFboUseCount();
+    dots.getTexture();
+    dots.checkFboUseCount();
+    EXPECT_EQ(log.count("FBO use count"), 0);
+    const gl::FboRef holder = dots.fbo;
+    dots.checkFboUseCount();
+    EXPECT_EQ(log.count("unnamed FBO use count: 2"), 1);
+}
+
+TEST_F(EffectTexture, rainbowColourModeChangeIsLoggedOnce)
+{
+    test::LogCapture log;
+    RqRainbowElement rainbow;
+    const auto wauStrip = segmentOf(1, 1000, 1000, true);
+    rainbow.updateColorMode(wauStrip);
+    rainbow.updateColorMode(wauStrip);
+    rainbow.segmentChanged(wauStrip, segmentOf(1));
+    EXPECT_EQ(log.count("CHANGE COLOR MODE - WAU on"), 1);
+    EXPECT_EQ(log.count("CHANGE COLOR MODE - WAU off"), 1);
 }
 
 } // namespace
