@@ -52,6 +52,7 @@ void RqDotsElement::setColor(Color newColor)
 void RqDotsElement::renderTexture()
 {
     utils::ScopedFboDraw scope(fbo);
+    gl::ScopedColor keepColor;
     gl::color(Color(0, 0, 0));
     gl::drawSolidRect(Rectf(0, 0, static_cast<float>(columns), 200), vec2(0, 1), vec2(1, 0));
     gl::color(effects::displayColor(color, wauMode));

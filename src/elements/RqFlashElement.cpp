@@ -100,6 +100,7 @@ void RqFlashElement::setParams(Color start, Color end, int ratioValue, int perio
 void RqFlashElement::renderTexture()
 {
     utils::ScopedFboDraw scope(fbo);
+    gl::ScopedColor keepColor;
     gl::color(effects::displayColor(colorEnd, wauMode));
     gl::drawSolidRect(Rectf(0, 0, static_cast<float>(columns), 200), vec2(0, 1), vec2(1, 0));
     gl::color(effects::displayColor(colorStart, wauMode));

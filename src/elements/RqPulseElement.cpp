@@ -72,6 +72,7 @@ void RqPulseElement::setPeriod(int value)
 void RqPulseElement::renderTexture()
 {
     utils::ScopedFboDraw scope(fbo);
+    gl::ScopedColor keepColor;
     gl::clear(ColorA(0, 0, 0, 1), true);
     gl::color(effects::displayColor(Color(1, 1, 1), wauMode));
     gl::drawSolidRect(Rectf(10, 0, 12, 200), vec2(0, 1), vec2(1, 0));

@@ -11,6 +11,7 @@
 #include "utils/Color.h"
 
 #include "fw/Fbo.h"
+#include "fw/GlDraw.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,18 @@ TEST_F(EffectTexture, texturesShowTheExportColumns)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         expectSameColumns(readBack(*c.element), c.element->getSurface(segmentOf(1)), c.tolerance);
+    }
+}
+
+TEST_F(EffectTexture, renderingLeavesTheCurrentColourAsItWas)
+{
+    RqPulseElement pulse(Color(1, 0, 0), 30);
+    RqFlashElement flash(Color(0, 1, 0), Color(0, 0, 1), 50, 100);
+    RqDotsElement dots(Color(1, 1, 0), 0.0);
+    for (AbstractElement* e : {static_cast<AbstractElement*>(&pulse), static_cast<AbstractElement*>(&flash),
+                               static_cast<AbstractElement*>(&dots)}) {
+        e->getTexture();
+        EXPECT_EQ(gl::getCurrentColor(), ColorA::white());
     }
 }
 

@@ -22,8 +22,11 @@ TEST_F(GlDrawColorTest, plainRectanglesTakeTheCurrentColour)
     gl::drawSolidRect(Rectf(0, 0, 1, 2));
     gl::color(Color(1, 0, 0));
     gl::drawSolidRect(Rectf(1, 0, 3, 2));
-    gl::color(ColorA(0, 0, 1, 1));
-    gl::drawSolidRect(Rectf(3, 0, 4, 2));
+    {
+        gl::ScopedColor blue(ColorA(0, 0, 1, 1));
+        gl::drawSolidRect(Rectf(3, 0, 4, 2));
+    }
+    EXPECT_EQ(gl::getCurrentColor(), ColorA(1, 0, 0, 1));
     gl::color(ColorA::white());
 
     const Surface px = fbo->readPixels8u();

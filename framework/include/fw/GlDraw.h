@@ -19,6 +19,19 @@ void color(const ColorA& c);
 void color(const Color& c);
 ColorA getCurrentColor();
 
+// Restores the current colour it found.
+class ScopedColor {
+public:
+    ScopedColor() : saved_(getCurrentColor()) {}
+    explicit ScopedColor(const ColorA& c) : saved_(getCurrentColor()) { color(c); }
+    ~ScopedColor() { color(saved_); }
+    ScopedColor(const ScopedColor&) = delete;
+    ScopedColor& operator=(const ScopedColor&) = delete;
+
+private:
+    ColorA saved_;
+};
+
 // A rectangle with texture coordinates uvUpperLeft at (x1, y1) and uvLowerRight at (x2, y2).
 void drawSolidRect(const Rectf& rect, const vec2& uvUpperLeft = vec2(0, 0), const vec2& uvLowerRight = vec2(1, 1));
 void draw(const TriMesh& mesh);
