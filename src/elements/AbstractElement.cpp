@@ -52,6 +52,10 @@ std::shared_ptr<AbstractElement> AbstractElement::cloneForExport() const
 {
     auto copy = clone();
     copy->fbo.reset();
+    copy->changeListeners.clear();
+    // The owner as it is now: the live group and track are not to be asked from a worker.
+    copy->getTrackOwnerInfoCllbck = [info = getTrackOwnerInfoCllbck()] { return info; };
+    copy->releaseLiveReferences();
     copy->templateElement = true;
     copy->exportCopy = true;
     return copy;

@@ -29,7 +29,8 @@ public:
 
     // --- kind, copies, export --------------------------------------------------------------
     virtual std::shared_ptr<AbstractElement> clone() const = 0;
-    // A copy for a show generator's worker: template and export copy, no GL objects.
+    // A copy for a show generator's worker: template and export copy, no GL objects, no
+    // listeners and no references to live elements.
     std::shared_ptr<AbstractElement> cloneForExport() const;
     virtual void resetTexture() {}
     virtual void prepareExport(const DeviceSegment& segment) {}
@@ -141,6 +142,9 @@ protected:
     AbstractElement& operator=(const AbstractElement& other);
 
     void recreateFbo();
+    // Drops what an export copy must not share with the live show (GL objects, neighbours,
+    // members): the copy may outlive them on a worker thread.
+    virtual void releaseLiveReferences() {}
     void drawDetailed(const Rectf& elementRect, const DeviceSegment& segment, float alpha);
     static void drawIcons(const Rectf& elementRect, bool lock, bool keepSize, bool fps, bool stabilize);
     // The colour-mode step shared by the effect kinds: adopt the segment's colour mode.

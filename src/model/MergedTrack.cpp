@@ -1,6 +1,7 @@
 #include "model/MergedTrack.h"
 
 #include "app/ViewState.h"
+#include "elements/GroupedElement.h"
 #include "model/DeviceConfig.h"
 #include "model/TrackGroup.h"
 
@@ -92,6 +93,10 @@ TrackRef buildMergedTrack(const TrackGroup& group, const DeviceSegment& mergedSe
         for (size_t i = 0; i < tracks.size(); ++i)
             tracks[i]->prepareExport(segments[i]);
     }
+    // Slices ascend and never overlap, so the pieces go in as an ordered list.
+    for (const auto& slice : buildMergedSlices(tracks, mergedSegment.resolution, hardware))
+        for (auto& piece : GroupedElement::createFromElements(slice, prepare))
+            merged->elements.push_back(piece);
     return merged;
 }
 

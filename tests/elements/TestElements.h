@@ -4,6 +4,8 @@
 #include "model/DeviceSegment.h"
 #include "model/HardwareParams.h"
 
+#include "fw/Texture.h"
+
 #include <string>
 
 namespace ks::test {
@@ -40,6 +42,31 @@ public:
     double columnCount;
     int keepSizeCalls = 0;
     double lastPassCount = 0;
+};
+
+// A textured element with a fixed column time on every segment; elements with the same `pattern`
+// are equal.
+class RateElement : public PlainElement {
+public:
+    RateElement(double columnCount, double limitedMicroS, int pattern = 0)
+        : PlainElement(columnCount), limitedMicroS(limitedMicroS), pattern(pattern)
+    {
+    }
+
+    std::shared_ptr<AbstractElement> clone() const override { return std::make_shared<RateElement>(*this); }
+    gl::TextureRef getTexture() override { return texture; }
+    double getLimitedScaleMicroS(const DeviceSegment&) override { return limitedMicroS; }
+    bool hasFpsOverride() const override { return fps; }
+    bool isEqual(const std::shared_ptr<AbstractElement>& other) const override
+    {
+        auto* o = dynamic_cast<const RateElement*>(other.get());
+        return o && o->pattern == pattern;
+    }
+
+    double limitedMicroS;
+    int pattern;
+    bool fps = false;
+    gl::TextureRef texture;
 };
 
 } // namespace ks::test

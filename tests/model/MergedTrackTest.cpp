@@ -128,5 +128,23 @@ TEST_F(MergedTrackTest, theMergedTrackPlaysOneStripOfTheMergedLedCount)
     EXPECT_TRUE(merged->segment.indexMap.empty());
 }
 
+TEST_F(MergedTrackTest, eachSliceBecomesGroupedElementsInTimeOrder)
+{
+    Rectf area, clip;
+    auto group = std::make_shared<TrackGroup>(&area, &clip);
+    DeviceConfig model;
+    model.segments = {strip(20, 700.0), strip(60, 700.0)};
+    group->setDeviceConfig(model);
+    group->getTracks()[0]->addElement(solid(0, 4000), false);
+    group->getTracks()[1]->addElement(solid(2000, 6000), false);
+
+    auto merged = buildMergedTrack(*group, model.mergeSegments(), false);
+    ASSERT_TRUE(merged);
+    ASSERT_EQ(merged->elements.size(), 3u);
+    EXPECT_EQ(test::spans(*merged), (std::vector<test::Span>{{0, 2000}, {2000, 4000}, {4000, 6000}}));
+    for (const auto& e : merged->elements)
+        EXPECT_TRUE(e->isType(ElementType::Grouped));
+}
+
 } // namespace
 } // namespace ks
