@@ -258,6 +258,26 @@ def ui_pictures():
     }
 
 
+def nope():
+    """200 x 200: what an image element shows while its picture is missing: a crossed-out
+    picture frame on a dark checkerboard, so nobody mistakes it for show content."""
+    w = h = 200
+    img = Image.new("RGB", (w * SS, h * SS))
+    d = ImageDraw.Draw(img)
+    cell = 25 * SS
+    for y in range(0, h * SS, cell):
+        for x in range(0, w * SS, cell):
+            shade = 46 if (x // cell + y // cell) % 2 == 0 else 34
+            d.rectangle([x, y, x + cell - 1, y + cell - 1], fill=(shade, shade, shade + 4))
+    frame = [s(52), s(62), s(148), s(138)]
+    d.rectangle(frame, outline=(200, 200, 204), width=s(5))
+    d.polygon([(s(62), s(128)), (s(88), s(96)), (s(108), s(118)), (s(120), s(104)), (s(138), s(128))],
+              fill=(120, 120, 126))
+    d.ellipse([s(112), s(74), s(126), s(88)], fill=(120, 120, 126))
+    d.line([s(40), s(40), s(160), s(160)], fill=(232, 64, 52), width=s(9))
+    return img.resize((w, h), Image.LANCZOS)
+
+
 def main():
     os.makedirs(ASSETS, exist_ok=True)
     splash().save(os.path.join(ASSETS, "splash.png"), optimize=True)
@@ -266,6 +286,7 @@ def main():
     for name, picture in ui_pictures().items():
         picture.save(os.path.join(ui_dir, name), optimize=True)
     cursors.make(os.path.join(ASSETS, "cursors"))
+    nope().save(os.path.join(ASSETS, "images", "nope.png"), optimize=True)
     return 0
 
 

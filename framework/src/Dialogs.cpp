@@ -112,4 +112,29 @@ std::filesystem::path chooseFolder(const std::filesystem::path& startFolder, con
     return std::filesystem::path(withoutLineEnd(r.output));
 }
 
+std::filesystem::path saveFile(const std::filesystem::path& initialPath, const std::vector<std::string>& extensions,
+                               const std::string& title)
+{
+    std::vector<std::string> argv = {"zenity", "--file-selection", "--save"};
+    if (!title.empty()) {
+        argv.push_back("--title=" + title);
+    }
+    if (!initialPath.empty()) {
+        argv.push_back("--filename=" + initialPath.string());
+    }
+    if (!extensions.empty()) {
+        std::string filter = "--file-filter=";
+        for (const std::string& ext : extensions) {
+            filter += "*." + ext + " ";
+        }
+        filter.pop_back();
+        argv.push_back(filter);
+    }
+    const RunResult r = runDialog(argv);
+    if (r.exitCode != 0) {
+        return {};
+    }
+    return std::filesystem::path(withoutLineEnd(r.output));
+}
+
 } // namespace ks::fw::dialogs

@@ -105,6 +105,19 @@ bool isLoadableImage(const std::filesystem::path& file)
     return std::find(all.begin(), all.end(), ext) != all.end();
 }
 
+void premultiply(Surface& surface)
+{
+    if (!surface.hasAlpha())
+        return;
+    std::uint8_t* p = surface.getData();
+    const std::size_t n = surface.getDataSize();
+    for (std::size_t i = 0; i + 3 < n; i += 4) {
+        const unsigned a = p[i + 3];
+        for (std::size_t c = 0; c < 3; ++c)
+            p[i + c] = static_cast<std::uint8_t>((p[i + c] * a + 127) / 255);
+    }
+}
+
 Surface resizeImage(const Surface& surface, ivec2 size, ResizeFilter filter)
 {
     size = glm::max(size, ivec2(1));

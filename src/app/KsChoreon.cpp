@@ -14,6 +14,7 @@
 #include "draw/DrawRealtime.h"
 #include "draw/UiTextures.h"
 #include "draw/ViewStack.h"
+#include "preview/PreviewSettings.h"
 #include "fw/Assets.h"
 #include "fw/Log.h"
 
@@ -166,7 +167,8 @@ void KsChoreon::postSetup()
     settings = std::make_shared<Settings>();
     updateChecker = std::make_shared<UpdateChecker>();
     // May post the offer to restore the last autosave.
-    settings->setup(nullptr, trackList, nullptr, nullptr);
+    settings->setup(PreviewSettings::get(), trackList, nullptr, nullptr);
+    filesystem.setDirectories();
 
     cursor = Cursor::get();
     cursor->setup([this] { showCursor(); }, [this] { hideCursor(); });

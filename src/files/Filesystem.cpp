@@ -1,6 +1,9 @@
 #include "files/Filesystem.h"
 
 #include "app/ViewState.h"
+#include "files/FileUtils.h"
+#include "utils/SafeGet.h"
+
 #include "fw/Log.h"
 
 #include <pwd.h>
@@ -31,11 +34,23 @@ Filesystem::Filesystem()
 
 Filesystem::~Filesystem()
 {
+    if (!globTmpDir.empty()) {
+        KS_LOG_I("Delete temporary files...");
+        std::error_code ec;
+        fs::remove_all(globTmpDir, ec);
+        if (ec)
+            KS_LOG_W("Could not delete " << globTmpDir.string() << ": " << ec.message());
+    }
     KS_LOG_I("The application was terminated correctly");
 }
 
 void Filesystem::createDirectories()
 {
+    std::error_code tmpError;
+    fs::path systemTmp = fs::temp_directory_path(tmpError);
+    if (tmpError)
+        systemTmp = "/tmp";
+    globTmpDir = systemTmp / ("KSC" + utils::randomString(10));
     paviraCacheDir = appDataDir / "pavira_cache";
     std::error_code ec;
     if (!fs::exists(appDataDir, ec)) {
@@ -53,6 +68,27 @@ void Filesystem::createDirectories()
     importImgDir = home;
     musicDir = home;
     videoDir = home;
+}
+
+void Filesystem::setDirectories()
+{
+    KS_LOG_I("set directories");
+    if (globTmpDir.empty())
+        return;
+    KS_LOG_I("Remove tmp ");
+    try {
+        fs::remove_all(globTmpDir);
+    } catch (const fs::filesystem_error& e) {
+        KS_LOG_E("Remove tmp, error code: " << e.code().value() << ", exception type: "
+                                            << utils::demangle(typeid(e).name()) << ", what: " << e.what());
+    }
+    std::error_code ec;
+    if (!fs::exists(globTmpDir, ec))
+        fs::create_directory(globTmpDir, ec);
+    if (!fs::exists(globTmpDir / "images", ec))
+        fs::create_directory(globTmpDir / "images", ec);
+    if (ec)
+        KS_LOG_E("Could not create " << (globTmpDir / "images").string() << ": " << ec.message());
 }
 
 } // namespace ks

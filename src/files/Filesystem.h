@@ -14,8 +14,12 @@ public:
     Filesystem(const Filesystem&) = delete;
     Filesystem& operator=(const Filesystem&) = delete;
 
-    // Creates the application data folder when missing and gives the folders their defaults.
+    // Creates the application data folder when missing and gives the folders their defaults;
+    // names this run's temporary folder (not created here).
     void createDirectories();
+    // Empties and recreates this run's temporary folder with its "images" folder, where the
+    // image store keeps the project's pictures.
+    void setDirectories();
 
     // The user's home folder ($HOME, else the password database).
     static std::filesystem::path homeDir();

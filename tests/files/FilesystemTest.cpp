@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 
 namespace fs = std::filesystem;
 
@@ -50,3 +51,30 @@ TEST(FilesystemTest, createDirectoriesMakesTheDataFolderAndGivesTheFoldersTheirD
 }
 
 } // namespace
+
+TEST(FilesystemTest, setDirectoriesGivesTheRunAnEmptyImagesFolder)
+{
+    ks::test::TempDataDir data;
+    setenv("TMPDIR", data.root().c_str(), 1);
+    fs::path tmp;
+    {
+        ks::Filesystem filesystem;
+        filesystem.createDirectories();
+        tmp = ks::globTmpDir;
+        EXPECT_EQ(tmp.parent_path(), data.root());
+        EXPECT_EQ(tmp.filename().string().substr(0, 3), "KSC");
+        EXPECT_EQ(tmp.filename().string().size(), 13u);
+        EXPECT_FALSE(fs::exists(tmp)); // named, not made
+
+        filesystem.setDirectories();
+        EXPECT_TRUE(fs::is_directory(tmp / "images"));
+        std::ofstream(tmp / "images" / "old.png") << "x";
+        filesystem.setDirectories();
+        filesystem.setDirectories();
+        EXPECT_TRUE(fs::is_directory(tmp / "images"));
+        EXPECT_TRUE(fs::is_empty(tmp / "images"));
+    }
+    EXPECT_FALSE(fs::exists(tmp)); // the run's temporary files go at shutdown
+    unsetenv("TMPDIR");
+    ks::globTmpDir.clear();
+}

@@ -168,4 +168,21 @@ TEST_F(ImageTest, resizeAveragesWithBoxAndKeepsFlatAreasFlat)
             EXPECT_EQ(big.getPixel({x, y}), (ColorA8u{30, 90, 150, 200}));
 }
 
+TEST(ImagePremultiply, coloursAreScaledByAlpha)
+{
+    Surface rgba(3, 1, true);
+    rgba.setPixel({0, 0}, {255, 128, 10, 255});
+    rgba.setPixel({1, 0}, {255, 128, 10, 128});
+    rgba.setPixel({2, 0}, {255, 128, 10, 0});
+    ks::fw::premultiply(rgba);
+    EXPECT_EQ(rgba.getPixel({0, 0}), ColorA8u(255, 128, 10, 255));
+    EXPECT_EQ(rgba.getPixel({1, 0}), ColorA8u(128, 64, 5, 128));
+    EXPECT_EQ(rgba.getPixel({2, 0}), ColorA8u(0, 0, 0, 0));
+
+    Surface rgb(1, 1, false);
+    rgb.setPixel({0, 0}, {1, 2, 3, 255});
+    ks::fw::premultiply(rgb);
+    EXPECT_EQ(rgb.getPixel({0, 0}), ColorA8u(1, 2, 3, 255));
+}
+
 } // namespace

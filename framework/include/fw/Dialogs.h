@@ -11,6 +11,11 @@ namespace ks::fw::dialogs {
 // The chosen folder, or an empty path when the dialog was cancelled or could not be shown.
 std::filesystem::path chooseFolder(const std::filesystem::path& startFolder, const std::string& title = {});
 
+// The file chosen in a save dialog that opens at `initialPath` (a folder, or a folder and a
+// proposed name); `extensions` (without dot) filter the listing when not empty. Empty when cancelled.
+std::filesystem::path saveFile(const std::filesystem::path& initialPath, const std::vector<std::string>& extensions,
+                               const std::string& title = {});
+
 struct RunResult {
     int exitCode = -1; // -1: the program could not be started
     std::string output; // what it wrote to its standard output

@@ -31,6 +31,9 @@ const std::vector<std::string>& loadableImageExtensions();
 // True when the path's extension (any case) is one of them.
 bool isLoadableImage(const std::filesystem::path& file);
 
+// Multiplies the colour channels of an RGBA surface by its alpha (rounded); RGB stays as it is.
+void premultiply(Surface& surface);
+
 enum class ResizeFilter { Box, Triangle };
 // A resampled copy at the new size (each side at least 1), keeping the channels.
 Surface resizeImage(const Surface& surface, ivec2 size, ResizeFilter filter);

@@ -1,0 +1,79 @@
+#pragma once
+// The show's store of pictures: each picture once, under a small id, with its decoded pixels, its
+// content key, its copy in the "images" folder of this run's temporary folder and, once asked
+// for, its texture. Image elements refer to pictures by id.
+#include "images/ImageKey.h"
+
+#include "fw/Surface.h"
+#include "fw/Texture.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <vector>
+
+namespace ks {
+
+// One stored picture. Copies share the pixels and the texture.
+struct Image {
+    int32_t id = 0;
+    // The picture's file in the images folder; may name a missing file.
+    std::filesystem::path path;
+    // Alpha premultiplied when the picture has alpha.
+    SurfaceRef surface;
+    ImageKey key;
+    gl::TextureRef texture;
+
+    // Made on first request, 200 to 1000 pixels high and at most maxTextureSize wide, repeating
+    // in both directions. Main thread (GL).
+    gl::TextureRef getTexture();
+};
+
+class ImageBuffer {
+public:
+    ImageBuffer() = default;
+    ImageBuffer(const ImageBuffer&) = delete;
+    ImageBuffer& operator=(const ImageBuffer&) = delete;
+
+    // Registers the picture and copies its file into the images folder under its own name or the
+    // next free numbered variant; the same picture under the same name gives the id it already
+    // has. A source without a file name ("", ".", "..") is refused with -1. File-system errors
+    // of the copy reach the caller.
+    int importImage(const std::filesystem::path& source, const ImageKey& key, const SurfaceRef& surface);
+    // Decodes the file (the "nope.png" picture when it is missing or unreadable) and imports it.
+    int loadImg(const std::filesystem::path& path);
+    // Asks where to save a copy of the picture's file, starting in the library folder, and asks
+    // the library to read its folder again. An id the store lacks saves the placeholder picture.
+    void saveImageById(int id);
+
+    // These throw std::out_of_range ("vector") for an id the store does not hold.
+    gl::TextureRef getTexture(int id);
+    SurfaceRef getSurface(int id);
+    std::filesystem::path getImagePath(int id);
+
+    void clear();
+    // Replaces the other store's records with copies of this store's (and the reverse); pixels
+    // and textures are shared. Only this store is locked: the other belongs to the caller.
+    void copyTo(ImageBuffer& other) const;
+    void copyFrom(const ImageBuffer& other);
+    // Drops every record whose id is not in `used`.
+    void removeUnused(const std::set<int>& used);
+
+    std::size_t size() const;
+
+    // The application's "nope.png" picture, shown for pictures that are missing or unreadable.
+    static SurfaceRef loadPlaceholder();
+
+private:
+    int findByFileName(const std::filesystem::path& path) const;
+    // Index of the record with the id; throws std::out_of_range ("vector").
+    std::size_t indexOf(int id) const;
+    int freeId() const;
+    int addRecord(const std::filesystem::path& path, const SurfaceRef& surface, const ImageKey& key);
+
+    std::vector<Image> images;
+    mutable std::mutex mutex;
+};
+
+} // namespace ks
