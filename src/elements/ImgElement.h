@@ -101,7 +101,7 @@ public:
 
     // Draws the element on its track row: the picture at the aspect of an 80-pixel row,
     // repeating to the right; grey with the alert icon on a strip that cannot show pictures.
-    void draw(const DeviceSegment& segment, const Rectf& trackRect, float offset, float alpha);
+    void draw(const DeviceSegment& segment, Rectf trackRect, float offset, float alpha) override;
     // Fetches the picture's texture from the store (the placeholder for an id it lacks).
     void reloadTexture();
     // Fills the top and bottom spacing with the picture's edge rows; negative offsets crop.

@@ -310,7 +310,7 @@ void ImgElement::applyColorAdjustments(Surface& surface) const
 
 // ---- timeline and scripts ----------------------------------------------------------------------
 
-void ImgElement::draw(const DeviceSegment& segment, const Rectf& trackRect, float offset, float alpha)
+void ImgElement::draw(const DeviceSegment& segment, Rectf trackRect, float offset, float alpha)
 {
     const Rectf r = getTrackRect(trackRect, offset);
     const gl::TextureRef texture = getTexture();
@@ -322,7 +322,11 @@ void ImgElement::draw(const DeviceSegment& segment, const Rectf& trackRect, floa
         Draw::texture(UiTextures::alert, Rectf(r.x1 + 3, r.y2 - 16, r.x1 + 3 + 14, r.y2 - 16 + 13));
         return;
     }
-    Draw::textureAreaAlpha(texture, r, area, alpha);
+    if (isDetailedDraw(r, segment))
+        drawDetailed(r, segment, alpha);
+    else
+        Draw::textureAreaAlpha(texture, r, area, alpha);
+    drawIcons(r, keepOrigSize, keepOriginalSize, adjFpsEnabled, curvature.stabilize);
 }
 
 std::string ImgElement::getQsfScript(const std::string& output)

@@ -74,6 +74,7 @@ void TrackList::reset()
     fixedTrackOrder = true;
     clear();
     init();
+    imageBuffer.clear();
     newGroupConfig = DeviceConfig();
     newGroupFlag = true;
     onSelectTrackFilter.call(-1);

@@ -7,6 +7,7 @@
 // Unless said otherwise, operations work on the current groups: the active filter's groups when
 // a filter is active, else the main list.
 #include "app/CbQueue.h"
+#include "images/ImageBuffer.h"
 #include "model/DeviceConfig.h"
 #include "model/DeviceSegment.h"
 #include "model/TrackFilter.h"
@@ -72,6 +73,8 @@ public:
     // Whether the track area must be drawn again; clears the flags of the list and its groups.
     bool checkAndClearDirty();
 
+    // The show's pictures; whatever makes image elements gets it by reference.
+    ImageBuffer imageBuffer;
     // Written by the timeline's library drop; not read here.
     DeviceSegment dropSegment;
     // The main list and the filters keep one common order. Stored in the project.

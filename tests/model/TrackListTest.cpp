@@ -244,6 +244,11 @@ TEST_F(TrackListTest, resetEmptiesTheShowAndReactionsStillRunOncePerEvent)
     showEndTime = 9000;
     std::vector<int> filterNotices;
     onSelectTrackFilter.add([&](int i) { filterNotices.push_back(i); });
+    auto picture = std::make_shared<Surface>(2, 2, false);
+    ImageKey key;
+    key.set(*picture, 2, 2);
+    list->imageBuffer.importImage("missing/picture.png", key, picture); // no file: nothing copied
+    ASSERT_EQ(list->imageBuffer.size(), 1u);
 
     list->reset();
     list->reset();
@@ -258,6 +263,7 @@ TEST_F(TrackListTest, resetEmptiesTheShowAndReactionsStillRunOncePerEvent)
     EXPECT_EQ(list->newGroupConfig.getType(), -1);
     EXPECT_TRUE(list->newGroupFlag);
     EXPECT_EQ(filterNotices, (std::vector<int>{-1, -1}));
+    EXPECT_EQ(list->imageBuffer.size(), 0u); // the pictures of the old show are gone
 
     pendingActions().clear();
     addGroups("C");
