@@ -3,7 +3,8 @@
 #include "fw/Dialogs.h"
 
 #include <cctype>
-#include <cstdlib>
+#include <mutex>
+#include <random>
 
 namespace ks::utils {
 
@@ -45,10 +46,16 @@ fs::path imageFileName(const fs::path& path)
 
 std::string randomString(std::size_t length)
 {
+    // Seeded once per process, so that two instances running at once name their temporary
+    // folders differently.
+    static std::mutex mutex;
+    static std::mt19937 generator{std::random_device{}()};
     static const char alphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    std::uniform_int_distribution<int> pick(0, 61);
+    std::lock_guard lock(mutex);
     std::string text(length, '0');
     for (char& c : text)
-        c = alphabet[std::rand() % 62];
+        c = alphabet[pick(generator)];
     return text;
 }
 

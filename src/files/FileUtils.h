@@ -20,7 +20,7 @@ bool hasNumberSuffix(const std::string& stem);
 // counter, or with 99, gets " - 01" appended. No file-system access.
 std::filesystem::path imageFileName(const std::filesystem::path& path);
 
-// `length` characters of [0-9A-Za-z] from the process-wide generator (rand).
+// `length` characters of [0-9A-Za-z], different from run to run. Any thread.
 std::string randomString(std::size_t length);
 
 } // namespace ks::utils
