@@ -28,6 +28,8 @@ int showStartTime = 0;
 int showEndTime = 0;
 int musicLength = 0;
 int mouseTime = 0;
+int currentBank = 0;
+int brightnessLevel = 5;
 
 std::filesystem::path appDataDir;
 std::filesystem::path globTmpDir;

@@ -52,6 +52,10 @@ extern int showStartTime;
 extern int showEndTime;
 extern int musicLength;
 extern int mouseTime;
+// Bank (0..3) that play commands start.
+extern int currentBank;
+// Brightness level 0..5 sent with play commands.
+extern int brightnessLevel;
 
 // Folders of the file dialogs, the library, the temporary area and the application data.
 extern std::filesystem::path appDataDir;

@@ -239,6 +239,17 @@ void AbstractSerial::clearInput()
     }
 }
 
+void AbstractSerial::flush()
+{
+    if (!port)
+        return;
+    try {
+        port->flush();
+    } catch (...) {
+        KS_LOG_E("Failed flush port");
+    }
+}
+
 std::string AbstractSerial::sendAndReadAll(const std::string& command)
 {
     std::string reply;

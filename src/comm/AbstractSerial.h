@@ -43,6 +43,8 @@ public:
     // One line with its "\n", or what came within 1000 one-byte reads.
     std::string readLine();
     void clearInput();
+    // Returns when every byte written so far has left the port.
+    void flush();
     // Sends `command` and a newline, waits 10 ms and returns every byte waiting then.
     std::string sendAndReadAll(const std::string& command);
     // Sends `command` and a newline and collects reply lines up to "OK" or an error line

@@ -2,6 +2,7 @@
 // identified by their USB ids or by their reply to "v".
 #include "comm/AbstractSerial.h"
 #include "comm/DeviceList.h"
+#include "comm/ZpoiDevice.h"
 #include "fw/Log.h"
 #include "fw/Serial.h"
 #include "utils/SerialUtils.h"
@@ -307,9 +308,12 @@ void DeviceList::initializeDevices()
 void DeviceList::updateCanRunShow()
 {
     bool can = false;
-    for (const auto& device : getDevices())
+    for (const auto& device : getDevices()) {
         if (device->kind == SerialDeviceKind::Rq2 || device->kind == SerialDeviceKind::Remote)
             can = true;
+        if (auto zpoi = std::dynamic_pointer_cast<ZpoiDevice>(device); zpoi && zpoi->canRunShow())
+            can = true;
+    }
     canRunShowOnDevices = can;
 }
 

@@ -2,6 +2,7 @@
 
 #include "comm/AbstractSerial.h"
 #include "comm/FirmwareConfig.h"
+#include "comm/ZpoiDevice.h"
 #include "fw/App.h"
 #include "fw/Log.h"
 #include "fw/Serial.h"
@@ -121,6 +122,15 @@ void DeviceList::updateDevices()
     std::lock_guard lock(devicesMutex);
     for (const auto& device : devices)
         device->update();
+}
+
+std::vector<std::shared_ptr<ZpoiDevice>> DeviceList::getZpoiDevices()
+{
+    std::vector<std::shared_ptr<ZpoiDevice>> out;
+    for (const auto& device : devicesOfKind(SerialDeviceKind::Zpoi))
+        if (auto zpoi = std::dynamic_pointer_cast<ZpoiDevice>(device))
+            out.push_back(zpoi);
+    return out;
 }
 
 std::vector<DeviceHandleRef> DeviceList::getDeviceHandles()

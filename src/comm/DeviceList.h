@@ -54,6 +54,8 @@ public:
 
     // Snapshot of the devices in the order they were found.
     std::vector<SerialDeviceRef> getDevices();
+    // The pixel props, in the order they were found.
+    std::vector<std::shared_ptr<ZpoiDevice>> getZpoiDevices();
     // The frame loop's poll of every device, in list order, under the list's mutex.
     void updateDevices();
 

@@ -1,11 +1,23 @@
 #include "comm/DeviceMakers.h"
 
+#include "comm/ZpoiDevice.h"
+#include "comm/ZpoiHandle.h"
+
 namespace ks {
 
 DeviceMakers DeviceMakers::builtIn()
 {
     // Each device kind adds its makers here as it is built.
-    return {};
+    DeviceMakers makers;
+    makers.zpoi = [](std::shared_ptr<AbstractSerial> serial, const std::string& reply,
+                     std::shared_ptr<FirmwareConfig> firmwareConfig) -> SerialDeviceRef {
+        return std::make_shared<ZpoiDevice>(std::move(serial), reply, std::move(firmwareConfig));
+    };
+    makers.zpoiHandle = [](const SerialDeviceRef& device) -> DeviceHandleRef {
+        auto zpoi = std::dynamic_pointer_cast<ZpoiDevice>(device);
+        return zpoi ? std::make_shared<ZpoiHandle>(zpoi) : nullptr;
+    };
+    return makers;
 }
 
 } // namespace ks

@@ -105,6 +105,14 @@ std::string getTimeText(std::chrono::system_clock::time_point when)
     return localText(static_cast<std::time_t>(secs.count()), "%H:%M:%S") + buf;
 }
 
+std::string getFileTimestamp()
+{
+    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::string text = localText(now, "%F %T");
+    std::replace(text.begin(), text.end(), ':', '.');
+    return text;
+}
+
 uint32_t getMinutesSince2025()
 {
     return getMinutesSince2025(std::chrono::system_clock::now());

@@ -23,6 +23,9 @@ int pixelsToTime(float px);
 std::string getTimeText();
 std::string getTimeText(std::chrono::system_clock::time_point when);
 
+// Local "YYYY-MM-DD HH.MM.SS": a time stamp that is safe in file names.
+std::string getFileTimestamp();
+
 // Whole minutes since 2025-01-01 00:00 UTC: a compact stamp the devices store.
 uint32_t getMinutesSince2025();
 uint32_t getMinutesSince2025(std::chrono::system_clock::time_point when);

@@ -1,0 +1,57 @@
+#pragma once
+// The files stored on a pixel prop that keeps its shows as one description file per bank plus
+// picture files shared between banks, as the prop listed them with "d" and linked them with "J".
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ks {
+
+struct ImageKey;
+
+struct Zpoi2File {
+    // Top byte 1: a show file, 0x01000000 + bank; else a picture file made at that minute.
+    uint32_t uid = 0;
+    // Picture: content hash; show: the minute it was written.
+    uint32_t hash = 0;
+    uint64_t size = 0;
+    std::string name;
+    // Banks 1..4 whose show uses the file.
+    std::set<int> banks;
+
+    bool isShow() const { return (uid >> 24) == 1; }
+    // "0x0001a2b3 0x5a1b2c3d  IMAGE 2025-03-01 12:00      300000 bytes  # img1.bin"
+    std::string toText() const;
+    // "0x<uid>,0x<hash>", the argument of "J" and "e".
+    std::string keyText() const;
+};
+
+using Zpoi2FileRef = std::shared_ptr<Zpoi2File>;
+using Zpoi2FileKey = std::pair<uint32_t, uint32_t>;
+
+// Bytes a file takes on the prop: whole blocks of 128 KiB that carry 126 KiB each.
+uint64_t zpoi2BlockBytes(uint64_t size);
+
+class Zpoi2FileSystem {
+public:
+    // Rebuilds `files` from the reply to "d"; the debug text collects what was read.
+    void parseFileList(const std::vector<std::string>& lines, std::ostream* debug);
+    // One toText line per file, each ended by a newline.
+    std::string toText() const;
+    // Keys of the picture files that must stay when bank `bank` is overwritten or erased.
+    std::set<ImageKey> checkFileUsage(int bank, std::ostream* debug) const;
+    // KiB taken by banks 1..4.
+    std::vector<uint64_t> getBankUsage() const;
+
+    std::map<Zpoi2FileKey, Zpoi2FileRef> files;
+    // False while some show's "J" reply was not read completely: which pictures that show uses is
+    // unknown, so no picture may count as unused.
+    bool usageKnown = true;
+};
+
+} // namespace ks

@@ -1,0 +1,437 @@
+#include "comm/ZpoiDevice.h"
+
+#include "app/Developer.h"
+#include "app/ViewState.h"
+#include "comm/AbstractSerial.h"
+#include "comm/FirmwareConfig.h"
+#include "fw/App.h"
+#include "fw/Log.h"
+#include "fw/SafeFile.h"
+#include "model/DeviceConfig.h"
+#include "utils/SafeGet.h"
+#include "utils/SerialUtils.h"
+#include "utils/Thread.h"
+#include "utils/Time.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <typeinfo>
+
+namespace ks {
+namespace {
+
+const std::vector<std::string>& closingLines()
+{
+    static const std::vector<std::string> lines{"OK", "E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8", "E9"};
+    return lines;
+}
+
+const auto processStart = std::chrono::steady_clock::now();
+
+} // namespace
+
+void DebugLogger::reset(const std::string& name)
+{
+    text.str("");
+    text.clear();
+    file.clear();
+    enabled = false;
+    if (!Developer::debugZpoiOutput)
+        return;
+    enabled = true;
+    std::filesystem::path folder = appDataDir / "debugZpoi";
+    try {
+        std::filesystem::create_directories(folder);
+    } catch (const std::exception& e) {
+        KS_LOG_E("Create debug dir failed" << ", exception type: " << utils::demangle(typeid(e).name())
+                                           << ", what: " << e.what());
+    }
+    file = folder / (utils::getFileTimestamp() + " " + name);
+}
+
+void DebugLogger::save()
+{
+    enabled = false;
+    if (!Developer::debugZpoiOutput || file.empty())
+        return;
+    if (!fw::writeFileSafely(file, text.str()))
+        KS_LOG_E("Writing the debug log failed: " << file.string());
+}
+
+ZpoiDevice::ZpoiDevice(std::shared_ptr<AbstractSerial> serial, const std::string& hardwareInfo,
+                       std::shared_ptr<FirmwareConfig> firmwareConfig)
+    : SerialDevice(std::move(serial), SerialDeviceKind::Zpoi, std::move(firmwareConfig))
+{
+    portName = this->serial ? this->serial->portName : std::string();
+    parseHardwareInfo(hardwareInfo);
+    changedFlag = true;
+}
+
+std::string ZpoiDevice::getName()
+{
+    return portName;
+}
+
+bool ZpoiDevice::isInitialized()
+{
+    return initialized;
+}
+
+void ZpoiDevice::initialize()
+{
+    if (!serial || !serial->isOpen())
+        return;
+    // A worker that owns the port finishes first; the next pass tries again.
+    std::unique_lock lock(portMutex, std::try_to_lock);
+    if (!lock.owns_lock() || serial->busy.exchange(true))
+        return;
+    linkLost = false;
+    utils::sleepMs(10);
+    if (zpoi2)
+        loadBanksZpoi2();
+    else
+        loadBanksLegacy();
+    loadDeviceName();
+    initialized = true;
+    changedFlag = true;
+    serial->busy = false;
+}
+
+void ZpoiDevice::parseHardwareInfo(const std::string& text)
+{
+    if (text.find("ZPOI5A") != std::string::npos)
+        zpoi2 = true;
+    if (text.size() < 5 || text.compare(0, 4, "ZPOI") != 0)
+        return;
+    generation = (text[4] >= '0' && text[4] <= '9') ? text[4] - '0' : -1;
+    auto pieces = utils::split(text, "_ \r\n");
+    if (pieces.size() > 3) {
+        ledCount = utils::safeStoi(pieces[1], -1);
+        firmwareVersion = utils::safeStof(pieces[2].substr(1), 0.0f);
+        changedFlag = true;
+    }
+    KS_LOG_I("zpoi generation : " << generation << " leds : " << ledCount << " firmware " << firmwareVersion);
+}
+
+int ZpoiDevice::modelTypeOf(int generation, int ledCount)
+{
+    switch (generation) {
+    case 5:
+        if (ledCount == 80)
+            return 501;
+        if (ledCount == 160)
+            return 502;
+        if (ledCount == 240)
+            return 503;
+        return -1;
+    case 4:
+        return (ledCount == 72 || ledCount == 136 || ledCount == 200) ? ledCount : -1;
+    case 3:
+        return (ledCount == 48 || ledCount == 80) ? ledCount : -1;
+    default:
+        return -1;
+    }
+}
+
+DeviceSegment ZpoiDevice::getSegment() const
+{
+    return DeviceConfig::getMergedSegment(getModelType());
+}
+
+std::string ZpoiDevice::getModelTypeName() const
+{
+    int type = getModelType();
+    return type == -1 ? std::string("not init") : DeviceConfig::getFullName(type);
+}
+
+std::string ZpoiDevice::getModelName() const
+{
+    std::string name = getDeviceName();
+    return name.empty() ? getModelTypeName() : name;
+}
+
+std::string ZpoiDevice::getDeviceName() const
+{
+    std::lock_guard lock(textMutex);
+    return deviceName;
+}
+
+std::pair<float, float> ZpoiDevice::getLatestFirmware() const
+{
+    if (!firmwareConfig)
+        return {0.0f, 0.0f};
+    if (generation == 4)
+        return {firmwareConfig->zpoiFirmware.stable, firmwareConfig->zpoiFirmware.latest};
+    if (generation == 5)
+        return {firmwareConfig->zpoi5Firmware.stable, firmwareConfig->zpoi5Firmware.latest};
+    return {0.0f, 0.0f};
+}
+
+std::string ZpoiDevice::getFirmwareProgressText() const
+{
+    int progress = fwProgress;
+    return progress >= 0 ? "Uploading FW " + std::to_string(progress) + "%" : std::string();
+}
+
+bool ZpoiDevice::canRunShow() const
+{
+    // Single precision on both sides: a prop reporting 0.44 qualifies.
+    return generation == 5 || (generation == 4 && firmwareVersion >= 0.44f);
+}
+
+bool ZpoiDevice::isFirmwareOutOfDate()
+{
+    if (firmwareVersion <= 0.0f || (generation != 4 && generation != 5))
+        return false;
+    return firmwareVersion < getLatestFirmware().first;
+}
+
+bool ZpoiDevice::isUpdatingFw()
+{
+    return updatingFw;
+}
+
+void ZpoiDevice::onDisconnected()
+{
+    KS_LOG_I("Pixel prop disconnected: " << portName);
+}
+
+std::string ZpoiDevice::getStatusText()
+{
+    std::ostringstream out;
+    out << " zpoi device: " << ledCount << " status: " << (serial && serial->busy ? "busy" : "ready") << "\n";
+    out << " firmware: " << firmwareVersion << "\n";
+    out << " progress: " << uploadProgress << "%\n";
+    out << " total memory: " << totalMemory << " kB\n";
+    for (int i = 0; i < 4; ++i) {
+        std::string name = getBankName(i);
+        int used = -1;
+        {
+            std::lock_guard lock(bankMutex);
+            if (static_cast<size_t>(i) < bankUsage.size())
+                used = bankUsage[i];
+        }
+        out << name << " - used memory: " << used << " kB\n";
+    }
+    return out.str();
+}
+
+bool ZpoiDevice::takeChangedFlag()
+{
+    bool changed = changedFlag.exchange(false);
+    int progress = uploadProgress;
+    if (progress != lastReportedProgress) {
+        lastReportedProgress = progress;
+        return true;
+    }
+    return changed;
+}
+
+void ZpoiDevice::playShow()
+{
+    if (!canRunShow() || !serial || serial->busy)
+        return;
+    int bank = currentBank + 1;
+    if (bank > 4 || bank < 0)
+        return;
+    startPlayThread(bank);
+}
+
+void ZpoiDevice::stopShow()
+{
+    if (!canRunShow() || !serial || serial->busy)
+        return;
+    startPlayThread(0);
+}
+
+void ZpoiDevice::startPlayThread(int bank)
+{
+    // The play values are the main thread's; the worker gets them as one finished command.
+    std::string command = "s0";
+    if (bank != 0) {
+        int level = std::clamp(brightnessLevel, 0, 5);
+        int brightness = (1 << level) * 8 - 1;
+        command = "t" + std::to_string(bank) + "," + std::to_string(currentTime - showStartTime) + "," +
+                  std::to_string(brightness);
+    }
+    if (serial->busy.exchange(true))
+        return;
+    auto self = shared_from_this();
+    std::thread([self, command] { self->tPlayShow(command); }).detach();
+}
+
+void ZpoiDevice::tPlayShow(std::string command)
+{
+    std::lock_guard lock(portMutex);
+    serial->busy = true;
+    linkLost = false;
+    send(command + "\n");
+    utils::sleepMs(10);
+    serial->clearInput();
+    serial->busy = false;
+}
+
+void ZpoiDevice::loadDeviceName()
+{
+    send("i\n");
+    utils::sleepMs(10);
+    std::string text;
+    while (serial->available() > 0) {
+        std::string byte = serial->read();
+        if (byte.empty())
+            break;
+        text += byte;
+    }
+    auto lines = utils::split(text, "\r\n");
+    if (!lines.empty() && lines.back() != "ERR - Bad cmd") {
+        std::lock_guard lock(textMutex);
+        deviceName = lines.back();
+    }
+}
+
+void ZpoiDevice::rename(std::string name)
+{
+    if (getDeviceName().empty() || !serial)
+        return;
+    // A name written into a running transfer would end up in its data.
+    std::unique_lock lock(portMutex, std::try_to_lock);
+    if (!lock.owns_lock() || serial->busy.exchange(true)) {
+        KS_LOG_I("Rename refused, the prop is busy: " << portName);
+        return;
+    }
+    std::erase_if(name, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+    if (name.size() > 32)
+        name.resize(32);
+    linkLost = false;
+    send("j" + name + "\n");
+    utils::sleepMs(10);
+    loadDeviceName();
+    serial->busy = false;
+    changedFlag = true;
+}
+
+void ZpoiDevice::readLines(std::vector<std::string>& lines, int polls)
+{
+    for (int poll = 0; poll < polls && !linkLost; ++poll) {
+        while (serial->available() > 0) {
+            std::string line = serial->readLine();
+            if (line.empty())
+                break;
+            while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+                line.pop_back();
+            lines.push_back(line);
+            const auto& closing = closingLines();
+            if (std::find(closing.begin(), closing.end(), line) != closing.end())
+                return;
+        }
+        utils::sleepMs(10);
+    }
+    debugLogger << "Closing line is missing" << "\n";
+    KS_LOG_I("Closing line is missing");
+}
+
+bool ZpoiDevice::readConfirmOk(int attempts)
+{
+    for (int i = 0; i < attempts && !linkLost; ++i) {
+        std::string line = serial->readLine();
+        if (line.find("OK") != std::string::npos)
+            return true;
+        if (line.find("E8") != std::string::npos)
+            return false;
+        KS_LOG_I("Waiting for OK");
+        utils::sleepMs(250);
+    }
+    return false;
+}
+
+bool ZpoiDevice::send(const std::string& text)
+{
+    if (text.empty())
+        return true;
+    if (linkLost || !serial)
+        return false;
+    if (serial->write(text) == text.size())
+        return true;
+    KS_LOG_E(utils::getThreadPrefix() << "The prop did not take a command, the link is lost: " << portName);
+    linkLost = true;
+    return false;
+}
+
+void ZpoiDevice::flushPort()
+{
+    if (!linkLost)
+        serial->flush();
+}
+
+double ZpoiDevice::now() const
+{
+    if (fw::App* app = fw::App::get())
+        return app->getElapsedSeconds();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - processStart).count();
+}
+
+void ZpoiDevice::setOperationStep(const std::string& text, int i, int n)
+{
+    setOperationStatus(true, text + " " + std::to_string(i) + " of " + std::to_string(n));
+}
+
+void ZpoiDevice::setErasingDone()
+{
+    setOperationStatus(false, "Erasing done");
+}
+
+void ZpoiDevice::setUploadingDone()
+{
+    setOperationStatus(false, "Uploading done");
+}
+
+void ZpoiDevice::setOperationStatus(bool active, const std::string& text)
+{
+    std::lock_guard lock(operationStatus.mutex);
+    operationStatus.active = active;
+    operationStatus.text = text;
+}
+
+std::pair<bool, std::string> ZpoiDevice::getOperationStatus()
+{
+    std::lock_guard lock(operationStatus.mutex);
+    return {operationStatus.active, operationStatus.text};
+}
+
+std::string ZpoiDevice::getLastMessage()
+{
+    std::lock_guard lock(textMutex);
+    return lastMessage;
+}
+
+std::string ZpoiDevice::takeLastMessage()
+{
+    std::lock_guard lock(textMutex);
+    if (!lastMessage.empty())
+        lastMessageRead = true;
+    return lastMessage;
+}
+
+void ZpoiDevice::setLastMessage(const std::string& text)
+{
+    std::lock_guard lock(textMutex);
+    lastMessage = text;
+    lastMessageRead = false;
+}
+
+void ZpoiDevice::clearLastMessage()
+{
+    setLastMessage({});
+}
+
+void ZpoiDevice::clearReadMessage()
+{
+    std::lock_guard lock(textMutex);
+    if (lastMessageRead) {
+        lastMessage.clear();
+        lastMessageRead = false;
+    }
+}
+
+} // namespace ks

@@ -1,0 +1,310 @@
+// Upload to props without the file system, bank erase, memory format and the identify flash.
+#include "app/StatusMessages.h"
+#include "comm/AbstractSerial.h"
+#include "comm/ZpoiDevice.h"
+#include "fw/Log.h"
+#include "utils/SerialUtils.h"
+#include "utils/Thread.h"
+#include "utils/Time.h"
+
+#include <cmath>
+#include <thread>
+
+namespace ks {
+namespace {
+
+std::string lineSafe(std::string name)
+{
+    std::erase_if(name, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+    return name;
+}
+
+std::string withoutLineEnd(std::string line)
+{
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+        line.pop_back();
+    return line;
+}
+
+} // namespace
+
+template <typename Body>
+bool ZpoiDevice::startWorker(Body body)
+{
+    if (!serial || serial->busy.exchange(true))
+        return false;
+    auto self = shared_from_this();
+    std::thread([self, body = std::move(body)]() mutable { body(*self); }).detach();
+    return true;
+}
+
+void ZpoiDevice::startLegacyUpload(int bank, std::string name, const ZpoiShowData& show)
+{
+    clearLastMessage();
+    const int pages = generation == 5 ? show.blockPages : show.pageCount;
+    if (!isSpaceAvailable(pages, bank)) {
+        setLastMessage("Sequence is too large for upload to Bank " + std::to_string(bank + 1));
+        isWaiting = false;
+        uploadProgress = -1;
+        changedFlag = true;
+        return;
+    }
+    uploadBank = bank;
+    if (!serial || serial->busy) {
+        failUpload(bank, "the prop is busy");
+        return;
+    }
+    isWaiting = false;
+    uploadProgress = 0;
+    if (bank < 0 || bank > 3) {
+        failUpload(bank, "there is no such bank");
+        return;
+    }
+    if (show.zpoiText.empty()) {
+        failUpload(bank, "no show data for this prop");
+        return;
+    }
+    if (name.empty())
+        name = "no_name";
+    lastActionTime = now();
+    bool started = startWorker([bank, name, text = show.zpoiText, pages](ZpoiDevice& device) mutable {
+        device.tUploadLegacySequence(static_cast<unsigned>(bank + 1), std::move(name), std::move(text), pages);
+    });
+    if (!started)
+        failUpload(bank, "the prop is busy");
+}
+
+void ZpoiDevice::tUploadLegacySequence(unsigned bank, std::string name, std::string text, int pages)
+{
+    std::lock_guard lock(portMutex);
+    KS_LOG_I(utils::getThreadPrefix() << "Upload Zpoi sequence: " << name);
+    isUploading = true;
+    serial->busy = true;
+    linkLost = false;
+
+    std::string failure;
+    if (!serial->isOpen()) {
+        failure = "the prop is not connected any more";
+    } else {
+        flushPort();
+        utils::sleepMs(10);
+        send("w" + std::to_string(bank) + "," + lineSafe(name) + "\n");
+        utils::sleepMs(500);
+        std::string answer = serial->readLine();
+        utils::sleepMs(10);
+        if (answer == "OK\r\n") {
+            uploadProgress = 0;
+            auto pieces = utils::splitToChunks(text, 1024);
+            const float step = 100.0f / static_cast<float>(pieces.size());
+            const float factor = static_cast<float>(pages) / 100.0f;
+            for (size_t e = 1; e <= pieces.size(); ++e) {
+                send(pieces[e - 1]);
+                const int progress = static_cast<int>(static_cast<float>(e) * step);
+                uploadProgress = progress;
+                {
+                    std::lock_guard bankLock(bankMutex);
+                    bankUsage[bank - 1] = static_cast<int>(static_cast<float>(progress) * factor);
+                }
+                flushPort();
+            }
+            uploadProgress = 100;
+            std::lock_guard bankLock(bankMutex);
+            bankUsage[bank - 1] = static_cast<int>(factor * 100.0f);
+        } else {
+            failure = answer.empty() ? "the prop did not answer" : "the prop refused the show (" + withoutLineEnd(answer) + ")";
+        }
+        utils::sleepMs(200);
+        std::string reply;
+        while (!linkLost && serial->available() > 0) {
+            std::string line = serial->readLine();
+            if (line.empty())
+                break;
+            reply += line;
+        }
+        if (failure.empty() && reply.find("OK\r\n") == std::string::npos)
+            failure = "the prop did not confirm the show";
+        if (linkLost)
+            failure = "the prop is not connected any more";
+    }
+
+    if (failure.empty()) {
+        double seconds = std::round((now() - lastActionTime) * 100.0) / 100.0;
+        std::ostringstream message;
+        message << "Upload finished " << seconds << " sec";
+        pushStatusMessage(message.str(), false);
+        uploadProgress = -1;
+    } else {
+        failUpload(static_cast<int>(bank) - 1, failure);
+        pushStatusMessage(getLastMessage(), false);
+    }
+    if (serial->isOpen())
+        loadBanksLegacy();
+    serial->busy = false;
+    isUploading = false;
+    changedFlag = true;
+}
+
+void ZpoiDevice::eraseBank(int bank)
+{
+    clearLastMessage();
+    if (!serial || serial->busy || bank < 0 || bank > 3)
+        return;
+    if (zpoi2) {
+        debugLogger.reset("EraseBank.log");
+        startWorker([bank](ZpoiDevice& device) { device.tEraseZpoi2Bank(bank + 1); });
+    } else {
+        startWorker([bank](ZpoiDevice& device) { device.tEraseLegacyBank(bank + 1); });
+    }
+}
+
+void ZpoiDevice::tEraseZpoi2Bank(int bank)
+{
+    std::lock_guard lock(portMutex);
+    serial->busy = true;
+    linkLost = false;
+    // Without the usage of every show all pictures stay (checkFileUsage); one more reading first.
+    if (!fileSystem.usageKnown)
+        loadBanksZpoi2();
+    const auto keep = fileSystem.checkFileUsage(bank, debugLogger.out());
+
+    std::vector<Zpoi2FileRef> eraseList;
+    for (const auto& [key, file] : fileSystem.files)
+        if (file->isShow() && file->uid == 0x01000000u + static_cast<uint32_t>(bank)) {
+            debugLogger << "SET SHOW TO ERASE  - " << file->toText() << "\n";
+            eraseList.push_back(file);
+            break;
+        }
+    debugLogger << "\nCheck files usage: \n";
+    for (const auto& [key, file] : fileSystem.files) {
+        if (file->isShow())
+            continue;
+        ImageKey imageKey;
+        imageKey.set(file->hash, file->size);
+        if (!keep.count(imageKey)) {
+            debugLogger << "TO ERASE  - " << file->toText() << "\n";
+            eraseList.push_back(file);
+        } else {
+            debugLogger << "KEEP FILE - " << file->toText() << "\n";
+        }
+    }
+
+    debugLogger << "\nErasing: \n";
+    eraseProgress = 0;
+    bool aborted = false;
+    const int n = static_cast<int>(eraseList.size());
+    for (int i = 1; i <= n; ++i) {
+        const auto& file = eraseList[i - 1];
+        eraseProgress = static_cast<int>(static_cast<float>(i) * (100.0f / static_cast<float>(n)));
+        setOperationStep("Erasing file", i, n);
+        std::string command = "e" + file->keyText() + "\n";
+        send(command);
+        debugLogger << command;
+        if (readConfirmOk(10)) {
+            debugLogger << "returned OK\n";
+            continue;
+        }
+        setOperationStatus(false, "Erasing aborted");
+        debugLogger << "Erasing aborted, not confirmed OK\n";
+        setLastMessage("Erasing Bank " + std::to_string(bank) + " aborted: the prop did not confirm erasing " +
+                       file->name);
+        aborted = true;
+        break;
+    }
+    eraseProgress = -1;
+    if (!aborted)
+        setErasingDone();
+
+    utils::sleepMs(200);
+    loadBanksZpoi2();
+    debugLogger.save();
+    serial->busy = false;
+    setOperationStatus(false, {});
+    changedFlag = true;
+}
+
+void ZpoiDevice::tEraseLegacyBank(int bank)
+{
+    std::lock_guard lock(portMutex);
+    serial->busy = true;
+    linkLost = false;
+    utils::sleepMs(10);
+    KS_LOG_I(utils::getThreadPrefix() << "Erase bank - " << bank);
+    send("e" + std::to_string(bank) + "\n");
+    utils::sleepMs(500);
+    serial->readLine();
+    utils::sleepMs(100);
+    loadBanksLegacy();
+    serial->busy = false;
+    changedFlag = true;
+}
+
+void ZpoiDevice::formatMemory()
+{
+    clearLastMessage();
+    if (!serial || serial->busy)
+        return;
+    if (generation == 3 || generation == 4)
+        startWorker([](ZpoiDevice& device) { device.tFormatMemory(); });
+    else
+        startWorker([](ZpoiDevice& device) { device.tFormatMemoryZpoi5(); });
+}
+
+void ZpoiDevice::tFormatMemory()
+{
+    std::lock_guard lock(portMutex);
+    isFormatting = true;
+    serial->busy = true;
+    linkLost = false;
+    utils::sleepMs(10);
+    KS_LOG_I(utils::getThreadPrefix() << "Format device memory");
+    send("e0\n");
+    // The prop's own restart ends this device object; until then the port stays claimed.
+    changedFlag = true;
+}
+
+void ZpoiDevice::tFormatMemoryZpoi5()
+{
+    std::lock_guard lock(portMutex);
+    serial->busy = true;
+    linkLost = false;
+    utils::sleepMs(10);
+    KS_LOG_I(utils::getThreadPrefix() << "Format zpoi5 memory");
+    send("e0,0\n");
+    setOperationStatus(true, "Formatting");
+    utils::sleepMs(250);
+    if (readConfirmOk(40)) {
+        KS_LOG_I(utils::getThreadPrefix() << "Format zpoi5 is confirmed OK");
+        setOperationStatus(false, "Formatting done");
+        if (zpoi2)
+            loadBanksZpoi2();
+        else
+            loadBanksLegacy();
+    } else {
+        KS_LOG_I(utils::getThreadPrefix() << "Formatting error E8");
+        setOperationStatus(false, "Formatting aborted");
+    }
+    serial->busy = false;
+    changedFlag = true;
+    utils::sleepMs(1000);
+    setOperationStatus(false, {});
+}
+
+void ZpoiDevice::flashIdentify()
+{
+    startWorker([](ZpoiDevice& device) { device.tFlashIdentify(); });
+}
+
+void ZpoiDevice::tFlashIdentify()
+{
+    std::lock_guard lock(portMutex);
+    serial->busy = true;
+    linkLost = false;
+    send("l0x0f0f0f\n");
+    utils::sleepMs(150);
+    send("l0x000000\n");
+    utils::sleepMs(10);
+    serial->clearInput();
+    serial->busy = false;
+}
+
+} // namespace ks

@@ -1,0 +1,497 @@
+#include "sim/ZpoiSim.h"
+
+#include <cmath>
+#include <cstdio>
+#include <regex>
+
+namespace ks::sim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A transfer that stops for this long is abandoned, as the props do (the application pauses
+// 500 ms between "w" and the data).
+constexpr auto dataTimeout = std::chrono::milliseconds(1500);
+
+std::string hex(uint32_t value)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%x", value);
+    return text;
+}
+
+uint32_t readHex(const std::string& text)
+{
+    try {
+        return static_cast<uint32_t>(std::stoul(text, nullptr, 16));
+    } catch (...) {
+        return 0;
+    }
+}
+
+std::vector<std::string> splitAll(const std::string& text, char separator)
+{
+    std::vector<std::string> pieces;
+    size_t start = 0;
+    for (size_t pos = text.find(separator); pos != std::string::npos; pos = text.find(separator, start)) {
+        pieces.push_back(text.substr(start, pos - start));
+        start = pos + 1;
+    }
+    pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+} // namespace
+
+uint64_t zpoiBlockBytes(uint64_t size)
+{
+    return static_cast<uint64_t>(std::ceil(static_cast<double>(size) / 129024.0)) * 131072;
+}
+
+std::string makePictureText(int lines, int leds, uint32_t seed)
+{
+    std::string text = "*L" + std::to_string(lines) + "\n*X" + std::to_string(leds) + "\n*Y" +
+                       std::to_string(lines - 4) + "\n";
+    for (int i = 0; i < lines - 4; ++i) {
+        char line[32];
+        uint32_t colour = (seed * 2654435761u + static_cast<uint32_t>(i) * 40503u) & 0xFFFFFF;
+        std::snprintf(line, sizeof line, "*%d,0x%06X\n", leds, colour);
+        text += line;
+    }
+    return text + "*E\n";
+}
+
+std::string makeShowText(size_t bytes)
+{
+    std::string body = "*G2250\n*p256000\n*Z1000\n";
+    int lines = 5;
+    while (body.size() < bytes) {
+        body += "*80,0x10FF20\n";
+        ++lines;
+    }
+    body += "*K\n";
+    char header[16];
+    std::snprintf(header, sizeof header, "*L%08d\n", lines);
+    return header + body + "*E\n";
+}
+
+ZpoiSim::ZpoiSim(std::string hardwareInfo, int totalKiB)
+    : hardwareInfo_(std::move(hardwareInfo)), fileSystem_(hardwareInfo_.find("ZPOI5A") != std::string::npos),
+      totalKiB_(totalKiB)
+{
+    peer_.onBytes([this](const std::string& bytes) { return onBytes(bytes); });
+}
+
+void ZpoiSim::plugIn()
+{
+    peer_.listAs(0x1669, 0x1026);
+}
+
+void ZpoiSim::addFile(const File& file)
+{
+    std::lock_guard lock(mutex_);
+    files_[{file.uid, file.hash}] = file;
+}
+
+void ZpoiSim::addShow(int bank, uint32_t minutes, const std::string& name, const std::vector<Key>& uses)
+{
+    File show;
+    show.uid = 0x01000000u + static_cast<uint32_t>(bank);
+    show.hash = minutes;
+    show.name = name;
+    show.uses = uses;
+    show.data = "{}\n";
+    show.size = 1000;
+    addFile(show);
+}
+
+std::vector<ZpoiSim::File> ZpoiSim::files() const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<File> out;
+    for (const auto& [key, file] : files_)
+        out.push_back(file);
+    return out;
+}
+
+bool ZpoiSim::hasFile(Key key) const
+{
+    std::lock_guard lock(mutex_);
+    return files_.count(key) > 0;
+}
+
+ZpoiSim::File ZpoiSim::showOf(int bank) const
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, file] : files_)
+        if (file.uid == 0x01000000u + static_cast<uint32_t>(bank))
+            return file;
+    return {};
+}
+
+int ZpoiSim::usedKiBLocked() const
+{
+    if (!fileSystem_) {
+        int used = 0;
+        for (const auto& bank : banks_)
+            used += bank.usedKiB;
+        return used;
+    }
+    uint64_t bytes = 0;
+    for (const auto& [key, file] : files_)
+        bytes += zpoiBlockBytes(file.size);
+    return static_cast<int>(bytes / 1024);
+}
+
+int ZpoiSim::freeKiB() const
+{
+    std::lock_guard lock(mutex_);
+    return totalKiB_ - usedKiBLocked();
+}
+
+int ZpoiSim::totalKiB() const
+{
+    std::lock_guard lock(mutex_);
+    return totalKiB_;
+}
+
+void ZpoiSim::setTotalKiB(int kiB)
+{
+    std::lock_guard lock(mutex_);
+    totalKiB_ = kiB;
+}
+
+void ZpoiSim::setLegacyBank(int bank, const std::string& name, int usedKiB)
+{
+    std::lock_guard lock(mutex_);
+    banks_[bank - 1] = {name, std::string(), usedKiB};
+}
+
+ZpoiSim::LegacyBank ZpoiSim::legacyBank(int bank) const
+{
+    std::lock_guard lock(mutex_);
+    return banks_[bank - 1];
+}
+
+void ZpoiSim::setDeviceName(const std::string& name)
+{
+    std::lock_guard lock(mutex_);
+    name_ = name;
+}
+
+std::string ZpoiSim::deviceName() const
+{
+    std::lock_guard lock(mutex_);
+    return name_;
+}
+
+std::vector<std::string> ZpoiSim::commands() const
+{
+    std::lock_guard lock(mutex_);
+    return commands_;
+}
+
+int ZpoiSim::countCommands(const std::string& prefix) const
+{
+    std::lock_guard lock(mutex_);
+    int n = 0;
+    for (const auto& command : commands_)
+        if (command.rfind(prefix, 0) == 0)
+            ++n;
+    return n;
+}
+
+void ZpoiSim::clearCommands()
+{
+    std::lock_guard lock(mutex_);
+    commands_.clear();
+}
+
+int ZpoiSim::picturesReceived() const
+{
+    std::lock_guard lock(mutex_);
+    return pictures_;
+}
+
+void ZpoiSim::dropReplyTo(const std::string& prefix, int count)
+{
+    std::lock_guard lock(mutex_);
+    drops_[prefix] += count;
+}
+
+void ZpoiSim::refuseWrite(const std::string& reply)
+{
+    std::lock_guard lock(mutex_);
+    refuseWrite_ = reply;
+}
+
+void ZpoiSim::corruptNextPicture()
+{
+    std::lock_guard lock(mutex_);
+    corruptNext_ = true;
+}
+
+void ZpoiSim::leaveJOpen(int count)
+{
+    std::lock_guard lock(mutex_);
+    jOpen_ = count;
+}
+
+void ZpoiSim::refuseErase(int count)
+{
+    std::lock_guard lock(mutex_);
+    eraseRefusals_ = count;
+}
+
+void ZpoiSim::hideNewShows(int listings)
+{
+    std::lock_guard lock(mutex_);
+    hideListings_ = listings;
+}
+
+bool ZpoiSim::dropping(const std::string& line)
+{
+    for (auto& [prefix, count] : drops_)
+        if (count > 0 && line.rfind(prefix, 0) == 0) {
+            --count;
+            return true;
+        }
+    return false;
+}
+
+std::string ZpoiSim::onBytes(const std::string& bytes)
+{
+    std::lock_guard lock(mutex_);
+    const auto now = Clock::now();
+    if (mode_ == Mode::Picture || mode_ == Mode::Legacy) {
+        if (now - lastByte_ > dataTimeout) {
+            mode_ = Mode::Command;
+            line_.clear();
+        }
+    }
+    lastByte_ = now;
+
+    std::string reply;
+    for (char c : bytes) {
+        if (mode_ == Mode::Picture) {
+            if (corruptNext_ && c != '\n') {
+                c = static_cast<char>(c ^ 0x80);
+                corruptNext_ = false;
+                damaged_ = true;
+            }
+            open_.data += c;
+            if (c != '\n')
+                continue;
+            ++linesSeen_;
+            std::string last = open_.data.substr(open_.data.rfind('\n', open_.data.size() - 2) + 1);
+            if (linesSeen_ == 1 && open_.data.rfind("*L", 0) == 0)
+                expectedLines_ = std::atoi(open_.data.c_str() + 2);
+            if ((expectedLines_ > 0 && linesSeen_ >= expectedLines_) || (expectedLines_ <= 0 && last == "*E\n"))
+                reply += finishPicture();
+            continue;
+        }
+        if (mode_ == Mode::Legacy) {
+            open_.data += c;
+            if (c == '\n' && open_.data.size() >= 3 && open_.data.compare(open_.data.size() - 3, 3, "*E\n") == 0)
+                reply += finishLegacy();
+            continue;
+        }
+        if (c != '\n') {
+            line_ += c;
+            continue;
+        }
+        std::string line = line_;
+        line_.clear();
+        while (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        commands_.push_back(line);
+        std::string answer = onCommand(line);
+        if (!dropping(line))
+            reply += answer;
+    }
+    return reply;
+}
+
+std::string ZpoiSim::finishPicture()
+{
+    mode_ = Mode::Command;
+    ++pictures_;
+    bool clean = !damaged_;
+    for (unsigned char c : open_.data)
+        if (c >= 0x80)
+            clean = false;
+    std::string answer;
+    if (!clean) {
+        answer = "E8\r\n";
+    } else {
+        open_.size = 4ull * static_cast<uint64_t>(linesSeen_);
+        files_[{open_.uid, open_.hash}] = open_;
+        if (usedKiBLocked() > totalKiB_) {
+            files_.erase({open_.uid, open_.hash});
+            answer = "E8\r\n";
+        } else {
+            answer = "OK\r\n";
+        }
+    }
+    return dropping("#data") ? std::string() : answer;
+}
+
+std::string ZpoiSim::finishLegacy()
+{
+    mode_ = Mode::Command;
+    int kiB = static_cast<int>((open_.data.size() + 1023) / 1024);
+    LegacyBank& bank = banks_[openBank_ - 1];
+    int others = usedKiBLocked() - bank.usedKiB;
+    if (others + kiB > totalKiB_)
+        return dropping("#data") ? std::string() : "E4\r\n";
+    bank = {open_.name, open_.data, kiB};
+    return dropping("#data") ? std::string() : "OK\r\n";
+}
+
+std::string ZpoiSim::fileList()
+{
+    std::string text;
+    for (const auto& [key, file] : files_) {
+        if (hideListings_ > 0 && hidden_.count(key))
+            continue;
+        text += hex(file.uid) + "," + hex(file.hash) + "," + std::to_string(file.size) + "," + file.name + "\r\n";
+    }
+    if (hideListings_ > 0 && --hideListings_ == 0)
+        hidden_.clear();
+    return text + "OK\r\n";
+}
+
+std::string ZpoiSim::onCommand(const std::string& line)
+{
+    if (line.empty())
+        return {};
+    const char command = line[0];
+    const std::string rest = line.substr(1);
+    if (line == "v")
+        return hardwareInfo_ + "\r\n";
+    if (line == "i")
+        return name_.empty() ? "ERR - Bad cmd\r\n" : name_ + "\r\n";
+    if (command == 'j') {
+        if (!name_.empty())
+            name_ = rest;
+        return {};
+    }
+    if (command == 't' || line == "s0" || command == 'l')
+        return {};
+    if (line == "d") {
+        if (fileSystem_)
+            return fileList();
+        std::string text;
+        for (int b = 0; b < 4; ++b)
+            text += std::to_string(b + 1) + ":" + banks_[b].name + "\r\n";
+        return text;
+    }
+    if (line == "n") {
+        if (fileSystem_)
+            return "MEM[kB]: " + std::to_string(totalKiB_) + "," + std::to_string(totalKiB_ - usedKiBLocked()) +
+                   "\r\nOK\r\n";
+        std::string text = "MEM[kB]: " + std::to_string(totalKiB_);
+        for (const auto& bank : banks_)
+            text += "," + std::to_string(bank.usedKiB);
+        return text + "\r\n";
+    }
+    if (command == 'J' && fileSystem_) {
+        auto pieces = splitAll(rest, ',');
+        Key key{pieces.size() > 0 ? readHex(pieces[0]) : 0, pieces.size() > 1 ? readHex(pieces[1]) : 0};
+        auto it = files_.find(key);
+        if (it == files_.end() || (key.first >> 24) != 1)
+            return "E3\r\n";
+        std::string text;
+        for (const auto& use : it->second.uses)
+            text += "UID=" + hex(use.first) + "," + hex(use.second) + (files_.count(use) ? "" : ",missing") + "\r\n";
+        if (jOpen_ > 0) {
+            --jOpen_;
+            return text;
+        }
+        return text + "OK\r\n";
+    }
+    if (line == "e0") {
+        for (auto& bank : banks_)
+            bank = {};
+        files_.clear();
+        return {};
+    }
+    if (line == "e0,0") {
+        files_.clear();
+        return "OK\r\n";
+    }
+    if (command == 'e' && rest.rfind("0x", 0) == 0) {
+        auto pieces = splitAll(rest, ',');
+        Key key{readHex(pieces[0]), pieces.size() > 1 ? readHex(pieces[1]) : 0};
+        if (eraseRefusals_ > 0) {
+            --eraseRefusals_;
+            return "E8\r\n";
+        }
+        return files_.erase(key) ? "OK\r\n" : "E8\r\n";
+    }
+    if (command == 'e' && rest.size() == 1 && rest[0] >= '1' && rest[0] <= '4') {
+        banks_[rest[0] - '1'] = {};
+        return "OK\r\n";
+    }
+    if (command == 'w' && !fileSystem_) {
+        if (!refuseWrite_.empty())
+            return refuseWrite_ + "\r\n";
+        auto comma = rest.find(',');
+        openBank_ = std::atoi(rest.substr(0, comma).c_str());
+        if (openBank_ < 1 || openBank_ > 4)
+            return "E2\r\n";
+        open_ = {};
+        open_.name = comma == std::string::npos ? std::string() : rest.substr(comma + 1);
+        mode_ = Mode::Legacy;
+        return "OK\r\n";
+    }
+    if (command == 'O' && fileSystem_) {
+        // uid, hash, name (may hold commas), start, end, bank
+        auto pieces = splitAll(rest, ',');
+        if (pieces.size() < 6)
+            return "E2\r\n";
+        File file;
+        file.uid = readHex(pieces[0]);
+        file.hash = readHex(pieces[1]);
+        for (size_t i = 2; i + 3 < pieces.size(); ++i)
+            file.name += (i > 2 ? "," : "") + pieces[i];
+        open_ = file;
+        openBank_ = std::atoi(pieces.back().c_str());
+        if ((file.uid >> 24) == 1) {
+            mode_ = Mode::Show;
+            return "OK\r\n";
+        }
+        if (usedKiBLocked() >= totalKiB_)
+            return "E8\r\n";
+        mode_ = Mode::Picture;
+        expectedLines_ = -1;
+        linesSeen_ = 0;
+        damaged_ = false;
+        return "OK\r\n";
+    }
+    if (command == 'W' && mode_ == Mode::Show) {
+        open_.data += rest + "\n";
+        return {};
+    }
+    if (line == "C" && mode_ == Mode::Show) {
+        mode_ = Mode::Command;
+        static const std::regex uid(R"re("UID1"\s*:\s*(\d+)\s*,\s*"UID2"\s*:\s*(\d+))re");
+        for (std::sregex_iterator it(open_.data.begin(), open_.data.end(), uid), end; it != end; ++it)
+            open_.uses.emplace_back(static_cast<uint32_t>(std::stoul((*it)[1])),
+                                    static_cast<uint32_t>(std::stoul((*it)[2])));
+        open_.size = open_.data.size();
+        for (auto it = files_.begin(); it != files_.end();)
+            it = it->second.uid == open_.uid ? files_.erase(it) : std::next(it);
+        files_[{open_.uid, open_.hash}] = open_;
+        if (usedKiBLocked() > totalKiB_) {
+            files_.erase({open_.uid, open_.hash});
+            return "E8\r\n";
+        }
+        if (hideListings_ > 0)
+            hidden_.insert({open_.uid, open_.hash});
+        return "OK\r\n";
+    }
+    return "ERR - Bad cmd\r\n";
+}
+
+} // namespace ks::sim

@@ -1,0 +1,144 @@
+#pragma once
+// A simulated pixel prop on a pseudo-terminal, speaking the prop's one-letter protocol: identity
+// ("v", "i", "j"), banks, memory, and either the file system of shows and pictures ("d", "J",
+// "O"/"W"/"C", "e<key>", "e0,0") or the older one show per bank ("d", "w", "e<bank>", "e0").
+// Pictures are stored with the size the props report for them: 4 x the line count of their
+// picture text. Faults: drop or refuse replies, damage picture data, leave "J" replies open, run
+// out of memory, stall, vanish.
+#include "sim/PtyPeer.h"
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ks::sim {
+
+class ZpoiSim {
+public:
+    using Key = std::pair<uint32_t, uint32_t>;
+
+    struct File {
+        uint32_t uid = 0;
+        uint32_t hash = 0;
+        uint64_t size = 0;
+        std::string name;
+        std::string data;
+        // Show files: the pictures the show names.
+        std::vector<Key> uses;
+    };
+
+    struct LegacyBank {
+        std::string name;
+        std::string data;
+        int usedKiB = 0;
+    };
+
+    // A prop with the file system when the text contains "ZPOI5A".
+    explicit ZpoiSim(std::string hardwareInfo = "ZPOI5A_160_v0.52_x", int totalKiB = 15872);
+    ZpoiSim(const ZpoiSim&) = delete;
+    ZpoiSim& operator=(const ZpoiSim&) = delete;
+
+    PtyPeer& peer() { return peer_; }
+    const std::string& path() const { return peer_.path(); }
+    // Lists the port under the pixel-prop USB ids.
+    void plugIn();
+
+    // File system.
+    void addFile(const File& file);
+    // A show file of `bank` (1..4) that uses the given pictures.
+    void addShow(int bank, uint32_t minutes, const std::string& name, const std::vector<Key>& uses);
+    std::vector<File> files() const;
+    bool hasFile(Key key) const;
+    // The show file of a bank, or an empty record (uid 0).
+    File showOf(int bank) const;
+    int freeKiB() const;
+    int totalKiB() const;
+    void setTotalKiB(int kiB);
+
+    // Older props.
+    void setLegacyBank(int bank, const std::string& name, int usedKiB);
+    LegacyBank legacyBank(int bank) const;
+
+    // Empty: the prop answers "i" with "ERR - Bad cmd".
+    void setDeviceName(const std::string& name);
+    std::string deviceName() const;
+
+    // Command lines received, without their line end, in order (picture and show bytes are not
+    // commands).
+    std::vector<std::string> commands() const;
+    int countCommands(const std::string& prefix) const;
+    void clearCommands();
+    // Pictures received completely (stored or refused).
+    int picturesReceived() const;
+
+    // Faults.
+    // No reply to the next `count` commands starting with `prefix`; "#data" is the confirmation
+    // after a picture's data.
+    void dropReplyTo(const std::string& prefix, int count = 1);
+    // "w" is answered with this line instead of "OK".
+    void refuseWrite(const std::string& reply = "E1");
+    // A byte of the next picture is damaged on the way; the prop refuses the picture with "E8".
+    void corruptNextPicture();
+    // The next `count` "J" replies end without their closing line.
+    void leaveJOpen(int count);
+    // The next `count` file erases are answered "E8".
+    void refuseErase(int count);
+    // A show file written from now on is missing from the next `listings` answers to "d".
+    void hideNewShows(int listings);
+
+private:
+    enum class Mode { Command, Picture, Show, Legacy };
+
+    std::string onBytes(const std::string& bytes);
+    std::string onCommand(const std::string& line);
+    std::string finishPicture();
+    std::string finishLegacy();
+    std::string fileList();
+    bool dropping(const std::string& line);
+    int usedKiBLocked() const;
+    bool isFileSystem() const { return fileSystem_; }
+
+    mutable std::mutex mutex_;
+    const std::string hardwareInfo_;
+    const bool fileSystem_;
+    int totalKiB_;
+    std::string name_ = "My poi";
+    std::map<Key, File> files_;
+    LegacyBank banks_[4];
+
+    Mode mode_ = Mode::Command;
+    std::string line_;
+    std::chrono::steady_clock::time_point lastByte_{};
+    File open_;
+    int openBank_ = 0;
+    int expectedLines_ = -1;
+    int linesSeen_ = 0;
+    bool damaged_ = false;
+
+    std::vector<std::string> commands_;
+    int pictures_ = 0;
+    std::map<std::string, int> drops_;
+    std::string refuseWrite_;
+    bool corruptNext_ = false;
+    int jOpen_ = 0;
+    int eraseRefusals_ = 0;
+    int hideListings_ = 0;
+    std::set<Key> hidden_;
+    // Last: its thread calls into the members above and is joined first.
+    PtyPeer peer_;
+};
+
+// Bytes a file takes on a prop: whole blocks of 128 KiB that carry 126 KiB each.
+uint64_t zpoiBlockBytes(uint64_t size);
+// A picture text of `lines` lines (header, column runs of `leds` LEDs, end) whose colours follow
+// `seed`.
+std::string makePictureText(int lines, int leds, uint32_t seed);
+// A show text for first-generation props of at least `bytes` bytes: one image of columns.
+std::string makeShowText(size_t bytes);
+
+} // namespace ks::sim
