@@ -1,5 +1,7 @@
 #include "files/FileUtils.h"
 
+#include "app/Cursor.h"
+
 #include "fw/Dialogs.h"
 
 #include <cctype>
@@ -12,6 +14,8 @@ namespace fs = std::filesystem;
 
 fs::path getSaveFilePath(const fs::path& initialPath, const std::vector<std::string>& extensions)
 {
+    // The dialog needs the system pointer, not the one the application draws.
+    Cursor::reset();
     return fw::dialogs::saveFile(initialPath, extensions);
 }
 

@@ -1,3 +1,4 @@
+#include "app/Cursor.h"
 #include "files/FileUtils.h"
 
 #include "fw/Dialogs.h"
@@ -53,6 +54,7 @@ TEST(FileUtils, randomNamesUseTheAlphabet)
 
 TEST(FileUtils, saveDialogAnswers)
 {
+    Cursor::type = 5;
     std::vector<std::string> asked;
     fw::dialogs::setRunner([&asked](const std::vector<std::string>& argv) {
         asked = argv;
@@ -62,6 +64,7 @@ TEST(FileUtils, saveDialogAnswers)
     const std::vector<std::string> expected = {"zenity", "--file-selection", "--save", "--filename=/lib/tree.png",
                                                "--file-filter=*.png *.jpg"};
     EXPECT_EQ(asked, expected);
+    EXPECT_EQ(Cursor::type, -1); // the system pointer for the dialog
     fw::dialogs::setRunner([](const std::vector<std::string>&) { return fw::dialogs::RunResult{1, ""}; });
     EXPECT_TRUE(utils::getSaveFilePath("/lib/tree.png", {}).empty());
     fw::dialogs::setRunner({});
