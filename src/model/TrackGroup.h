@@ -66,6 +66,8 @@ public:
     void setActive(bool value);
     void selectAllElements();
     void deselectAll();
+    // Only the group's own flag: the active flag and the tracks stay as they are.
+    void setSelectedFlag(bool value) { selected = value; }
     bool isSelected() const { return selected; }
     bool isActive() const { return active; }
 

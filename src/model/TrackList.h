@@ -10,12 +10,15 @@
 #include "images/ImageBuffer.h"
 #include "model/DeviceConfig.h"
 #include "model/DeviceSegment.h"
+#include "model/OrderedFilterList.h"
 #include "model/TrackFilter.h"
 #include "model/TrackGroup.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace ks {
@@ -73,6 +76,146 @@ public:
     // Whether the track area must be drawn again; clears the flags of the list and its groups.
     bool checkAndClearDirty();
 
+    // --- per frame (TrackListFrame.cpp) -------------------------------------------------------
+    // Takes the key and menu actions addressed to the show, animates and lays out the groups.
+    void update();
+    // The track area: stripes, elements, the dimmed outside of the play range, the selection
+    // and the overlays of the element editors.
+    void draw();
+
+    // --- selection (TrackListSelection.cpp) -----------------------------------------------------
+    // The selected track is the first current track holding the main element; its group is
+    // selected and active, every other group and track unselected.
+    void refreshSelection();
+    // The first selected element becomes the only main element, and its options panel is asked for.
+    void updateMainElement();
+    // A group is active exactly when it holds a selected element.
+    void updateActiveGroups();
+    // A group with tracks is selected exactly when one of its tracks is.
+    void updateGroupSelection();
+    // Selects a track by its index among the current tracks; its group gets only the selected flag.
+    void selectTrack(int index);
+    void selectGroup(const TrackGroupRef& group, bool exclusive);
+    void selectGroupAt(size_t index);
+    void deselectAll();
+    void unselectGroups();
+    bool hasSelectedGroup();
+    void selectAllElements();
+    void deselectAllElements();
+    // True for a show without elements.
+    bool areAllElementsSelected();
+    bool hasSelectedElements();
+
+    // --- queries; the filtered ones run their chains of editors' filters --------------------------
+    std::vector<AbstractElementRef> getSelectedElements();
+    std::vector<AbstractElementRef> getAllElements(bool main = false);
+    AbstractElementRef getMainElement();
+    // Earliest start of the selection, 0 without one.
+    int getSelectionStart();
+    int getMainElementDuration();
+    int getSelectedTrackIndex();
+    int getSelectedGroupIndex();
+    TrackRef getSelectedTrack();
+    TrackGroupRef getSelectedGroup();
+    std::vector<TrackGroupRef> getActiveGroups();
+    // The model of the first selected group, else the preset of type 136.
+    DeviceConfig getSelectedDeviceConfig();
+    std::vector<TrackRef> getVisibleTracks();
+    std::vector<AbstractElement*> getVisibleElementPointers();
+
+    // --- edits ---------------------------------------------------------------------------------
+    // Unless silent, the elements-changed listeners run.
+    void deleteSelectedElements(bool silent);
+    // Drops the pictures that neither the show nor the editors' filters still use.
+    void purgeUnusedImages();
+    // Cuts the selected elements under the playback time, or every one when none selected is under it.
+    void splitAtCurrentTime();
+
+    // --- preview support and the undo history's change check -----------------------------------
+    bool updateCurrentElements();
+    bool updateMainElements();
+    // Whether the undo history should store a step; consumes the change flags.
+    bool checkForChanges();
+    // The last check saw a change of the show itself, not only of the selection.
+    bool wasShowChanged() const { return lastCheckShowChanged; }
+
+    // --- listeners and filter chains (TrackListCallbacks.cpp) ----------------------------------
+    void addGroupsChangedCallback(std::function<void()> callback);
+    void addElementsChangedCallback(std::function<void()> callback);
+    void addEditedElementsCallback(std::function<void()> callback);
+    void notifyElementsChanged();
+    void addElementSetFilter(std::function<std::set<int>(std::set<int>)> filter);
+    void addMainElementFilter(std::function<AbstractElementRef(AbstractElementRef)> filter);
+    void addTrackFilter(std::function<TrackRef(TrackRef)> filter);
+    void addStartTimeFilter(std::function<int(int)> filter);
+    void addDurationFilter(std::function<int(int)> filter);
+    // Asks the undo history for a step: structural marks the show changed, else the selection.
+    void markChanged(bool structural);
+    // Moves the main flag to the element (also selecting it) and asks for its options panel.
+    void setMainElement(const AbstractElementRef& element);
+    void clearMainFlags();
+    // After a click took an element out of the selection: the nearest selected element of the
+    // track, else of the nearest track with a selection, becomes main.
+    void setMainNearest(int trackIndex, int elementIndex);
+    // On equal distance the lower index wins.
+    TrackRef getNearestTrackWithSelection(int trackIndex);
+    void moveSelectionTo(int startMs);
+    void setSelectedDuration(int durationMs);
+
+    // --- group operations (TrackListGroups.cpp) -----------------------------------------------
+    // A selected group of the model next to the active groups, remembered for the add-group action.
+    void addNewGroup(const DeviceConfig& config, bool after);
+    // Null, with an error logged, for an index past the end of the main list.
+    TrackGroupRef insertGroup(const size_t index);
+    TrackGroupRef addGroup();
+    TrackGroupRef addGroupFromProject(const DeviceConfig& config, const std::string& name);
+    // A new track in a new group, or appended to the last group of the main list.
+    TrackRef createNewGroup(bool newGroup);
+    // Every active group is followed by an active copy of itself.
+    void duplicateSelectedGroups(bool deselectSources);
+    void deleteActiveGroups();
+    // Merges the active groups into one group "Merged" in the place of the first.
+    void groupSelected();
+    // Replaces every active group by what `f` returns for it.
+    void mapSelected(std::function<std::vector<TrackGroupRef>(TrackGroupRef)> f);
+    // One group per track of every active group.
+    void ungroupSelected();
+    std::vector<TrackGroupRef> splitGroup(TrackGroupRef group);
+    void changeSelectedDevice(const DeviceConfig& config);
+    std::vector<TrackGroupRef> applyDeviceConfig(const DeviceConfig& config, TrackGroupRef group);
+    // The last (or first) active current group, else the last (or first) group.
+    TrackGroupRef getActiveGroupEdge(bool last);
+    static size_t getInsertIndex(const std::vector<TrackGroupRef>& list, const TrackGroupRef& reference, bool after);
+    // Drops from every filter the groups the main list no longer holds.
+    void pruneFilters();
+
+    // --- hit tests and range selection (TrackListHitTest.cpp); rectangles include their edges ----
+    bool hasElementAt(vec2 p);
+    AbstractElementRef getElementAt(vec2 p);
+    bool isOverTrack(vec2 p);
+    TrackRef getTrackAt(vec2 p);
+    // Ignores x.
+    int getTrackIndexAtY(vec2 p);
+    TrackGroupRef getGroupAt(vec2 p);
+    int positionToTime(vec2 p) const;
+    vec2 toLocal(vec2 p) const;
+    // Adds every element overlapping the open time interval on the tracks between the two
+    // indices (clamped to the show) to the selection.
+    void selectElementsInRange(int trackA, int trackB, int timeA, int timeB);
+    // Adds every element whose rectangle meets the rubber band to the selection.
+    void selectElementsInRect(vec2 cornerA, vec2 cornerB);
+    // Activates the groups between anchor and index and selects the one at index.
+    void selectGroupRange(int anchor, int index);
+    bool hasActiveGroup();
+    bool isSingleGroupSelected();
+    bool isInCurrentView(const TrackGroupRef& group);
+    // Every element of the main list rebuilds its texture (after an undo step).
+    void resetAllTextures();
+    // Developer diagnostics: elements held more than once, and the main element's texture
+    // saved into the "debugZpoi" folder.
+    void checkElementsUseCount();
+    void debugSaveMainElementTexture();
+
     // The show's pictures; whatever makes image elements gets it by reference.
     ImageBuffer imageBuffer;
     // Written by the timeline's library drop; not read here.
@@ -89,6 +232,15 @@ public:
     CbQueue<void()> groupsChangedCallbacks;
     // Run by the track area while it draws.
     CbQueue<void()> editedElementsCallbacks;
+
+    // Chains through which editors in the middle of an edit shape the answers of
+    // purgeUnusedImages, getMainElement, getSelectedTrack, getSelectionStart and
+    // getMainElementDuration.
+    OrderedFilterList<std::set<int>> elementSetFilters;
+    OrderedFilterList<AbstractElementRef> mainElementFilters;
+    OrderedFilterList<TrackRef> trackFilters;
+    OrderedFilterList<int> startTimeFilters;
+    OrderedFilterList<int> durationFilters;
 
     // Change tracking shared with the selection and undo checks.
     bool dirty = true;
@@ -114,6 +266,8 @@ private:
     // Lets the window scroll over the whole show.
     void updateAreaHeight();
     void onGroupsChanged();
+    // Action 8: elements on the timeline, groups in the custom preview.
+    void selectAllByPriority();
 };
 
 } // namespace ks

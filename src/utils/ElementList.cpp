@@ -3,6 +3,7 @@
 #include "app/ViewState.h"
 
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 namespace ks::utils {
@@ -65,6 +66,49 @@ void insertElement(std::shared_ptr<AbstractElement>& element, std::vector<std::s
 
     auto at = std::partition_point(list.begin(), list.end(), [end](const auto& e) { return e->startTime < end; });
     list.insert(at, element);
+}
+
+std::shared_ptr<AbstractElement> findMainElement(const std::vector<std::shared_ptr<AbstractElement>>& list)
+{
+    for (const auto& e : list)
+        if (e->mainSelected)
+            return e;
+    return nullptr;
+}
+
+std::shared_ptr<AbstractElement> findMainElement(const std::vector<TrackElements>& pairs)
+{
+    for (const auto& [track, list] : pairs)
+        if (auto e = findMainElement(list))
+            return e;
+    return nullptr;
+}
+
+namespace {
+
+void widenRange(std::pair<int32_t, int32_t>& range, const std::vector<std::shared_ptr<AbstractElement>>& list)
+{
+    for (const auto& e : list) {
+        range.first = std::min(range.first, e->startTime);
+        range.second = std::max(range.second, e->endTime);
+    }
+}
+
+} // namespace
+
+std::pair<int32_t, int32_t> getTimeRange(const std::vector<std::shared_ptr<AbstractElement>>& list)
+{
+    std::pair<int32_t, int32_t> range(std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min());
+    widenRange(range, list);
+    return range;
+}
+
+std::pair<int32_t, int32_t> getTimeRange(const std::vector<TrackElements>& pairs)
+{
+    std::pair<int32_t, int32_t> range(std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::min());
+    for (const auto& entry : pairs)
+        widenRange(range, entry.second);
+    return range;
 }
 
 } // namespace ks::utils
