@@ -149,12 +149,18 @@ void ZpoiDevice::eraseBank(int bank)
     clearLastMessage();
     if (!serial || serial->busy || bank < 0 || bank > 3)
         return;
-    if (zpoi2) {
+    if (serial->busy.exchange(true))
+        return;
+    // The log is reset only once the port is claimed: until then another operation may write it.
+    if (zpoi2)
         debugLogger.reset("EraseBank.log");
-        startWorker([bank](ZpoiDevice& device) { device.tEraseZpoi2Bank(bank + 1); });
-    } else {
-        startWorker([bank](ZpoiDevice& device) { device.tEraseLegacyBank(bank + 1); });
-    }
+    auto self = shared_from_this();
+    std::thread([self, bank] {
+        if (self->zpoi2)
+            self->tEraseZpoi2Bank(bank + 1);
+        else
+            self->tEraseLegacyBank(bank + 1);
+    }).detach();
 }
 
 void ZpoiDevice::tEraseZpoi2Bank(int bank)

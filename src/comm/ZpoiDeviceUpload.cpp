@@ -100,15 +100,15 @@ void ZpoiDevice::startZpoi2Upload(int bank, std::string name, const ZpoiShowData
     }
     if (name.empty())
         name = "no_name";
-    // Only now: a running operation may still be writing the log.
-    debugLogger.reset("Upload.log");
-    debugLogger << "### " << utils::getTimeText() << " Upload show started\n";
-    lastActionTime = now();
-    ZpoiShowData copy = show.deepCopy();
     if (serial->busy.exchange(true)) {
         failUpload(bank, "the prop is busy");
         return;
     }
+    // Only once the port is claimed: until then another operation may be writing the log.
+    debugLogger.reset("Upload.log");
+    debugLogger << "### " << utils::getTimeText() << " Upload show started\n";
+    lastActionTime = now();
+    ZpoiShowData copy = show.deepCopy();
     auto self = shared_from_this();
     std::thread([self, bank, name, copy = std::move(copy)]() mutable {
         self->tUploadZpoi2Sequence(static_cast<unsigned>(bank + 1), std::move(name), std::move(copy));

@@ -71,6 +71,22 @@ TEST(ZpoiIdentity, firmwareFrom044RunsShowsInSinglePrecision)
     EXPECT_FALSE(ZpoiDevice(nullptr, "ZPOI3_80_v0.99_x", nullptr).canRunShow());
 }
 
+TEST(ZpoiIdentity, firmwareIsOutOfDateBelowTheLibrarysStableVersion)
+{
+    auto library = std::make_shared<ks::FirmwareConfig>();
+    library->zpoiFirmware = {0.44f, 0.45f};
+    library->zpoi5Firmware = {0.52f, 0.60f};
+    EXPECT_TRUE(ZpoiDevice(nullptr, "ZPOI4_72_v0.43_x", library).isFirmwareOutOfDate());
+    EXPECT_FALSE(ZpoiDevice(nullptr, "ZPOI4_72_v0.44_x", library).isFirmwareOutOfDate());
+    EXPECT_FALSE(ZpoiDevice(nullptr, "ZPOI5A_160_v0.52_x", library).isFirmwareOutOfDate());
+    EXPECT_TRUE(ZpoiDevice(nullptr, "ZPOI5A_160_v0.51_x", library).isFirmwareOutOfDate());
+    EXPECT_FALSE(ZpoiDevice(nullptr, "ZPOI3_48_v0.01_x", library).isFirmwareOutOfDate());
+    EXPECT_FALSE(ZpoiDevice(nullptr, "ZPOI4_72_v0.43", library).isFirmwareOutOfDate());
+    EXPECT_EQ(ZpoiDevice(nullptr, "ZPOI3_48_v0.01_x", library).getLatestFirmware(), (std::pair<float, float>{0, 0}));
+    EXPECT_EQ(ZpoiDevice(nullptr, "ZPOI5A_160_v0.51_x", library).getLatestFirmware(),
+              (std::pair<float, float>{0.52f, 0.60f}));
+}
+
 TEST(ZpoiPlay, playAndStopNeedFirmware044AndSendBankTimeAndBrightness)
 {
     ks::currentTime = 1500;

@@ -247,6 +247,11 @@ struct Fault {
     bool beforeInit = false;
 };
 
+void PrintTo(const Fault& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
+
 class ZpoiUploadFault : public ::testing::TestWithParam<Fault> {};
 
 TEST_P(ZpoiUploadFault, endsWithAMessageAndLeavesOtherBanksAlone)
