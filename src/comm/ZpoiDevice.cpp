@@ -88,6 +88,7 @@ void ZpoiDevice::initialize()
         return;
     linkLost = false;
     utils::sleepMs(10);
+    serial->clearInput();
     if (zpoi2)
         loadBanksZpoi2();
     else
@@ -275,14 +276,7 @@ void ZpoiDevice::tPlayShow(std::string command)
 void ZpoiDevice::loadDeviceName()
 {
     send("i\n");
-    utils::sleepMs(10);
-    std::string text;
-    while (serial->available() > 0) {
-        std::string byte = serial->read();
-        if (byte.empty())
-            break;
-        text += byte;
-    }
+    std::string text = readReplyText(10);
     auto lines = utils::split(text, "\r\n");
     if (!lines.empty() && lines.back() != "ERR - Bad cmd") {
         std::lock_guard lock(textMutex);
@@ -356,6 +350,34 @@ bool ZpoiDevice::send(const std::string& text)
     KS_LOG_E(utils::getThreadPrefix() << "The prop did not take a command, the link is lost: " << portName);
     linkLost = true;
     return false;
+}
+
+std::string ZpoiDevice::readReplyText(int waitMs)
+{
+    using Clock = std::chrono::steady_clock;
+    utils::sleepMs(waitMs);
+    std::string text;
+    const auto start = Clock::now();
+    auto lastData = start;
+    while (!linkLost) {
+        std::string chunk;
+        while (serial->available() > 0) {
+            std::string byte = serial->read();
+            if (byte.empty())
+                break;
+            chunk += byte;
+        }
+        const auto now = Clock::now();
+        if (!chunk.empty()) {
+            text += chunk;
+            lastData = now;
+        } else if (text.empty() ? now - start >= std::chrono::milliseconds(200)
+                                : now - lastData >= std::chrono::milliseconds(20)) {
+            break;
+        }
+        utils::sleepMs(2);
+    }
+    return text;
 }
 
 void ZpoiDevice::flushPort()

@@ -189,6 +189,9 @@ private:
     // Writes to the port; a write the port does not take marks the link as lost for this run.
     bool send(const std::string& text);
     void flushPort();
+    // The answer to a command without a closing line: after `waitMs`, also a reply that comes late
+    // or is still arriving, until the line has been quiet for a moment.
+    std::string readReplyText(int waitMs);
     bool portLost() const { return linkLost; }
     // Ends a failed upload: message for the user, progress reset.
     void failUpload(int bank, const std::string& reason);

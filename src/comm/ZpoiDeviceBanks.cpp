@@ -8,22 +8,6 @@
 #include "utils/Time.h"
 
 namespace ks {
-namespace {
-
-std::string readWaiting(AbstractSerial& serial)
-{
-    std::string text;
-    while (serial.available() > 0) {
-        std::string byte = serial.read();
-        if (byte.empty())
-            break;
-        text += byte;
-    }
-    return text;
-}
-
-} // namespace
-
 std::string ZpoiDevice::getBankName(int index)
 {
     std::lock_guard lock(bankMutex);
@@ -222,8 +206,7 @@ void ZpoiDevice::loadBanksLegacy()
     if (ledCount < 1 || linkLost)
         return;
     send("d\n");
-    utils::sleepMs(50);
-    std::string text = readWaiting(*serial);
+    std::string text = readReplyText(50);
     clearBanks();
     for (const auto& line : utils::split(text, "\r\n")) {
         if (line[0] < '1' || line[0] > '4')
@@ -245,8 +228,7 @@ bool ZpoiDevice::loadMemoryLegacy()
 {
     utils::sleepMs(10);
     send("n\n");
-    utils::sleepMs(10);
-    std::string text = readWaiting(*serial);
+    std::string text = readReplyText(10);
     if (text.find("MEM[kB]: ") == std::string::npos)
         return false;
     // The reply may follow other bytes still in the buffer; it is read from its own start.

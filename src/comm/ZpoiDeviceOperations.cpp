@@ -88,6 +88,8 @@ void ZpoiDevice::tUploadLegacySequence(unsigned bank, std::string name, std::str
     } else {
         flushPort();
         utils::sleepMs(10);
+        // A late answer to an earlier command must not pass for the answer to "w".
+        serial->clearInput();
         send("w" + std::to_string(bank) + "," + lineSafe(name) + "\n");
         utils::sleepMs(500);
         std::string answer = serial->readLine();
@@ -168,6 +170,7 @@ void ZpoiDevice::tEraseZpoi2Bank(int bank)
     std::lock_guard lock(portMutex);
     serial->busy = true;
     linkLost = false;
+    serial->clearInput();
     // Without the usage of every show all pictures stay (checkFileUsage); one more reading first.
     if (!fileSystem.usageKnown)
         loadBanksZpoi2();
@@ -233,6 +236,7 @@ void ZpoiDevice::tEraseLegacyBank(int bank)
     std::lock_guard lock(portMutex);
     serial->busy = true;
     linkLost = false;
+    serial->clearInput();
     utils::sleepMs(10);
     KS_LOG_I(utils::getThreadPrefix() << "Erase bank - " << bank);
     send("e" + std::to_string(bank) + "\n");
@@ -273,6 +277,7 @@ void ZpoiDevice::tFormatMemoryZpoi5()
     std::lock_guard lock(portMutex);
     serial->busy = true;
     linkLost = false;
+    serial->clearInput();
     utils::sleepMs(10);
     KS_LOG_I(utils::getThreadPrefix() << "Format zpoi5 memory");
     send("e0,0\n");

@@ -121,6 +121,8 @@ void ZpoiDevice::tUploadZpoi2Sequence(unsigned bank, std::string name, ZpoiShowD
     serial->busy = true;
     isUploading = true;
     linkLost = false;
+    // A late answer to an earlier command must not pass for a confirmation.
+    serial->clearInput();
     const uint32_t showUid = 0x01000000u + bank;
 
     // Planning. Which pictures the other banks use must be known before anything is erased.
