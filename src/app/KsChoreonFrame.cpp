@@ -70,6 +70,8 @@ void KsChoreon::dispatchActions()
 {
     if (takeAction(action::FitWindow16x9))
         fitWindowTo16x9();
+    if (takeAction(action::ExportQsf))
+        rqExport.save(trackList);
 }
 
 void KsChoreon::fitWindowTo16x9()
