@@ -59,6 +59,7 @@ protected:
 
 TEST_F(TrackListDrawTest, tracksAreStripedOverTheBackgroundWithTheSelectionAndEditorsOnTop)
 {
+    showEndTime = 9000; // nothing dimmed
     list->getTracks()[1]->elements[0]->selected = true; // x 10..30 of the lower track
     bool editorDrew = false;
     list->addEditedElementsCallback([&] {
@@ -73,7 +74,8 @@ TEST_F(TrackListDrawTest, tracksAreStripedOverTheBackgroundWithTheSelectionAndEd
     EXPECT_NEAR(grey(px, 5, 10), 15, 1) << "background above the show";
     EXPECT_NEAR(grey(px, 5, 30), 28, 1) << "even track";
     EXPECT_NEAR(grey(px, 5, 55), 36, 1) << "odd track";
-    EXPECT_GT(grey(px, 20, 55), 150) << "the selection is drawn over the stripes";
+    EXPECT_EQ(px.getPixel({20, 30}).b, 255) << "the elements are drawn over the stripes";
+    EXPECT_GT(grey(px, 20, 55), 150) << "the selection is drawn over the elements";
     EXPECT_EQ(px.getPixel({62, 30}), (ColorA8u{255, 0, 0, 255})) << "the editors draw last";
 }
 
@@ -100,8 +102,8 @@ TEST_F(TrackListDrawTest, theShowOutsideThePlayRangeIsDimmedPerTrack)
         Draw::resetStats();
         list->draw();
         Draw::flush();
-        // The background and one stripe per track come first.
-        EXPECT_EQ(Draw::getStats().quads, 3 + c.dimQuads);
+        // The background, one stripe and one element per track come first.
+        EXPECT_EQ(Draw::getStats().quads, 5 + c.dimQuads);
     }
 }
 
