@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+#include <cstdlib>
 #include <iomanip>
 #include <limits>
 
@@ -25,6 +26,22 @@ std::string doubleText(double v)
             return t.str();
     }
     return os.str();
+}
+
+// The shortest text that reads back to the same float, with a fraction or an exponent.
+std::string realText(float v)
+{
+    std::string text;
+    for (int p = 6; p <= std::numeric_limits<float>::max_digits10; ++p) {
+        std::ostringstream t;
+        t << std::setprecision(p) << v;
+        text = t.str();
+        if (std::strtof(text.c_str(), nullptr) == v)
+            break;
+    }
+    if (text.find_first_of(".eEn") == std::string::npos)
+        text += ".0";
+    return text;
 }
 
 JsonTree fromJson(const std::string& key, const Json::Value& v)
@@ -95,6 +112,13 @@ JsonTree::JsonTree(const std::string& key, float value)
 }
 JsonTree::JsonTree(const std::string& key, double value)
     : key_(key), nodeType_(NodeType::Value), valueType_(ValueType::Double), value_(doubleText(value)) {}
+
+JsonTree JsonTree::makeReal(const std::string& key, float value)
+{
+    JsonTree node(key, value);
+    node.value_ = realText(value);
+    return node;
+}
 
 JsonTree JsonTree::makeObject(const std::string& key)
 {

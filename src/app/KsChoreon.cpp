@@ -14,6 +14,7 @@
 #include "draw/DrawRealtime.h"
 #include "draw/UiTextures.h"
 #include "draw/ViewStack.h"
+#include "export/ZpoiGenerator.h"
 #include "preview/PreviewSettings.h"
 #include "fw/Assets.h"
 #include "fw/Log.h"
@@ -22,7 +23,10 @@
 
 namespace ks {
 
-KsChoreon::KsChoreon() = default;
+KsChoreon::KsChoreon()
+    : zpoiExporter(std::make_shared<ZpoiGenerator>())
+{
+}
 
 KsChoreon::~KsChoreon() = default;
 

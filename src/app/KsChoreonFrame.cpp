@@ -14,6 +14,7 @@
 #include "draw/Draw.h"
 #include "draw/DrawRealtime.h"
 #include "draw/ViewStack.h"
+#include "export/ZpoiGenerator.h"
 #include "fw/Log.h"
 
 namespace ks {
@@ -70,8 +71,10 @@ void KsChoreon::dispatchActions()
 {
     if (takeAction(action::FitWindow16x9))
         fitWindowTo16x9();
-    if (takeAction(action::ExportQsf))
-        rqExport.save(trackList);
+    if (takeAction(action::ExportZpoi0) && trackList)
+        zpoiExporter->exportWithDialog(*trackList, false);
+    if (takeAction(action::ExportZpoi1) && trackList)
+        zpoiExporter->exportWithDialog(*trackList, true);
 }
 
 void KsChoreon::fitWindowTo16x9()

@@ -213,6 +213,8 @@ void DrawRealtime::flush()
         gl::ScopedGlslProg prog(s.program);
         gl::ScopedVao vao(s.vao);
         gl::ScopedDepth depth(false, false);
+        // Opacity and crossfade weights are alpha: blend like the plain batch does.
+        gl::ScopedBlendKeepAlpha blend;
         s.vbo->bufferSubData(0, sizeof(Vertex) * static_cast<std::size_t>(s.cursor), s.vertices.get());
         std::vector<int> units(static_cast<std::size_t>(s.slots.max()));
         std::iota(units.begin(), units.end(), 0);

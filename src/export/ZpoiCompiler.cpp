@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <new>
 #include <random>
 
@@ -43,8 +44,18 @@ int countBits(const uint8_t* bytes, int n)
     return bits;
 }
 
+std::mutex uidClockMutex;
+SequenceUidClock uidClock;
+
 void getClockTime(uint64_t& seconds, uint64_t& nanoseconds)
 {
+    {
+        std::lock_guard<std::mutex> lock(uidClockMutex);
+        if (uidClock) {
+            uidClock(seconds, nanoseconds);
+            return;
+        }
+    }
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     seconds = uint64_t(ts.tv_sec);
@@ -80,6 +91,12 @@ struct LineBuffer {
 };
 
 } // namespace
+
+void setSequenceUidClock(SequenceUidClock clock)
+{
+    std::lock_guard<std::mutex> lock(uidClockMutex);
+    uidClock = std::move(clock);
+}
 
 int makeSequenceUid(std::string& out, int kind)
 {

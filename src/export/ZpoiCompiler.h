@@ -5,6 +5,7 @@
 // procedural shape as the device side that reads it: fixed work tables, integer return codes
 // (0 success, negative failure) and diagnostics on stderr.
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -17,6 +18,10 @@ int makeSequenceUid(std::string& out, int kind);
 std::string makeSequenceUid(int kind);
 // Bytes 3, 2, 1, 0 of a new UID as eight lower-case hex digits.
 std::string makeSequenceUidText(int kind);
+// Test seam: the time new UIDs are made from (wall-clock seconds and nanoseconds); an empty
+// function restores the system clock.
+using SequenceUidClock = std::function<void(uint64_t& seconds, uint64_t& nanoseconds)>;
+void setSequenceUidClock(SequenceUidClock clock);
 
 class ZpoiCompiler;
 // Compiles the compiler's lines into `output`; 0 on success, else -1 .. -4.

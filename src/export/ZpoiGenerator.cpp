@@ -2,6 +2,9 @@
 
 #include "app/StatusMessages.h"
 #include "app/ViewState.h"
+#include "export/DataCache.h"
+#include "model/Track.h"
+#include "model/TrackGroup.h"
 #include "fw/Log.h"
 
 #include <algorithm>
@@ -46,6 +49,24 @@ int64_t roundHalfAway(double v)
 
 } // namespace
 
+PlayRange PlayRange::current()
+{
+    return PlayRange{showStartTime, showEndTime, isRepeat};
+}
+
+ZpoiGenerator::ZpoiGenerator()
+    : range(PlayRange::current()), run(std::make_shared<RunState>())
+{
+}
+
+ZpoiGenerator::ZpoiGenerator(std::shared_ptr<TrackGroup> group)
+    : ZpoiGenerator()
+{
+    trackGroup = std::move(group);
+}
+
+ZpoiGenerator::~ZpoiGenerator() = default;
+
 int ZpoiGenerator::ledCount(const DeviceSegment& segment)
 {
     return segment.indexMap.empty() ? segment.resolution : int(segment.indexMap.size());
@@ -61,11 +82,20 @@ std::string ZpoiGenerator::colorToHex(uint8_t red, uint8_t green, uint8_t blue)
 std::string ZpoiGenerator::getZpoiData(const std::vector<std::shared_ptr<ElementData>>& elements,
                                        const DeviceSegment& segment)
 {
+    return getZpoiData(elements, segment, PlayRange::current());
+}
+
+std::string ZpoiGenerator::getZpoiData(const std::vector<std::shared_ptr<ElementData>>& elements,
+                                       const DeviceSegment& segment, const PlayRange& showRange)
+{
     if (elements.empty()) {
         pushStatusMessage("The track does not contain images", false);
         return {};
     }
     KS_LOG_I("Generating Zpoi data for device: " << segment.resolution);
+    if (cache) {
+        cache->progress = 0;
+    }
     setStatusProgressCaption("Composing...");
     lineCount = 1;
 
@@ -73,15 +103,18 @@ std::string ZpoiGenerator::getZpoiData(const std::vector<std::shared_ptr<Element
     ++lineCount;
     const size_t count = elements.size();
     for (size_t i = 0; i < count; ++i) {
-        body += getGapData(elements[i]->startTime, i == 0 ? showStartTime : elements[i - 1]->endTime, segment);
+        body += getGapData(elements[i]->startTime, i == 0 ? showRange.start : elements[i - 1]->endTime, segment);
         body += getImageData(elements[i], segment);
         const int progress = int(float(i) * 100.0f / float(count));
+        if (cache) {
+            cache->progress = progress;
+        }
         if (exportMode) {
             pushStatusMessage("Composing... " + std::to_string(progress) + "%", true);
         }
     }
-    body += getGapData(showEndTime, elements.back()->endTime, segment);
-    if (isRepeat) {
+    body += getGapData(showRange.end, elements.back()->endTime, segment);
+    if (showRange.repeat) {
         body += "*J0\n";
         ++lineCount;
     }
@@ -99,6 +132,9 @@ std::string ZpoiGenerator::getZpoiData(const std::vector<std::shared_ptr<Element
     }
     text += body;
     text += "*E\n";
+    if (cache) {
+        cache->progress = -1;
+    }
     return text;
 }
 

@@ -1,15 +1,46 @@
 #pragma once
-// Turns the export data of a track's elements into Zpoi show text for one LED segment: one "*"
-// command per line, gap blocks of black between elements, one image block per element.
+// Pixel-prop shows of a track group: one generation per LED segment runs on a worker thread and
+// leaves its result in a data cache, from which an upload takes it. First-generation segments
+// get the Zpoi show text (one "*" command per line, gap blocks of black between elements, one
+// image block per element) compiled into the binary show; second-generation segments get one
+// picture text per distinct picture and a show description. The application keeps one more
+// generator that exports the same into a folder the user chooses.
+//
+// Threads: generateZpoi and exportWithDialog run on the main thread. Each generation's worker
+// gets a copy of the generator holding everything it reads (a snapshot of the track, the play
+// range, the segment, the folder, the export mode and its caches), so editing, deleting or a new
+// request while it runs changes nothing it works on, and the owner may drop the generator at any
+// time. Runs of one generator follow each other.
 #include "elements/ElementData.h"
 #include "model/DeviceSegment.h"
 
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace ks {
+
+class DataCache;
+class Track;
+class TrackGroup;
+class TrackList;
+class Zpoi2Cache;
+class Zpoi2imageCache;
+struct Zpoi2Picture;
+
+// The part of the timeline a show is made of.
+struct PlayRange {
+    int32_t start = 0;
+    int32_t end = 0;
+    bool repeat = false;
+
+    // The timeline's play range and repeat flag now (main thread).
+    static PlayRange current();
+};
 
 class ZpoiGenerator {
 public:
@@ -18,9 +49,36 @@ public:
     // Periods above this (62.5 ms in 1/256 microsecond) are written in whole microseconds.
     static constexpr double kLongestFinePeriod = 16000000.0;
 
-    // The show text of the exportable elements (already clipped to the play range), or an empty
-    // text when there are none.
+    ZpoiGenerator();
+    explicit ZpoiGenerator(std::shared_ptr<TrackGroup> group);
+    ~ZpoiGenerator();
+
+    // --- main thread -----------------------------------------------------------------------
+    // Starts a generation of the group's show for `segment`: its cache (new, or the group's
+    // existing one for the segment) gets `bank`, and `listIndex` when it is made. A file export
+    // generates into a cache of its own that no upload sees.
+    void generateZpoi(const DeviceSegment& segment, int bank, int listIndex);
+    // Asks for a folder and exports the selected group's merged show into it.
+    void exportWithDialog(TrackList& trackList, bool secondGeneration);
+    // Exports the group's merged show into `folder` (the export's second half).
+    void exportGroup(const std::shared_ptr<TrackGroup>& group, const std::filesystem::path& folder,
+                     bool secondGeneration);
+    // Every generation started on this generator has stored its result and written its files
+    // (false before the first is started).
+    bool isDone() const;
+
+    // --- worker ----------------------------------------------------------------------------
+    void tGenerateZpoi(DeviceSegment segment);
+    void tGenerateZpoi2(DeviceSegment segment);
+    // Export records of the track's elements that overlap the play range, clipped to it.
+    std::vector<std::shared_ptr<ElementData>> getExportableElements(const DeviceSegment& segment);
+
+    // --- show text -------------------------------------------------------------------------
+    // The show text of the exportable elements (already clipped to the range), or an empty text
+    // when there are none. The form without a range takes the timeline's (main thread).
     std::string getZpoiData(const std::vector<std::shared_ptr<ElementData>>& elements, const DeviceSegment& segment);
+    std::string getZpoiData(const std::vector<std::shared_ptr<ElementData>>& elements, const DeviceSegment& segment,
+                            const PlayRange& showRange);
     // Black from `earlierMs` to `laterMs`; empty when the later time is not after the earlier one.
     std::string getGapData(int laterMs, int earlierMs, const DeviceSegment& segment);
     std::string getImageData(const std::shared_ptr<ElementData>& data, const DeviceSegment& segment);
@@ -29,14 +87,58 @@ public:
                               const std::vector<int32_t>* ledIndexes, int32_t ledIndexBase = 0);
     // "0x" and two upper-case hex digits per channel, red first.
     static std::string colorToHex(uint8_t red, uint8_t green, uint8_t blue);
-
     // LEDs of the segment: its index map's length when it has one, else its resolution.
     static int ledCount(const DeviceSegment& segment);
+    // floor((end - start) x 1000 / column time), 1 when below 2.
+    static int columnCount(int32_t start, int32_t end, double columnMicroS);
+    // One log line of a second-generation show entry.
+    static std::string describePicture(const Zpoi2Picture& picture);
 
+    // --- files -----------------------------------------------------------------------------
+    // The output folder of this generation inside the export (or debug) folder; empty when it
+    // cannot be made.
+    std::filesystem::path makeDebugFolder(const DeviceSegment& segment);
+    static bool writeTextFile(const std::string& text, const std::filesystem::path& path);
+    bool writeZpoiReport(const std::string& text, const DeviceSegment& segment, const std::filesystem::path& path);
+    // Each returns true when every file was written.
+    bool exportZpoiFiles(const std::string& text, const DeviceSegment& segment);
+    bool exportZpoi2Files(const DeviceSegment& segment);
+    // Draw a show text or a picture text as a PNG; false when nothing was written.
+    static bool saveZpoiAsImage(const std::string& text, const std::filesystem::path& path);
+    static bool saveZpoi2AsImage(const std::string& text, const std::filesystem::path& path);
+    // "mm:ss:mmm uuu.fff" of a time in 1/256 microsecond.
+    static std::string formatShowTime(uint64_t time);
+    // Whole microseconds (width 5), "." and the 1/256 remainder (3 digits).
+    static std::string formatPeriod(uint64_t period);
+
+    // --- state -----------------------------------------------------------------------------
+    // The group whose caches receive uploads' results; its name names the export folder.
+    std::shared_ptr<TrackGroup> trackGroup;
+    // What a worker reads: its own snapshot of the track, readied for the segment.
+    std::shared_ptr<Track> track;
     // Lines emitted into the text being built; the "*L" value.
     int lineCount = 0;
-    // A file export runs: progress goes to the status line too.
+    // A file export runs: progress goes to the status line, files are written.
     bool exportMode = false;
+    std::filesystem::path exportFolder;
+    PlayRange range;
+    std::string groupName;
+    // Write the files of every generation into `debugFolder`.
+    bool debugOutput = false;
+    std::filesystem::path debugFolder;
+    // The caches of this generation.
+    std::shared_ptr<DataCache> cache;
+    std::shared_ptr<Zpoi2imageCache> imageCache;
+
+private:
+    // Shared by a generator and the copies its workers run on.
+    struct RunState {
+        std::mutex mutex;
+        std::atomic<int> started{0};
+        std::atomic<int> finished{0};
+    };
+    void finishRun();
+    std::shared_ptr<RunState> run;
 };
 
 } // namespace ks

@@ -91,8 +91,6 @@ public:
     bool updateMainElement();
     bool checkChanged();
     bool takeDirty();
-    // The elements in view, each drawing itself into this track's rectangle.
-    void draw();
     void drawSelection();
 
     // --- state read and written by the group and the track list ------------------------------

@@ -42,6 +42,7 @@ void TrackGroup::setDeviceConfig(const DeviceConfig& config)
         tracks.push_back(tracks.empty() ? std::make_shared<Track>(area, clip, -1.0f) : tracks.back()->clone());
     for (size_t i = 0; i < segmentCount; ++i)
         tracks[i]->setDeviceSegment(deviceConfig.segments[i]);
+    dataCacheList.clear();
     updateTrackHeights(false);
 }
 
@@ -50,6 +51,7 @@ void TrackGroup::addTrack(const TrackRef& track)
     tracks.push_back(track);
     if (tracks.size() > deviceConfig.segments.size())
         deviceConfig.segments.push_back(track->segment);
+    dataCacheList.clear();
     updateTrackHeights(true);
 }
 
@@ -258,6 +260,7 @@ void TrackGroup::update()
     if (stale) {
         for (const auto& t : tracks)
             t->cachesStale = false;
+        dataCacheList.clear();
     }
 }
 
@@ -275,6 +278,8 @@ bool TrackGroup::checkChanged()
     lastActive = active;
     if (tracksChanged || modelChanged)
         mergedTrack.reset();
+    if (modelChanged)
+        dataCacheList.clear();
     return nameChanged || tracksChanged || modelChanged || activeChanged;
 }
 

@@ -3,6 +3,7 @@
 // LED segment of that model, in segment order. Lays its tracks out one under another, sizes and
 // animates them by the track view mode, tells every element who owns it and builds the merged
 // track of a multi-segment prop.
+#include "export/DataCacheList.h"
 #include "model/DeviceConfig.h"
 #include "model/Track.h"
 #include "model/TrackOwnerInfo.h"
@@ -36,7 +37,11 @@ public:
 
     // Grows the model by a copy of the track's segment when the tracks outnumber the segments.
     void addTrack(const TrackRef& track);
-    void clearTracks() { tracks.clear(); }
+    void clearTracks()
+    {
+        tracks.clear();
+        dataCacheList.clear();
+    }
     size_t getTrackCount() const { return tracks.size(); }
     TrackRef getFirstTrack() const { return tracks.empty() ? nullptr : tracks[0]; }
     TrackRef getSecondTrack() const { return tracks.size() < 2 ? nullptr : tracks[1]; }
@@ -48,6 +53,10 @@ public:
     TrackRef getMergedTrack();
     // A snapshot for a show generator's worker, readied for `segment`; never a live track.
     TrackRef getExportTrack(const DeviceSegment& segment);
+
+    // What the show generators made of this group, per segment; cleared whenever the
+    // group's content changes.
+    DataCacheList& getDataCacheList() { return dataCacheList; }
 
     // --- layout ----------------------------------------------------------------------------
     // Stacks the tracks from `y` below the top of the content area.
@@ -94,6 +103,7 @@ private:
     bool lastActive = false;
     bool dirty = false;
     TrackRef mergedTrack;
+    DataCacheList dataCacheList;
 
     void unselectTracks();
     void refreshGroupRect();

@@ -66,6 +66,12 @@ void TrackList::onGroupsChanged()
     onTrackListChanged.call();
 }
 
+void TrackList::releaseExportCaches()
+{
+    for (const auto& g : getGroups(true))
+        g->getDataCacheList().clear();
+}
+
 void TrackList::reset()
 {
     currentTime = 0;

@@ -45,6 +45,8 @@ public:
     std::vector<TrackRef> getTracks(bool main = false);
     uint32_t getTrackCount();
     size_t getElementCount();
+    // Drops what the show generators made of every group.
+    void releaseExportCaches();
 
     // --- layout ----------------------------------------------------------------------------
     // The current groups stacked with a 1-pixel gap; 0 for an empty show.

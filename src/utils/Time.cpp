@@ -105,10 +105,24 @@ std::string getTimeText(std::chrono::system_clock::time_point when)
     return localText(static_cast<std::time_t>(secs.count()), "%H:%M:%S") + buf;
 }
 
+std::string getTimestamp()
+{
+    return getTimestamp(std::chrono::system_clock::now());
+}
+
+std::string getTimestamp(std::chrono::system_clock::time_point when)
+{
+    return localText(std::chrono::system_clock::to_time_t(when), "%F %T");
+}
+
 std::string getFileTimestamp()
 {
-    std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::string text = localText(now, "%F %T");
+    return getFileTimestamp(std::chrono::system_clock::now());
+}
+
+std::string getFileTimestamp(std::chrono::system_clock::time_point when)
+{
+    std::string text = getTimestamp(when);
     std::replace(text.begin(), text.end(), ':', '.');
     return text;
 }

@@ -23,8 +23,11 @@ int pixelsToTime(float px);
 std::string getTimeText();
 std::string getTimeText(std::chrono::system_clock::time_point when);
 
-// Local "YYYY-MM-DD HH.MM.SS": a time stamp that is safe in file names.
+// Local date and time "YYYY-MM-DD HH:MM:SS"; the file form has "." for ":" (safe in file names).
+std::string getTimestamp();
+std::string getTimestamp(std::chrono::system_clock::time_point when);
 std::string getFileTimestamp();
+std::string getFileTimestamp(std::chrono::system_clock::time_point when);
 
 // Whole minutes since 2025-01-01 00:00 UTC: a compact stamp the devices store.
 uint32_t getMinutesSince2025();

@@ -1,6 +1,8 @@
 #include "TestElements.h"
 
 #include "draw/DrawFixture.h"
+#include "draw/UiTextures.h"
+#include "app/ViewState.h"
 #include "elements/CrossfadeElement.h"
 #include "elements/RqGradientElement.h"
 #include "elements/RqSolidElement.h"
@@ -263,6 +265,35 @@ TEST_F(CrossfadeRender, withoutASegmentTheTextureIsARedSquare)
     EXPECT_EQ(texture->getSize(), ivec2(10, 10));
     EXPECT_EQ(c->fbo->readPixels8u().getPixel({5, 5}), ColorA8u(255, 0, 0, 255));
     EXPECT_FALSE(c->dirty);
+}
+
+TEST_F(CrossfadeRender, onAStripWithoutPicturesTheCrossfadeIsGreyWithAnAlert)
+{
+    UiTextures::load();
+    auto red = std::make_shared<RqSolidElement>(Color(1, 0, 0));
+    red->setTimes(0, 1000);
+    auto c = crossfadeAt(1000, 2000);
+    auto blue = std::make_shared<RqSolidElement>(Color(0, 0, 1));
+    blue->setTimes(2000, 3000);
+    c->checkNeighbors({red, c, blue});
+
+    DeviceSegment radio(8, HardwareParams(1000.0, 1000.0, 96.0f, 0));
+    const float zoom = timelineZoom;
+    timelineZoom = 0.03f; // the crossfade from 30 to 60 points
+    c->draw(radio, Rectf(0, 0, 64, 40), 0.0f, 1.0f);
+    timelineZoom = zoom;
+    EXPECT_EQ(c->segment, radio);
+    // The alert picture comes last.
+    const auto vertices = Draw::getQueuedVertices();
+    ASSERT_GE(vertices.size(), 4u);
+    EXPECT_GT(vertices.back().tid, 0.0f);
+    // The background, red turned grey, shows where the next colour has not yet faded in.
+    const Surface frame = render();
+    const ColorA8u left = frame.getPixel({30, 5});
+    EXPECT_NEAR(left.r, 77, 10);
+    EXPECT_NEAR(left.g, 77, 10);
+    EXPECT_NEAR(left.b, 77, 10);
+    EXPECT_GT(frame.getPixel({58, 5}).b, 200) << "blue at the end of the fade";
 }
 
 } // namespace

@@ -35,3 +35,22 @@ TEST(JsonTree, writesMembersInInsertionOrderAndReadsThemBack)
     EXPECT_EQ(back.getChild("list.0").getValue<double>(), 0.1);
     EXPECT_FALSE(back.getChild("list.1").getValue<bool>());
 }
+
+TEST(JsonTree, realsMadeAsRealsStayRealsInTheirShortestForm)
+{
+    struct Case {
+        float value;
+        const char* text;
+    };
+    for (const Case& c : {Case{2.0f, "2.0"}, Case{0.125f, "0.125"}, Case{0.1f, "0.1"}, Case{1e-5f, "1e-05"},
+                          Case{60606.06f, "60606.06"}, Case{-4.0f, "-4.0"}, Case{1.0f / 3.0f, "0.33333334"}}) {
+        const JsonTree node = JsonTree::makeReal("p", c.value);
+        EXPECT_EQ(node.getValue(), c.text) << c.text;
+        EXPECT_EQ(node.getValueType(), JsonTree::ValueType::Double);
+        EXPECT_EQ(node.getValue<float>(), c.value);
+    }
+    JsonTree root = JsonTree::makeObject();
+    root.addChild(JsonTree::makeReal("p", 2.0f));
+    EXPECT_NE(root.serialize().find("2.0"), std::string::npos);
+    EXPECT_EQ(JsonTree::parse(root.serialize()).getChild("p").getValue<float>(), 2.0f);
+}

@@ -2,6 +2,7 @@
 
 #include "app/SettingsValues.h"
 #include "model/TrackGroup.h"
+#include "model/TrackList.h"
 
 #include <gtest/gtest.h>
 
@@ -263,6 +264,41 @@ TEST_F(TrackGroupTest, aCloneCopiesTracksNameModelAndActiveFlag)
     ASSERT_EQ(copy->getTrackCount(), 2u);
     EXPECT_NE(copy->getFirstTrack(), group->getFirstTrack());
     EXPECT_EQ(spans(*copy->getSecondTrack()), spans(*group->getSecondTrack()));
+}
+
+TEST_F(TrackGroupTest, generatedDataIsDroppedWhenTheShowChanges)
+{
+    auto group = groupWithOneTrack();
+    auto& caches = group->getDataCacheList();
+    const DeviceSegment s = strip(72);
+    // Settles the group's changes, then generates.
+    auto fill = [&] {
+        group->checkChanged();
+        group->update();
+        if (!caches.hasCache(s))
+            caches.createCache(s, 0);
+    };
+
+    fill();
+    ASSERT_TRUE(caches.hasCache(s));
+    group->checkChanged();
+    group->update();
+    EXPECT_TRUE(caches.hasCache(s)) << "nothing changed";
+
+    group->getFirstTrack()->addElement(solid(2000, 3000), false);
+    group->checkChanged();
+    group->update();
+    EXPECT_FALSE(caches.hasCache(s)) << "a track changed";
+
+    fill();
+    group->setDeviceConfig(modelWith({strip(60), strip(70)}));
+    EXPECT_FALSE(caches.hasCache(s)) << "the model changed";
+
+    fill();
+    TrackList list;
+    list.modifyGroups([&](std::vector<TrackGroupRef>& groups) { groups.push_back(group); });
+    list.releaseExportCaches();
+    EXPECT_FALSE(caches.hasCache(s));
 }
 
 } // namespace

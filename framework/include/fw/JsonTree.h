@@ -36,6 +36,9 @@ public:
     JsonTree(const std::string& key, float value);
     JsonTree(const std::string& key, double value);
 
+    // A real that every reader takes as one: the shortest text that reads back to the same
+    // float, always with a fraction or an exponent ("2.0", "0.125", "1e-05").
+    static JsonTree makeReal(const std::string& key, float value);
     static JsonTree makeObject(const std::string& key = "");
     static JsonTree makeArray(const std::string& key = "");
     // Throws ExcParse on malformed text.

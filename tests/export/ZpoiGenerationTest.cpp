@@ -1,0 +1,389 @@
+#include "app/Developer.h"
+#include "app/StatusMessages.h"
+#include "app/ViewState.h"
+#include "export/DataCache.h"
+#include "export/ZpoiGenerator.h"
+#include "elements/RqGradientElement.h"
+#include "elements/RqSolidElement.h"
+#include "fw/Dialogs.h"
+#include "fw/JsonTree.h"
+#include "model/TrackGroup.h"
+#include "model/TrackList.h"
+#include "support/TempDataDir.h"
+#include "utils/SerialUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace ks {
+namespace {
+
+namespace fs = std::filesystem;
+
+DeviceSegment pixelStrip(int leds, bool zpoi2 = false)
+{
+    DeviceSegment s(leds, HardwareParams(1840.0, 1000.0, 96.0f, 2));
+    s.zpoi2 = zpoi2;
+    return s;
+}
+
+AbstractElementRef solidAt(int32_t start, int32_t end, Color color = Color(1, 0, 0))
+{
+    auto e = std::make_shared<RqSolidElement>(color);
+    e->setTimes(start, end);
+    return e;
+}
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> texts(const std::vector<StatusMessage>& messages)
+{
+    std::vector<std::string> result;
+    for (const auto& m : messages)
+        result.push_back(m.text);
+    return result;
+}
+
+size_t countOf(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+std::vector<fs::path> entriesOf(const fs::path& folder)
+{
+    std::vector<fs::path> result;
+    for (const auto& entry : fs::directory_iterator(folder))
+        result.push_back(entry.path());
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+bool waitFor(const std::function<bool()>& condition)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+class ZpoiGeneration : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetProjectGlobals();
+        showStartTime = 1000;
+        showEndTime = 10000;
+        takeStatusMessages();
+        exportFolder = dataDir.root() / "exports";
+        fs::create_directories(exportFolder);
+    }
+    void TearDown() override
+    {
+        fw::dialogs::setRunner({});
+        resetProjectGlobals();
+        takeStatusMessages();
+    }
+
+    // One pixel prop of 80 LEDs: an element ending where the play range starts, then two.
+    std::shared_ptr<TrackGroup> makeGroup(const std::string& name, std::vector<AbstractElementRef> elements = {})
+    {
+        auto group = std::make_shared<TrackGroup>(&area, &clip);
+        DeviceConfig model;
+        model.segments = {pixelStrip(80)};
+        group->setDeviceConfig(model);
+        group->setName(name);
+        if (elements.empty())
+            elements = {solidAt(0, 1000), solidAt(1000, 3000), solidAt(3000, 6000, Color(0, 0, 1))};
+        for (auto& e : elements)
+            group->getFirstTrack()->addElement(e, false);
+        return group;
+    }
+
+    // The only folder an export made.
+    fs::path onlyFolder() const
+    {
+        const auto entries = entriesOf(exportFolder);
+        EXPECT_EQ(entries.size(), 1u);
+        return entries.empty() ? fs::path() : entries.front();
+    }
+
+    test::TempDataDir dataDir;
+    fs::path exportFolder;
+    Rectf area, clip;
+};
+
+TEST_F(ZpoiGeneration, anUploadGenerationFillsTheGroupsCache)
+{
+    auto group = makeGroup("Poi");
+    ZpoiGenerator generator(group);
+    EXPECT_FALSE(generator.isDone());
+    const DeviceSegment segment = pixelStrip(80);
+    generator.generateZpoi(segment, 3, 2);
+    ASSERT_TRUE(waitFor([&] { return generator.isDone(); }));
+
+    auto cache = group->getDataCacheList().getCache(segment);
+    ASSERT_TRUE(cache);
+    EXPECT_TRUE(cache->done);
+    EXPECT_EQ(cache->bank, 3);
+    EXPECT_EQ(cache->listIndex, 2);
+    EXPECT_EQ(cache->progress, -1);
+    const std::string text = cache->getZpoiData();
+    EXPECT_EQ(text.rfind("*L", 0), 0u);
+    // Two image blocks and the gap to the end of the range; the element that ends where the
+    // range starts is left out.
+    EXPECT_EQ(countOf(text, "*K\n"), 3u);
+    EXPECT_GT(cache->getBinarySize(), 8u);
+    EXPECT_TRUE(fs::is_empty(exportFolder)) << "an upload writes no files";
+}
+
+TEST_F(ZpoiGeneration, theDebugSwitchWritesEveryGenerationIntoTheDataFolder)
+{
+    const fs::path savedData = appDataDir;
+    appDataDir = dataDir.appData();
+    Developer::debugZpoiOutput = true;
+    ZpoiGenerator generator(makeGroup("Poi"));
+    generator.generateZpoi(pixelStrip(80), 0, 0);
+    const bool finished = waitFor([&] { return generator.isDone(); });
+    Developer::debugZpoiOutput = false;
+    appDataDir = savedData;
+    ASSERT_TRUE(finished);
+
+    const auto folders = entriesOf(dataDir.appData() / "debugZpoi");
+    ASSERT_EQ(folders.size(), 1u);
+    const std::string name = folders[0].filename().string();
+    EXPECT_TRUE(fs::exists(folders[0] / (name + ".zpoi")));
+    EXPECT_TRUE(fs::exists(folders[0] / (name + " images") / "1.png"));
+    EXPECT_TRUE(takeStatusMessages().empty()) << "only exports report";
+}
+
+TEST_F(ZpoiGeneration, anExportWritesItsFilesIntoAFolderOfItsOwn)
+{
+    auto group = makeGroup("Poi A");
+    ZpoiGenerator exporter;
+    exporter.exportGroup(group, exportFolder, false);
+    ASSERT_TRUE(waitFor([&] { return exporter.isDone(); }));
+
+    const fs::path folder = onlyFolder();
+    const std::string name = folder.filename().string();
+    EXPECT_TRUE(std::regex_match(name, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}\.\d{2}\.\d{2} 80 Poi A)"))) << name;
+    const std::string show = readFile(folder / (name + ".zpoi"));
+    EXPECT_EQ(show.rfind("*L", 0), 0u);
+    const std::string report = readFile(folder / (name + ".log"));
+    EXPECT_NE(report.find("App version: "), std::string::npos);
+    EXPECT_NE(report.find("Poi A\n"), std::string::npos);
+    EXPECT_NE(report.find("Target device resolution: 80 px   Lower scale limit: 1000 microseconds\n\n"),
+              std::string::npos);
+    EXPECT_EQ(countOf(report, " || "), 3u) << report;
+    EXPECT_TRUE(fs::exists(folder / (name + ".png")));
+    EXPECT_EQ(entriesOf(folder / (name + " images")),
+              (std::vector<fs::path>{folder / (name + " images") / "0.png", folder / (name + " images") / "1.png"}));
+
+    const auto messages = texts(takeStatusMessages());
+    // Progress texts replace each other; the last one stays before the result.
+    EXPECT_EQ(messages, (std::vector<std::string>{"Composing... 50%", "Zpoi data exported."}));
+    EXPECT_EQ(group->getDataCacheList().size(), 0u) << "an export keeps its cache to itself";
+    EXPECT_EQ(exportDir, exportFolder);
+}
+
+TEST_F(ZpoiGeneration, namesCannotLeadOutOfTheChosenFolder)
+{
+    auto group = makeGroup("../../escape/..");
+    ZpoiGenerator exporter;
+    exporter.exportGroup(group, exportFolder, false);
+    ASSERT_TRUE(waitFor([&] { return exporter.isDone(); }));
+    const fs::path folder = onlyFolder();
+    EXPECT_EQ(folder.parent_path(), exportFolder);
+    EXPECT_TRUE(fs::is_directory(folder));
+    EXPECT_FALSE(fs::exists(dataDir.root() / "escape"));
+}
+
+TEST_F(ZpoiGeneration, aFailedWriteIsReportedInsteadOfSuccess)
+{
+    const fs::path notAFolder = exportFolder / "file";
+    std::ofstream(notAFolder) << "x";
+    ZpoiGenerator exporter;
+    exporter.exportGroup(makeGroup("Poi"), notAFolder, false);
+    ASSERT_TRUE(waitFor([&] { return exporter.isDone(); }));
+    const auto messages = texts(takeStatusMessages());
+    EXPECT_EQ(messages.back(), "Zpoi data export failed.");
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Zpoi data exported."), 0);
+}
+
+TEST_F(ZpoiGeneration, cancellingTheFolderDialogAsksForAFolder)
+{
+    fw::dialogs::setRunner([](const std::vector<std::string>&) { return fw::dialogs::RunResult{1, ""}; });
+    TrackList trackList;
+    ZpoiGenerator exporter;
+    exporter.exportWithDialog(trackList, false);
+    EXPECT_EQ(texts(takeStatusMessages()), (std::vector<std::string>{"Please select a folder."}));
+    EXPECT_FALSE(exporter.isDone());
+
+    // A chosen folder without a selected group does nothing and says nothing.
+    fw::dialogs::setRunner([&](const std::vector<std::string>&) {
+        return fw::dialogs::RunResult{0, exportFolder.string() + "\n"};
+    });
+    exporter.exportWithDialog(trackList, true);
+    EXPECT_TRUE(takeStatusMessages().empty());
+    EXPECT_TRUE(fs::is_empty(exportFolder));
+
+    // With a selected group, actions 21 and 22 export its show into the chosen folder.
+    auto group = makeGroup("Chosen");
+    trackList.modifyGroups([&](std::vector<TrackGroupRef>& groups) { groups.push_back(group); });
+    group->select();
+    exporter.exportWithDialog(trackList, true);
+    ASSERT_TRUE(waitFor([&] { return exporter.isDone(); }));
+    EXPECT_TRUE(fs::exists(onlyFolder() / "show.json"));
+    EXPECT_EQ(texts(takeStatusMessages()).back(), "Zpoi2 data exported.");
+}
+
+TEST_F(ZpoiGeneration, identicalPicturesOfASecondGenerationShowAreStoredOnce)
+{
+    auto group = makeGroup("Pixel", {solidAt(1000, 2000), solidAt(2000, 3000), solidAt(3000, 4000, Color(0, 1, 0))});
+    ZpoiGenerator exporter;
+    exporter.exportGroup(group, exportFolder, true);
+    ASSERT_TRUE(waitFor([&] { return exporter.isDone(); }));
+
+    const fs::path folder = onlyFolder();
+    const std::string log = readFile(folder / "elmntCache.log");
+    const size_t fresh = log.find(" NEW IMG\n");
+    const size_t cached = log.find(" FROM CACHE\n");
+    ASSERT_NE(fresh, std::string::npos) << log;
+    ASSERT_NE(cached, std::string::npos) << log;
+    EXPECT_LT(fresh, cached);
+    EXPECT_EQ(countOf(log, " NEW IMG\n"), 2u);
+    EXPECT_NE(log.find("Show length: 9000 ms\n"), std::string::npos);
+
+    size_t pictures = 0;
+    for (const auto& entry : entriesOf(folder))
+        pictures += entry.extension() == ".zpoi";
+    EXPECT_EQ(pictures, 2u);
+    EXPECT_TRUE(fs::exists(folder / "imgCache.log"));
+
+    const fw::JsonTree show = fw::JsonTree::parse(readFile(folder / "show.json"));
+    EXPECT_EQ(show.getValueForKey<int>("ShowLen"), 9000);
+    const auto& picts = show.getChild("Picts");
+    ASSERT_EQ(picts.getNumChildren(), 3u);
+    EXPECT_EQ(picts.getChild(0).getValueForKey<uint32_t>("UID2"), picts.getChild(1).getValueForKey<uint32_t>("UID2"));
+    EXPECT_NE(picts.getChild(0).getValueForKey<uint32_t>("UID2"), picts.getChild(2).getValueForKey<uint32_t>("UID2"));
+    EXPECT_EQ(picts.getChild(1).getValueForKey<int>("Start"), 1000);
+    EXPECT_EQ(texts(takeStatusMessages()).back(), "Zpoi2 data exported.");
+
+    // The same show again writes no picture text: every picture comes from the cache.
+    exporter.exportGroup(group, exportFolder, true);
+    ASSERT_TRUE(waitFor([&] { return exporter.isDone(); }));
+    auto images = group->getDataCacheList().getImageCache(pixelStrip(80, true));
+    ASSERT_TRUE(images);
+    EXPECT_EQ(images->getImages().size(), 2u);
+    EXPECT_EQ(countOf(images->getLog(), "ADDED "), 2u) << "no picture written twice";
+}
+
+TEST_F(ZpoiGeneration, aSecondGenerationUploadLeavesItsDescriptionAndPictures)
+{
+    auto group = makeGroup("Pixel", {solidAt(1000, 2000), solidAt(2000, 3000), solidAt(3000, 4000, Color(0, 1, 0))});
+    const DeviceSegment segment = pixelStrip(80, true);
+    ZpoiGenerator generator(group);
+    generator.generateZpoi(segment, 1, 0);
+    ASSERT_TRUE(waitFor([&] { return generator.isDone(); }));
+    auto description = group->getDataCacheList().getZpoi2Cache(segment);
+    ASSERT_TRUE(description);
+    EXPECT_TRUE(description->done);
+    EXPECT_EQ(description->progress, -1);
+    const auto pictures = description->getPictures();
+    ASSERT_EQ(pictures.size(), 3u);
+    EXPECT_EQ(pictures[0].key, pictures[1].key);
+    EXPECT_EQ(pictures[0].start, 0);
+    EXPECT_EQ(pictures[0].duration, 1000);
+    const auto images = group->getDataCacheList().getImageCache(segment)->getImages();
+    ASSERT_EQ(images.size(), 2u);
+    // One colour over 80 LEDs in one column: four fixed lines and one run.
+    EXPECT_EQ(images[0]->text, "*L5\n*X80\n*Y1\n*80,0xFF0000\n*E\n");
+    EXPECT_EQ(images[0]->pictureKey.ids, (std::vector<uint64_t>{20}));
+    EXPECT_EQ(images[0]->pictureKey.hash, images[0]->contentKey.hash);
+    EXPECT_EQ(images[0]->contentKey.ids, (std::vector<uint64_t>{1, 80}));
+    EXPECT_TRUE(takeStatusMessages().empty()) << "uploads show no progress text";
+}
+
+TEST_F(ZpoiGeneration, aSecondExportWhileOneRunsCannotChangeTheFirst)
+{
+    std::vector<AbstractElementRef> many;
+    for (int t = 1000; t < 10000; t += 10)
+        many.push_back(solidAt(t, t + 10, Color(float(t % 7) / 7.0f, 0.5f, 0.2f)));
+    auto first = makeGroup("First", many);
+    auto second = makeGroup("Second");
+    const fs::path otherFolder = dataDir.root() / "other";
+    fs::create_directories(otherFolder);
+
+    ZpoiGenerator exporter;
+    exporter.exportGroup(first, exportFolder, false);
+    exporter.exportGroup(second, otherFolder, true);
+    ASSERT_TRUE(waitFor([&] { return exporter.isDone(); }));
+
+    const fs::path a = onlyFolder();
+    EXPECT_NE(a.filename().string().find(" 80 First"), std::string::npos);
+    EXPECT_TRUE(fs::exists(a / (a.filename().string() + ".zpoi")));
+    EXPECT_FALSE(fs::exists(a / "show.json"));
+    const auto others = entriesOf(otherFolder);
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_NE(others[0].filename().string().find(" 80 Second"), std::string::npos);
+    EXPECT_TRUE(fs::exists(others[0] / "show.json"));
+}
+
+// Run under ThreadSanitizer too (scripts/tsan): the worker reads only its own copies while the
+// main thread edits, deletes and drops everything it started from.
+TEST_F(ZpoiGeneration, editingDeletingAndCancellingWhileAGenerationRunsIsSafe)
+{
+    std::vector<AbstractElementRef> many;
+    for (int t = 1000; t < 9000; t += 4) {
+        if (t % 8)
+            many.push_back(solidAt(t, t + 4, Color(0.1f, 0.2f, float(t % 5) / 5.0f)));
+        else
+            many.push_back(std::make_shared<RqGradientElement>(Color(1, 0, 0), Color(0, 0, 1)));
+        many.back()->setTimes(t, t + 4);
+    }
+    auto group = makeGroup("Busy", many);
+    const DeviceSegment segment = pixelStrip(80);
+    auto generator = std::make_unique<ZpoiGenerator>(group);
+    generator->generateZpoi(segment, 0, 0);
+    auto cache = group->getDataCacheList().getCache(segment);
+    ASSERT_TRUE(cache);
+    generator.reset();
+
+    auto track = group->getFirstTrack();
+    int round = 0;
+    while (!cache->done && round < 2000) {
+        ++round;
+        for (auto& e : track->elements) {
+            if (auto solid = std::dynamic_pointer_cast<RqSolidElement>(e))
+                solid->color = Color(float(round % 3) / 3.0f, 0.0f, 1.0f);
+            e->selected = (e->startTime / 4 + round) % 11 == 0;
+        }
+        track->deleteSelectedElements();
+        track->addElement(solidAt(9000 + round, 9001 + round), false);
+        group->checkChanged();
+        group->update();
+        showStartTime = round % 100;
+    }
+    ASSERT_TRUE(waitFor([&] { return cache->done.load(); }));
+    EXPECT_FALSE(cache->isEmpty());
+    EXPECT_FALSE(group->getDataCacheList().hasCache(segment)) << "the edits made the group's caches stale";
+}
+
+} // namespace
+} // namespace ks
