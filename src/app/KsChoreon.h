@@ -2,6 +2,7 @@
 // The application object: the only object the program entry creates. It runs the start-up
 // (splash, managers in order, main window), the frame loop, input routing and shutdown.
 #include "app/Keyboard.h"
+#include "export/RqExport.h"
 #include "files/Filesystem.h"
 #include "model/TrackList.h"
 #include "fw/App.h"
@@ -85,6 +86,8 @@ private:
     std::shared_ptr<UpdateChecker> updateChecker;
     // The show; empty until the post-setup step.
     std::shared_ptr<TrackList> trackList;
+    // QSF script file export.
+    RqExport rqExport;
     // Exports pixel-prop shows into a folder the user chooses (actions 21 and 22).
     std::shared_ptr<ZpoiGenerator> zpoiExporter;
     // Application time (s) of the last accepted left press, for double clicks.

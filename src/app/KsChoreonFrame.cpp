@@ -71,6 +71,8 @@ void KsChoreon::dispatchActions()
 {
     if (takeAction(action::FitWindow16x9))
         fitWindowTo16x9();
+    if (takeAction(action::ExportQsf))
+        rqExport.save(trackList);
     if (takeAction(action::ExportZpoi0) && trackList)
         zpoiExporter->exportWithDialog(*trackList, false);
     if (takeAction(action::ExportZpoi1) && trackList)

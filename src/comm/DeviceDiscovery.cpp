@@ -248,6 +248,12 @@ SerialDeviceRef DeviceList::findZpoiOrRq2Device(const std::string& devicePath)
     }
     log("\t\t - is open");
 
+    // A prop restarted into its boot loader comes back on a new port and is not asked "v".
+    if (auto updating = getUpdatingZpoi()) {
+        waitForZpoiBootLoader(serial, updating);
+        return nullptr;
+    }
+
     utils::sleepMs(10);
     serial->write("v\n");
     utils::sleepMs(50);
@@ -290,6 +296,35 @@ SerialDeviceRef DeviceList::findZpoiOrRq2Device(const std::string& devicePath)
     forceCheck = true;
     probeRetryAt[devicePath] = passTime + probeBackoff;
     return nullptr;
+}
+
+void DeviceList::waitForZpoiBootLoader(const std::shared_ptr<AbstractSerial>& serial,
+                                       const std::shared_ptr<ZpoiDevice>& zpoi)
+{
+    log("\t\t - update zpoi, find zpoi bootloader string...");
+    const double start = now();
+    std::string text;
+    // Closing the list must not wait out the boot loader.
+    while (running) {
+        if (now() - start >= bootLoaderWait) {
+            log("\t\t - abort zpoi update FW");
+            // The next pass that misses the prop's old port drops it.
+            zpoi->updatingFw = false;
+            return;
+        }
+        while (serial->available() > 0) {
+            std::string bytes = serial->read();
+            if (bytes.empty())
+                break;
+            text += bytes;
+            if (utils::containsAny(text, {"BOOT01", "OFF1"})) {
+                log("\t\t - yes, this is port for zpoi bootloader");
+                // TODO(firmware): give the port to the prop's firmware update.
+                return;
+            }
+        }
+        utils::sleepMs(200);
+    }
 }
 
 void DeviceList::initializeDevices()

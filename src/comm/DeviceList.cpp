@@ -133,6 +133,54 @@ std::vector<std::shared_ptr<ZpoiDevice>> DeviceList::getZpoiDevices()
     return out;
 }
 
+std::vector<std::shared_ptr<ZpoiDevice>> DeviceList::getSelectedZpoiDevices()
+{
+    std::vector<std::shared_ptr<ZpoiDevice>> out;
+    for (const auto& zpoi : getZpoiDevices())
+        if (zpoi->isSelected)
+            out.push_back(zpoi);
+    return out;
+}
+
+std::shared_ptr<ZpoiDevice> DeviceList::getUpdatingZpoi()
+{
+    for (const auto& zpoi : getZpoiDevices())
+        if (zpoi->isUpdatingFw())
+            return zpoi;
+    return nullptr;
+}
+
+std::shared_ptr<ZpoiDevice> DeviceList::getZpoiForUpdate()
+{
+    auto props = getZpoiDevices();
+    if (props.empty())
+        return nullptr;
+    for (const auto& zpoi : props)
+        if (zpoi->selectedForUpdate)
+            return zpoi;
+    props.front()->selectedForUpdate = true;
+    return props.front();
+}
+
+void DeviceList::selectZpoi(uint32_t index)
+{
+    auto props = getZpoiDevices();
+    if (props.empty())
+        return;
+    for (const auto& zpoi : props)
+        zpoi->isSelected = false;
+    const auto& chosen = props[index % props.size()];
+    chosen->isSelected = true;
+    chosen->flashIdentify();
+}
+
+void DeviceList::eraseBankOnSelected(int bank)
+{
+    // Each prop erases on its own worker and port, so they run side by side.
+    for (const auto& zpoi : getSelectedZpoiDevices())
+        zpoi->eraseBank(bank);
+}
+
 std::vector<DeviceHandleRef> DeviceList::getDeviceHandles()
 {
     std::vector<DeviceHandleRef> handles;

@@ -22,6 +22,7 @@
 
 namespace ks {
 
+class AbstractSerial;
 class FirmwareConfig;
 
 // Some connected device can start shows on command; read by the timeline toolbar every frame.
@@ -56,6 +57,16 @@ public:
     std::vector<SerialDeviceRef> getDevices();
     // The pixel props, in the order they were found.
     std::vector<std::shared_ptr<ZpoiDevice>> getZpoiDevices();
+    std::vector<std::shared_ptr<ZpoiDevice>> getSelectedZpoiDevices();
+    // The first pixel prop whose firmware update waits for its boot-loader port; null when none.
+    std::shared_ptr<ZpoiDevice> getUpdatingZpoi();
+    // The pixel prop chosen for a manual firmware update; with none chosen the first one becomes
+    // the chosen one. Null without pixel props.
+    std::shared_ptr<ZpoiDevice> getZpoiForUpdate();
+    // Selects only the pixel prop at `index` (modulo their number) and flashes its LEDs.
+    void selectZpoi(uint32_t index);
+    // Erases the bank (0-based) on every selected pixel prop.
+    void eraseBankOnSelected(int bank);
     // The frame loop's poll of every device, in list order, under the list's mutex.
     void updateDevices();
 
@@ -108,6 +119,8 @@ public:
     // A port that did not answer the probe usefully is not probed again sooner, unless a device
     // dialog forces a pass: unrelated gadgets must not get "v" several times a second.
     static constexpr double probeBackoff = 5.0;
+    // How long a new port may take to announce itself as a pixel prop's boot loader.
+    static constexpr double bootLoaderWait = 10.0;
 
 private:
     enum class ProbeResult { Unrecognised, Zpoi, Rq2, RemoteNew, RemotePro, RemoteClassic };
@@ -117,6 +130,8 @@ private:
     double now() const;
     std::vector<SerialDeviceRef> devicesOfKind(SerialDeviceKind kind);
     void probeAndAppend(const std::string& devicePath);
+    // Listens on a new port for the boot loader a pixel prop's firmware update waits for.
+    void waitForZpoiBootLoader(const std::shared_ptr<AbstractSerial>& serial, const std::shared_ptr<ZpoiDevice>& zpoi);
     void connectRemote(const std::string& devicePath, RemoteType type);
     void initializeDevices();
     void updateCanRunShow();

@@ -172,6 +172,8 @@ public:
     std::atomic<bool> updatingFw{false};
     std::vector<std::string> fwLines;
     std::atomic<bool> isSelected{false};
+    // Chosen in the firmware wizard as the prop a manual update goes to.
+    std::atomic<bool> selectedForUpdate{false};
     std::mutex portMutex;
     // Application time (s) when the last upload started.
     std::atomic<double> lastActionTime{0.0};

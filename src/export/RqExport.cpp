@@ -9,6 +9,7 @@
 #include "fw/SafeFile.h"
 #include "model/Track.h"
 #include "model/TrackGroup.h"
+#include "model/TrackList.h"
 #include "utils/Text.h"
 
 #include <algorithm>
@@ -24,6 +25,11 @@ int playDuration()
 }
 
 } // namespace
+
+void RqExport::save(const std::shared_ptr<TrackList>& trackList)
+{
+    saveGroups(trackList->getActiveGroups());
+}
 
 void RqExport::saveGroups(const std::vector<std::shared_ptr<TrackGroup>>& groups)
 {

@@ -12,11 +12,13 @@ namespace ks {
 class AbstractElement;
 class Track;
 class TrackGroup;
+class TrackList;
 
 class RqExport {
 public:
-    // Asks for a folder and writes the script of each of `groups` (the active groups) into it.
-    // Main thread.
+    // Asks for a folder and writes the script of every active group into it (action 19, main thread).
+    void save(const std::shared_ptr<TrackList>& trackList);
+    // The same for a given list of groups.
     void saveGroups(const std::vector<std::shared_ptr<TrackGroup>>& groups);
 
     // The script of one group; empty for a group of three or more tracks whose first track is

@@ -371,6 +371,13 @@ bool Track::takeDirty()
     return was;
 }
 
+void Track::draw()
+{
+    const float offset = getOffsetX();
+    for (AbstractElement* e : getVisibleElements())
+        e->draw(segment, rect, offset, 1.0f);
+}
+
 void Track::drawSelection()
 {
     const float offset = getOffsetX();

@@ -91,6 +91,8 @@ public:
     bool updateMainElement();
     bool checkChanged();
     bool takeDirty();
+    // The elements in view, each drawing itself into this track's rectangle.
+    void draw();
     void drawSelection();
 
     // --- state read and written by the group and the track list ------------------------------

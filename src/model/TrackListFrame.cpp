@@ -146,6 +146,8 @@ void TrackList::draw()
     Draw::flush();
 
     const auto visible = getVisibleTracks();
+    for (const auto& t : visible)
+        t->draw();
     DrawRealtime::flush();
 
     // Dims the show outside the play range.

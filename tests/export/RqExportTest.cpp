@@ -7,6 +7,7 @@
 #include "fw/Dialogs.h"
 #include "model/Track.h"
 #include "model/TrackGroup.h"
+#include "model/TrackList.h"
 #include "support/TempDataDir.h"
 
 #include <gtest/gtest.h>
@@ -234,6 +235,26 @@ TEST_F(RqExportTest, saveWritesOneFilePerGroup)
     exporter.saveGroups({one});
     EXPECT_EQ(texts(takeStatusMessages()), (std::vector<std::string>{"Please select a folder."}));
     EXPECT_EQ(exportDir, out);
+}
+
+TEST_F(RqExportTest, saveTakesTheActiveGroupsOfTheShow)
+{
+    test::TempDataDir dir;
+    fw::dialogs::setRunner([&](const std::vector<std::string>&) {
+        return fw::dialogs::RunResult{0, dir.root().string() + "\n"};
+    });
+    auto list = std::make_shared<TrackList>();
+    list->setup(&area, &clip);
+    auto on = group("on", {track()});
+    auto off = group("off", {track()});
+    list->modifyGroups([&](std::vector<TrackGroupRef>& groups) { groups = {off, on}; });
+    on->setActive(true);
+    off->setActive(false);
+
+    RqExport().save(list);
+    EXPECT_TRUE(fs::exists(dir.root() / "on.qsf"));
+    EXPECT_FALSE(fs::exists(dir.root() / "off.qsf"));
+    EXPECT_EQ(texts(takeStatusMessages()), (std::vector<std::string>{"on.qsf saved.", "RQ Export done."}));
 }
 
 } // namespace

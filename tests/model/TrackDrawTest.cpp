@@ -56,5 +56,29 @@ TEST_F(TrackDrawTest, selectionOverlayMarksSelectedNarrowAndMainElements)
     EXPECT_EQ(red(10, 40), 0) << "nothing below the track";
 }
 
+TEST_F(TrackDrawTest, elementsInViewDrawInTheirTimeSpanWithinTheTrack)
+{
+    area.x1 = 4; // time 0 sits at x 4
+    visibleEndTime = 5000;
+    auto solidIn = [](Color c, int32_t start, int32_t end) {
+        auto e = std::make_shared<RqSolidElement>(c);
+        e->setTimes(start, end);
+        return e;
+    };
+    Track track(&area, &clip, 0);
+    track.rect = Rectf(0, 16, 64, 48);
+    track.addElement(solidIn(Color(1, 0, 0), 2000, 4000), false); // x 24..44
+    track.addElement(solidIn(Color(0, 1, 0), 5500, 5900), false); // after the view
+
+    track.draw();
+    const Surface px = render();
+
+    EXPECT_EQ(px.getPixel({24, 16}), (ColorA8u{255, 0, 0, 255})) << "top left corner of the span";
+    EXPECT_EQ(px.getPixel({43, 47}), (ColorA8u{255, 0, 0, 255})) << "bottom right corner of the span";
+    const std::pair<int, int> outside[] = {{23, 30}, {44, 30}, {30, 15}, {30, 48}, {60, 30}};
+    for (auto [x, y] : outside)
+        EXPECT_EQ(px.getPixel({x, y}), (ColorA8u{0, 0, 0, 255})) << x << "," << y;
+}
+
 } // namespace
 } // namespace ks
