@@ -240,8 +240,12 @@ TEST_F(TrackListSelectionTest, thePlayRangeIsAShowChangeAndTheSelectionIsNot)
     EXPECT_TRUE(list->checkForChanges()) << "the first check sees the new elements";
     EXPECT_FALSE(list->checkForChanges());
 
+    auto& caches = named["A"]->getDataCacheList();
+    const DeviceSegment segment = named["A"]->getTracks().front()->getDeviceSegment();
+    caches.createCache(segment, 0);
     showEndTime = 5000;
     EXPECT_TRUE(list->checkForChanges());
+    EXPECT_FALSE(caches.hasCache(segment)) << "a new play range makes cached shows stale";
     EXPECT_TRUE(list->wasShowChanged());
     EXPECT_FALSE(list->checkForChanges());
     EXPECT_FALSE(list->wasShowChanged());
@@ -256,8 +260,10 @@ TEST_F(TrackListSelectionTest, thePlayRangeIsAShowChangeAndTheSelectionIsNot)
     EXPECT_TRUE(list->wasShowChanged());
     EXPECT_FALSE(list->showChanged);
 
+    caches.createCache(segment, 0);
     isRepeat = true;
     EXPECT_FALSE(list->checkForChanges()) << "the repeat flag alone asks for no step";
+    EXPECT_FALSE(caches.hasCache(segment)) << "but it makes cached shows stale";
     EXPECT_EQ(list->lastRepeat, true);
 }
 
