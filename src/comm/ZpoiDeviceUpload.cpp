@@ -53,15 +53,6 @@ std::string pictureFileName(const std::string& name)
 
 } // namespace
 
-ZpoiShowData ZpoiShowData::deepCopy() const
-{
-    ZpoiShowData copy = *this;
-    for (auto& picture : copy.pictures)
-        if (picture)
-            picture = std::make_shared<ZpoiPicture>(*picture);
-    return copy;
-}
-
 void ZpoiDevice::uploadZpoiSequence(int bank, std::string name, const ZpoiShowData& show)
 {
     if (zpoi2)

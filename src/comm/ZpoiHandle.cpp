@@ -103,9 +103,10 @@ bool ZpoiHandle::isBusy()
     return device->isUploading;
 }
 
-void ZpoiHandle::uploadShow(int bank, std::string name, const ZpoiShowData& show)
+void ZpoiHandle::uploadZpoiSequence(int bank, std::string name, std::shared_ptr<DataCache> data,
+                                    std::shared_ptr<Zpoi2imageCache> pictures)
 {
-    device->uploadZpoiSequence(bank, std::move(name), show);
+    device->uploadZpoiSequence(bank, std::move(name), ZpoiShowData::fromCaches(data, pictures));
 }
 
 std::string ZpoiHandle::getBankName(int index)

@@ -31,8 +31,10 @@ public:
     void setWaiting() override;
     bool isWaiting() override;
     bool isBusy() override;
-    // The generator's data reaches the prop through uploadShow.
-    void uploadShow(int bank, std::string name, const ZpoiShowData& show);
+    // Copies the show out of the generator's caches and starts its upload; a cache without a
+    // show for this prop ends as a failed upload.
+    void uploadZpoiSequence(int bank, std::string name, std::shared_ptr<DataCache> data,
+                            std::shared_ptr<Zpoi2imageCache> pictures) override;
     std::string getBankName(int index) override;
     std::vector<std::string> getBankNames() override;
     // 204 formatting > 203 waiting > progress > 206 message > 200 ready.

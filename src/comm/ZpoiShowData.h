@@ -12,6 +12,9 @@
 
 namespace ks {
 
+class DataCache;
+class Zpoi2imageCache;
+
 // One picture file of a second-generation show.
 struct ZpoiPicture {
     // File key: the content hash and one id, the file size the prop will report.
@@ -40,6 +43,13 @@ struct ZpoiShowData {
 
     // A copy whose pictures are new objects.
     ZpoiShowData deepCopy() const;
+
+    // A copy of the show in a generator's caches: the Zpoi text with its sizes, or the show
+    // description with the pictures it names, once each in the picture cache's order. Empty (no
+    // text, no describer) when there is no data, its generation has not finished, or the show
+    // names a picture the picture cache does not hold: such a show would play wrong.
+    static ZpoiShowData fromCaches(const std::shared_ptr<DataCache>& data,
+                                   const std::shared_ptr<Zpoi2imageCache>& pictures);
 };
 
 } // namespace ks
