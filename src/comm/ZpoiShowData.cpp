@@ -20,7 +20,7 @@ ZpoiShowData ZpoiShowData::fromCaches(const std::shared_ptr<DataCache>& data,
 {
     ZpoiShowData show;
     // Until the generator is done its worker may still be writing the cache.
-    if (!data)
+    if (!data || !data->done)
         return show;
 
     auto description = std::dynamic_pointer_cast<Zpoi2Cache>(data);
@@ -38,7 +38,7 @@ ZpoiShowData ZpoiShowData::fromCaches(const std::shared_ptr<DataCache>& data,
             if (image && keys.count(image->pictureKey) && found.insert(image->pictureKey).second)
                 show.pictures.push_back(std::make_shared<ZpoiPicture>(
                     ZpoiPicture{image->pictureKey, image->text, image->name}));
-    if (false)
+    if (found.size() != keys.size())
         return {};
 
     // The upload thread describes the show from a copy of its own.
