@@ -6,38 +6,24 @@
 #include "fw/Fbo.h"
 #include "fw/GlState.h"
 
-#include <SDL.h>
+#include "support/GlContext.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <vector>
 
 namespace {
 
 using namespace ks;
 
-bool makeContext()
-{
-    static const bool ok = [] {
-        if (!std::getenv("SDL_VIDEODRIVER"))
-            setenv("SDL_VIDEODRIVER", "offscreen", 1);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-            return false;
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
-        SDL_Window* w = SDL_CreateWindow("bench", 0, 0, 64, 64, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        return w && SDL_GL_CreateContext(w);
-    }();
-    return ok;
-}
-
 void BM_InterfaceFrame(benchmark::State& state)
 {
-    if (!makeContext()) {
+    test::GlContext* context = test::GlContext::get();
+    if (!context) {
         state.SkipWithError("no OpenGL context");
         return;
     }
+    context->makeCurrent();
     Draw::init();
     std::vector<gl::TextureRef> icons;
     for (int i = 0; i < 8; ++i) {

@@ -180,6 +180,8 @@ void KsChoreon::handleDroppedFiles(const std::vector<std::filesystem::path>& pat
 
 void KsChoreon::cleanup()
 {
+    // Generations still running stop first: their workers use the log and the status line.
+    ZpoiGenerator::stopAll();
     // A clean exit: the next start offers the autosave only when it holds unsaved changes.
     if (settings)
         settings->save(false);

@@ -197,6 +197,9 @@ private:
     bool portLost() const { return linkLost; }
     // Ends a failed upload: message for the user, progress reset.
     void failUpload(int bank, const std::string& reason);
+    // The checks both upload kinds make before their own: marks `bank` as the upload's, and fails
+    // the upload (false) while the port is busy or the bank does not exist.
+    bool beginUpload(int bank);
     double now() const;
 
     struct OperationStatus {

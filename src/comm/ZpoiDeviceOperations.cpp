@@ -13,12 +13,6 @@
 namespace ks {
 namespace {
 
-std::string lineSafe(std::string name)
-{
-    std::erase_if(name, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
-    return name;
-}
-
 std::string withoutLineEnd(std::string line)
 {
     while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
@@ -49,17 +43,8 @@ void ZpoiDevice::startLegacyUpload(int bank, std::string name, const ZpoiShowDat
         changedFlag = true;
         return;
     }
-    uploadBank = bank;
-    if (!serial || serial->busy) {
-        failUpload(bank, "the prop is busy");
+    if (!beginUpload(bank))
         return;
-    }
-    isWaiting = false;
-    uploadProgress = 0;
-    if (bank < 0 || bank > 3) {
-        failUpload(bank, "there is no such bank");
-        return;
-    }
     if (show.zpoiText.empty()) {
         failUpload(bank, "no show data for this prop");
         return;
@@ -90,7 +75,7 @@ void ZpoiDevice::tUploadLegacySequence(unsigned bank, std::string name, std::str
         utils::sleepMs(10);
         // A late answer to an earlier command must not pass for the answer to "w".
         serial->clearInput();
-        send("w" + std::to_string(bank) + "," + lineSafe(name) + "\n");
+        send("w" + std::to_string(bank) + "," + utils::lineSafe(name) + "\n");
         utils::sleepMs(500);
         std::string answer = serial->readLine();
         utils::sleepMs(10);

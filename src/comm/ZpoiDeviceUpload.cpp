@@ -31,18 +31,11 @@ std::string fraction(float value)
     return out.str();
 }
 
-// Line ends and NULs in a name would end or cut the command that carries it.
-std::string lineSafe(std::string name)
-{
-    std::erase_if(name, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
-    return name;
-}
-
 // The picture name of an open command: commas left out, at most 32 characters.
 std::string pictureFileName(const std::string& name)
 {
     std::string out;
-    for (char c : lineSafe(name)) {
+    for (char c : utils::lineSafe(name)) {
         if (out.size() >= 32)
             break;
         if (c != ',')
@@ -71,6 +64,22 @@ void ZpoiDevice::failUpload(int bank, const std::string& reason)
     changedFlag = true;
 }
 
+bool ZpoiDevice::beginUpload(int bank)
+{
+    uploadBank = bank;
+    if (!serial || serial->busy) {
+        failUpload(bank, "the prop is busy");
+        return false;
+    }
+    isWaiting = false;
+    uploadProgress = 0;
+    if (bank < 0 || bank > 3) {
+        failUpload(bank, "there is no such bank");
+        return false;
+    }
+    return true;
+}
+
 void ZpoiDevice::startZpoi2Upload(int bank, std::string name, const ZpoiShowData& show)
 {
     clearLastMessage();
@@ -78,17 +87,8 @@ void ZpoiDevice::startZpoi2Upload(int bank, std::string name, const ZpoiShowData
         failUpload(bank, "no show data for this prop");
         return;
     }
-    uploadBank = bank;
-    if (!serial || serial->busy) {
-        failUpload(bank, "the prop is busy");
+    if (!beginUpload(bank))
         return;
-    }
-    isWaiting = false;
-    uploadProgress = 0;
-    if (bank < 0 || bank > 3) {
-        failUpload(bank, "there is no such bank");
-        return;
-    }
     if (name.empty())
         name = "no_name";
     if (serial->busy.exchange(true)) {
@@ -286,7 +286,7 @@ void ZpoiDevice::tUploadZpoi2Sequence(unsigned bank, std::string name, ZpoiShowD
     if (failure.empty()) {
         setOperationStep("Uploading file", step, steps);
         debugLogger << "\n### " << utils::getTimeText() << " Upload show json: " << name << "\n";
-        std::string command = "O0x" + hex8(showKey.first) + ",0x" + hex8(showKey.second) + "," + lineSafe(name) +
+        std::string command = "O0x" + hex8(showKey.first) + ",0x" + hex8(showKey.second) + "," + utils::lineSafe(name) +
                               "," + fraction(uploadList.empty() ? 0.0f : lastEnd) + ",1.0," + std::to_string(bank) +
                               "\n";
         send(command);

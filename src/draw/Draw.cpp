@@ -1,8 +1,8 @@
 #include "draw/Draw.h"
 
 #include "draw/DrawRealtime.h"
+#include "draw/QuadBatch.h"
 #include "draw/RectShape.h"
-#include "draw/TextureSlots.h"
 #include "draw/ViewStack.h"
 
 #include "fw/Buffer.h"
@@ -15,28 +15,12 @@
 
 #include <cmath>
 #include <memory>
-#include <numeric>
 #include <stdexcept>
 #include <vector>
 
 namespace ks {
 
 static_assert(sizeof(Draw::Vertex) == 44, "batch vertex layout is 44 tightly packed bytes");
-
-namespace draw_detail {
-
-std::vector<std::uint32_t> quadIndices(int quads)
-{
-    std::vector<std::uint32_t> idx;
-    idx.reserve(static_cast<std::size_t>(quads) * 6);
-    for (std::uint32_t q = 0; q < static_cast<std::uint32_t>(quads); ++q) {
-        const std::uint32_t v = q * 4;
-        idx.insert(idx.end(), {v, v + 1, v + 2, v + 2, v + 3, v + 1});
-    }
-    return idx;
-}
-
-} // namespace draw_detail
 
 namespace {
 
@@ -99,15 +83,8 @@ void main()
 }
 )";
 
-struct State {
+struct State : draw_detail::QuadBatch {
     std::unique_ptr<Draw::Vertex[]> vertices;
-    int cursor = 0;   // vertices written
-    int indices = 0;  // indices queued
-    gl::VaoRef vao;
-    gl::VboRef vbo;
-    gl::VboRef ibo;
-    gl::GlslProgRef program;
-    draw_detail::TextureSlots slots;
     gl::TextureRef circle;
     Draw::Stats stats;
 };
@@ -162,9 +139,7 @@ void Draw::init()
         return;
     KS_LOG_I("Initializing Draw...");
     s.vertices.reset(new Vertex[kMaxVertices]());
-    s.cursor = 0;
-    s.indices = 0;
-    s.slots.reset();
+    s.clear();
     s.slots.setMax(std::min(gl::getMaxTextureImageUnits(), draw_detail::TextureSlots::kCapacity));
 
     std::string cases;
@@ -175,20 +150,14 @@ void Draw::init()
     frag = replaceAll(frag, "{SAMPLING}", cases);
     s.program = gl::GlslProg::create(kVertexSource, frag);
 
-    s.vao = gl::Vao::create();
-    gl::ScopedVao bindVao(s.vao);
-    s.vbo = gl::Vbo::create(GL_ARRAY_BUFFER, sizeof(Vertex) * kMaxVertices, nullptr, GL_DYNAMIC_DRAW);
-    {
-        gl::ScopedBuffer bindVbo(s.vbo);
+    s.createBuffers(sizeof(Vertex), kMaxQuads, [](const gl::Vao& vao) {
         const GLsizei stride = sizeof(Vertex);
-        s.vao->floatAttrib(0, 3, stride, offsetof(Vertex, position));
-        s.vao->floatAttrib(1, 4, stride, offsetof(Vertex, color));
-        s.vao->floatAttrib(2, 2, stride, offsetof(Vertex, uv));
-        s.vao->floatAttrib(3, 1, stride, offsetof(Vertex, tid));
-        s.vao->floatAttrib(4, 1, stride, offsetof(Vertex, grayscale));
-    }
-    const auto idx = draw_detail::quadIndices(kMaxQuads);
-    s.ibo = gl::Vbo::create(GL_ELEMENT_ARRAY_BUFFER, idx.size() * sizeof(std::uint32_t), idx.data(), GL_STATIC_DRAW);
+        vao.floatAttrib(0, 3, stride, offsetof(Vertex, position));
+        vao.floatAttrib(1, 4, stride, offsetof(Vertex, color));
+        vao.floatAttrib(2, 2, stride, offsetof(Vertex, uv));
+        vao.floatAttrib(3, 1, stride, offsetof(Vertex, tid));
+        vao.floatAttrib(4, 1, stride, offsetof(Vertex, grayscale));
+    });
 
     const fw::DataSourceRef circle = fw::loadAsset("circle.png");
     s.circle = gl::Texture::create(fw::loadImage(circle->bytes.data(), circle->bytes.size()));
@@ -199,13 +168,7 @@ void Draw::release()
     // The GPU objects and fonts go too, so that an init in another context starts clean.
     State& s = st();
     s.vertices.reset();
-    s.cursor = 0;
-    s.indices = 0;
-    s.slots.releaseAll();
-    s.program.reset();
-    s.vao.reset();
-    s.vbo.reset();
-    s.ibo.reset();
+    s.release();
     s.circle.reset();
     clearFontCache();
 }
@@ -219,24 +182,11 @@ void Draw::flush()
     if (s.indices == 0)
         return;
     if (s.program) {
-        gl::ScopedGlslProg prog(s.program);
-        gl::ScopedVao vao(s.vao);
-        gl::ScopedDepth depth(false, false);
-        gl::ScopedBlendKeepAlpha blend;
-        s.vbo->bufferSubData(0, sizeof(Vertex) * static_cast<std::size_t>(s.cursor), s.vertices.get());
-        std::vector<int> units(static_cast<std::size_t>(s.slots.max()));
-        std::iota(units.begin(), units.end(), 0);
-        s.program->uniform("textures", units.data(), static_cast<int>(units.size()));
-        s.program->uniform("uModelViewProjection", ViewStack::getMatrix());
-        s.slots.bindAll();
-        glDrawElements(GL_TRIANGLES, s.indices, GL_UNSIGNED_INT, nullptr);
-        s.slots.unbindAll();
+        s.draw(s.vertices.get(), sizeof(Vertex), "uModelViewProjection");
         ++s.stats.drawCalls;
         s.stats.textureBinds += s.slots.inUse();
     }
-    s.slots.reset();
-    s.indices = 0;
-    s.cursor = 0;
+    s.clear();
 }
 
 void Draw::clear(const Color& color)

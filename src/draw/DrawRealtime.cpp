@@ -1,8 +1,7 @@
 #include "draw/DrawRealtime.h"
 
 #include "draw/Draw.h"
-#include "draw/TextureSlots.h"
-#include "draw/ViewStack.h"
+#include "draw/QuadBatch.h"
 
 #include "fw/Assets.h"
 #include "fw/Buffer.h"
@@ -12,7 +11,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <numeric>
 
 namespace ks {
 
@@ -43,15 +41,8 @@ namespace {
 constexpr int kMaxVertices = DrawRealtime::kMaxQuads * 4;
 constexpr int kMaxIndices = DrawRealtime::kMaxQuads * 6;
 
-struct State {
+struct State : draw_detail::QuadBatch {
     std::unique_ptr<DrawRealtime::Vertex[]> vertices;
-    int cursor = 0;
-    int indices = 0;
-    gl::VaoRef vao;
-    gl::VboRef vbo;
-    gl::VboRef ibo;
-    gl::GlslProgRef program;
-    draw_detail::TextureSlots slots;
     DrawRealtime::Stats stats;
 };
 
@@ -158,9 +149,7 @@ void DrawRealtime::init()
         return;
     KS_LOG_I("Initializing DrawReatime...");
     s.vertices.reset(new Vertex[kMaxVertices]());
-    s.cursor = 0;
-    s.indices = 0;
-    s.slots.reset();
+    s.clear();
 
     KS_LOG_I("Renderer: " << glString(GL_RENDERER));
     KS_LOG_I("Vendor:   " << glString(GL_VENDOR));
@@ -175,18 +164,11 @@ void DrawRealtime::init()
 
     compileShader();
 
-    s.vao = gl::Vao::create();
-    gl::ScopedVao bindVao(s.vao);
-    s.vbo = gl::Vbo::create(GL_ARRAY_BUFFER, sizeof(Vertex) * kMaxVertices, nullptr, GL_DYNAMIC_DRAW);
-    {
-        gl::ScopedBuffer bindVbo(s.vbo);
-        s.vao->floatAttrib(0, 3, sizeof(Vertex), 0);
+    s.createBuffers(sizeof(Vertex), kMaxQuads, [](const gl::Vao& vao) {
+        vao.floatAttrib(0, 3, sizeof(Vertex), 0);
         for (std::size_t i = 0; i < attributes.size(); ++i)
-            s.vao->floatAttrib(static_cast<GLuint>(i + 1), attributes[i].components, sizeof(Vertex),
-                               attributes[i].offset);
-    }
-    const auto idx = draw_detail::quadIndices(kMaxQuads);
-    s.ibo = gl::Vbo::create(GL_ELEMENT_ARRAY_BUFFER, idx.size() * sizeof(std::uint32_t), idx.data(), GL_STATIC_DRAW);
+            vao.floatAttrib(static_cast<GLuint>(i + 1), attributes[i].components, sizeof(Vertex), attributes[i].offset);
+    });
 }
 
 void DrawRealtime::release()
@@ -194,13 +176,7 @@ void DrawRealtime::release()
     // The GPU objects go too, so that an init in another context starts clean.
     State& s = st();
     s.vertices.reset();
-    s.cursor = 0;
-    s.indices = 0;
-    s.slots.releaseAll();
-    s.program.reset();
-    s.vao.reset();
-    s.vbo.reset();
-    s.ibo.reset();
+    s.release();
 }
 
 void DrawRealtime::flush()
@@ -210,25 +186,12 @@ void DrawRealtime::flush()
         return;
     // Without a program the batch is dropped rather than drawn with nothing.
     if (s.program) {
-        gl::ScopedGlslProg prog(s.program);
-        gl::ScopedVao vao(s.vao);
-        gl::ScopedDepth depth(false, false);
-        // Opacity and crossfade weights are alpha: blend like the plain batch does.
-        gl::ScopedBlendKeepAlpha blend;
-        s.vbo->bufferSubData(0, sizeof(Vertex) * static_cast<std::size_t>(s.cursor), s.vertices.get());
-        std::vector<int> units(static_cast<std::size_t>(s.slots.max()));
-        std::iota(units.begin(), units.end(), 0);
-        s.program->uniform("textures", units.data(), static_cast<int>(units.size()));
-        s.program->uniform("ciModelViewProjection", ViewStack::getMatrix());
-        s.slots.bindAll();
-        glDrawElements(GL_TRIANGLES, s.indices, GL_UNSIGNED_INT, nullptr);
-        s.slots.unbindAll();
+        // Opacity and crossfade weights are alpha: blended like the plain batch.
+        s.draw(s.vertices.get(), sizeof(Vertex), "ciModelViewProjection");
         ++s.stats.drawCalls;
         s.stats.textureBinds += s.slots.inUse();
     }
-    s.slots.reset();
-    s.indices = 0;
-    s.cursor = 0;
+    s.clear();
     Draw::flush();
 }
 

@@ -4,8 +4,6 @@
 #include "fw/Texture.h"
 
 #include <array>
-#include <cstdint>
-#include <vector>
 
 namespace ks::draw_detail {
 
@@ -57,8 +55,5 @@ private:
     int used_ = 0;
     int max_ = 16;
 };
-
-// Six indices per quad: v, v+1, v+2, v+2, v+3, v+1.
-std::vector<std::uint32_t> quadIndices(int quads);
 
 } // namespace ks::draw_detail

@@ -103,6 +103,11 @@ std::string ZpoiGenerator::getZpoiData(const std::vector<std::shared_ptr<Element
     ++lineCount;
     const size_t count = elements.size();
     for (size_t i = 0; i < count; ++i) {
+        if (stopRequested()) {
+            if (cache)
+                cache->progress = -1;
+            return {};
+        }
         body += getGapData(elements[i]->startTime, i == 0 ? showRange.start : elements[i - 1]->endTime, segment);
         body += getImageData(elements[i], segment);
         const int progress = int(float(i) * 100.0f / float(count));

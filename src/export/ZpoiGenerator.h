@@ -10,7 +10,8 @@
 // gets a copy of the generator holding everything it reads (a snapshot of the track, the play
 // range, the segment, the folder, the export mode and its caches), so editing, deleting or a new
 // request while it runs changes nothing it works on, and the owner may drop the generator at any
-// time. Runs of one generator follow each other.
+// time. Runs of one generator follow each other. Before the process ends, stopAll stops the
+// workers of every generator and waits for them.
 #include "elements/ElementData.h"
 #include "model/DeviceSegment.h"
 
@@ -64,8 +65,15 @@ public:
     void exportGroup(const std::shared_ptr<TrackGroup>& group, const std::filesystem::path& folder,
                      bool secondGeneration);
     // Every generation started on this generator has stored its result and written its files
-    // (false before the first is started).
+    // (false before the first is started, and after one was stopped).
     bool isDone() const;
+    // Tells the generations of every generator to stop and returns once all their workers have
+    // ended and let go of what they held. A generation stops between elements and then stores no
+    // result and writes no files; one already storing its result finishes. Those started
+    // afterwards run as usual.
+    static void stopAll();
+    // Workers of every generator that have not ended yet.
+    static int runningWorkers();
 
     // --- worker ----------------------------------------------------------------------------
     void tGenerateZpoi(DeviceSegment segment);
@@ -138,7 +146,11 @@ private:
         std::atomic<int> finished{0};
     };
     void finishRun();
+    // On a worker, after stopAll was called.
+    bool stopRequested() const;
     std::shared_ptr<RunState> run;
+    // The stop round the worker started in; 0 on a generator that is not a worker.
+    unsigned stopRound = 0;
 };
 
 } // namespace ks

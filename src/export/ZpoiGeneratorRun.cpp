@@ -16,11 +16,60 @@
 #include "utils/Time.h"
 
 #include <cmath>
+#include <condition_variable>
 #include <iomanip>
 #include <sstream>
 #include <thread>
 
 namespace ks {
+
+namespace {
+
+// The workers of all generators. Never destroyed: a worker may still end after the statics of an
+// exit without stopAll.
+struct Workers {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int running = 0;
+    // Raised by every stopAll; workers of an earlier round stop.
+    std::atomic<unsigned> round{1};
+};
+
+Workers& workers()
+{
+    static Workers* all = new Workers;
+    return *all;
+}
+
+void endWorker()
+{
+    Workers& w = workers();
+    std::lock_guard lock(w.mutex);
+    --w.running;
+    w.ended.notify_all();
+}
+
+} // namespace
+
+void ZpoiGenerator::stopAll()
+{
+    Workers& w = workers();
+    ++w.round;
+    std::unique_lock lock(w.mutex);
+    w.ended.wait(lock, [&w] { return w.running == 0; });
+}
+
+int ZpoiGenerator::runningWorkers()
+{
+    Workers& w = workers();
+    std::lock_guard lock(w.mutex);
+    return w.running;
+}
+
+bool ZpoiGenerator::stopRequested() const
+{
+    return stopRound != 0 && stopRound != workers().round;
+}
 
 bool ZpoiGenerator::isDone() const
 {
@@ -56,6 +105,7 @@ void ZpoiGenerator::generateZpoi(const DeviceSegment& segment, int bank, int lis
 
     auto worker = std::make_shared<ZpoiGenerator>();
     worker->run = run;
+    worker->stopRound = workers().round;
     worker->track = trackGroup->getExportTrack(segment);
     worker->exportMode = exportMode;
     worker->exportFolder = exportFolder;
@@ -69,11 +119,18 @@ void ZpoiGenerator::generateZpoi(const DeviceSegment& segment, int bank, int lis
 
     const bool second = segment.zpoi2;
     ++run->started;
-    std::thread([worker, segment, second] {
+    {
+        std::lock_guard lock(workers().mutex);
+        ++workers().running;
+    }
+    std::thread([worker = std::move(worker), segment, second]() mutable {
         if (second)
-            worker->tGenerateZpoi2(segment);
+            worker->tGenerateZpoi2(std::move(segment));
         else
-            worker->tGenerateZpoi(segment);
+            worker->tGenerateZpoi(std::move(segment));
+        // The snapshot and the caches go before the worker counts as ended.
+        worker.reset();
+        endWorker();
     }).detach();
 }
 
@@ -138,6 +195,9 @@ void ZpoiGenerator::tGenerateZpoi(DeviceSegment segment)
     KS_LOG_I(utils::getThreadPrefix() << "New thread for Zpoi generator...");
     lineCount = 0;
     const std::string text = getZpoiData(getExportableElements(segment), segment, range);
+    // A stopped generation leaves its cache and the folders as they were.
+    if (stopRequested())
+        return;
     if (cache)
         cache->setZpoiData(text, lineCount);
     if (debugOutput || exportMode)
@@ -183,7 +243,7 @@ void ZpoiGenerator::tGenerateZpoi2(DeviceSegment segment)
 
     const auto elements = getExportableElements(segment);
     const size_t n = elements.size();
-    for (size_t v = 1; v <= n; ++v) {
+    for (size_t v = 1; v <= n && !stopRequested(); ++v) {
         const ElementData& r = *elements[v - 1];
         const int columns = columnCount(r.startTime, r.endTime, r.limitedMicroS);
         const int width = r.surface.getWidth();
@@ -223,6 +283,10 @@ void ZpoiGenerator::tGenerateZpoi2(DeviceSegment segment)
         description->progress = static_cast<int>(progress);
         if (exportMode)
             pushStatusMessage("Composing... " + utils::toString(progress) + "%", true);
+    }
+    if (stopRequested()) {
+        description->progress = -1;
+        return;
     }
     imageCache->pruneUnused(description->pictureKeys());
 

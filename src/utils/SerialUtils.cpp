@@ -77,6 +77,12 @@ bool containsAny(const std::string& text, const std::vector<std::string>& parts)
     return false;
 }
 
+std::string lineSafe(std::string text)
+{
+    std::erase_if(text, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+    return text;
+}
+
 std::string markLineEnds(const std::string& text)
 {
     std::string out;

@@ -23,6 +23,8 @@ std::vector<std::string> splitToChunks(const std::string& text, size_t length);
 // An empty part always occurs.
 bool contains(const std::string& text, const std::string& part);
 bool containsAny(const std::string& text, const std::vector<std::string>& parts);
+// Without line ends and NULs, which would end or cut the command that carries the text.
+std::string lineSafe(std::string text);
 // "[n]" before every line feed and "[r]" before every carriage return; both stay.
 std::string markLineEnds(const std::string& text);
 

@@ -4,9 +4,12 @@
 #include "app/StatusMessages.h"
 #include "app/KsChoreon.h"
 #include "app/ViewState.h"
+#include "elements/RqSolidElement.h"
+#include "export/ZpoiGenerator.h"
 #include "fw/Assets.h"
 #include "fw/Image.h"
 #include "fw/Log.h"
+#include "model/TrackGroup.h"
 #include "support/FakeClock.h"
 #include "support/SyntheticInput.h"
 #include "support/TempDataDir.h"
@@ -355,6 +358,31 @@ TEST_F(KsChoreonTest, cleanupDropsEveryListener)
     ks::onWindowRedrawn.call();
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(ks::onWindowRedrawn.size(), 0u);
+}
+
+// Workers that outlive the cleanup would use the log and the status line while the process
+// destroys them.
+TEST_F(KsChoreonTest, cleanupStopsTheGenerationsStillRunning)
+{
+    start();
+    ks::Rectf area, clip;
+    const ks::DeviceSegment segment(80, ks::HardwareParams(1840.0, 1000.0, 96.0f, 2));
+    auto group = std::make_shared<ks::TrackGroup>(&area, &clip);
+    ks::DeviceConfig model;
+    model.segments = {segment};
+    group->setDeviceConfig(model);
+    for (int t = 0; t < 8000; t += 4) {
+        auto element = std::make_shared<ks::RqSolidElement>(ks::Color(1, 0, 0));
+        element->setTimes(t, t + 4);
+        group->getFirstTrack()->addElement(element, false);
+    }
+    const int savedEnd = ks::showEndTime;
+    ks::showEndTime = 8000;
+    ks::ZpoiGenerator generator(group);
+    generator.generateZpoi(segment, 0, 0);
+    app->shutDown();
+    EXPECT_EQ(ks::ZpoiGenerator::runningWorkers(), 0);
+    ks::showEndTime = savedEnd;
 }
 
 TEST_F(KsChoreonTest, fitTo16x9KeepsTheWidth)

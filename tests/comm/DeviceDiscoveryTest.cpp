@@ -1,13 +1,13 @@
 // Discovery passes driven by the test (no polling thread) against pseudo-terminal devices.
-#include "app/ViewState.h"
 #include "comm/AbstractSerial.h"
 #include "comm/DeviceList.h"
 #include "fw/Serial.h"
 #include "sim/PtyPeer.h"
+#include "support/CountOf.h"
 #include "support/FakeClock.h"
 #include "support/FakeSerialDevice.h"
 #include "support/LogCapture.h"
-#include "support/TempDataDir.h"
+#include "support/PortSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -18,32 +18,13 @@ using ks::DeviceList;
 using ks::RemoteType;
 using ks::SerialDeviceKind;
 using ks::sim::PtyPeer;
+using ks::test::countOf;
 using namespace std::chrono_literals;
 
 namespace {
 
-int countOf(const std::string& text, const std::string& part)
-{
-    int n = 0;
-    for (auto pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + part.size()))
-        ++n;
-    return n;
-}
-
 class DeviceDiscoveryTest : public ::testing::Test {
 protected:
-    DeviceDiscoveryTest()
-    {
-        ks::appDataDir = data.appData();
-        ks::fw::serial::testing::hideSystemPorts(true);
-        ks::fw::serial::testing::clearPorts();
-    }
-    ~DeviceDiscoveryTest() override
-    {
-        ks::fw::serial::testing::clearPorts();
-        ks::fw::serial::testing::hideSystemPorts(false);
-    }
-
     std::unique_ptr<DeviceList> makeList(ks::DeviceMakers makers)
     {
         DeviceList::Options options;
@@ -54,7 +35,7 @@ protected:
     }
     std::unique_ptr<DeviceList> makeList() { return makeList(fakes.makers()); }
 
-    ks::test::TempDataDir data;
+    ks::test::PortSandbox ports;
     ks::test::FakeDeviceMakers fakes;
     ks::test::FakeClock clock{10.0};
 };
@@ -230,7 +211,7 @@ TEST_F(DeviceDiscoveryTest, cdcAcmNodesOutsideTheTableAreProbedByName)
     PtyPeer board, other;
     board.reply("v", "ZPOI05;fw:0.08\r\n");
     other.reply("v", "ZPOI05;fw:0.08\r\n");
-    fs::path dev = data.root() / "dev";
+    fs::path dev = ports.data().root() / "dev";
     fs::create_directories(dev);
     fs::create_symlink(board.path(), dev / "ttyACM3");
     const std::string boardPath = (dev / "ttyACM3").string();

@@ -1,10 +1,9 @@
 // The polling thread against pseudo-terminal devices that come and go.
-#include "app/ViewState.h"
 #include "comm/DeviceList.h"
-#include "fw/Serial.h"
 #include "sim/PtyPeer.h"
+#include "support/CountOf.h"
 #include "support/FakeSerialDevice.h"
-#include "support/TempDataDir.h"
+#include "support/PortSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +14,11 @@
 
 using ks::DeviceList;
 using ks::sim::PtyPeer;
+using ks::test::countOf;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-int countOf(const std::string& text, const std::string& part)
-{
-    int n = 0;
-    for (auto pos = text.find(part); pos != std::string::npos; pos = text.find(part, pos + part.size()))
-        ++n;
-    return n;
-}
 
 // Polls `condition` until it holds or `limit` passes; returns the time it took.
 std::chrono::milliseconds waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
@@ -39,18 +31,6 @@ std::chrono::milliseconds waitFor(const std::function<bool()>& condition, std::c
 
 class DeviceListPollingTest : public ::testing::Test {
 protected:
-    DeviceListPollingTest()
-    {
-        ks::appDataDir = data.appData();
-        ks::fw::serial::testing::hideSystemPorts(true);
-        ks::fw::serial::testing::clearPorts();
-    }
-    ~DeviceListPollingTest() override
-    {
-        ks::fw::serial::testing::clearPorts();
-        ks::fw::serial::testing::hideSystemPorts(false);
-    }
-
     // Application time stands still unless the test moves it.
     std::unique_ptr<DeviceList> makeList()
     {
@@ -60,7 +40,7 @@ protected:
         return std::make_unique<DeviceList>(std::move(options));
     }
 
-    ks::test::TempDataDir data;
+    ks::test::PortSandbox ports;
     ks::test::FakeDeviceMakers fakes;
     std::atomic<double> appTime{1.0};
 };

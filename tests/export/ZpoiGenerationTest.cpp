@@ -345,6 +345,44 @@ TEST_F(ZpoiGeneration, aSecondExportWhileOneRunsCannotChangeTheFirst)
     EXPECT_TRUE(fs::exists(others[0] / "show.json"));
 }
 
+TEST_F(ZpoiGeneration, stoppingAllLeavesNoWorkerAndNoHalfExport)
+{
+    std::vector<AbstractElementRef> many;
+    for (int t = 1000; t < 9000; t += 4)
+        many.push_back(solidAt(t, t + 4, Color(float(t % 5) / 5.0f, 0.2f, 0.1f)));
+    auto group = makeGroup("Busy", many);
+    const fs::path secondFolder = dataDir.root() / "second";
+    fs::create_directories(secondFolder);
+    {
+        ZpoiGenerator first, second;
+        first.exportGroup(group, exportFolder, false);
+        second.exportGroup(group, secondFolder, true);
+        ZpoiGenerator::stopAll();
+        EXPECT_EQ(ZpoiGenerator::runningWorkers(), 0);
+        // A stopped export made no folder; a finished one wrote its show.
+        const auto a = entriesOf(exportFolder);
+        ASSERT_EQ(a.size(), first.isDone() ? 1u : 0u);
+        if (!a.empty()) {
+            EXPECT_TRUE(fs::exists(a[0] / (a[0].filename().string() + ".zpoi")));
+        }
+        const auto b = entriesOf(secondFolder);
+        ASSERT_EQ(b.size(), second.isDone() ? 1u : 0u);
+        if (!b.empty()) {
+            EXPECT_TRUE(fs::exists(b[0] / "show.json"));
+        }
+    }
+
+    // Generations started afterwards run as usual.
+    const fs::path laterFolder = dataDir.root() / "later";
+    fs::create_directories(laterFolder);
+    ZpoiGenerator exporter;
+    exporter.exportGroup(makeGroup("Later"), laterFolder, false);
+    ASSERT_TRUE(waitFor([&] { return exporter.isDone(); }));
+    const auto later = entriesOf(laterFolder);
+    ASSERT_EQ(later.size(), 1u);
+    EXPECT_TRUE(fs::exists(later[0] / (later[0].filename().string() + ".zpoi")));
+}
+
 // Run under ThreadSanitizer too (scripts/tsan): the worker reads only its own copies while the
 // main thread edits, deletes and drops everything it started from.
 TEST_F(ZpoiGeneration, editingDeletingAndCancellingWhileAGenerationRunsIsSafe)

@@ -1,5 +1,7 @@
 #include "support/LogCapture.h"
 
+#include "support/CountOf.h"
+
 #include "fw/Log.h"
 
 #include <fstream>
@@ -32,11 +34,7 @@ std::string LogCapture::text() const
 
 int LogCapture::count(const std::string& needle) const
 {
-    const std::string all = text();
-    int n = 0;
-    for (auto pos = all.find(needle); pos != std::string::npos; pos = all.find(needle, pos + needle.size()))
-        ++n;
-    return n;
+    return countOf(text(), needle);
 }
 
 } // namespace ks::test

@@ -24,6 +24,19 @@ void sendKey(Uint32 type, SDL_Keycode key, uint16_t mod)
     push(e);
 }
 
+void sendMouseButton(Uint32 type, int x, int y, uint8_t button, uint16_t mod)
+{
+    SDL_SetModState(static_cast<SDL_Keymod>(mod));
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = button;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    push(e);
+}
+
 } // namespace
 
 void sendKeyDown(SDL_Keycode key, uint16_t mod, const std::string& text)
@@ -67,28 +80,12 @@ void sendMouseMove(int x, int y, uint16_t mod)
 
 void sendMouseDown(int x, int y, uint8_t button, uint16_t mod)
 {
-    SDL_SetModState(static_cast<SDL_Keymod>(mod));
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.button = button;
-    e.button.state = SDL_PRESSED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    push(e);
+    sendMouseButton(SDL_MOUSEBUTTONDOWN, x, y, button, mod);
 }
 
 void sendMouseUp(int x, int y, uint8_t button, uint16_t mod)
 {
-    SDL_SetModState(static_cast<SDL_Keymod>(mod));
-    SDL_Event e{};
-    e.type = SDL_MOUSEBUTTONUP;
-    e.button.button = button;
-    e.button.state = SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    push(e);
+    sendMouseButton(SDL_MOUSEBUTTONUP, x, y, button, mod);
 }
 
 void sendMouseWheel(float steps, int x, int y)

@@ -86,6 +86,7 @@ TEST(SerialUtils, searchingAndMarking)
     EXPECT_TRUE(containsAny("x", {"", "y"}));
     EXPECT_FALSE(containsAny("x", {}));
     EXPECT_EQ(markLineEnds("OK\r\n"), "OK[r]\r[n]\n");
+    EXPECT_EQ(lineSafe(std::string("a\r\nb\0c,d", 8)), "abc,d");
 }
 
 TEST(SerialUtils, bitMasksAsDecimalText)
