@@ -148,8 +148,12 @@ void DeviceList::checkDevices()
         if (!listed && !device->isUpdatingFw() && !device->isWaitingForPort()) {
             log("\t erase: " + name);
             device->onDisconnected();
-            std::lock_guard lock(devicesMutex);
-            devices.erase(devices.begin() + static_cast<std::ptrdiff_t>(i));
+            {
+                std::lock_guard lock(devicesMutex);
+                devices.erase(devices.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+            // Its worker must not outlive it; the frame loop's update is not held up meanwhile.
+            device->stop();
             continue;
         }
         ++i;

@@ -36,6 +36,9 @@ DeviceList::~DeviceList()
     sleepWake.notify_all();
     if (pollThread && pollThread->joinable())
         pollThread->join();
+    // Workers use the log and the status line, which go with the application.
+    for (const auto& device : getDevices())
+        device->stop();
 }
 
 double DeviceList::now() const

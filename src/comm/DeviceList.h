@@ -41,7 +41,7 @@ public:
     // Makes the firmware library and starts the polling thread.
     DeviceList();
     explicit DeviceList(Options options);
-    // Stops and joins the polling thread.
+    // Stops and joins the polling thread, then the devices' workers.
     ~DeviceList();
     DeviceList(const DeviceList&) = delete;
     DeviceList& operator=(const DeviceList&) = delete;

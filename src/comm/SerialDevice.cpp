@@ -22,6 +22,8 @@ bool SerialDevice::isInitialized()
 
 void SerialDevice::initialize() {}
 
+void SerialDevice::stop() {}
+
 std::string SerialDevice::getStatusText()
 {
     return {};

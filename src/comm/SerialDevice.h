@@ -41,6 +41,9 @@ public:
     virtual void onDisconnected();
     virtual bool isWaitingForPort();
     virtual bool isFirmwareOutOfDate();
+    // Ends the device's own threads and waits for them; called when the device list drops the
+    // device and when the list goes. Never from one of those threads.
+    virtual void stop();
 
     std::shared_ptr<AbstractSerial> serial;
     SerialDeviceKind kind = SerialDeviceKind::Zpoi;

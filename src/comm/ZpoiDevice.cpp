@@ -68,6 +68,73 @@ ZpoiDevice::ZpoiDevice(std::shared_ptr<AbstractSerial> serial, const std::string
     changedFlag = true;
 }
 
+ZpoiDevice::~ZpoiDevice()
+{
+    stop();
+}
+
+void ZpoiDevice::stop()
+{
+    std::vector<std::thread> running;
+    {
+        std::lock_guard lock(workerMutex);
+        stopRequested = true;
+        running.swap(workers);
+        endedWorkers.clear();
+    }
+    stopWake.notify_all();
+    for (auto& worker : running) {
+        // A worker never waits for itself.
+        if (worker.get_id() == std::this_thread::get_id())
+            worker.detach();
+        else
+            worker.join();
+    }
+}
+
+size_t ZpoiDevice::workerCount()
+{
+    std::lock_guard lock(workerMutex);
+    return workers.size();
+}
+
+bool ZpoiDevice::startWorker(std::function<void()> body)
+{
+    if (!serial || serial->busy.exchange(true))
+        return false;
+    if (runWorker(std::move(body)))
+        return true;
+    serial->busy = false;
+    return false;
+}
+
+bool ZpoiDevice::runWorker(std::function<void()> body)
+{
+    std::lock_guard lock(workerMutex);
+    if (stopRequested)
+        return false;
+    // Those past their last step end at once, so the list stays short.
+    std::erase_if(workers, [this](std::thread& worker) {
+        if (std::find(endedWorkers.begin(), endedWorkers.end(), worker.get_id()) == endedWorkers.end())
+            return false;
+        worker.join();
+        return true;
+    });
+    endedWorkers.clear();
+    workers.emplace_back([this, body = std::move(body)] {
+        body();
+        std::lock_guard ending(workerMutex);
+        endedWorkers.push_back(std::this_thread::get_id());
+    });
+    return true;
+}
+
+void ZpoiDevice::pauseMs(int ms)
+{
+    std::unique_lock lock(workerMutex);
+    stopWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopRequested.load(); });
+}
+
 std::string ZpoiDevice::getName()
 {
     return portName;
@@ -256,10 +323,7 @@ void ZpoiDevice::startPlayThread(int bank)
         command = "t" + std::to_string(bank) + "," + std::to_string(currentTime - showStartTime) + "," +
                   std::to_string(brightness);
     }
-    if (serial->busy.exchange(true))
-        return;
-    auto self = shared_from_this();
-    std::thread([self, command] { self->tPlayShow(command); }).detach();
+    startWorker([this, command] { tPlayShow(command); });
 }
 
 void ZpoiDevice::tPlayShow(std::string command)
@@ -307,7 +371,7 @@ void ZpoiDevice::rename(std::string name)
 
 void ZpoiDevice::readLines(std::vector<std::string>& lines, int polls)
 {
-    for (int poll = 0; poll < polls && !linkLost; ++poll) {
+    for (int poll = 0; poll < polls && !portLost(); ++poll) {
         while (serial->available() > 0) {
             std::string line = serial->readLine();
             if (line.empty())
@@ -327,14 +391,14 @@ void ZpoiDevice::readLines(std::vector<std::string>& lines, int polls)
 
 bool ZpoiDevice::readConfirmOk(int attempts)
 {
-    for (int i = 0; i < attempts && !linkLost; ++i) {
+    for (int i = 0; i < attempts && !portLost(); ++i) {
         std::string line = serial->readLine();
         if (line.find("OK") != std::string::npos)
             return true;
         if (line.find("E8") != std::string::npos)
             return false;
         KS_LOG_I("Waiting for OK");
-        utils::sleepMs(250);
+        pauseMs(250);
     }
     return false;
 }
@@ -343,7 +407,7 @@ bool ZpoiDevice::send(const std::string& text)
 {
     if (text.empty())
         return true;
-    if (linkLost || !serial)
+    if (portLost() || !serial)
         return false;
     if (serial->write(text) == text.size())
         return true;
@@ -359,7 +423,7 @@ std::string ZpoiDevice::readReplyText(int waitMs)
     std::string text;
     const auto start = Clock::now();
     auto lastData = start;
-    while (!linkLost) {
+    while (!portLost()) {
         std::string chunk;
         while (serial->available() > 0) {
             std::string byte = serial->read();
@@ -382,7 +446,7 @@ std::string ZpoiDevice::readReplyText(int waitMs)
 
 void ZpoiDevice::flushPort()
 {
-    if (!linkLost)
+    if (!portLost())
         serial->flush();
 }
 

@@ -1,20 +1,24 @@
 #pragma once
 // A pixel prop plugged in by USB serial: its identity from the reply to "v", its banks, memory and
 // stored files, and the worker threads that play, upload, erase, format and flash it. Every
-// exchange after start-up runs on a detached worker that holds `portMutex` and the port's busy
-// flag; the main thread's entries refuse while that flag is set and learn the outcome only
-// through the members below.
+// exchange after start-up runs on a worker of the device that holds `portMutex` and the port's
+// busy flag; the main thread's entries refuse while that flag is set and learn the outcome only
+// through the members below. Workers use the device, its port, the log and the status line, so
+// the device stops and joins them before it goes.
 #include "comm/SerialDevice.h"
 #include "comm/Zpoi2FileSystem.h"
 #include "comm/ZpoiShowData.h"
 #include "model/DeviceSegment.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -42,10 +46,12 @@ struct DebugLogger {
     }
 };
 
-class ZpoiDevice : public SerialDevice, public std::enable_shared_from_this<ZpoiDevice> {
+class ZpoiDevice : public SerialDevice {
 public:
     ZpoiDevice(std::shared_ptr<AbstractSerial> serial, const std::string& hardwareInfo,
                std::shared_ptr<FirmwareConfig> firmwareConfig);
+    // Stops and joins the workers.
+    ~ZpoiDevice() override;
 
     // SerialDevice
     std::string getName() override;
@@ -60,6 +66,10 @@ public:
     bool isUpdatingFw() override;
     void onDisconnected() override;
     bool isFirmwareOutOfDate() override;
+    // Asks the running worker to end at its next step and waits for it; no worker starts after.
+    void stop() override;
+    // Workers started and not yet joined (one that ended counts until the next start joins it).
+    size_t workerCount();
 
     // Identity.
     void parseHardwareInfo(const std::string& text);
@@ -109,7 +119,7 @@ public:
     void clearBankUsage();
     void clearBanks();
 
-    // Uploads, erase, format, identify: each starts a detached worker and returns at once.
+    // Uploads, erase, format, identify: each starts a worker and returns at once.
     void uploadZpoiSequence(int bank, std::string name, const ZpoiShowData& show);
     void startZpoi2Upload(int bank, std::string name, const ZpoiShowData& show);
     void startLegacyUpload(int bank, std::string name, const ZpoiShowData& show);
@@ -184,9 +194,12 @@ public:
 
 private:
     void startPlayThread(int bank);
-    // Claims the port for a worker and starts it detached; false when the port is busy.
-    template <typename Body>
-    bool startWorker(Body body);
+    // Claims the port for a worker and starts it; false when the port is busy or the device stops.
+    bool startWorker(std::function<void()> body);
+    // Starts a worker for a port already claimed; false once the device stops.
+    bool runWorker(std::function<void()> body);
+    // A worker's wait that ends early when the device stops.
+    void pauseMs(int ms);
     void tPlayShow(std::string command);
     // Writes to the port; a write the port does not take marks the link as lost for this run.
     bool send(const std::string& text);
@@ -194,7 +207,8 @@ private:
     // The answer to a command without a closing line: after `waitMs`, also a reply that comes late
     // or is still arriving, until the line has been quiet for a moment.
     std::string readReplyText(int waitMs);
-    bool portLost() const { return linkLost; }
+    // The link is lost, or the device stops: either way the worker gives up at its next step.
+    bool portLost() const { return linkLost || stopRequested; }
     // Ends a failed upload: message for the user, progress reset.
     void failUpload(int bank, const std::string& reason);
     // The checks both upload kinds make before their own: marks `bank` as the upload's, and fails
@@ -212,6 +226,14 @@ private:
     std::string lastMessage;
     std::string deviceName;
     std::atomic<bool> linkLost{false};
+
+    // Guards the worker list; `stopWake` ends a worker's pause when the device stops.
+    std::mutex workerMutex;
+    std::condition_variable stopWake;
+    std::atomic<bool> stopRequested{false};
+    std::vector<std::thread> workers;
+    // Workers past their last step, joined by the next start.
+    std::vector<std::thread::id> endedWorkers;
 };
 
 using ZpoiDeviceRef = std::shared_ptr<ZpoiDevice>;

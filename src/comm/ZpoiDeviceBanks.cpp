@@ -61,7 +61,7 @@ void ZpoiDevice::clearBanks()
 
 void ZpoiDevice::loadBanksZpoi2()
 {
-    if (ledCount < 1 || linkLost)
+    if (ledCount < 1 || portLost())
         return;
     debugLogger << "\n### " << utils::getTimeText() << " Load file list\n";
     send("d\n");
@@ -96,7 +96,7 @@ void ZpoiDevice::loadBanksZpoi2()
         for (int attempt = 0; attempt < 4 && !loaded; ++attempt) {
             loaded = loadZpoi2BankUids(*file);
             if (!loaded && attempt < 3) {
-                utils::sleepMs(250);
+                pauseMs(250);
                 messages += "try load uids agin: " + std::to_string(attempt) + "\n";
             }
         }
@@ -203,7 +203,7 @@ void ZpoiDevice::loadMemoryZpoi2()
 
 void ZpoiDevice::loadBanksLegacy()
 {
-    if (ledCount < 1 || linkLost)
+    if (ledCount < 1 || portLost())
         return;
     send("d\n");
     std::string text = readReplyText(50);

@@ -22,16 +22,6 @@ std::string withoutLineEnd(std::string line)
 
 } // namespace
 
-template <typename Body>
-bool ZpoiDevice::startWorker(Body body)
-{
-    if (!serial || serial->busy.exchange(true))
-        return false;
-    auto self = shared_from_this();
-    std::thread([self, body = std::move(body)]() mutable { body(*self); }).detach();
-    return true;
-}
-
 void ZpoiDevice::startLegacyUpload(int bank, std::string name, const ZpoiShowData& show)
 {
     clearLastMessage();
@@ -52,8 +42,8 @@ void ZpoiDevice::startLegacyUpload(int bank, std::string name, const ZpoiShowDat
     if (name.empty())
         name = "no_name";
     lastActionTime = now();
-    bool started = startWorker([bank, name, text = show.zpoiText, pages](ZpoiDevice& device) mutable {
-        device.tUploadLegacySequence(static_cast<unsigned>(bank + 1), std::move(name), std::move(text), pages);
+    bool started = startWorker([this, bank, name, text = show.zpoiText, pages]() mutable {
+        tUploadLegacySequence(static_cast<unsigned>(bank + 1), std::move(name), std::move(text), pages);
     });
     if (!started)
         failUpload(bank, "the prop is busy");
@@ -76,7 +66,7 @@ void ZpoiDevice::tUploadLegacySequence(unsigned bank, std::string name, std::str
         // A late answer to an earlier command must not pass for the answer to "w".
         serial->clearInput();
         send("w" + std::to_string(bank) + "," + utils::lineSafe(name) + "\n");
-        utils::sleepMs(500);
+        pauseMs(500);
         std::string answer = serial->readLine();
         utils::sleepMs(10);
         if (answer == "OK\r\n") {
@@ -100,9 +90,9 @@ void ZpoiDevice::tUploadLegacySequence(unsigned bank, std::string name, std::str
         } else {
             failure = answer.empty() ? "the prop did not answer" : "the prop refused the show (" + withoutLineEnd(answer) + ")";
         }
-        utils::sleepMs(200);
+        pauseMs(200);
         std::string reply;
-        while (!linkLost && serial->available() > 0) {
+        while (!portLost() && serial->available() > 0) {
             std::string line = serial->readLine();
             if (line.empty())
                 break;
@@ -110,7 +100,7 @@ void ZpoiDevice::tUploadLegacySequence(unsigned bank, std::string name, std::str
         }
         if (failure.empty() && reply.find("OK\r\n") == std::string::npos)
             failure = "the prop did not confirm the show";
-        if (linkLost)
+        if (portLost())
             failure = "the prop is not connected any more";
     }
 
@@ -141,13 +131,14 @@ void ZpoiDevice::eraseBank(int bank)
     // The log is reset only once the port is claimed: until then another operation may write it.
     if (zpoi2)
         debugLogger.reset("EraseBank.log");
-    auto self = shared_from_this();
-    std::thread([self, bank] {
-        if (self->zpoi2)
-            self->tEraseZpoi2Bank(bank + 1);
+    bool started = runWorker([this, bank] {
+        if (zpoi2)
+            tEraseZpoi2Bank(bank + 1);
         else
-            self->tEraseLegacyBank(bank + 1);
-    }).detach();
+            tEraseLegacyBank(bank + 1);
+    });
+    if (!started)
+        serial->busy = false;
 }
 
 void ZpoiDevice::tEraseZpoi2Bank(int bank)
@@ -208,7 +199,7 @@ void ZpoiDevice::tEraseZpoi2Bank(int bank)
     if (!aborted)
         setErasingDone();
 
-    utils::sleepMs(200);
+    pauseMs(200);
     loadBanksZpoi2();
     debugLogger.save();
     serial->busy = false;
@@ -225,9 +216,9 @@ void ZpoiDevice::tEraseLegacyBank(int bank)
     utils::sleepMs(10);
     KS_LOG_I(utils::getThreadPrefix() << "Erase bank - " << bank);
     send("e" + std::to_string(bank) + "\n");
-    utils::sleepMs(500);
+    pauseMs(500);
     serial->readLine();
-    utils::sleepMs(100);
+    pauseMs(100);
     loadBanksLegacy();
     serial->busy = false;
     changedFlag = true;
@@ -239,9 +230,9 @@ void ZpoiDevice::formatMemory()
     if (!serial || serial->busy)
         return;
     if (generation == 3 || generation == 4)
-        startWorker([](ZpoiDevice& device) { device.tFormatMemory(); });
+        startWorker([this] { tFormatMemory(); });
     else
-        startWorker([](ZpoiDevice& device) { device.tFormatMemoryZpoi5(); });
+        startWorker([this] { tFormatMemoryZpoi5(); });
 }
 
 void ZpoiDevice::tFormatMemory()
@@ -267,7 +258,7 @@ void ZpoiDevice::tFormatMemoryZpoi5()
     KS_LOG_I(utils::getThreadPrefix() << "Format zpoi5 memory");
     send("e0,0\n");
     setOperationStatus(true, "Formatting");
-    utils::sleepMs(250);
+    pauseMs(250);
     if (readConfirmOk(40)) {
         KS_LOG_I(utils::getThreadPrefix() << "Format zpoi5 is confirmed OK");
         setOperationStatus(false, "Formatting done");
@@ -281,13 +272,13 @@ void ZpoiDevice::tFormatMemoryZpoi5()
     }
     serial->busy = false;
     changedFlag = true;
-    utils::sleepMs(1000);
+    pauseMs(1000);
     setOperationStatus(false, {});
 }
 
 void ZpoiDevice::flashIdentify()
 {
-    startWorker([](ZpoiDevice& device) { device.tFlashIdentify(); });
+    startWorker([this] { tFlashIdentify(); });
 }
 
 void ZpoiDevice::tFlashIdentify()
@@ -296,7 +287,7 @@ void ZpoiDevice::tFlashIdentify()
     serial->busy = true;
     linkLost = false;
     send("l0x0f0f0f\n");
-    utils::sleepMs(150);
+    pauseMs(150);
     send("l0x000000\n");
     utils::sleepMs(10);
     serial->clearInput();

@@ -100,10 +100,13 @@ void ZpoiDevice::startZpoi2Upload(int bank, std::string name, const ZpoiShowData
     debugLogger << "### " << utils::getTimeText() << " Upload show started\n";
     lastActionTime = now();
     ZpoiShowData copy = show.deepCopy();
-    auto self = shared_from_this();
-    std::thread([self, bank, name, copy = std::move(copy)]() mutable {
-        self->tUploadZpoi2Sequence(static_cast<unsigned>(bank + 1), std::move(name), std::move(copy));
-    }).detach();
+    bool started = runWorker([this, bank, name, copy = std::move(copy)]() mutable {
+        tUploadZpoi2Sequence(static_cast<unsigned>(bank + 1), std::move(name), std::move(copy));
+    });
+    if (!started) {
+        serial->busy = false;
+        failUpload(bank, "the prop is not connected any more");
+    }
 }
 
 void ZpoiDevice::tUploadZpoi2Sequence(unsigned bank, std::string name, ZpoiShowData show)
@@ -270,7 +273,7 @@ void ZpoiDevice::tUploadZpoi2Sequence(unsigned bank, std::string name, ZpoiShowD
             if (bankUsage.size() >= bank)
                 bankUsage[bank - 1] = base + static_cast<int>(blockKiB / p * kf);
         }
-        utils::sleepMs(100);
+        pauseMs(100);
         if (!readConfirmOk(10)) {
             debugLogger << "File is not confirmed OK\n";
             failure = "the prop did not confirm the picture " + picture->name;
@@ -320,10 +323,10 @@ void ZpoiDevice::tUploadZpoi2Sequence(unsigned bank, std::string name, ZpoiShowD
         }
         setUploadingDone();
     }
-    if (linkLost)
+    if (portLost())
         failure = "the prop is not connected any more";
 
-    utils::sleepMs(200);
+    pauseMs(200);
     endOfUploadZpoi2Sequence(failure.empty() ? showKey : Zpoi2FileKey{0, 0}, failure);
 }
 
@@ -334,10 +337,10 @@ bool ZpoiDevice::endOfUploadZpoi2Sequence(Zpoi2FileKey showKey, std::string fail
     const bool expected = showKey != Zpoi2FileKey{0, 0};
     if (expected) {
         found = fileSystem.files.count(showKey) > 0;
-        for (int attempt = 1; attempt <= 5 && !found && !linkLost; ++attempt) {
+        for (int attempt = 1; attempt <= 5 && !found && !portLost(); ++attempt) {
             KS_LOG_I("ERROR load filesystem, try: " << attempt);
             debugLogger << "ERROR load filesystem, try: " << attempt;
-            utils::sleepMs(500);
+            pauseMs(500);
             loadBanksZpoi2();
             found = fileSystem.files.count(showKey) > 0;
         }

@@ -1,13 +1,11 @@
 // The device list's operations over pixel props found by discovery on simulated props.
-#include "app/ViewState.h"
 #include "comm/AbstractSerial.h"
 #include "comm/DeviceList.h"
 #include "comm/FirmwareConfig.h"
 #include "comm/ZpoiDevice.h"
-#include "fw/Serial.h"
 #include "sim/PtyPeer.h"
 #include "sim/ZpoiSim.h"
-#include "support/TempDataDir.h"
+#include "support/PortSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -39,18 +37,6 @@ bool waitIdle(const ZpoiDeviceRef& zpoi)
 
 class DeviceListZpoiTest : public ::testing::Test {
 protected:
-    DeviceListZpoiTest()
-    {
-        ks::appDataDir = data.appData();
-        ks::fw::serial::testing::hideSystemPorts(true);
-        ks::fw::serial::testing::clearPorts();
-    }
-    ~DeviceListZpoiTest() override
-    {
-        ks::fw::serial::testing::clearPorts();
-        ks::fw::serial::testing::hideSystemPorts(false);
-    }
-
     // Passes run on the test thread; every reading of the clock moves it by `clockStep`.
     std::unique_ptr<DeviceList> makeList()
     {
@@ -72,7 +58,7 @@ protected:
         return out;
     }
 
-    ks::test::TempDataDir data;
+    ks::test::PortSandbox ports;
     double appTime = 10.0;
     double clockStep = 0.0;
 };
@@ -114,6 +100,28 @@ TEST_F(DeviceListZpoiTest, selectingOnePropByIndexAndErasingABankOnTheSelectedOn
     EXPECT_EQ(b.countCommands("e"), 0);
     EXPECT_EQ(b.legacyBank(2).name, "Ice");
     EXPECT_EQ(props[1]->getBankName(1), "Ice");
+}
+
+TEST_F(DeviceListZpoiTest, theListGoesOnlyAfterItsPropsWorkers)
+{
+    ZpoiSim sim("ZPOI4_72_v0.44_x", 4096);
+    sim.setLegacyBank(2, "Fire", 100);
+    sim.plugIn();
+    auto list = makeList();
+    list->checkDevices();
+    auto props = propsOf(*list, {&sim});
+    ASSERT_EQ(props.size(), 1u);
+    props[0]->isSelected = true;
+    list->eraseBankOnSelected(1);
+    ASSERT_TRUE(sim.peer().waitForReceived("e2\n", 2000ms));
+
+    // As when the application quits mid-erase: a handle may still hold the prop, its worker is gone.
+    list.reset();
+    EXPECT_EQ(props[0]->workerCount(), 0u);
+    EXPECT_FALSE(props[0]->serial->busy);
+    props[0]->eraseBank(0);
+    EXPECT_EQ(props[0]->workerCount(), 0u);
+    EXPECT_FALSE(props[0]->serial->busy);
 }
 
 TEST_F(DeviceListZpoiTest, propsForAFirmwareUpdate)

@@ -2,10 +2,10 @@
 // files, names, play and stop, the handle and discovery.
 #include "comm/DeviceList.h"
 #include "comm/ZpoiHandle.h"
-#include "fw/Serial.h"
 #include "images/ImageKey.h"
 #include "model/DeviceConfig.h"
 #include "support/LogCapture.h"
+#include "support/PortSandbox.h"
 #include "ZpoiRig.h"
 
 #include <gtest/gtest.h>
@@ -356,18 +356,6 @@ TEST(ZpoiHandleTest, selectingFlashesTheLeds)
 
 class ZpoiDiscoveryTest : public ::testing::Test {
 protected:
-    ZpoiDiscoveryTest()
-    {
-        ks::appDataDir = data.appData();
-        ks::fw::serial::testing::hideSystemPorts(true);
-        ks::fw::serial::testing::clearPorts();
-    }
-    ~ZpoiDiscoveryTest() override
-    {
-        ks::fw::serial::testing::clearPorts();
-        ks::fw::serial::testing::hideSystemPorts(false);
-    }
-
     std::unique_ptr<ks::DeviceList> makeList()
     {
         ks::DeviceList::Options options;
@@ -375,7 +363,7 @@ protected:
         return std::make_unique<ks::DeviceList>(std::move(options));
     }
 
-    ks::test::TempDataDir data;
+    ks::test::PortSandbox ports;
 };
 
 TEST_F(ZpoiDiscoveryTest, aZpoiReplyMakesAnInitialisedPixelPropWithItsHandle)

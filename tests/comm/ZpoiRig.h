@@ -26,7 +26,11 @@ public:
         serial = AbstractSerial::makePort(sim.path());
         device = std::make_shared<ZpoiDevice>(serial, hardwareInfo, std::make_shared<FirmwareConfig>());
     }
-    ~ZpoiRig() { waitIdle(); }
+    ~ZpoiRig()
+    {
+        if (device)
+            waitIdle();
+    }
 
     // Until no worker owns the port (a format may keep the mutex a moment longer).
     bool waitIdle(std::chrono::milliseconds timeout = std::chrono::seconds(60))

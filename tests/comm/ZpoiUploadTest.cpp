@@ -238,6 +238,32 @@ TEST(ZpoiUpload, storedPicturesOnlyNamesAndALateShowFile)
     EXPECT_NE(opens[1].find(",0x000000c2," + std::string(32, 'n') + ","), std::string::npos);
 }
 
+TEST(ZpoiUpload, aDeviceDroppedMidUploadTakesItsWorkerAlong)
+{
+    ZpoiRig rig;
+    rig.device->initialize();
+    rig.sim.clearCommands();
+    // The prop leaves the first picture unanswered: the worker sits waiting for its confirmation.
+    rig.sim.dropReplyTo("O0x", 1);
+    rig.device->uploadZpoiSequence(0, "Dropped", showOf({picture(0xD1, 40, "d1"), picture(0xD2, 40, "d2")}));
+    ASSERT_TRUE(rig.sim.peer().waitForReceived("O0x", 2000ms));
+    EXPECT_EQ(rig.device->workerCount(), 1u);
+
+    std::weak_ptr<ks::ZpoiDevice> left = rig.device;
+    rig.device.reset();
+    // Nothing of the device is left behind: no worker keeps it, the port is free, the upload
+    // ended as failed and nothing more reaches the prop.
+    EXPECT_TRUE(left.expired());
+    EXPECT_FALSE(rig.serial->busy);
+    auto texts = rig.statusTexts();
+    EXPECT_TRUE(anyStartsWith(texts, "Upload to Bank 1 failed: ")) << ::testing::PrintToString(texts);
+    EXPECT_FALSE(anyStartsWith(texts, "Upload finished"));
+    const auto commands = rig.sim.commands();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(rig.sim.commands(), commands);
+    EXPECT_EQ(startingWith(commands, "O").size(), 1u);
+}
+
 struct Fault {
     std::string name;
     std::function<void(ZpoiRig&)> arrange;
