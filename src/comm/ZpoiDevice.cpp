@@ -403,6 +403,24 @@ bool ZpoiDevice::readConfirmOk(int attempts)
     return false;
 }
 
+Zpoi2FileRef ZpoiDevice::eraseFiles(const std::vector<Zpoi2FileRef>& files)
+{
+    eraseProgress = 0;
+    const int n = static_cast<int>(files.size());
+    for (int i = 1; i <= n; ++i) {
+        const auto& file = files[i - 1];
+        eraseProgress = static_cast<int>(static_cast<float>(i) * (100.0f / static_cast<float>(n)));
+        setOperationStep("Erasing file", i, n);
+        std::string command = "e" + file->keyText() + "\n";
+        send(command);
+        debugLogger << command;
+        if (!readConfirmOk(10))
+            return file;
+        debugLogger << "returned OK\n";
+    }
+    return nullptr;
+}
+
 bool ZpoiDevice::send(const std::string& text)
 {
     if (text.empty())

@@ -102,6 +102,9 @@ public:
     void readLines(std::vector<std::string>& lines, int polls);
     // A line containing "OK" within the attempts; "E8" fails at once, other codes mean not yet.
     bool readConfirmOk(int attempts);
+    // Erases the files one by one with progress; answers the first one the prop did not confirm,
+    // or null when every erase was confirmed.
+    Zpoi2FileRef eraseFiles(const std::vector<Zpoi2FileRef>& files);
 
     // Banks and memory.
     std::string getBankName(int index);

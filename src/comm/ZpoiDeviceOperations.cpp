@@ -8,7 +8,6 @@
 #include "utils/Time.h"
 
 #include <cmath>
-#include <thread>
 
 namespace ks {
 namespace {
@@ -174,29 +173,15 @@ void ZpoiDevice::tEraseZpoi2Bank(int bank)
     }
 
     debugLogger << "\nErasing: \n";
-    eraseProgress = 0;
-    bool aborted = false;
-    const int n = static_cast<int>(eraseList.size());
-    for (int i = 1; i <= n; ++i) {
-        const auto& file = eraseList[i - 1];
-        eraseProgress = static_cast<int>(static_cast<float>(i) * (100.0f / static_cast<float>(n)));
-        setOperationStep("Erasing file", i, n);
-        std::string command = "e" + file->keyText() + "\n";
-        send(command);
-        debugLogger << command;
-        if (readConfirmOk(10)) {
-            debugLogger << "returned OK\n";
-            continue;
-        }
+    const Zpoi2FileRef refused = eraseFiles(eraseList);
+    if (refused) {
         setOperationStatus(false, "Erasing aborted");
         debugLogger << "Erasing aborted, not confirmed OK\n";
         setLastMessage("Erasing Bank " + std::to_string(bank) + " aborted: the prop did not confirm erasing " +
-                       file->name);
-        aborted = true;
-        break;
+                       refused->name);
     }
     eraseProgress = -1;
-    if (!aborted)
+    if (!refused)
         setErasingDone();
 
     pauseMs(200);

@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <iomanip>
-#include <thread>
 
 namespace ks {
 namespace {
@@ -208,23 +207,11 @@ void ZpoiDevice::tUploadZpoi2Sequence(unsigned bank, std::string name, ZpoiShowD
 
     // Erasing.
     debugLogger << "\n### " << utils::getTimeText() << " Erasing unused files: \n";
-    eraseProgress = 0;
-    const int n = static_cast<int>(eraseList.size());
-    for (int i = 1; i <= n; ++i) {
-        const auto& file = eraseList[i - 1];
-        eraseProgress = static_cast<int>(static_cast<float>(i) * (100.0f / static_cast<float>(n)));
-        setOperationStep("Erasing file", i, n);
-        std::string command = "e" + file->keyText() + "\n";
-        send(command);
-        debugLogger << command;
-        if (readConfirmOk(10)) {
-            debugLogger << "returned OK\n";
-            continue;
-        }
+    if (const Zpoi2FileRef refused = eraseFiles(eraseList)) {
         debugLogger << "Erasing is not confirmed OK, abort\n";
         setOperationStatus(false, "Uploading aborted");
         eraseProgress = -1;
-        endOfUploadZpoi2Sequence({0, 0}, "the prop did not confirm erasing " + file->name);
+        endOfUploadZpoi2Sequence({0, 0}, "the prop did not confirm erasing " + refused->name);
         return;
     }
     eraseProgress = -1;
