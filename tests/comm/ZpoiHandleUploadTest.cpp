@@ -7,6 +7,7 @@
 #include "model/DeviceConfig.h"
 #include "model/TrackGroup.h"
 #include "ZpoiRig.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,9 @@ using ks::test::ZpoiRig;
 
 namespace {
 
+using ks::test::waitFor;
+using ks::test::startingWith;
+
 DeviceSegment pixelStrip(int leds, bool zpoi2)
 {
     DeviceSegment s(leds, ks::HardwareParams(1840.0, 1000.0, 96.0f, 2));
@@ -33,26 +37,6 @@ ks::AbstractElementRef solid(int32_t start, int32_t end, ks::Color color)
     auto e = std::make_shared<ks::RqSolidElement>(color);
     e->setTimes(start, end);
     return e;
-}
-
-bool waitFor(const std::function<bool()>& condition)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
-std::vector<std::string> startingWith(const std::vector<std::string>& lines, const std::string& prefix)
-{
-    std::vector<std::string> out;
-    for (const auto& line : lines)
-        if (line.rfind(prefix, 0) == 0)
-            out.push_back(line);
-    return out;
 }
 
 class ZpoiHandleUpload : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include "comm/ZpoiHandle.h"
 #include "support/LogCapture.h"
 #include "ZpoiRig.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,8 @@ using ks::test::ZpoiRig;
 using namespace std::chrono_literals;
 
 namespace {
+
+using ks::test::startingWith;
 
 ZpoiPictureRef picture(uint32_t hash, int lines, const std::string& name)
 {
@@ -62,15 +65,6 @@ ZpoiShowData showOf(std::vector<ZpoiPictureRef> pictures, size_t length = 0)
     show.describe = describer(keys, length);
     show.pictures = std::move(pictures);
     return show;
-}
-
-std::vector<std::string> startingWith(const std::vector<std::string>& lines, const std::string& prefix)
-{
-    std::vector<std::string> out;
-    for (const auto& line : lines)
-        if (line.rfind(prefix, 0) == 0)
-            out.push_back(line);
-    return out;
 }
 
 bool anyStartsWith(const std::vector<std::string>& texts, const std::string& prefix)

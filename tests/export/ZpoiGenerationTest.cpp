@@ -11,6 +11,7 @@
 #include "model/TrackList.h"
 #include "support/TempDataDir.h"
 #include "utils/SerialUtils.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@
 
 namespace ks {
 namespace {
+
+using ks::test::waitFor;
 
 namespace fs = std::filesystem;
 
@@ -70,17 +73,6 @@ std::vector<fs::path> entriesOf(const fs::path& folder)
         result.push_back(entry.path());
     std::sort(result.begin(), result.end());
     return result;
-}
-
-bool waitFor(const std::function<bool()>& condition)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > until)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
 }
 
 class ZpoiGeneration : public ::testing::Test {
