@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <fstream>
 #include <cstdlib>
 #include <iomanip>
@@ -14,34 +15,132 @@
 namespace ks::fw {
 namespace {
 
+// The shortest text of 6 or more significant digits that reads back to the same value.
+// strtod and strtof never throw, so subnormals and the largest finite values are fine.
 std::string doubleText(double v)
 {
-    std::ostringstream os;
-    os << std::setprecision(std::numeric_limits<double>::max_digits10) << v;
-    // Prefer the shortest text that reads back to the same value.
     for (int p = 6; p < std::numeric_limits<double>::max_digits10; ++p) {
         std::ostringstream t;
         t << std::setprecision(p) << v;
-        if (std::stod(t.str()) == v)
+        if (std::strtod(t.str().c_str(), nullptr) == v)
             return t.str();
     }
+    std::ostringstream os;
+    os << std::setprecision(std::numeric_limits<double>::max_digits10) << v;
+    return os.str();
+}
+
+std::string floatText(float v)
+{
+    for (int p = 6; p < std::numeric_limits<float>::max_digits10; ++p) {
+        std::ostringstream t;
+        t << std::setprecision(p) << v;
+        if (std::strtof(t.str().c_str(), nullptr) == v)
+            return t.str();
+    }
+    std::ostringstream os;
+    os << std::setprecision(std::numeric_limits<float>::max_digits10) << v;
     return os.str();
 }
 
 // The shortest text that reads back to the same float, with a fraction or an exponent.
 std::string realText(float v)
 {
-    std::string text;
-    for (int p = 6; p <= std::numeric_limits<float>::max_digits10; ++p) {
-        std::ostringstream t;
-        t << std::setprecision(p) << v;
-        text = t.str();
-        if (std::strtof(text.c_str(), nullptr) == v)
-            break;
-    }
-    if (text.find_first_of(".eEn") == std::string::npos)
+    std::string text = floatText(v);
+    if (text.find_first_of(".eE") == std::string::npos)
         text += ".0";
     return text;
+}
+
+// Length of the valid UTF-8 sequence at `i` (no overlong forms, no surrogates, at most
+// U+10FFFF), or 0 when the bytes there are not one.
+size_t utf8Length(std::string_view s, size_t i)
+{
+    auto at = [&](size_t k) { return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u; };
+    auto cont = [&](size_t k) { return (at(k) & 0xC0u) == 0x80u; };
+    const unsigned c = at(0);
+    if (c >= 0xC2 && c <= 0xDF)
+        return cont(1) ? 2 : 0;
+    if (c >= 0xE0 && c <= 0xEF) {
+        const unsigned lo = c == 0xE0 ? 0xA0 : 0x80;
+        const unsigned hi = c == 0xED ? 0x9F : 0xBF;
+        return at(1) >= lo && at(1) <= hi && cont(2) ? 3 : 0;
+    }
+    if (c >= 0xF0 && c <= 0xF4) {
+        const unsigned lo = c == 0xF0 ? 0x90 : 0x80;
+        const unsigned hi = c == 0xF4 ? 0x8F : 0xBF;
+        return at(1) >= lo && at(1) <= hi && cont(2) && cont(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// JSON text of a string that reads back as the same bytes: NUL and other control characters
+// are escaped, and each byte that is not part of valid UTF-8 (a Latin-1 folder name, say) is
+// written as the lone low surrogate \udc80..\udcff, which `restoreBytes` turns back into it.
+std::string jsonString(std::string_view s)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(s.size() + 2);
+    out += '"';
+    for (size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    out += "\\u00";
+                    out += hex[c >> 4];
+                    out += hex[c & 0xF];
+                } else {
+                    out += static_cast<char>(c);
+                }
+            }
+            ++i;
+            continue;
+        }
+        if (const size_t n = utf8Length(s, i)) {
+            out.append(s.substr(i, n));
+            i += n;
+            continue;
+        }
+        out += "\\udc";
+        out += hex[c >> 4];
+        out += hex[c & 0xF];
+        ++i;
+    }
+    out += '"';
+    return out;
+}
+
+// The reader turns \udc80..\udcff into the three bytes ED B2 80..ED B3 BF; give back the
+// single byte they stand for.
+std::string restoreBytes(std::string s)
+{
+    size_t pos = s.find('\xED');
+    if (pos == std::string::npos)
+        return s;
+    std::string out;
+    out.reserve(s.size());
+    out.append(s, 0, pos);
+    for (size_t i = pos; i < s.size();) {
+        const auto b1 = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0u;
+        const auto b2 = i + 2 < s.size() ? static_cast<unsigned char>(s[i + 2]) : 0u;
+        if (static_cast<unsigned char>(s[i]) == 0xED && (b1 == 0xB2 || b1 == 0xB3) && (b2 & 0xC0u) == 0x80u) {
+            out += static_cast<char>(0x80u | ((b1 & 1u) << 6) | (b2 & 0x3Fu));
+            i += 3;
+        } else {
+            out += s[i++];
+        }
+    }
+    return out;
 }
 
 JsonTree fromJson(const std::string& key, const Json::Value& v)
@@ -50,7 +149,7 @@ JsonTree fromJson(const std::string& key, const Json::Value& v)
     case Json::objectValue: {
         JsonTree t = JsonTree::makeObject(key);
         for (const auto& name : v.getMemberNames())
-            t.addChild(fromJson(name, v[name]));
+            t.addChild(fromJson(restoreBytes(name), v[name]));
         return t;
     }
     case Json::arrayValue: {
@@ -59,17 +158,13 @@ JsonTree fromJson(const std::string& key, const Json::Value& v)
             t.addChild(fromJson("", v[i]));
         return t;
     }
-    case Json::stringValue: return JsonTree(key, v.asString());
+    case Json::stringValue: return JsonTree(key, restoreBytes(v.asString()));
     case Json::booleanValue: return JsonTree(key, v.asBool());
     case Json::intValue: return JsonTree(key, static_cast<long long>(v.asInt64()));
     case Json::uintValue: return JsonTree(key, static_cast<unsigned long long>(v.asUInt64()));
     case Json::realValue: return JsonTree(key, v.asDouble());
     case Json::nullValue:
-    default: {
-        JsonTree t;
-        t.setKey(key);
-        return t;
-    }
+    default: return JsonTree::makeNull(key);
     }
 }
 
@@ -96,28 +191,32 @@ JsonTree::JsonTree(const std::string& key, long long value)
 JsonTree::JsonTree(const std::string& key, unsigned long long value)
     : key_(key), nodeType_(NodeType::Value), valueType_(ValueType::UInt), value_(std::to_string(value)) {}
 JsonTree::JsonTree(const std::string& key, float value)
-    : key_(key), nodeType_(NodeType::Value), valueType_(ValueType::Double)
+    : key_(key), nodeType_(NodeType::Value), valueType_(ValueType::Double), value_(floatText(value))
 {
-    std::ostringstream os;
-    os << std::setprecision(std::numeric_limits<float>::max_digits10) << value;
-    for (int p = 6; p < std::numeric_limits<float>::max_digits10; ++p) {
-        std::ostringstream t;
-        t << std::setprecision(p) << value;
-        if (std::stof(t.str()) == value) {
-            value_ = t.str();
-            return;
-        }
-    }
-    value_ = os.str();
+    // "nan" or "inf" would make the whole document unreadable: such a value is stored as null.
+    if (!std::isfinite(value))
+        *this = makeNull(key);
 }
 JsonTree::JsonTree(const std::string& key, double value)
-    : key_(key), nodeType_(NodeType::Value), valueType_(ValueType::Double), value_(doubleText(value)) {}
+    : key_(key), nodeType_(NodeType::Value), valueType_(ValueType::Double), value_(doubleText(value))
+{
+    if (!std::isfinite(value))
+        *this = makeNull(key);
+}
 
 JsonTree JsonTree::makeReal(const std::string& key, float value)
 {
     JsonTree node(key, value);
-    node.value_ = realText(value);
+    if (node.isValue())
+        node.value_ = realText(value);
     return node;
+}
+
+JsonTree JsonTree::makeNull(const std::string& key)
+{
+    JsonTree t;
+    t.key_ = key;
+    return t;
 }
 
 JsonTree JsonTree::makeObject(const std::string& key)
@@ -143,8 +242,13 @@ JsonTree JsonTree::parse(const std::string& text)
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;
-    if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors))
-        throw ExcParse("JSON parse error: " + errors);
+    try {
+        if (!reader->parse(text.data(), text.data() + text.size(), &root, &errors))
+            throw ExcParse("JSON parse error: " + errors);
+    } catch (const Json::Exception& e) {
+        // Nesting deeper than the reader's limit.
+        throw ExcParse(std::string("JSON parse error: ") + e.what());
+    }
     return fromJson("", root);
 }
 
@@ -248,12 +352,12 @@ void JsonTree::serializeTo(std::string& out, int depth, bool withKey) const
     std::string indent(static_cast<size_t>(depth) * 3, ' ');
     out += indent;
     if (withKey)
-        out += Json::valueToQuotedString(key_.c_str()) + " : ";
+        out += jsonString(key_) + " : ";
     switch (nodeType_) {
     case NodeType::Null: out += "null"; break;
     case NodeType::Value:
         switch (valueType_) {
-        case ValueType::String: out += Json::valueToQuotedString(value_.c_str()); break;
+        case ValueType::String: out += jsonString(value_); break;
         case ValueType::Bool: out += value_ == "1" ? "true" : "false"; break;
         case ValueType::Null: out += "null"; break;
         default: out += value_; break;

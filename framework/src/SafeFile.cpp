@@ -1,35 +1,80 @@
 #include "fw/SafeFile.h"
 
-#include <fstream>
+#include <atomic>
+#include <cerrno>
+#include <string>
 #include <system_error>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ks::fw {
+namespace {
+
+bool writeAll(int fd, std::string_view data)
+{
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// A temporary beside the target that no other call, in this process or another, is using.
+int openUniqueTemporary(const std::filesystem::path& file, std::filesystem::path& tmp)
+{
+    static std::atomic<unsigned long> counter{0};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmp = file;
+        tmp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Makes the rename itself survive a power cut.
+void syncFolder(const std::filesystem::path& file)
+{
+    std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+} // namespace
 
 bool writeFileSafely(const std::filesystem::path& file, std::string_view data)
 {
     std::error_code ec;
     if (file.has_parent_path())
         std::filesystem::create_directories(file.parent_path(), ec);
-    std::filesystem::path tmp = file;
-    tmp += ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(data.data(), static_cast<std::streamsize>(data.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
+    std::filesystem::path tmp;
+    int fd = openUniqueTemporary(file, tmp);
+    if (fd < 0)
+        return false;
+    // The data must be on disk before the rename, or a crash could leave an empty file behind
+    // the target's name.
+    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok) {
+        std::filesystem::rename(tmp, file, ec);
+        ok = !ec;
     }
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
+    if (!ok) {
         std::filesystem::remove(tmp, ec);
         return false;
     }
+    syncFolder(file);
     return true;
 }
 

@@ -49,7 +49,8 @@ void Developer::loadDeveloperConfig(const std::filesystem::path& file)
         enableRqLightUpdate = utils::safeGet(tree, "enableRqLightUpdate", false);
         remoteProFilesystem = utils::safeGet(tree, "remoteProFilesystem", false);
         upfwIntroDontShow = utils::safeGet(tree, "upfwIntroDontShow", false);
-    } catch (const fw::JsonTree::Exception& e) {
+    } catch (const std::exception& e) {
+        // Any failure here leaves the switches as they were; start-up goes on.
         KS_LOG_E("Failed to load developer settings." << ", exception type: " << utils::demangle(typeid(e).name())
                                                       << ", what: " << e.what());
     }

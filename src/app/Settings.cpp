@@ -9,8 +9,13 @@
 #include "utils/SafeGet.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
 #include <fstream>
+#include <limits>
 #include <sstream>
+#include <type_traits>
 
 namespace ks {
 namespace {
@@ -55,6 +60,33 @@ std::string readText(const std::filesystem::path& file)
     return text.str();
 }
 
+enum class NumberText { NotANumber, InRange, OutOfRange };
+
+// `text` read in full as a number for a T target. Values a double cannot hold, "inf", "nan"
+// and numbers beyond T are out of range; subnormals are read as themselves.
+template <typename T>
+NumberText parseNumber(const std::string& text, T& out)
+{
+    double d = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, d);
+    if (ptr == text.data() || ptr != end)
+        return NumberText::NotANumber;
+    if (ec != std::errc() || !std::isfinite(d))
+        return NumberText::OutOfRange;
+    if constexpr (std::is_same_v<T, float>) {
+        if (std::fabs(d) > FLT_MAX)
+            return NumberText::OutOfRange;
+        out = static_cast<float>(d);
+    } else {
+        const double whole = std::trunc(d);
+        if (whole < static_cast<double>(std::numeric_limits<T>::min()) ||
+            whole > static_cast<double>(std::numeric_limits<T>::max()))
+            return NumberText::OutOfRange;
+        out = static_cast<T>(whole);
+    }
+    return NumberText::InRange;
+}
 
 } // namespace
 
@@ -75,8 +107,20 @@ template <typename T>
 void Settings::readValue(const fw::JsonTree& tree, const std::string& key, T& target)
 {
     try {
-        if (tree.hasChild(key, true))
-            target = tree.getChild(key, true).getValue<T>();
+        if (!tree.hasChild(key, true))
+            return;
+        const fw::JsonTree& node = tree.getChild(key, true);
+        if constexpr (!std::is_same_v<T, bool>) {
+            T number{};
+            switch (parseNumber(node.getValue(), number)) {
+            case NumberText::InRange: target = number; return;
+            case NumberText::OutOfRange:
+                KS_LOG_W("Ignoring setting " << key << " = " << node.getValue() << ", keeping " << target);
+                return;
+            case NumberText::NotANumber: break;
+            }
+        }
+        target = node.getValue<T>();
     } catch (...) {
         // A value that cannot be converted leaves the target as it was.
     }
@@ -136,10 +180,13 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings_, std::sha
     if (std::filesystem::exists(settingsPath, ec)) {
         try {
             tree = fw::JsonTree::parse(readText(settingsPath));
+            if (!tree.isObject())
+                throw fw::JsonTree::ExcParse("The settings are not a JSON object");
         } catch (const std::exception& e) {
             KS_LOG_E("Failed to load choreon settings." << ", exception type: " << utils::demangle(typeid(e).name())
                                                         << ", what: " << e.what());
             tree = fw::JsonTree();
+            keepDamagedFile();
         }
     }
 
@@ -190,6 +237,22 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings_, std::sha
     save(true);
 }
 
+void Settings::keepDamagedFile()
+{
+    // The user's colours and lists may still be recovered from it by hand; one copy is kept.
+    std::filesystem::path damaged = settingsPath;
+    damaged += ".damaged";
+    std::error_code ec;
+    std::filesystem::rename(settingsPath, damaged, ec);
+    if (ec) {
+        writeBlocked = true;
+        KS_LOG_E("Could not keep the unreadable settings file as " << damaged.string() << ": " << ec.message()
+                                                                  << "; it will not be overwritten");
+        return;
+    }
+    KS_LOG_W("Kept the unreadable settings file as " << damaged.string());
+}
+
 void Settings::keepOwnedElsewhere(const fw::JsonTree& tree)
 {
     heldValues.clear();
@@ -223,6 +286,8 @@ void Settings::keepOwnedElsewhere(const fw::JsonTree& tree)
 
 void Settings::save(bool appRunning)
 {
+    if (writeBlocked)
+        return;
     try {
         fw::JsonTree tree = fw::JsonTree::makeObject();
         tree.addChild(fw::JsonTree(keyAppCrashed, appRunning));

@@ -70,7 +70,8 @@ public:
     const std::string keyOscStatus;
 
     // The key's value parsed as T when the tree has it (letter case ignored); a value that
-    // does not parse gives 0 or false, an exception leaves `target` as it was.
+    // does not parse gives 0 or false, a number outside T's range is logged and leaves `target`
+    // as it was, and so does an exception.
     template <typename T>
     static void readValue(const fw::JsonTree& tree, const std::string& key, T& target);
     // The stored folder, only when it exists on disk.
@@ -82,6 +83,11 @@ public:
 private:
     void addRecent(std::vector<std::string>& list, const std::string& path);
     void keepOwnedElsewhere(const fw::JsonTree& tree);
+    // Moves a file that failed to load to "setting.json.damaged" before defaults replace it;
+    // when that fails, nothing is written over it for the rest of the run.
+    void keepDamagedFile();
+
+    bool writeBlocked = false;
 
     // Values of managers that are not wired in yet (preview speeds, OSC port, colour lists,
     // live control): written as read, or with their defaults when the file had none.

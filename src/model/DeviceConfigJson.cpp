@@ -6,11 +6,19 @@
 #include "utils/SafeGet.h"
 
 #include <cmath>
+#include <cstdint>
+#include <limits>
 
 namespace ks {
 namespace {
 
 using fw::JsonTree;
+
+// Far beyond any real prop; with at most this many segments of at most `maxSegmentLeds`
+// the LED total always fits the int it is summed in.
+constexpr size_t maxSegments = 256;
+constexpr int32_t maxSegmentLeds = 65535;
+static_assert(maxSegments * maxSegmentLeds <= static_cast<size_t>(std::numeric_limits<int32_t>::max()));
 
 // A value no part of the program could have written is read as if the key were missing.
 template <typename T, typename Valid>
@@ -41,7 +49,7 @@ T readPositive(const JsonTree& json, const std::string& key, T defaultValue)
 int32_t readResolution(const JsonTree& json, const std::string& key, int32_t defaultValue)
 {
     double v = readChecked(json, key, static_cast<double>(defaultValue),
-                           [](double d) { return std::trunc(d) >= 1 && std::trunc(d) <= 65535; });
+                           [](double d) { return std::trunc(d) >= 1 && std::trunc(d) <= maxSegmentLeds; });
     return static_cast<int32_t>(v);
 }
 
@@ -129,9 +137,15 @@ void DeviceConfig::readCurrentForm(const JsonTree& json)
     if (json.hasChild("segments")) {
         const HardwareParams hw = segments.front().hardware;
         const int32_t total = getTotalResolution();
+        const JsonTree& list = json.getChild("segments");
+        if (list.getNumChildren() > maxSegments)
+            KS_LOG_W("Prop model has " << list.getNumChildren() << " segments, reading the first " << maxSegments);
         std::vector<DeviceSegment> read;
-        for (const JsonTree& child : json.getChild("segments"))
+        for (const JsonTree& child : list) {
+            if (read.size() == maxSegments)
+                break;
             read.emplace_back(readResolution(child, "resolution", total), hw);
+        }
         if (!read.empty())
             segments = std::move(read);
     }

@@ -30,14 +30,20 @@ float hueChannel(float h, float k)
     return std::clamp(std::fabs(t - 3.0f) - 1.0f, 0.0f, 1.0f);
 }
 
+// As adding 1 while below 0 and taking 1 while above 1, in one exact step: past 2^24 taking
+// 1 from a float changes nothing, so a loop would never end.
 float wrapUnit(float c)
 {
     if (!std::isfinite(c))
         return 0.0f;
-    while (c < 0.0f)
-        c += 1.0f;
-    while (c > 1.0f)
-        c -= 1.0f;
+    if (c < 0.0f) {
+        const float r = std::fmod(c, 1.0f);
+        return r < 0.0f ? r + 1.0f : 0.0f;
+    }
+    if (c > 1.0f) {
+        const float r = std::fmod(c, 1.0f);
+        return r > 0.0f ? r : 1.0f;
+    }
     return c;
 }
 
@@ -152,7 +158,12 @@ glm::vec3 colorToWheelPos(const fw::Color& c)
 
 std::string colorToString(const fw::Color& c)
 {
-    auto channel = [](float x) { return static_cast<long>(std::round(x * 255.0f)); };
+    // Clamped first: scripts carry 0..255, and NaN must not reach the integer conversion.
+    auto channel = [](float x) {
+        if (!(x > 0.0f))
+            return 0L;
+        return std::lround(std::min(x, 1.0f) * 255.0f);
+    };
     return std::to_string(channel(c.r)) + ", " + std::to_string(channel(c.g)) + ", " + std::to_string(channel(c.b));
 }
 

@@ -26,7 +26,8 @@ void rgbToHsv(float r, float g, float b, float& h, float& s, float& v);
 fw::Color hsv2rgb(float h, float s, float v);
 // The colour wheel's hue circle with smoothstepped transitions; h, s and v are used as given.
 fw::Color hsv2rgbSmooth(float h, float s, float v);
-// Inverse of hsv2rgbSmooth for colours it made with full saturation and value.
+// Inverse of hsv2rgbSmooth for colours it made with full saturation and value; channels outside
+// 0..1 are wrapped into it (any finite value), non-finite ones read as 0.
 void colorToWheelPos(float r, float g, float b, float& h, float& s, float& v);
 // (h, s, v) of an RGB colour.
 glm::vec3 colorToWheelPos(const glm::vec3& rgb);
@@ -34,7 +35,8 @@ glm::vec3 colorToWheelPos(const fw::Color& c);
 // x in 0..1 with 3x^2 - 2x^3 = i / 255.
 float inverseSmoothstep(int i);
 
-// "r, g, b" with each channel c x 255 rounded half away from zero, as show scripts carry it.
+// "r, g, b" with each channel c x 255 rounded half away from zero, as show scripts carry it;
+// channels are clamped into 0..1 first and NaN counts as 0.
 std::string colorToString(const fw::Color& c);
 // Every channel 0.3 r + 0.59 g + 0.11 b.
 fw::Color grayOf(const fw::Color& c);

@@ -111,3 +111,28 @@ TEST_F(DeveloperTest, brokenOrOddFilesLeaveEverythingOff)
 
 } // namespace
 } // namespace ks
+
+namespace ks {
+namespace {
+
+TEST_F(DeveloperTest, numbersAtTheEdgesAndDeepNestingNeverStopStartUp)
+{
+    // Odd numbers in other keys do not hide the switches beside them.
+    writeConfig(R"({"tiny": 1e-310, "small": 1e-40, "huge": 1.7976931348623157e308, "serialSniffer": true})");
+    {
+        test::LogCapture log;
+        EXPECT_NO_THROW(Developer::loadDeveloperConfig());
+        EXPECT_TRUE(Developer::serialSniffer);
+        EXPECT_EQ(switchesOn(), 1);
+        EXPECT_EQ(log.text().find("Failed"), std::string::npos) << log.text();
+    }
+    SetUp();
+    writeConfig(R"({"debugExport": true, "x": )" + std::string(3000, '[') + std::string(3000, ']') + "}");
+    test::LogCapture log;
+    EXPECT_NO_THROW(Developer::loadDeveloperConfig());
+    EXPECT_EQ(switchesOn(), 0);
+    EXPECT_NE(log.text().find("Failed to load developer settings., exception type: "), std::string::npos) << log.text();
+}
+
+} // namespace
+} // namespace ks

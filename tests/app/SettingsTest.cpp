@@ -3,6 +3,7 @@
 #include "app/SettingsValues.h"
 #include "app/ViewState.h"
 #include "fw/JsonTree.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 #include "support/TempDataDir.h"
 
@@ -10,7 +11,7 @@
 
 #include <algorithm>
 #include <fstream>
-#include <unistd.h>
+#include <sstream>
 
 namespace ks {
 namespace {
@@ -47,7 +48,15 @@ protected:
     {
         std::ofstream(file(), std::ios::binary) << text;
     }
+    fs::path damaged() const { return data.appData() / "setting.json.damaged"; }
     fw::JsonTree readFile() const { return fw::JsonTree::load(file()); }
+    static std::string readBytes(const fs::path& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
     static bool pending(int id)
     {
         auto& p = pendingActions();
@@ -232,12 +241,22 @@ TEST_F(SettingsTest, wrongTypesReadAsZeroOrFalseWithoutLogging)
     EXPECT_EQ(log.text().find("Failed"), std::string::npos) << log.text();
 }
 
-TEST_F(SettingsTest, brokenFileIsLoggedAndReplacedByDefaults)
+TEST_F(SettingsTest, brokenFileIsKeptAsideThenReplacedByDefaults)
 {
-    const char* broken[] = {R"({"appCrashed": true, "libraryContent": 2, "recentProj)", "not json at all", ""};
-    for (const char* text : broken) {
-        SCOPED_TRACE(text);
+    const std::string broken[] = {
+        R"({"appCrashed": true, "libraryContent": 2, "recentProj)", "not json at all", "",
+        // Deeper than the reader goes.
+        std::string(2000, '[') + std::string(2000, ']'),
+        // Not an object: nothing in it could be a setting.
+        "[1, 2]", "null",
+        // Beyond what a double holds.
+        R"({"libraryContent": 2, "previewPoiRpm": 1e400})",
+    };
+    for (const std::string& text : broken) {
+        SCOPED_TRACE(text.substr(0, 60));
         SetUp();
+        // A copy from an earlier failure is replaced: only the newest is kept.
+        std::ofstream(damaged()) << "older";
         writeFile(text);
         test::LogCapture log;
         Settings settings;
@@ -245,30 +264,119 @@ TEST_F(SettingsTest, brokenFileIsLoggedAndReplacedByDefaults)
         EXPECT_NE(log.text().find("Failed to load choreon settings., exception type: ks::fw::JsonTree::ExcParse, what: "),
                   std::string::npos)
             << log.text();
+        EXPECT_NE(log.text().find(damaged().string()), std::string::npos) << log.text();
+        EXPECT_EQ(readBytes(damaged()), text);
         EXPECT_EQ(libraryContent, 0);
         EXPECT_TRUE(pendingActions().empty());
         fw::JsonTree tree = readFile();
         EXPECT_TRUE(tree.getValueForKey<bool>("appCrashed"));
         EXPECT_EQ(tree.getValueForKey<int>("previewDragonRpm"), 180);
+        int copies = 0;
+        for (const auto& e : fs::directory_iterator(data.appData()))
+            copies += e.path().filename().string().rfind("setting.json.", 0) == 0;
+        EXPECT_EQ(copies, 1);
     }
+}
+
+TEST_F(SettingsTest, brokenFileThatCannotBeKeptAsideIsNeverOverwritten)
+{
+    // A folder in the way of the copy.
+    fs::create_directories(damaged() / "x");
+    const std::string text = R"({"favoriteColors": [1, 2, 3], "broken)";
+    writeFile(text);
+    test::LogCapture log;
+    Settings settings;
+    settings.setup(nullptr, nullptr, nullptr, nullptr);
+    settings.addRecentProjectDir("/p");
+    settings.save(false);
+    EXPECT_EQ(readBytes(file()), text);
+    EXPECT_NE(log.text().find("will not be overwritten"), std::string::npos) << log.text();
+}
+
+TEST_F(SettingsTest, numbersAtTheEdgesAreReadPerKey)
+{
+    // A number no key can hold is refused for that key alone; the rest of the file still counts.
+    struct Case {
+        const char* key;
+        const char* stored;
+        float expected;
+    };
+    const Case cases[] = {
+        {"previewPoiRpm", "1e-40", 1e-40f},  // a subnormal float is read as itself
+        {"previewHoopRpm", "1e-310", 0.0f},  // below any float
+        {"previewClubRpm", "1.7976931348623157e308", 85},
+        {"previewFanRpm", "-3.5e38", 125},
+        {"previewWandRpm", "\"1e39\"", 60},
+        {"previewWheelRpm", "\"nan\"", 50},
+        {"previewMode", "1e10", 0},
+        {"oscLocalPort", "-1.7976931348623157e308", 65535},
+        {"previewStaffRpm", "2.5e2", 250},
+    };
+    std::string text = R"({"libraryContent": 2, "trackViewActive": 1e10, "realtimeDiplay": 1e-310,
+                            "checkVersionTimestamp": 4294967296)";
+    for (const Case& c : cases)
+        text += std::string(", \"") + c.key + "\": " + c.stored;
+    writeFile(text + "}");
+    test::LogCapture log;
+    Settings settings;
+    settings.setup(nullptr, nullptr, nullptr, nullptr);
+
+    EXPECT_FALSE(fs::exists(damaged()));
+    EXPECT_EQ(log.text().find("Failed"), std::string::npos) << log.text();
+    EXPECT_EQ(libraryContent, 2);
+    EXPECT_EQ(globTrackView, 3) << "refused: the default stays";
+    EXPECT_TRUE(pendingActions().empty());
+    EXPECT_EQ(realtimeDisplay, 0);
+    EXPECT_EQ(checkVersionTimestamp, 0);
+    const fw::JsonTree tree = readFile();
+    for (const Case& c : cases)
+        EXPECT_EQ(tree.getValueForKey<float>(c.key), c.expected) << c.key << " = " << c.stored;
+    EXPECT_NE(log.text().find("previewClubRpm"), std::string::npos) << "a refused value is logged";
+}
+
+TEST_F(SettingsTest, foldersComeBackByteForByte)
+{
+    // A folder name from an older system: Latin-1, not UTF-8.
+    const fs::path latin1 = data.root() / "Caf\xe9 m\xfasica";
+    const fs::path utf8 = data.root() / "Caf\xc3\xa9";
+    fs::create_directories(latin1);
+    fs::create_directories(utf8);
+    const fs::path project = latin1 / "show.ks3";
+    std::ofstream(project) << "x";
+    musicDir = latin1;
+    videoDir = utf8;
+    {
+        Settings settings;
+        settings.setup(nullptr, nullptr, nullptr, nullptr);
+        settings.addRecentProjectDir(project.string());
+        settings.save(false);
+    }
+    musicDir = videoDir = home;
+    Settings next;
+    next.setup(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(musicDir, latin1);
+    EXPECT_EQ(videoDir, utf8);
+    EXPECT_EQ(next.recentProjectDirs, std::vector<std::string>{project.string()});
 }
 
 TEST_F(SettingsTest, failedWriteIsLoggedAndKeepsTheOldFile)
 {
     Settings settings;
     settings.setup(nullptr, nullptr, nullptr, nullptr);
-    const std::string before = fw::JsonTree::load(file()).serialize();
-    // A folder where the temporary file should go makes the write fail.
-    fs::path blocker = file();
-    blocker += ".tmp" + std::to_string(::getpid());
-    fs::create_directories(blocker / "x");
+    const std::string before = readBytes(file());
     test::LogCapture log;
     libraryContent = 4;
-    settings.save(false);
+    // Room for the log line, not for the settings.
+    const size_t room = 1024;
+    ASSERT_GT(before.size(), room);
+    {
+        test::FileSizeLimit diskFull(room);
+        settings.save(false);
+    }
     EXPECT_NE(log.text().find("Failed to save choreon settings., exception type: ks::fw::JsonTree::Exception, what: "),
               std::string::npos)
         << log.text();
-    EXPECT_EQ(fw::JsonTree::load(file()).serialize(), before);
+    EXPECT_EQ(readBytes(file()), before);
 }
 
 TEST_F(SettingsTest, recentListsKeepEightNewestWithoutDuplicates)

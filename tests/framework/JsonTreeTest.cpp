@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <string>
+
 using ks::fw::JsonTree;
 
 TEST(JsonTree, parsesValuesAsText)
@@ -53,4 +59,107 @@ TEST(JsonTree, realsMadeAsRealsStayRealsInTheirShortestForm)
     root.addChild(JsonTree::makeReal("p", 2.0f));
     EXPECT_NE(root.serialize().find("2.0"), std::string::npos);
     EXPECT_EQ(JsonTree::parse(root.serialize()).getChild("p").getValue<float>(), 2.0f);
+}
+
+TEST(JsonTree, numbersAtTheEdgesOfTheirTypesParseAndWriteBack)
+{
+    // Subnormals and the largest finite values: the text form must never throw.
+    const JsonTree t = JsonTree::parse(
+        R"({"tiny": 1e-310, "max": 1.7976931348623157e308, "min": -1.7976931348623157e308, "small": 1e-40})");
+    EXPECT_EQ(t.getChild("tiny").getValue<double>(), 1e-310);
+    EXPECT_EQ(t.getChild("max").getValue<double>(), std::numeric_limits<double>::max());
+    EXPECT_EQ(t.getChild("min").getValue<double>(), std::numeric_limits<double>::lowest());
+    EXPECT_EQ(t.getChild("small").getValue<double>(), 1e-40);
+    const JsonTree back = JsonTree::parse(t.serialize());
+    for (const char* key : {"tiny", "max", "min", "small"})
+        EXPECT_EQ(back.getChild(key).getValue<double>(), t.getChild(key).getValue<double>()) << key;
+
+    for (float f : {1e-40f, std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::max(),
+                    std::numeric_limits<float>::lowest()}) {
+        SCOPED_TRACE(f);
+        EXPECT_EQ(JsonTree("f", f).getValue<float>(), f);
+        EXPECT_EQ(JsonTree::makeReal("f", f).getValue<float>(), f);
+        EXPECT_EQ(JsonTree::parse("[" + JsonTree("", f).getValue() + "]").getChild(0).getValue<float>(), f);
+    }
+    const double denorm = std::numeric_limits<double>::denorm_min();
+    EXPECT_EQ(JsonTree("d", denorm).getValue<double>(), denorm);
+}
+
+TEST(JsonTree, valuesThatAreNotFiniteAreStoredAsNull)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    JsonTree root = JsonTree::makeObject();
+    root.addChild(JsonTree("a", std::nan("")));
+    root.addChild(JsonTree("b", -std::numeric_limits<double>::infinity()));
+    root.addChild(JsonTree("c", inf));
+    root.addChild(JsonTree::makeReal("d", std::nanf("")));
+    root.addChild(JsonTree("e", 1.5));
+    const std::string text = root.serialize();
+    EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+    EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+    const JsonTree back = JsonTree::parse(text);
+    for (const char* key : {"a", "b", "c", "d"}) {
+        EXPECT_EQ(back.getChild(key).getNodeType(), JsonTree::NodeType::Null) << key;
+        EXPECT_EQ(root.getChild(key).getNodeType(), JsonTree::NodeType::Null) << key;
+    }
+    EXPECT_EQ(back.getChild("e").getValue<double>(), 1.5);
+}
+
+TEST(JsonTree, nestingBeyondTheReadersLimitIsAParseError)
+{
+    const std::string deep = std::string(5000, '[') + std::string(5000, ']');
+    EXPECT_THROW(JsonTree::parse(deep), JsonTree::ExcParse);
+    const std::string objects = [] {
+        std::string s;
+        for (int i = 0; i < 3000; ++i)
+            s += "{\"a\":";
+        return s + "1" + std::string(3000, '}');
+    }();
+    EXPECT_THROW(JsonTree::parse(objects), JsonTree::ExcParse);
+    // Within the limit nesting is fine.
+    EXPECT_NO_THROW(JsonTree::parse(std::string(100, '[') + std::string(100, ']')));
+}
+
+TEST(JsonTree, keysAndStringsRoundTripByteForByte)
+{
+    using namespace std::string_literals;
+    const std::string texts[] = {
+        "plain",
+        "a\0b"s,                    // NUL inside
+        "\0"s,                      // NUL only
+        "Caf\xe9",                  // Latin-1
+        "\xff\xfe\x80",             // no UTF-8 at all
+        "\xe2\x82",                 // cut-off sequence
+        "\xc0\xaf",                 // overlong slash
+        "\xed\xa0\x80",             // encoded surrogate
+        "\xed\xb3\xa9",             // what the reader makes of an escaped byte
+        "\xf4\x90\x80\x80",         // beyond U+10FFFF
+        "\xe2\x82\xac \xf0\x9f\x98\x80 \xc3\xa9", // valid UTF-8
+        "\x01\x1f\x7f\t\n\r\b\f\"\\/",
+        "",
+    };
+    JsonTree root = JsonTree::makeObject();
+    JsonTree list = JsonTree::makeArray("list");
+    for (const std::string& s : texts) {
+        root.addChild(JsonTree("k" + s, s));
+        list.pushBack(JsonTree("", s));
+    }
+    root.addChild(list);
+
+    const std::string text = root.serialize();
+    const JsonTree back = JsonTree::parse(text);
+    ASSERT_EQ(back.getNumChildren(), root.getNumChildren());
+    for (const std::string& s : texts) {
+        SCOPED_TRACE(::testing::PrintToString(s));
+        // The reader sorts members; find each by its exact key.
+        const auto it = std::find_if(back.begin(), back.end(), [&](const JsonTree& c) { return c.getKey() == "k" + s; });
+        ASSERT_NE(it, back.end());
+        EXPECT_EQ(it->getValue(), s);
+    }
+    for (size_t i = 0; i < std::size(texts); ++i)
+        EXPECT_EQ(back.getChild("list").getChild(i).getValue(), texts[i]) << i;
+    // Valid UTF-8 stays readable in the file; other bytes are escaped, never written raw.
+    EXPECT_NE(text.find("\xe2\x82\xac"), std::string::npos);
+    EXPECT_NE(text.find("Caf\\udce9"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\xff'), std::string::npos);
 }

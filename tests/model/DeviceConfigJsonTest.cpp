@@ -242,3 +242,23 @@ TEST_F(DeviceConfigJson, valuesThatAreNotFiniteAreNeverWritten)
     // What was written still parses, and reads as the preset.
     EXPECT_EQ(read(text), DeviceConfig(4));
 }
+
+TEST_F(DeviceConfigJson, segmentCountIsCappedSoTheLedTotalFits)
+{
+    auto segments = [](size_t n) {
+        std::string text = R"({"formatVersion":3,"type":3,"segments":[)";
+        for (size_t i = 0; i < n; ++i)
+            text += std::string(i ? "," : "") + R"({"resolution":65535})";
+        return text + "]}";
+    };
+    // 40000 full segments would sum past the largest int.
+    ks::test::LogCapture log;
+    const DeviceConfig big = read(segments(40000));
+    EXPECT_EQ(big.getSegmentCount(), 256);
+    EXPECT_EQ(big.getTotalResolution(), 256 * 65535);
+    EXPECT_TRUE(log.contains("40000 segments")) << log.text();
+
+    const DeviceConfig atCap = read(segments(256));
+    EXPECT_EQ(atCap.getSegmentCount(), 256);
+    EXPECT_EQ(roundTrip(atCap), atCap);
+}

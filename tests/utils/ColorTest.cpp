@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 using ks::fw::Color;
 using namespace ks::utils;
@@ -63,6 +65,10 @@ TEST(Color, colorToStringRoundsHalfAwayFromZero)
              {Color(1, 0.5f, 0), "255, 128, 0"},
              {Color(0.999f, 0.5f, 0.002f), "255, 128, 1"},
              {Color(0, 0, 0), "0, 0, 0"},
+             // Out of range and NaN: scripts only ever carry 0..255.
+             {Color(2, -0.5f, std::nanf("")), "255, 0, 0"},
+             {Color(1e30f, -1e30f, std::numeric_limits<float>::infinity()), "255, 0, 255"},
+             {Color(-std::numeric_limits<float>::infinity(), 1.002f, -0.001f), "0, 255, 0"},
          })
         EXPECT_EQ(colorToString(c.c), c.expected);
 }
@@ -133,5 +139,26 @@ TEST(Color, smoothHueCircleAndItsInverse)
         EXPECT_NEAR(hsv.x, h, 0.01f) << h;
         EXPECT_NEAR(hsv.y, 1, 1e-4f);
         EXPECT_NEAR(hsv.z, 1, 1e-4f);
+    }
+}
+
+TEST(Color, wheelPositionWrapsEveryFiniteChannel)
+{
+    // Each channel is brought into 0..1 by whole steps: above 1 it lands in (0, 1], below 0 in [0, 1).
+    const float big = std::numeric_limits<float>::max();
+    struct Case {
+        float in, wrapped;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {3.25f, 0.25f}, {-0.75f, 0.25f}, {-2.5f, 0.5f}, {2.0f, 1.0f}, {-1.0f, 0.0f},
+             // Past 2^24 subtracting 1 no longer changes a float: these must still end.
+             {2e7f, 1.0f}, {-2e7f, 0.0f}, {16777217.0f, 1.0f}, {big, 1.0f}, {-big, 0.0f},
+             {std::nanf(""), 0.0f}, {std::numeric_limits<float>::infinity(), 0.0f},
+         }) {
+        SCOPED_TRACE(c.in);
+        const glm::vec3 want = colorToWheelPos(glm::vec3(c.wrapped, 0.5f, 0.2f));
+        const glm::vec3 got = colorToWheelPos(glm::vec3(c.in, 0.5f, 0.2f));
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(colorToWheelPos(glm::vec3(0.5f, c.in, 0.2f)), colorToWheelPos(glm::vec3(0.5f, c.wrapped, 0.2f)));
     }
 }

@@ -1,6 +1,8 @@
 #pragma once
 // A JSON document as a tree of nodes that keep their values as text and their children in
 // insertion order, over jsoncpp. Numbers are held as decimal text, true/false as "1"/"0".
+// Strings are bytes: written and read back unchanged, NUL and invalid UTF-8 included. A value
+// that is not finite is stored as null, so no document holds "nan" or "inf".
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -39,9 +41,10 @@ public:
     // A real that every reader takes as one: the shortest text that reads back to the same
     // float, always with a fraction or an exponent ("2.0", "0.125", "1e-05").
     static JsonTree makeReal(const std::string& key, float value);
+    static JsonTree makeNull(const std::string& key = "");
     static JsonTree makeObject(const std::string& key = "");
     static JsonTree makeArray(const std::string& key = "");
-    // Throws ExcParse on malformed text.
+    // Throws ExcParse on malformed text and on nesting deeper than the reader's limit.
     static JsonTree parse(const std::string& text);
     // Throws ExcParse when the file cannot be read or parsed.
     static JsonTree load(const std::filesystem::path& file);

@@ -1,11 +1,15 @@
 #pragma once
 // Every file the application writes goes through here: the data goes to a temporary file
 // beside the target, which is then renamed over it, so a crash never leaves a half-written file.
+// The data reaches the disk before the rename and the rename before the call returns. Each call
+// has its own temporary, so threads writing the same file never mix their data: the last
+// rename wins.
 #include <filesystem>
 #include <string_view>
 
 namespace ks::fw {
 
+// False when any step failed; the target is then as it was.
 bool writeFileSafely(const std::filesystem::path& file, std::string_view data);
 
 } // namespace ks::fw

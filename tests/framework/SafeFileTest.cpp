@@ -1,0 +1,87 @@
+#include "fw/SafeFile.h"
+
+#include "support/FileSizeLimit.h"
+#include "support/TempDataDir.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> folderEntries(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    return names;
+}
+
+} // namespace
+
+TEST(SafeFile, concurrentWritersOfOneFileEachReplaceItWhole)
+{
+    ks::test::TempDataDir dir;
+    const fs::path file = dir.root() / "out" / "shared.json";
+    // Large enough that a write takes several system calls.
+    std::vector<std::string> versions;
+    for (char c = 'a'; c < 'a' + 6; ++c)
+        versions.push_back(std::string(256 * 1024 + (c - 'a'), c));
+    const std::set<std::string> valid(versions.begin(), versions.end());
+    ASSERT_TRUE(ks::fw::writeFileSafely(file, versions[0]));
+
+    std::atomic<bool> writing{true};
+    std::atomic<int> failures{0};
+    std::atomic<int> torn{0};
+    std::thread reader([&] {
+        while (writing) {
+            if (!valid.count(readAll(file)))
+                ++torn;
+        }
+    });
+    std::vector<std::thread> writers;
+    for (const std::string& v : versions)
+        writers.emplace_back([&, v] {
+            for (int i = 0; i < 40; ++i)
+                if (!ks::fw::writeFileSafely(file, v))
+                    ++failures;
+        });
+    for (auto& w : writers)
+        w.join();
+    writing = false;
+    reader.join();
+
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(torn, 0) << "a reader saw a file that no writer wrote";
+    EXPECT_TRUE(valid.count(readAll(file)));
+    EXPECT_EQ(folderEntries(file.parent_path()), std::vector<std::string>{"shared.json"}) << "temporaries left";
+}
+
+TEST(SafeFile, failedWriteKeepsTheTargetAndLeavesNoTemporary)
+{
+    ks::test::TempDataDir dir;
+    const fs::path file = dir.root() / "w" / "kept.txt";
+    ASSERT_TRUE(ks::fw::writeFileSafely(file, "old"));
+    {
+        ks::test::FileSizeLimit full(16);
+        EXPECT_FALSE(ks::fw::writeFileSafely(file, std::string(1000, 'x')));
+    }
+    EXPECT_EQ(readAll(file), "old");
+    EXPECT_EQ(folderEntries(file.parent_path()), std::vector<std::string>{"kept.txt"}) << "temporaries left";
+}
