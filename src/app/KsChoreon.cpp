@@ -10,6 +10,7 @@
 #include "app/Callbacks.h"
 #include "app/ViewState.h"
 #include "comm/DeviceList.h"
+#include "comm/SerialSniffer.h"
 #include "draw/Draw.h"
 #include "draw/DrawRealtime.h"
 #include "draw/UiTextures.h"
@@ -147,6 +148,8 @@ void KsChoreon::postSetup()
 {
     filesystem.createDirectories();
     Developer::loadDeveloperConfig();
+    // Before the device list opens its first port.
+    SerialSniffer::setRecording(Developer::serialSniffer, appDataDir);
     KS_LOG_I("Starting the application " << appTitle << appVersion << appPlatform);
     KS_LOG_I("Build timestamp: " << __DATE__ << " " << __TIME__);
     KS_LOG_I("tmpDir: " << " \n|       | " << globTmpDir);

@@ -231,7 +231,7 @@ std::string AbstractSerial::readLine()
 
 void AbstractSerial::clearInput()
 {
-    while (available() > 0) {
+    for (size_t dropped = 0; dropped < clearInputLimit && available() > 0; ++dropped) {
         bool failed = false;
         readByte(failed);
         if (failed)

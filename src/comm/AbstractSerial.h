@@ -42,6 +42,7 @@ public:
     std::string read();
     // One line with its "\n", or what came within 1000 one-byte reads.
     std::string readLine();
+    // Drops the bytes waiting, at most clearInputLimit of them.
     void clearInput();
     // Returns when every byte written so far has left the port.
     void flush();
@@ -52,6 +53,9 @@ public:
     std::string sendAndReadLine(const std::string& command);
 
     static constexpr int writeStallLimitMs = 2000;
+    // More than a terminal keeps buffered: a port that still has bytes after this many keeps
+    // talking, and must not hold the caller.
+    static constexpr size_t clearInputLimit = 64 * 1024;
 
     // Holds `busy` for one exclusive exchange and clears it on every way out.
     class BusyScope {

@@ -9,7 +9,10 @@
 #include "utils/Time.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 
 namespace ks {
 namespace {
@@ -17,42 +20,81 @@ namespace {
 // The CDC ACM nodes where devices outside the id table show up on Linux.
 constexpr const char* probedPortName = "/dev/ttyACM";
 
+using SteadyClock = std::chrono::steady_clock;
+
 // A reply that is late is not taken for silence, since a silent port waits out the back-off
 // before its next probe.
 constexpr int lateReplyWaitMs = 250;
 // The reply is complete once the port has been quiet this long.
 constexpr int replyQuietMs = 20;
-constexpr int maxReplyRounds = 25;
+// Bytes of the reply the pass log shows.
+constexpr size_t replyExcerptBytes = 64;
 
-std::string readWaiting(AbstractSerial& serial)
+// Where reading a reply ends whatever the port still sends: a device that keeps talking must
+// not hold the pass, nor the list's closing.
+struct ReplyLimit {
+    SteadyClock::time_point deadline;
+    const std::atomic<bool>& running;
+
+    bool reached(const std::string& reply) const
+    {
+        return reply.size() >= DeviceList::maxProbeReply || !running || SteadyClock::now() >= deadline;
+    }
+};
+
+// Appends the bytes waiting, up to the limit; false when none came.
+bool readWaiting(AbstractSerial& serial, std::string& reply, const ReplyLimit& limit)
 {
-    std::string bytes;
-    while (serial.available() > 0) {
+    bool got = false;
+    while (!limit.reached(reply) && serial.available() > 0) {
         std::string byte = serial.read();
         if (byte.empty())
             break;
-        bytes += byte;
+        reply += byte;
+        got = true;
     }
-    return bytes;
+    return got;
 }
 
 // What the port sends after "v" (the 50 ms the device is given have passed).
-std::string collectReply(AbstractSerial& serial)
+std::string collectReply(AbstractSerial& serial, const std::atomic<bool>& running)
 {
-    std::string reply = readWaiting(serial);
-    for (int waited = 0; reply.empty() && waited < lateReplyWaitMs; waited += 5) {
+    const ReplyLimit limit{SteadyClock::now() + std::chrono::milliseconds(DeviceList::probeReplyLimitMs), running};
+    std::string reply;
+    readWaiting(serial, reply, limit);
+    for (int waited = 0; reply.empty() && waited < lateReplyWaitMs && !limit.reached(reply); waited += 5) {
         utils::sleepMs(5);
-        reply = readWaiting(serial);
+        readWaiting(serial, reply, limit);
     }
-    // A gadget that never stops talking is cut off.
-    for (int round = 0; !reply.empty() && round < maxReplyRounds; ++round) {
+    while (!reply.empty() && !limit.reached(reply)) {
         utils::sleepMs(replyQuietMs);
-        std::string more = readWaiting(serial);
-        if (more.empty())
+        if (!readWaiting(serial, reply, limit))
             break;
-        reply += more;
     }
     return reply;
+}
+
+// The start of a reply as printable text: the pass log reaches the application log.
+std::string excerpt(const std::string& reply)
+{
+    std::string out;
+    for (size_t i = 0; i < reply.size() && i < replyExcerptBytes; ++i) {
+        const auto c = static_cast<unsigned char>(reply[i]);
+        if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += char(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    if (reply.size() > replyExcerptBytes)
+        out += "... (" + std::to_string(reply.size()) + " bytes)";
+    return out;
 }
 
 } // namespace
@@ -262,8 +304,8 @@ SerialDeviceRef DeviceList::findZpoiOrRq2Device(const std::string& devicePath)
     serial->write("v\n");
     utils::sleepMs(50);
     log("\t\t - send command \"v\" for recognize device");
-    std::string reply = collectReply(*serial);
-    log("\t\t - returned: " + reply);
+    std::string reply = collectReply(*serial, running);
+    log("\t\t - returned: " + excerpt(reply));
 
     // A recognised kind this build cannot drive yet is treated like a silent port: the port
     // stays free and is not probed again before the back-off ends.
@@ -316,7 +358,8 @@ void DeviceList::waitForZpoiBootLoader(const std::shared_ptr<AbstractSerial>& se
             zpoi->updatingFw = false;
             return;
         }
-        while (serial->available() > 0) {
+        // A port that keeps talking is read in slices, so the time limit and closing still count.
+        for (size_t taken = 0; running && taken < maxProbeReply && serial->available() > 0; ++taken) {
             std::string bytes = serial->read();
             if (bytes.empty())
                 break;
@@ -326,6 +369,9 @@ void DeviceList::waitForZpoiBootLoader(const std::shared_ptr<AbstractSerial>& se
                 // TODO(firmware): give the port to the prop's firmware update.
                 return;
             }
+            // Enough of the tail to find an announcement split across reads.
+            if (text.size() > 64)
+                text.erase(0, text.size() - 8);
         }
         utils::sleepMs(200);
     }

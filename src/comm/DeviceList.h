@@ -119,6 +119,10 @@ public:
     // A port that did not answer the probe usefully is not probed again sooner, unless a device
     // dialog forces a pass: unrelated gadgets must not get "v" several times a second.
     static constexpr double probeBackoff = 5.0;
+    // A probe reply is cut at this size and this long after it began to be read: a device that
+    // keeps talking holds neither the pass nor the list's closing.
+    static constexpr size_t maxProbeReply = 4096;
+    static constexpr int probeReplyLimitMs = 1000;
     // How long a new port may take to announce itself as a pixel prop's boot loader.
     static constexpr double bootLoaderWait = 10.0;
 

@@ -1,9 +1,11 @@
 #include "app/ActionIds.h"
 #include "app/Actions.h"
 #include "app/Callbacks.h"
+#include "app/Developer.h"
 #include "app/StatusMessages.h"
 #include "app/KsChoreon.h"
 #include "app/ViewState.h"
+#include "comm/SerialSniffer.h"
 #include "elements/RqSolidElement.h"
 #include "export/ZpoiGenerator.h"
 #include "fw/Assets.h"
@@ -56,6 +58,8 @@ protected:
         fw::log::removeFileLoggers();
         fw::Display::overrideDisplays(std::nullopt);
         ks::pendingActions().clear();
+        ks::Developer::serialSniffer = false;
+        ks::SerialSniffer::setRecording(false, {});
     }
 
     void start(std::vector<std::string> args = {"KsChoreon"})
@@ -414,6 +418,23 @@ TEST_F(KsChoreonTest, logTellsTheStartAndEndsWithTheTerminationLine)
     EXPECT_TRUE(std::filesystem::is_directory(data.appData()));
     EXPECT_EQ(ks::libraryDir, data.appData() / "defaultLib");
     EXPECT_EQ(ks::openProjectDir, data.root() / "home");
+}
+
+TEST_F(KsChoreonTest, theSerialSnifferSwitchIsAppliedAtStartUp)
+{
+    std::filesystem::create_directories(data.appData());
+    std::ofstream(data.appData() / "developer.cfg") << R"({"serialSniffer": 1})";
+    start();
+    frame();
+    frame();
+    ASSERT_TRUE(app->isPostSetupDone());
+    {
+        ks::SerialSniffer sniffer;
+        EXPECT_TRUE(sniffer.isRecording());
+    }
+    const auto folder = data.appData() / "serialSniffer";
+    ASSERT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_FALSE(std::filesystem::is_empty(folder));
 }
 
 } // namespace

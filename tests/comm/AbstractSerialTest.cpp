@@ -1,4 +1,5 @@
 #include "comm/AbstractSerial.h"
+#include "sim/EndlessSender.h"
 #include "sim/PtyPeer.h"
 #include "support/LogCapture.h"
 
@@ -248,4 +249,14 @@ TEST(AbstractSerial, aPeerThatVanishesMidWriteGivesAnErrorAndNoCrash)
     EXPECT_EQ(port->readLine(), "");
     EXPECT_EQ(port->sendAndReadLine("v"), "");
     port->close();
+}
+
+TEST(AbstractSerial, clearInputLeavesAPortThatKeepsSending)
+{
+    ks::sim::EndlessSender talker(ks::sim::EndlessSender::Start::AtOnce);
+    auto port = AbstractSerial::makePort(talker.path());
+    ASSERT_TRUE(port);
+    ASSERT_TRUE(waitAvailable(*port, 1));
+    EXPECT_TRUE(talker.endsWithin(8s, [&] { port->clearInput(); }));
+    EXPECT_TRUE(talker.isStreaming());
 }

@@ -2,21 +2,25 @@
 #include "comm/AbstractSerial.h"
 #include "comm/DeviceList.h"
 #include "fw/Serial.h"
+#include "sim/EndlessSender.h"
 #include "sim/PtyPeer.h"
 #include "support/CountOf.h"
 #include "support/FakeClock.h"
 #include "support/FakeSerialDevice.h"
 #include "support/LogCapture.h"
 #include "support/PortSandbox.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace fs = std::filesystem;
 using ks::DeviceList;
 using ks::RemoteType;
 using ks::SerialDeviceKind;
+using ks::sim::EndlessSender;
 using ks::sim::PtyPeer;
 using ks::test::countOf;
 using namespace std::chrono_literals;
@@ -269,9 +273,67 @@ TEST_F(DeviceDiscoveryTest, aGadgetThatKeepsTalkingDoesNotHoldThePass)
     auto list = makeList();
     auto start = std::chrono::steady_clock::now();
     list->checkDevices();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 2000ms);
+    // Cut at 1 s; the whole reply would take over 5 s at this rate.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 4000ms);
     EXPECT_TRUE(list->getDevices().empty());
     EXPECT_TRUE(list->isCheckForced());
+}
+
+TEST_F(DeviceDiscoveryTest, aFastEndlessSenderIsCutOffAndLoggedAsAShortExcerpt)
+{
+    struct Case {
+        const char* name;
+        EndlessSender::Start start;
+        uint16_t vendorId, productId;
+        bool probed;
+    };
+    const Case cases[] = {
+        {"answers the probe", EndlessSender::Start::OnProbe, 0x1669, 0x1026, true},
+        {"talks before the probe", EndlessSender::Start::AtOnce, 0x1669, 0x1026, true},
+        {"remote by its USB id", EndlessSender::Start::AtOnce, 0x04d8, 0x00df, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ks::test::FakeDeviceMakers fakes;
+        EndlessSender sender(c.start);
+        sender.listAs(c.vendorId, c.productId);
+        auto list = makeList(fakes.makers());
+        // The caps are 4 KiB and 1 s; the bound leaves room for a loaded machine.
+        EXPECT_TRUE(sender.endsWithin(8s, [&] { list->checkDevices(); }));
+        EXPECT_TRUE(sender.isStreaming());
+        ks::fw::serial::testing::removePort(sender.path());
+        if (!c.probed) {
+            EXPECT_EQ(fakes.made().size(), 1u);
+            continue;
+        }
+        EXPECT_TRUE(list->getDevices().empty());
+        EXPECT_TRUE(list->isCheckForced());
+
+        const std::string text = list->getSerialLog();
+        const std::string tag = "\t\t - returned: ";
+        size_t at = text.find(tag);
+        ASSERT_NE(at, std::string::npos);
+        const std::string line = text.substr(at + tag.size(), text.find('\n', at) - at - tag.size());
+        EXPECT_LT(line.size(), 400u) << line;
+        EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char ch) { return ch >= 0x20 && ch < 0x7F; })) << line;
+        size_t count = line.find("... (");
+        ASSERT_NE(count, std::string::npos) << line;
+        const size_t bytes = std::stoul(line.substr(count + 5));
+        EXPECT_GT(bytes, 64u);
+        EXPECT_LE(bytes, DeviceList::maxProbeReply);
+    }
+}
+
+TEST_F(DeviceDiscoveryTest, closingTheListIsPromptWhileAProbeReadsAnEndlessReply)
+{
+    EndlessSender sender;
+    sender.listAs(0x1669, 0x1026);
+    DeviceList::Options options;
+    options.makers = fakes.makers();
+    auto list = std::make_unique<DeviceList>(std::move(options));
+    ASSERT_TRUE(ks::test::waitFor([&] { return sender.sentCount() > 0; }, 10s));
+    EXPECT_TRUE(sender.endsWithin(5s, [&] { list.reset(); }));
+    EXPECT_TRUE(fakes.made().empty());
 }
 
 TEST_F(DeviceDiscoveryTest, vanishedPortLeavesTheListAfterOnDisconnected)

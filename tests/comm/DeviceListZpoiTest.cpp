@@ -3,6 +3,7 @@
 #include "comm/DeviceList.h"
 #include "comm/FirmwareConfig.h"
 #include "comm/ZpoiDevice.h"
+#include "sim/EndlessSender.h"
 #include "sim/PtyPeer.h"
 #include "sim/ZpoiSim.h"
 #include "support/PortSandbox.h"
@@ -207,6 +208,26 @@ TEST_F(DeviceListZpoiTest, aNewPortIsWatchedForTheBootLoaderOfAnUpdatingProp)
     EXPECT_EQ(list->getZpoiDevices().size(), 1u);
     list->checkDevices();
     EXPECT_TRUE(list->getZpoiDevices().empty());
+}
+
+TEST_F(DeviceListZpoiTest, aPortThatKeepsTalkingDoesNotHoldTheBootLoaderWait)
+{
+    ZpoiSim sim("ZPOI5A_160_v0.52_x");
+    sim.plugIn();
+    auto list = makeList();
+    list->checkDevices();
+    ASSERT_EQ(list->getZpoiDevices().size(), 1u);
+    auto zpoi = list->getZpoiDevices().front();
+    zpoi->updatingFw = true;
+    sim.peer().vanish();
+
+    ks::sim::EndlessSender talker(ks::sim::EndlessSender::Start::AtOnce);
+    talker.listAs(0x1669, 0x1026);
+    // Ten readings of the clock use up the 10 s wait.
+    clockStep = 1.0;
+    EXPECT_TRUE(talker.endsWithin(20s, [&] { list->checkDevices(); }));
+    EXPECT_NE(list->getSerialLog().find("\t\t - abort zpoi update FW"), std::string::npos);
+    EXPECT_FALSE(zpoi->updatingFw);
 }
 
 TEST_F(DeviceListZpoiTest, countsMarksAndFirmwareAgeOverPixelProps)
