@@ -3,6 +3,8 @@
 #include "comm/AbstractSerial.h"
 #include "comm/FirmwareConfig.h"
 #include "comm/ZpoiDevice.h"
+#include "export/DataCache.h"
+#include "fw/Log.h"
 #include "model/DeviceConfig.h"
 
 namespace ks {
@@ -106,6 +108,17 @@ bool ZpoiHandle::isBusy()
 void ZpoiHandle::uploadZpoiSequence(int bank, std::string name, std::shared_ptr<DataCache> data,
                                     std::shared_ptr<Zpoi2imageCache> pictures)
 {
+    // A show that did not compile would play wrong or not at all: nothing on the prop changes.
+    if (data && data->failed) {
+        const std::string text = "Upload to Bank " + std::to_string(bank + 1) + " failed: " + data->getFailure();
+        KS_LOG_I(text);
+        device->uploadBank = bank;
+        device->setLastMessage(text);
+        device->isWaiting = false;
+        device->uploadProgress = -1;
+        device->changedFlag = true;
+        return;
+    }
     device->uploadZpoiSequence(bank, std::move(name), ZpoiShowData::fromCaches(data, pictures));
 }
 

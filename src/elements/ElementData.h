@@ -8,6 +8,10 @@
 
 namespace ks {
 
+// Largest surface an element makes for an export, in pixels (192 MiB as RGB): hours of columns
+// on a long strip, far below what would exhaust memory.
+constexpr int64_t kMaxExportPixels = int64_t(1) << 26;
+
 struct ElementData {
     int32_t startTime = 0;
     int32_t endTime = 0;

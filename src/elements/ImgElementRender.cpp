@@ -86,6 +86,17 @@ void stretchRows(Surface& target, const Surface& source, int from, int to, int d
     copyInto(target, resized(rowsOf(source, from, to), source.getWidth(), destTo - destFrom, filter), 0, destFrom);
 }
 
+// False, with a logged message, for a surface larger than an export may make (a huge repeat
+// with the original size kept would ask for billions of pixels).
+bool fitsSurfaceCap(double width, double height, const std::string& name)
+{
+    if (width * height <= static_cast<double>(kMaxExportPixels))
+        return true;
+    KS_LOG_E("Image surface of " << width << " x " << height << " pixels for " << name << " refused: more than "
+                                 << kMaxExportPixels << " pixels");
+    return false;
+}
+
 } // namespace
 
 // ---- texture -----------------------------------------------------------------------------------
@@ -166,6 +177,8 @@ Surface ImgElement::getSurface(const DeviceSegment& segment)
 
     bool needsResize = false;
     Surface surface = buildBaseSurface(segment, needsResize);
+    if (surface.empty())
+        return {};
     applyFlipsAndMirrors(surface);
     applyVerticalSpacing(surface);
     if (needsResize)
@@ -207,8 +220,11 @@ Surface ImgElement::buildBaseSurface(const DeviceSegment& segment, bool& needsRe
     }
     // Copies stacked from the bottom up; the topmost is cut when the count is fractional.
     needsResize = true;
+    const double rows = std::floor(repeat * leds);
+    if (!fitsSurfaceCap(columns, rows, getName()))
+        return {};
     const Surface tile = resized(picture, columns, leds, filterFor(picture));
-    const int total = static_cast<int>(std::floor(repeat * leds));
+    const int total = static_cast<int>(rows);
     Surface stacked(columns, std::max(total, 0), false);
     const double copies = std::ceil(repeat);
     for (int i = 1; i - 1 < copies; ++i)

@@ -18,15 +18,48 @@ DataCache::DataCache(const DeviceSegment& segment, int listIndex)
 
 DataCache::~DataCache() = default;
 
+void DataCache::setFailed(const std::string& reason, int code)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        failure = reason;
+        resultCode = code;
+        failed = true;
+    }
+    progress = -1;
+    done = true;
+}
+
+std::string DataCache::getFailure() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return failure;
+}
+
+void DataCache::clearFailureLocked()
+{
+    failure.clear();
+    resultCode = 0;
+    failed = false;
+}
+
 // --- ZpoiCache ---------------------------------------------------------------------------------
 
 void ZpoiCache::setZpoiData(const std::string& text, int lineCount)
 {
     // The compile runs outside the lock: readers of an older state are not held up.
     std::string compiled;
+    bool compileFailed = false;
+    int code = 0;
     const bool compile = segment.hardware.isZpoi();
-    if (compile)
-        compiled = ZpoiCompiler(text).output;
+    if (compile) {
+        ZpoiCompiler compiler(text);
+        compiled = std::move(compiler.output);
+        compileFailed = compiler.failed;
+        code = compiler.resultCode;
+    }
+    if (compileFailed)
+        KS_LOG_E("Zpoi show not compiled, result code " << code);
 
     const float pages = static_cast<float>(static_cast<int>(std::ceil(static_cast<float>(lineCount) / 256.0f)));
     {
@@ -36,6 +69,12 @@ void ZpoiCache::setZpoiData(const std::string& text, int lineCount)
             binary = std::move(compiled);
         pageCount = static_cast<int>(std::ceil(pages / 256.0f) * 256.0f);
         blockPages = static_cast<int>(std::ceil(pages / 126.0f) * 128.0f);
+        clearFailureLocked();
+        if (compileFailed) {
+            failure = "the show could not be compiled (code " + std::to_string(code) + ")";
+            resultCode = code;
+            failed = true;
+        }
     }
     done = true;
 }
@@ -68,6 +107,11 @@ std::string ZpoiCache::getRqvData()
 {
     const std::string uid = makeSequenceUid(ZpoiCompiler::kUidKind);
     std::lock_guard<std::mutex> lock(mutex);
+    // A UID alone, or one in front of a broken show, is nothing a prop can play.
+    if (failed || binary.empty()) {
+        KS_LOG_W("No compiled show to hand out" << (failed ? ": " + failure : std::string()));
+        return {};
+    }
     binary.replace(0, std::min<size_t>(binary.size(), uid.size()), uid);
     char text[9] = {};
     std::snprintf(text, sizeof(text), "%02x%02x%02x%02x", static_cast<uint8_t>(binary[3]),
@@ -79,7 +123,7 @@ std::string ZpoiCache::getRqvData()
 bool ZpoiCache::isEmpty() const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return zpoiText.empty();
+    return failed || zpoiText.empty();
 }
 
 // --- Zpoi2Cache --------------------------------------------------------------------------------
@@ -87,7 +131,7 @@ bool ZpoiCache::isEmpty() const
 bool Zpoi2Cache::isEmpty() const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return pictures.empty();
+    return failed || pictures.empty();
 }
 
 fw::JsonTree Zpoi2Cache::getShowJson(const std::map<ImageKey, uint32_t>& uids) const
@@ -125,6 +169,7 @@ void Zpoi2Cache::clearElementCache()
     std::lock_guard<std::mutex> lock(mutex);
     showLength = 0;
     pictures.clear();
+    clearFailureLocked();
     done = false;
     log += "CLEAR ELEMENT CACHE\n";
 }
@@ -194,6 +239,11 @@ void RqCache::setQsfData(const QsfCommandList& list)
         std::lock_guard<std::mutex> lock(mutex);
         if (&list != &qsfData)
             qsfData = list;
+        clearFailureLocked();
+        if (!qsfData.error.empty()) {
+            failure = qsfData.error;
+            failed = true;
+        }
     }
     done = true;
 }
@@ -207,7 +257,7 @@ QsfCommandList RqCache::getQsfData() const
 bool RqCache::isEmpty() const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return qsfData.commands.empty();
+    return failed || qsfData.commands.empty();
 }
 
 // --- pictures ----------------------------------------------------------------------------------

@@ -48,9 +48,26 @@ public:
     std::atomic<int> bank{0};
     // Index of the track group in the upload list.
     const int listIndex;
+    // The data could not be made (compile error, failed generation): the cache counts as empty
+    // and uploads refuse it. `resultCode` is the compiler's.
+    std::atomic<bool> failed{false};
+    std::atomic<int> resultCode{0};
+
+    // Marks the data as failed, with the reason an upload reports; done, so nobody waits for it.
+    void setFailed(const std::string& reason, int code = 0);
+    // Why the data failed; empty when it did not.
+    std::string getFailure() const;
+
+    // Held by a generation into this cache for its whole run: a second generation waits for the
+    // running one instead of writing between its results.
+    std::mutex generationMutex;
 
 protected:
+    // Forgets an earlier failure (a new result is stored). Called with `mutex` held.
+    void clearFailureLocked();
+
     mutable std::mutex mutex;
+    std::string failure;
 };
 
 // First-generation pixel props (and script devices that take the show text).
@@ -58,13 +75,15 @@ class ZpoiCache : public DataCache {
 public:
     using DataCache::DataCache;
 
-    // Stores the text, compiles it for pixel hardware, derives the page counts, marks done.
+    // Stores the text, compiles it for pixel hardware, derives the page counts, marks done. A
+    // compile that fails marks the cache failed with the compiler's code.
     void setZpoiData(const std::string& text, int lineCount) override;
     std::string getZpoiData() const override;
     int getPageCount() const override;
     int getBlockPages() const override;
     size_t getBinarySize() const override;
-    // The compiled show under a fresh sequence UID (kept in the cache as well).
+    // The compiled show under a fresh sequence UID (kept in the cache as well); empty, with no
+    // UID made, when there is no compiled show or the compile failed.
     std::string getRqvData() override;
     bool isEmpty() const override;
 
@@ -129,6 +148,7 @@ class RqCache : public DataCache {
 public:
     using DataCache::DataCache;
 
+    // A list that carries a compile error marks the cache failed.
     void setQsfData(const QsfCommandList& list) override;
     QsfCommandList getQsfData() const override;
     bool isEmpty() const override;

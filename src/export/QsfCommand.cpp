@@ -230,7 +230,7 @@ void QsfCommandList::compile(const std::string& script)
         if (line[0] == '#') {
             continue;
         }
-        Tokens tokens = utils::split(line, ",:>/ \t");
+        Tokens tokens = utils::split(line, kTokenSeparators);
         // A line of separators only carries nothing; keeping it would shift loop and fork distances.
         if (!tokens.empty()) {
             lines.push_back(std::move(tokens));
@@ -285,6 +285,15 @@ void QsfCommandList::compile(const std::string& script)
         }
     }
 
+    // H1 counts the commands in 16 bits; a longer script would tell the prop a wrapped count.
+    const size_t count = commands.size() - 2;
+    if (count > kMaxCommands) {
+        commands.clear();
+        error = "QSF script not compiled: " + std::to_string(count) + " commands, at most " +
+                std::to_string(kMaxCommands) + " fit";
+        KS_LOG_E(error);
+        return;
+    }
     QsfCommand& h1 = commands[0];
     h1.timeOffset = QsfCommand::kMagicWord;
     h1.deltaTime = uint32_t(commands.size() - 2);

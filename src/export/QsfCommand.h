@@ -44,9 +44,14 @@ struct QsfCommand {
 class QsfCommandList {
 public:
     static constexpr size_t kBlockRecords = 18;
+    // Commands one list can carry: H1 holds their count in 16 bits.
+    static constexpr size_t kMaxCommands = 65535;
+    // What separates the tokens of a line.
+    static constexpr const char* kTokenSeparators = ",:>/ \t";
 
     QsfCommandList() = default;
-    // Compiles a QSF script; a script with a bad time token gives an empty list and `error`.
+    // Compiles a QSF script; a script with a bad time token or more than kMaxCommands commands
+    // gives an empty list and `error`.
     explicit QsfCommandList(const std::string& script);
     QsfCommandList(const QsfCommandList&) = default;
     QsfCommandList& operator=(const QsfCommandList&) = default;

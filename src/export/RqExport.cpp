@@ -4,6 +4,7 @@
 #include "app/StatusMessages.h"
 #include "app/ViewState.h"
 #include "elements/AbstractElement.h"
+#include "export/QsfCommand.h"
 #include "fw/Dialogs.h"
 #include "fw/Log.h"
 #include "fw/SafeFile.h"
@@ -164,7 +165,12 @@ std::string RqExport::sequenceName(const std::shared_ptr<TrackGroup>& group)
             name += c;
         }
     }
-    if (!name.empty() && ((name[0] >= '0' && name[0] <= '9') || name[0] == '#')) {
+    // The compiler drops a name line without a token, and the first command would be read as the
+    // name in its place.
+    if (name.find_first_not_of(QsfCommandList::kTokenSeparators) == std::string::npos) {
+        return kUnnamed;
+    }
+    if ((name[0] >= '0' && name[0] <= '9') || name[0] == '#') {
         name.insert(name.begin(), '_');
     }
     return name;

@@ -34,12 +34,14 @@ public:
     // Clones of the elements that overlap the play range, re-timed relative to its start.
     static std::vector<std::shared_ptr<AbstractElement>> clipToPlayRange(const std::shared_ptr<Track>& track);
     // The group name for the script's first line: "_" before a leading digit or "#", and line
-    // breaks dropped so that a name can never turn into a command line.
+    // breaks dropped so that a name can never turn into a command line; kUnnamed for a name
+    // without anything but separators.
     static std::string sequenceName(const std::shared_ptr<TrackGroup>& group);
     // A file name from a group name that stays inside the chosen folder.
     static std::string fileNameFor(const std::string& groupName);
 
     static constexpr int kRepeatLoopMs = 2147483647;
+    static constexpr const char* kUnnamed = "unnamed";
 };
 
 } // namespace ks

@@ -213,7 +213,7 @@ std::string ZpoiGenerator::getImageData(const std::shared_ptr<ElementData>& data
 
     text += getColumnData(surface, segment, 0, int(std::min<int64_t>(w, z)), &data->ledIndexes, data->ledIndexBase);
 
-    const int spacing = data->spacingColumns;
+    const int64_t spacing = data->spacingColumns;
     if (spacing > 0 && w < z) {
         appendLine(text, 'S', w + spacing <= z ? spacing : z - w);
         ++lineCount;

@@ -146,6 +146,10 @@ private:
         std::atomic<int> finished{0};
     };
     void finishRun();
+    // The worker's body: runs one generation and turns anything it throws into a failed one.
+    void runWorker(DeviceSegment segment, bool second);
+    // Ends a generation that threw: logged, its cache failed with the reason, an export reports it.
+    void failRun(const std::string& type, const std::string& what, bool second);
     // On a worker, after stopAll was called.
     bool stopRequested() const;
     std::shared_ptr<RunState> run;

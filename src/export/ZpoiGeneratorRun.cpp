@@ -20,6 +20,7 @@
 #include <iomanip>
 #include <sstream>
 #include <thread>
+#include <typeinfo>
 
 namespace ks {
 
@@ -98,8 +99,10 @@ void ZpoiGenerator::generateZpoi(const DeviceSegment& segment, int bank, int lis
         target = caches.getCache(segment);
         if (!target)
             target = caches.createCache(segment, listIndex);
-        else if (auto description = std::dynamic_pointer_cast<Zpoi2Cache>(target))
-            description->clearElementCache();
+        else if (std::dynamic_pointer_cast<Zpoi2Cache>(target))
+            // A new show is on its way. Its worker empties the description once a generation
+            // still running into it has finished.
+            target->done = false;
     }
     target->bank = bank;
 
@@ -124,10 +127,7 @@ void ZpoiGenerator::generateZpoi(const DeviceSegment& segment, int bank, int lis
         ++workers().running;
     }
     std::thread([worker = std::move(worker), segment, second]() mutable {
-        if (second)
-            worker->tGenerateZpoi2(std::move(segment));
-        else
-            worker->tGenerateZpoi(std::move(segment));
+        worker->runWorker(std::move(segment), second);
         // The snapshot and the caches go before the worker counts as ended.
         worker.reset();
         endWorker();
@@ -163,6 +163,33 @@ void ZpoiGenerator::exportGroup(const std::shared_ptr<TrackGroup>& group, const 
 
 // --- workers -----------------------------------------------------------------------------------
 
+void ZpoiGenerator::runWorker(DeviceSegment segment, bool second)
+{
+    // Whatever a generation throws ends that generation, never the process.
+    try {
+        if (second)
+            tGenerateZpoi2(std::move(segment));
+        else
+            tGenerateZpoi(std::move(segment));
+    } catch (const std::exception& e) {
+        failRun(typeid(e).name(), e.what(), second);
+    } catch (...) {
+        failRun("unknown", "", second);
+    }
+}
+
+void ZpoiGenerator::failRun(const std::string& type, const std::string& what, bool second)
+{
+    KS_LOG_E(utils::getThreadPrefix() << "Zpoi generation failed." << ", exception type: " << type
+                                      << ", what: " << what);
+    if (cache)
+        cache->setFailed(what.empty() ? "the show could not be generated"
+                                      : "the show could not be generated (" + what + ")");
+    if (exportMode)
+        pushStatusMessage(second ? "Zpoi2 data export failed." : "Zpoi data export failed.", false);
+    finishRun();
+}
+
 std::vector<std::shared_ptr<ElementData>> ZpoiGenerator::getExportableElements(const DeviceSegment& segment)
 {
     KS_LOG_I("Call get exportable elements");
@@ -192,6 +219,9 @@ std::vector<std::shared_ptr<ElementData>> ZpoiGenerator::getExportableElements(c
 void ZpoiGenerator::tGenerateZpoi(DeviceSegment segment)
 {
     std::lock_guard<std::mutex> lock(run->mutex);
+    std::unique_lock<std::mutex> turn;
+    if (cache)
+        turn = std::unique_lock<std::mutex>(cache->generationMutex);
     KS_LOG_I(utils::getThreadPrefix() << "New thread for Zpoi generator...");
     lineCount = 0;
     const std::string text = getZpoiData(getExportableElements(segment), segment, range);
@@ -231,8 +261,13 @@ void ZpoiGenerator::tGenerateZpoi2(DeviceSegment segment)
         finishRun();
         return;
     }
-    // Generations of one segment take turns with its pictures.
+    // Generations into one cache take turns, and so do generations of one segment with its
+    // pictures. Only the generation whose turn it is empties the description.
+    std::lock_guard<std::mutex> turn(description->generationMutex);
     std::lock_guard<std::mutex> pictures(imageCache->generationMutex);
+    if (description->failed || !description->getPictures().empty())
+        description->clearElementCache();
+    description->done = false;
 
     description->progress = 0;
     const std::string stamp = utils::getTimestamp();

@@ -395,14 +395,14 @@ bool TrackList::checkForChanges()
         changed = true;
     }
 
-    // The play range and the repeat flag shape every generated show, so cached shows go stale;
-    // a change of the repeat flag alone asks for no undo step.
+    // The play range and the repeat flag shape every generated show, so cached shows go stale,
+    // those of groups the active filter hides too; a change of the repeat flag alone asks for no
+    // undo step.
     bool rangeChanged = showStartTime != lastShowStartTime || showEndTime != lastShowEndTime;
     bool repeatChanged = isRepeat != lastRepeat;
     lastRepeat = isRepeat;
     if (rangeChanged || repeatChanged)
-        for (const auto& g : current)
-            g->getDataCacheList().clear();
+        releaseExportCaches();
 
     if (showStartTime != lastShowStartTime) {
         lastShowStartTime = showStartTime;

@@ -223,3 +223,32 @@ TEST_F(ZpoiHandleUpload, cachesWithoutAShowForThePropAreRefused)
         EXPECT_EQ(handle.getStatus(), ks::DeviceStatus::messageWaiting);
     }
 }
+
+TEST_F(ZpoiHandleUpload, aShowThatDidNotCompileIsRefusedWithItsReason)
+{
+    ZpoiRig rig("ZPOI4_72_v0.44_x", 4096);
+    rig.sim.setLegacyBank(2, "Kept", 10);
+    rig.device->initialize();
+    const DeviceSegment segment = pixelStrip(72, false);
+    DataCacheList caches;
+    // The text is there, but the compiler stops at its third line.
+    caches.createCache(segment, 0)->setZpoiData("*L4\n*X72\nX3\n*E\n", 4);
+    ASSERT_TRUE(caches.isDone(segment));
+    EXPECT_TRUE(caches.isEmpty(segment)) << "a failed show counts as no show";
+
+    ks::ZpoiHandle handle(rig.device);
+    handle.setWaiting();
+    rig.sim.clearCommands();
+    handle.uploadZpoiSequence(1, "Broken", caches.getCache(segment), nullptr);
+    ASSERT_TRUE(rig.waitIdle());
+
+    const auto commands = rig.sim.commands();
+    for (const char* sent : {"w", "e"})
+        EXPECT_TRUE(startingWith(commands, sent).empty()) << sent;
+    EXPECT_EQ(rig.sim.legacyBank(2).name, "Kept");
+    EXPECT_EQ(rig.device->getLastMessage(), "Upload to Bank 2 failed: the show could not be compiled (code -3)");
+    EXPECT_TRUE(rig.statusTexts().empty());
+    EXPECT_FALSE(handle.isWaiting());
+    EXPECT_EQ(handle.getProgress(), -1);
+    EXPECT_EQ(handle.getStatus(), ks::DeviceStatus::messageWaiting);
+}

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
+
 namespace ks {
 namespace {
 
@@ -51,6 +54,31 @@ TEST(ExportData, spacingColumnsRoundHalfAwayFromZero)
         e.spacing = spacing;
         EXPECT_EQ(e.getExportData(segmentOf(3))->spacingColumns, expected) << spacing;
     }
+}
+
+TEST(ExportData, spacingSaturatesInsteadOfWrapping)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (auto [spacing, expected] : {std::pair{1e12, INT32_MAX}, std::pair{-1e12, INT32_MIN}, std::pair{nan, 0}}) {
+        PlainElement e(10);
+        e.setTimes(0, 1000);
+        e.spacing = spacing;
+        EXPECT_EQ(e.getExportData(segmentOf(3))->spacingColumns, expected) << spacing;
+    }
+}
+
+TEST(ExportData, widenedSurfacesStayWithinThePixelBudget)
+{
+    // Columns of 10^7 s each would need 100 x 10^13 / 61500 columns: far past the int range.
+    PlainElement e(100);
+    e.setTimes(0, 1000);
+    e.scale = 1e10;
+    const int leds = 1024;
+    auto data = e.getExportData(segmentOf(leds));
+    ASSERT_TRUE(data);
+    EXPECT_GT(data->outMicroS, 1e12);
+    EXPECT_EQ(data->surface.getHeight(), leds);
+    EXPECT_EQ(data->surface.getWidth(), kMaxExportPixels / leds);
 }
 
 TEST(ExportData, emptySurfaceGivesAnEmptyRecord)

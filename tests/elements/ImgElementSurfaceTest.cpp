@@ -241,6 +241,23 @@ TEST_F(ImgSurface, degenerateSettingsNeverFail)
     EXPECT_GE(e->getColumnCountRounded(otherSegment(20)), 1);
 }
 
+TEST_F(ImgSurface, surfacesPastThePixelBudgetAreRefused)
+{
+    // The original width stacked a million times over a non-pixel strip: 300 x 80,000,000.
+    auto e = element(test::rowPicture(300, 200), "huge.png");
+    e->keepOriginalSize = true;
+    setRepeat(*e, 1e6);
+    {
+        test::LogCapture log;
+        EXPECT_TRUE(e->getSurface(otherSegment(80)).empty());
+        EXPECT_EQ(log.count("Image surface of 300 x 8e+07 pixels for "), 1) << log.text();
+        EXPECT_EQ(log.count("huge.png refused: more than 67108864 pixels"), 1) << log.text();
+    }
+    // Within the budget the repeat is laid out as before.
+    setRepeat(*e, 3.0);
+    EXPECT_EQ(e->getSurface(otherSegment(80)).getSize(), ivec2(300, 80));
+}
+
 TEST_F(ImgSurface, warpExportsOnlyWhatWasPrepared)
 {
     auto e = element(test::smoothPicture(40, 20));

@@ -98,9 +98,50 @@ TEST(ZpoiCache, everyUploadTakesTheShowUnderAFreshValidUid)
     EXPECT_NE(third.substr(0, 8), fourth.substr(0, 8));
     EXPECT_EQ(third.substr(8), fourth.substr(8));
 
+    // Without a compiled show there is nothing to hand out, not even a bare UID.
     ZpoiCache empty(strip(2, 2), 0);
-    EXPECT_EQ(empty.getRqvData().size(), 8u);
-    EXPECT_EQ(empty.getBinarySize(), 8u);
+    EXPECT_EQ(empty.getRqvData(), "");
+    EXPECT_EQ(empty.getBinarySize(), 0u);
+    ZpoiCache script(strip(2, 1), 0);
+    script.setZpoiData(showOf(12), 12);
+    EXPECT_EQ(script.getRqvData(), "");
+}
+
+TEST(ZpoiCache, aFailedCompileLeavesNothingToUpload)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        int code;
+    };
+    const Case cases[] = {
+        {"a line without a star", "*L4\n*X2\nX3\n*E\n", -3},
+        {"an image inside another", "*L5\n*Z2\n*Z2\n*K\n*E\n", -4},
+        {"no end line", "*L3\n*X2\n*p1000\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataCacheList list;
+        const auto segment = strip(2, 2);
+        auto cache = list.createCache(segment, 0);
+        cache->setZpoiData(c.text, 4);
+        EXPECT_TRUE(cache->done) << "nobody waits for a show that failed";
+        EXPECT_TRUE(cache->failed);
+        EXPECT_EQ(cache->resultCode, c.code);
+        EXPECT_EQ(cache->getFailure(), "the show could not be compiled (code " + std::to_string(c.code) + ")");
+        EXPECT_TRUE(cache->isEmpty());
+        EXPECT_TRUE(list.isEmpty(segment));
+        EXPECT_EQ(cache->getRqvData(), "");
+        EXPECT_EQ(cache->getBinarySize(), 0u);
+
+        // The next show that compiles clears the failure.
+        cache->setZpoiData(showOf(12), 12);
+        EXPECT_FALSE(cache->failed);
+        EXPECT_EQ(cache->resultCode, 0);
+        EXPECT_EQ(cache->getFailure(), "");
+        EXPECT_FALSE(list.isEmpty(segment));
+        EXPECT_GT(cache->getRqvData().size(), 8u);
+    }
 }
 
 TEST(DataCacheList, aSegmentWithoutCacheAnswersNeutrally)
@@ -177,6 +218,15 @@ TEST(RqCache, recordsAreCopiedAndMarkTheCacheDone)
     EXPECT_FALSE(cache.isEmpty());
     EXPECT_EQ(cache.getQsfData().commands.size(), 3u);
     EXPECT_EQ(cache.getQsfData().name, "show");
+
+    // A script the compiler refused fails the cache with the compiler's reason.
+    const QsfCommandList refused("show\nms: setrgb ab 0ms > 1, 2, 3\n");
+    ASSERT_FALSE(refused.error.empty());
+    cache.setQsfData(refused);
+    EXPECT_TRUE(cache.done);
+    EXPECT_TRUE(cache.failed);
+    EXPECT_EQ(cache.getFailure(), refused.error);
+    EXPECT_TRUE(cache.isEmpty());
 }
 
 Zpoi2Picture pictureOf(uint32_t hash, int start, float period, int columns, int spacing = 0, int rotation = 0)

@@ -214,6 +214,24 @@ TEST(QsfCommandList, textsOutsideTheScriptsStaySafe)
     EXPECT_EQ(labelName.commands[0].command, 0u);
 }
 
+TEST(QsfCommandList, moreCommandsThanTheHeaderCountsAreRefused)
+{
+    auto scriptOf = [](size_t commands) {
+        std::string script = "Long\n";
+        for (size_t i = 0; i + 1 < commands; ++i)
+            script += std::to_string(i) + "ms: setrgb AB 0ms > 1, 2, 3\n";
+        return script + std::to_string(commands) + "ms: end\n";
+    };
+    const QsfCommandList fits(scriptOf(65535));
+    ASSERT_TRUE(fits.error.empty()) << fits.error;
+    ASSERT_EQ(fits.commands.size(), 65537u);
+    EXPECT_EQ(fits.commands[0].deltaTime, 65535u) << "nCmd full, AddSz 0";
+
+    const QsfCommandList tooLong(scriptOf(65536));
+    EXPECT_TRUE(tooLong.commands.empty());
+    EXPECT_EQ(tooLong.error, "QSF script not compiled: 65536 commands, at most 65535 fit");
+}
+
 TEST(QsfCommandList, copiesAreIndependent)
 {
     QsfCommandList a("Show\n0ms: end\n");

@@ -176,14 +176,30 @@ TEST_F(RqExportTest, sequenceNames)
         const char* name;
         const char* line;
     };
-    for (const Case& k : {Case{"3 poi", "_3 poi"}, Case{"#1", "_#1"}, Case{"Club", "Club"}, Case{"", ""},
-                          Case{"a\r\n100ms: end", "a100ms: end"}}) {
+    for (const Case& k : {Case{"3 poi", "_3 poi"}, Case{"#1", "_#1"}, Case{"Club", "Club"}, Case{"", "unnamed"},
+                          Case{" :,/", "unnamed"}, Case{"\r\n", "unnamed"}, Case{"a\r\n100ms: end", "a100ms: end"}}) {
         auto g = group(k.name, {track()});
         EXPECT_EQ(RqExport::sequenceName(g), k.line) << k.name;
         EXPECT_EQ(RqExport::buildScript(g).substr(0, std::string(k.line).size() + 1), std::string(k.line) + "\n");
     }
     EXPECT_EQ(RqExport::fileNameFor("../up/and\\out"), "___up_and_out");
     EXPECT_EQ(RqExport::fileNameFor("3 poi"), "3 poi");
+}
+
+TEST_F(RqExportTest, aGroupWithoutANameKeepsItsFirstCommand)
+{
+    for (const char* name : {"", " \t:,>/"}) {
+        SCOPED_TRACE(std::string("'") + name + "'");
+        auto element = solid(0, 5000);
+        const QsfCommandList list(RqExport::buildScript(group(name, {track({element})})));
+        ASSERT_TRUE(list.error.empty()) << list.error;
+        EXPECT_EQ(list.name, "unnamed");
+        // The solid and the end line.
+        ASSERT_EQ(list.commands.size(), 4u);
+        EXPECT_EQ(list.commands[2].command >> 24, 0xC2u);
+        EXPECT_EQ(list.commands[3].command, 0xFF000000u);
+        EXPECT_EQ(list.commands[0].command, 5000u);
+    }
 }
 
 TEST_F(RqExportTest, writeScript)

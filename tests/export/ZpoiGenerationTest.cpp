@@ -19,6 +19,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 namespace ks {
@@ -41,6 +42,17 @@ AbstractElementRef solidAt(int32_t start, int32_t end, Color color = Color(1, 0,
     e->setTimes(start, end);
     return e;
 }
+
+// An element whose export fails the way a picture too large for memory would.
+class FailingElement : public RqSolidElement {
+public:
+    FailingElement() : RqSolidElement(Color(1, 0, 0)) {}
+    std::shared_ptr<AbstractElement> clone() const override { return std::make_shared<FailingElement>(*this); }
+    std::shared_ptr<ElementData> getExportData(const DeviceSegment&) override
+    {
+        throw std::runtime_error("picture too large");
+    }
+};
 
 std::string readFile(const fs::path& path)
 {
@@ -373,6 +385,64 @@ TEST_F(ZpoiGeneration, stoppingAllLeavesNoWorkerAndNoHalfExport)
     const auto later = entriesOf(laterFolder);
     ASSERT_EQ(later.size(), 1u);
     EXPECT_TRUE(fs::exists(later[0] / (later[0].filename().string() + ".zpoi")));
+}
+
+TEST_F(ZpoiGeneration, generationsIntoOneSecondGenerationCacheTakeTurns)
+{
+    std::vector<AbstractElementRef> many;
+    for (int t = 1000; t < 10000; t += 9)
+        many.push_back(solidAt(t, t + 9));
+    ASSERT_EQ(many.size(), 1000u);
+    auto group = makeGroup("Pixel", many);
+    const DeviceSegment segment = pixelStrip(80, true);
+    // Two uploads of one segment, and the first asked again before it finished.
+    ZpoiGenerator first(group), second(group);
+    first.generateZpoi(segment, 0, 0);
+    second.generateZpoi(segment, 1, 0);
+    first.generateZpoi(segment, 2, 0);
+    ASSERT_TRUE(waitFor([&] { return first.isDone() && second.isDone(); }));
+
+    auto description = group->getDataCacheList().getZpoi2Cache(segment);
+    ASSERT_TRUE(description);
+    EXPECT_TRUE(description->done);
+    EXPECT_EQ(description->getPictures().size(), 1000u) << "one show entry per element, not one per run";
+    EXPECT_EQ(countOf(description->getLog(), "CLEAR ELEMENT CACHE\n"), 2u);
+}
+
+TEST_F(ZpoiGeneration, aGenerationThatThrowsFailsAloneAndSaysSo)
+{
+    auto failing = [&] {
+        auto broken = std::make_shared<FailingElement>();
+        broken->setTimes(2000, 3000);
+        return makeGroup("Broken", {solidAt(1000, 2000), broken});
+    };
+    for (bool second : {false, true}) {
+        SCOPED_TRACE(second ? "second generation" : "first generation");
+        auto group = failing();
+        const DeviceSegment segment = pixelStrip(80, second);
+        ZpoiGenerator generator(group);
+        generator.generateZpoi(segment, 0, 0);
+        ASSERT_TRUE(waitFor([&] { return generator.isDone(); }));
+        auto cache = group->getDataCacheList().getCache(segment);
+        ASSERT_TRUE(cache);
+        EXPECT_TRUE(cache->done);
+        EXPECT_TRUE(cache->failed);
+        EXPECT_EQ(cache->getFailure(), "the show could not be generated (picture too large)");
+        EXPECT_TRUE(cache->isEmpty());
+        EXPECT_EQ(cache->progress, -1);
+
+        ZpoiGenerator exporter;
+        exporter.exportGroup(failing(), exportFolder, second);
+        ASSERT_TRUE(waitFor([&] { return exporter.isDone(); }));
+        EXPECT_EQ(texts(takeStatusMessages()).back(), second ? "Zpoi2 data export failed." : "Zpoi data export failed.");
+    }
+    EXPECT_TRUE(waitFor([] { return ZpoiGenerator::runningWorkers() == 0; }));
+
+    // The next generation runs as usual.
+    ZpoiGenerator exporter;
+    exporter.exportGroup(makeGroup("Fine"), exportFolder, false);
+    ASSERT_TRUE(waitFor([&] { return exporter.isDone(); }));
+    EXPECT_EQ(texts(takeStatusMessages()).back(), "Zpoi data exported.");
 }
 
 // Run under ThreadSanitizer too (scripts/tsan): the worker reads only its own copies while the

@@ -164,6 +164,9 @@ TEST_F(ZpoiText, spacingAndLedCount)
     // More columns than periods: only the first Z columns, no spacing.
     text = gen.getImageData(element(0, 2, 1000.0, plain(5, 1, 1, 1, 1), 3), radioSegment(1));
     EXPECT_EQ(text, "*p256000\n*Z2\n*1,0x010101\n*1,0x010101\n*K\n");
+    // The largest spacing a record holds is still cut, not carried past the int range.
+    text = gen.getImageData(element(0, 4, 1000.0, plain(2, 4, 0, 255, 0), INT32_MAX), radioSegment(4));
+    EXPECT_EQ(text, "*p256000\n*Z4\n*4,0x00FF00\n*4,0x00FF00\n*S2\n*K\n");
 }
 
 TEST_F(ZpoiText, wholeShowFillingThePlayRange)

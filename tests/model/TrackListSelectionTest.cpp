@@ -1,6 +1,9 @@
 #include "ShowFixture.h"
 
 #include "elements/ElementType.h"
+#include "model/TrackFilter.h"
+
+#include <functional>
 
 namespace ks {
 namespace {
@@ -265,6 +268,36 @@ TEST_F(TrackListSelectionTest, thePlayRangeIsAShowChangeAndTheSelectionIsNot)
     EXPECT_FALSE(list->checkForChanges()) << "the repeat flag alone asks for no step";
     EXPECT_FALSE(caches.hasCache(segment)) << "but it makes cached shows stale";
     EXPECT_EQ(list->lastRepeat, true);
+}
+
+TEST_F(TrackListSelectionTest, aNewPlayRangeReleasesTheCachesOfGroupsTheFilterHides)
+{
+    buildShow();
+    auto shown = std::make_shared<TrackFilter>("B only");
+    shown->groups = {named["B"]};
+    list->getFilters().push_back(shown);
+    list->setActiveFilter(shown);
+    list->checkForChanges();
+
+    auto cacheIn = [](const TrackGroupRef& group) {
+        return group->getTracks().front()->getDeviceSegment();
+    };
+    auto fill = [&] {
+        for (const char* name : {"A", "B"})
+            named[name]->getDataCacheList().createCache(cacheIn(named[name]), 0);
+    };
+    const std::pair<const char*, std::function<void()>> changes[] = {
+        {"play range", [] { showEndTime += 1000; }},
+        {"repeat", [] { isRepeat = !isRepeat; }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        fill();
+        change();
+        list->checkForChanges();
+        for (const char* name : {"A", "B"})
+            EXPECT_FALSE(named[name]->getDataCacheList().hasCache(cacheIn(named[name]))) << name;
+    }
 }
 
 TEST_F(TrackListSelectionTest, groupAndTrackCountsAreChanges)
