@@ -37,10 +37,17 @@ using Zpoi2FileKey = std::pair<uint32_t, uint32_t>;
 // Bytes a file takes on the prop: whole blocks of 128 KiB that carry 126 KiB each.
 uint64_t zpoi2BlockBytes(uint64_t size);
 
+// A size no file on a prop comes near; a larger one is a damaged line.
+constexpr uint64_t zpoi2MaxFileSize = 0xFFFFFFFFull;
+
 class Zpoi2FileSystem {
 public:
-    // Rebuilds `files` from the reply to "d"; the debug text collects what was read.
+    // Rebuilds `files` from the reply to "d"; the debug text collects what was read. A reply
+    // without its closing "OK", with a line that does not read, or with a show file of no bank
+    // 1..4 may hide a show: `usageKnown` is then false and `problem` says why.
     void parseFileList(const std::vector<std::string>& lines, std::ostream* debug);
+    // Same files, sizes, names and bank links.
+    bool sameContent(const Zpoi2FileSystem& other) const;
     // One toText line per file, each ended by a newline.
     std::string toText() const;
     // Keys of the picture files that must stay when bank `bank` is overwritten or erased.
@@ -49,9 +56,11 @@ public:
     std::vector<uint64_t> getBankUsage() const;
 
     std::map<Zpoi2FileKey, Zpoi2FileRef> files;
-    // False while some show's "J" reply was not read completely: which pictures that show uses is
-    // unknown, so no picture may count as unused.
+    // False while the list was damaged or some show's "J" reply was not read completely: which
+    // pictures the shows use is unknown, so no picture may count as unused.
     bool usageKnown = true;
+    // Why the usage is unknown, for the user.
+    std::string problem;
 };
 
 } // namespace ks

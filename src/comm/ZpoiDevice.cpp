@@ -1,6 +1,7 @@
 #include "comm/ZpoiDevice.h"
 
 #include "app/Developer.h"
+#include "app/StatusMessages.h"
 #include "app/ViewState.h"
 #include "comm/AbstractSerial.h"
 #include "comm/FirmwareConfig.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 #include <typeinfo>
 
@@ -98,17 +100,17 @@ size_t ZpoiDevice::workerCount()
     return workers.size();
 }
 
-bool ZpoiDevice::startWorker(std::function<void()> body)
+bool ZpoiDevice::startWorker(const std::string& operation, std::function<void()> body)
 {
     if (!serial || serial->busy.exchange(true))
         return false;
-    if (runWorker(std::move(body)))
+    if (runWorker(operation, std::move(body)))
         return true;
     serial->busy = false;
     return false;
 }
 
-bool ZpoiDevice::runWorker(std::function<void()> body)
+bool ZpoiDevice::runWorker(const std::string& operation, std::function<void()> body)
 {
     std::lock_guard lock(workerMutex);
     if (stopRequested)
@@ -121,12 +123,56 @@ bool ZpoiDevice::runWorker(std::function<void()> body)
         return true;
     });
     endedWorkers.clear();
-    workers.emplace_back([this, body = std::move(body)] {
-        body();
+    workers.emplace_back([this, operation, body = std::move(body)] {
+        // Whatever a step throws ends this operation, never the application.
+        try {
+            body();
+        } catch (const std::exception& e) {
+            endFailedOperation(operation, e.what());
+        } catch (...) {
+            endFailedOperation(operation, "unknown error");
+        }
         std::lock_guard ending(workerMutex);
         endedWorkers.push_back(std::this_thread::get_id());
     });
     return true;
+}
+
+void ZpoiDevice::endFailedOperation(const std::string& operation, const std::string& what) noexcept
+{
+    try {
+        // The body's lock is gone with its stack; the port stays claimed until this is done.
+        std::lock_guard lock(portMutex);
+        const std::string text = operation + " failed: " + what;
+        KS_LOG_E(utils::getThreadPrefix() << text);
+        debugLogger << "### " << utils::getTimeText() << " " << text << "\n";
+        debugLogger.save();
+        setLastMessage(text);
+        pushStatusMessage(text, false);
+    } catch (...) {
+        // Nothing more to tell; the state below is reset all the same.
+    }
+    uploadProgress = -1;
+    eraseProgress = -1;
+    isUploading = false;
+    isWaiting = false;
+    try {
+        setOperationStatus(false, {});
+    } catch (...) {
+    }
+    changedFlag = true;
+    if (serial)
+        serial->busy = false;
+}
+
+size_t ZpoiDevice::runningWorkerCount()
+{
+    std::lock_guard lock(workerMutex);
+    size_t running = 0;
+    for (const auto& worker : workers)
+        if (std::find(endedWorkers.begin(), endedWorkers.end(), worker.get_id()) == endedWorkers.end())
+            ++running;
+    return running;
 }
 
 void ZpoiDevice::pauseMs(int ms)
@@ -176,7 +222,9 @@ void ZpoiDevice::parseHardwareInfo(const std::string& text)
     auto pieces = utils::split(text, "_ \r\n");
     if (pieces.size() > 3) {
         ledCount = utils::safeStoi(pieces[1], -1);
-        firmwareVersion = utils::safeStof(pieces[2].substr(1), 0.0f);
+        // "nan", "inf" or a huge number is no version: unknown, as an unreadable one.
+        const float version = utils::safeStof(pieces[2].substr(1), 0.0f);
+        firmwareVersion = std::isfinite(version) && version >= 0.0f && version < maxFirmwareVersion ? version : 0.0f;
         changedFlag = true;
     }
     KS_LOG_I("zpoi generation : " << generation << " leds : " << ledCount << " firmware " << firmwareVersion);
@@ -323,7 +371,7 @@ void ZpoiDevice::startPlayThread(int bank)
         command = "t" + std::to_string(bank) + "," + std::to_string(currentTime - showStartTime) + "," +
                   std::to_string(brightness);
     }
-    startWorker([this, command] { tPlayShow(command); });
+    startWorker(bank != 0 ? "Playing" : "Stopping", [this, command] { tPlayShow(command); });
 }
 
 void ZpoiDevice::tPlayShow(std::string command)

@@ -70,6 +70,8 @@ public:
     void stop() override;
     // Workers started and not yet joined (one that ended counts until the next start joins it).
     size_t workerCount();
+    // Workers started that have not passed their last step.
+    size_t runningWorkerCount();
 
     // Identity.
     void parseHardwareInfo(const std::string& text);
@@ -114,6 +116,9 @@ public:
     std::vector<int> getMemoryUsage();
     std::vector<int> getBankSizes() { return getMemoryUsage(); }
     void loadBanksZpoi2();
+    // Reads the file list until two sound readings in a row agree, the one held counting as the
+    // first; false (with `fileSystem.problem`) when which pictures the shows use stays unknown.
+    bool confirmFileUsage();
     bool loadZpoi2BankUids(const Zpoi2File& showFile);
     void loadMemoryZpoi2();
     void loadBanksLegacy();
@@ -138,6 +143,8 @@ public:
     bool endOfUploadZpoi2Sequence(Zpoi2FileKey showKey, std::string failure = {});
     void tUploadLegacySequence(unsigned bank, std::string name, std::string text, int pages);
     void tEraseZpoi2Bank(int bank);
+    // Erases the bank's show file and the pictures no other bank uses, from a confirmed list.
+    void eraseZpoi2BankFiles(int bank);
     void tEraseLegacyBank(int bank);
     void tFormatMemory();
     void tFormatMemoryZpoi5();
@@ -194,13 +201,18 @@ public:
     DebugLogger debugLogger;
 
     static constexpr int blockBytes = 131072;
+    // Versions at or above this are damaged replies; the props count from 0.01.
+    static constexpr float maxFirmwareVersion = 100.0f;
 
 private:
     void startPlayThread(int bank);
     // Claims the port for a worker and starts it; false when the port is busy or the device stops.
-    bool startWorker(std::function<void()> body);
+    // `operation` names it in the message of a failure.
+    bool startWorker(const std::string& operation, std::function<void()> body);
     // Starts a worker for a port already claimed; false once the device stops.
-    bool runWorker(std::function<void()> body);
+    bool runWorker(const std::string& operation, std::function<void()> body);
+    // A worker's step threw: the operation ends as failed with a message and the port is free.
+    void endFailedOperation(const std::string& operation, const std::string& what) noexcept;
     // A worker's wait that ends early when the device stops.
     void pauseMs(int ms);
     void tPlayShow(std::string command);
@@ -218,6 +230,9 @@ private:
     // the upload (false) while the port is busy or the bank does not exist.
     bool beginUpload(int bank);
     double now() const;
+    // Memory figures kept as int: values beyond its range stop at its ends.
+    static int clampToInt(int64_t value);
+    static int clampToInt(uint64_t value);
 
     struct OperationStatus {
         std::mutex mutex;

@@ -7,7 +7,21 @@
 #include "utils/Thread.h"
 #include "utils/Time.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace ks {
+
+int ZpoiDevice::clampToInt(int64_t value)
+{
+    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
+int ZpoiDevice::clampToInt(uint64_t value)
+{
+    return static_cast<int>(std::min<uint64_t>(value, INT_MAX));
+}
+
 std::string ZpoiDevice::getBankName(int index)
 {
     std::lock_guard lock(bankMutex);
@@ -32,10 +46,11 @@ std::vector<int> ZpoiDevice::getMemoryUsage()
 {
     std::vector<int> usage = getBankUsage();
     if (zpoi2) {
-        int sum = 0;
+        // The prop's numbers are any 32-bit values; their difference may not fit one.
+        int64_t rest = static_cast<int64_t>(totalMemory) - freeMemory;
         for (int value : usage)
-            sum += value;
-        usage.push_back(totalMemory - sum - freeMemory);
+            rest -= value;
+        usage.push_back(clampToInt(rest));
     }
     return usage;
 }
@@ -83,7 +98,6 @@ void ZpoiDevice::loadBanksZpoi2()
 
     debugLogger << "\n### " << utils::getTimeText() << " Load uploaded show uids\n";
     std::string messages;
-    fileSystem.usageKnown = true;
     for (const auto& [key, file] : fileSystem.files) {
         if (!file->isShow())
             continue;
@@ -101,12 +115,43 @@ void ZpoiDevice::loadBanksZpoi2()
             }
         }
         // The pictures of this show are not known: none may be taken for unused.
-        if (!loaded)
+        if (!loaded && fileSystem.usageKnown) {
             fileSystem.usageKnown = false;
+            fileSystem.problem = "the prop did not tell which pictures its shows use";
+        }
     }
     debugLogger << "\n" << messages;
     KS_LOG_I(messages);
     loadMemoryZpoi2();
+}
+
+bool ZpoiDevice::confirmFileUsage()
+{
+    // What may be erased follows from the list, and a damaged line can look sound (a show moved
+    // to another bank, a picture that seems unused): two sound readings in a row must agree. The
+    // reading held counts as the first. A single bad reading is read past; two in a row end it.
+    bool lastUnsound = !fileSystem.usageKnown;
+    for (int reading = 0; reading < 3 && !portLost(); ++reading) {
+        const Zpoi2FileSystem previous = fileSystem;
+        loadBanksZpoi2();
+        if (!fileSystem.usageKnown) {
+            if (lastUnsound)
+                break;
+            lastUnsound = true;
+            continue;
+        }
+        if (!lastUnsound && previous.sameContent(fileSystem))
+            return true;
+        lastUnsound = false;
+    }
+    if (fileSystem.usageKnown) {
+        fileSystem.usageKnown = false;
+        fileSystem.problem = "the prop's file list reads differently each time";
+    }
+    if (portLost())
+        fileSystem.problem = "the prop is not connected any more";
+    debugLogger << "File usage unknown: " << fileSystem.problem << "\n";
+    return false;
 }
 
 bool ZpoiDevice::loadZpoi2BankUids(const Zpoi2File& showFile)
@@ -183,13 +228,13 @@ void ZpoiDevice::loadMemoryZpoi2()
             freeMemory = utils::safeStoi(pieces[1], -1);
             std::ostringstream text;
             text << "\nTotal: " << totalMemory << " KiB" << " Free space: " << freeMemory << " KiB"
-                 << "\nUsed space: " << (totalMemory - freeMemory) << " KiB";
+                 << "\nUsed space: " << (static_cast<int64_t>(totalMemory) - freeMemory) << " KiB";
             auto usage = fileSystem.getBankUsage();
             {
                 std::lock_guard lock(bankMutex);
                 if (!bankUsage.empty() && bankUsage.size() == usage.size())
                     for (size_t i = 0; i < usage.size(); ++i)
-                        bankUsage[i] = static_cast<int>(usage[i]);
+                        bankUsage[i] = clampToInt(usage[i]);
             }
             auto now = getBankUsage();
             for (size_t i = 0; i < now.size(); ++i)

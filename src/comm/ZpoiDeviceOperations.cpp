@@ -41,9 +41,10 @@ void ZpoiDevice::startLegacyUpload(int bank, std::string name, const ZpoiShowDat
     if (name.empty())
         name = "no_name";
     lastActionTime = now();
-    bool started = startWorker([this, bank, name, text = show.zpoiText, pages]() mutable {
+    auto body = [this, bank, name, text = show.zpoiText, pages]() mutable {
         tUploadLegacySequence(static_cast<unsigned>(bank + 1), std::move(name), std::move(text), pages);
-    });
+    };
+    bool started = startWorker("Upload to Bank " + std::to_string(bank + 1), std::move(body));
     if (!started)
         failUpload(bank, "the prop is busy");
 }
@@ -130,7 +131,7 @@ void ZpoiDevice::eraseBank(int bank)
     // The log is reset only once the port is claimed: until then another operation may write it.
     if (zpoi2)
         debugLogger.reset("EraseBank.log");
-    bool started = runWorker([this, bank] {
+    bool started = runWorker("Erasing Bank " + std::to_string(bank + 1), [this, bank] {
         if (zpoi2)
             tEraseZpoi2Bank(bank + 1);
         else
@@ -146,11 +147,27 @@ void ZpoiDevice::tEraseZpoi2Bank(int bank)
     serial->busy = true;
     linkLost = false;
     serial->clearInput();
-    // Without the usage of every show all pictures stay (checkFileUsage); one more reading first.
-    if (!fileSystem.usageKnown)
-        loadBanksZpoi2();
-    const auto keep = fileSystem.checkFileUsage(bank, debugLogger.out());
+    // Nothing is erased unless every show's pictures are known from a list read soundly twice.
+    if (confirmFileUsage()) {
+        eraseZpoi2BankFiles(bank);
+    } else {
+        const std::string text = "Erasing Bank " + std::to_string(bank) + " failed: " + fileSystem.problem;
+        debugLogger << text << "\n";
+        KS_LOG_I(utils::getThreadPrefix() << text);
+        setLastMessage(text);
+    }
 
+    pauseMs(200);
+    loadBanksZpoi2();
+    debugLogger.save();
+    setOperationStatus(false, {});
+    changedFlag = true;
+    serial->busy = false;
+}
+
+void ZpoiDevice::eraseZpoi2BankFiles(int bank)
+{
+    const auto keep = fileSystem.checkFileUsage(bank, debugLogger.out());
     std::vector<Zpoi2FileRef> eraseList;
     for (const auto& [key, file] : fileSystem.files)
         if (file->isShow() && file->uid == 0x01000000u + static_cast<uint32_t>(bank)) {
@@ -174,22 +191,15 @@ void ZpoiDevice::tEraseZpoi2Bank(int bank)
 
     debugLogger << "\nErasing: \n";
     const Zpoi2FileRef refused = eraseFiles(eraseList);
-    if (refused) {
-        setOperationStatus(false, "Erasing aborted");
-        debugLogger << "Erasing aborted, not confirmed OK\n";
-        setLastMessage("Erasing Bank " + std::to_string(bank) + " aborted: the prop did not confirm erasing " +
-                       refused->name);
-    }
     eraseProgress = -1;
-    if (!refused)
+    if (!refused) {
         setErasingDone();
-
-    pauseMs(200);
-    loadBanksZpoi2();
-    debugLogger.save();
-    serial->busy = false;
-    setOperationStatus(false, {});
-    changedFlag = true;
+        return;
+    }
+    setOperationStatus(false, "Erasing aborted");
+    debugLogger << "Erasing aborted, not confirmed OK\n";
+    setLastMessage("Erasing Bank " + std::to_string(bank) + " aborted: the prop did not confirm erasing " +
+                   refused->name);
 }
 
 void ZpoiDevice::tEraseLegacyBank(int bank)
@@ -215,9 +225,9 @@ void ZpoiDevice::formatMemory()
     if (!serial || serial->busy)
         return;
     if (generation == 3 || generation == 4)
-        startWorker([this] { tFormatMemory(); });
+        startWorker("Formatting", [this] { tFormatMemory(); });
     else
-        startWorker([this] { tFormatMemoryZpoi5(); });
+        startWorker("Formatting", [this] { tFormatMemoryZpoi5(); });
 }
 
 void ZpoiDevice::tFormatMemory()
@@ -263,7 +273,7 @@ void ZpoiDevice::tFormatMemoryZpoi5()
 
 void ZpoiDevice::flashIdentify()
 {
-    startWorker([this] { tFlashIdentify(); });
+    startWorker("Identify", [this] { tFlashIdentify(); });
 }
 
 void ZpoiDevice::tFlashIdentify()

@@ -99,9 +99,10 @@ void ZpoiDevice::startZpoi2Upload(int bank, std::string name, const ZpoiShowData
     debugLogger << "### " << utils::getTimeText() << " Upload show started\n";
     lastActionTime = now();
     ZpoiShowData copy = show.deepCopy();
-    bool started = runWorker([this, bank, name, copy = std::move(copy)]() mutable {
+    auto body = [this, bank, name, copy = std::move(copy)]() mutable {
         tUploadZpoi2Sequence(static_cast<unsigned>(bank + 1), std::move(name), std::move(copy));
-    });
+    };
+    bool started = runWorker("Upload to Bank " + std::to_string(bank + 1), std::move(body));
     if (!started) {
         serial->busy = false;
         failUpload(bank, "the prop is not connected any more");
@@ -119,10 +120,8 @@ void ZpoiDevice::tUploadZpoi2Sequence(unsigned bank, std::string name, ZpoiShowD
     const uint32_t showUid = 0x01000000u + bank;
 
     // Planning. Which pictures the other banks use must be known before anything is erased.
-    if (!fileSystem.usageKnown)
-        loadBanksZpoi2();
-    if (!fileSystem.usageKnown) {
-        endOfUploadZpoi2Sequence({0, 0}, "the prop did not tell which pictures its shows use");
+    if (!confirmFileUsage()) {
+        endOfUploadZpoi2Sequence({0, 0}, fileSystem.problem);
         return;
     }
     std::set<ImageKey> wanted;
@@ -202,7 +201,7 @@ void ZpoiDevice::tUploadZpoi2Sequence(unsigned bank, std::string name, ZpoiShowD
         std::lock_guard bankLock(bankMutex);
         if (bankUsage.size() == usage.size())
             for (size_t i = 0; i < usage.size(); ++i)
-                bankUsage[i] = static_cast<int>(usage[i]);
+                bankUsage[i] = clampToInt(usage[i]);
     }
 
     // Erasing.
@@ -351,12 +350,13 @@ bool ZpoiDevice::endOfUploadZpoi2Sequence(Zpoi2FileKey showKey, std::string fail
         pushStatusMessage(message.str(), false);
     }
 
+    // Saved while the port is still claimed: the next upload starts a new log once it is free.
+    debugLogger.save();
     uploadProgress = -1;
-    serial->busy = false;
     isUploading = false;
     changedFlag = true;
     setOperationStatus(false, {});
-    debugLogger.save();
+    serial->busy = false;
     return found;
 }
 

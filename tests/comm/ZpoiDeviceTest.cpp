@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 using ks::ZpoiDevice;
 using ks::sim::PtyPeer;
 using ks::sim::ZpoiSim;
@@ -61,6 +63,21 @@ TEST(ZpoiIdentity, hardwareInformationGivesGenerationLedsFirmwareAndModel)
             EXPECT_EQ(device.getModelName(), "not init");
         }
     }
+}
+
+TEST(ZpoiIdentity, aVersionThatIsNoNumberOrOutOfRangeIsUnknown)
+{
+    auto library = std::make_shared<ks::FirmwareConfig>();
+    library->zpoi5Firmware = {0.52f, 0.60f};
+    for (const std::string version : {"nan", "inf", "-inf", "-5", "-9.3e18", "1e30", "100", "1e40"}) {
+        SCOPED_TRACE(version);
+        auto device = std::make_shared<ZpoiDevice>(nullptr, "ZPOI5A_160_v" + version + "_x", library);
+        EXPECT_EQ(device->firmwareVersion, 0.0f);
+        EXPECT_EQ(ks::ZpoiHandle(device).getFirmwareText(), "v0.00");
+        EXPECT_FALSE(device->isFirmwareOutOfDate());
+        EXPECT_EQ(device->getLedCount(), 160);
+    }
+    EXPECT_EQ(ZpoiDevice(nullptr, "ZPOI5A_160_v99.5_x", nullptr).firmwareVersion, 99.5f);
 }
 
 TEST(ZpoiIdentity, firmwareFrom044RunsShowsInSinglePrecision)
@@ -187,6 +204,35 @@ TEST(ZpoiBanks, fileListLinksPicturesToBanksAndReadsMemory)
     EXPECT_EQ(device->getBankName(-1), "");
 }
 
+TEST(ZpoiBanks, memoryFiguresAtTheEndsOfTheirRangeDoNotWrap)
+{
+    struct Case {
+        std::string reply;
+        int total;
+        int free;
+        int noBank;
+    };
+    const Case cases[] = {
+        {"MEM[kB]: 2147483647,-2147483648", INT_MAX, INT_MIN, INT_MAX},
+        {"MEM[kB]: -2147483648,2147483647", INT_MIN, INT_MAX, INT_MIN},
+        {"MEM[kB]: 15872,12000", 15872, 12000, 3872},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        PtyPeer peer;
+        peer.reply("d", "OK\r\n");
+        peer.reply("n", c.reply + "\r\nOK\r\n");
+        peer.reply("i", "Left poi\r\n");
+        auto device = deviceOn(peer, "ZPOI5A_160_v0.52_x");
+        ks::test::LogCapture log;
+        device->initialize();
+        EXPECT_EQ(device->totalMemory, c.total);
+        EXPECT_EQ(device->freeMemory, c.free);
+        EXPECT_EQ(device->getMemoryUsage(), (std::vector<int>{0, 0, 0, 0, c.noBank}));
+        EXPECT_EQ(log.count("Used space: " + std::to_string(static_cast<int64_t>(c.total) - c.free) + " KiB"), 1);
+    }
+}
+
 TEST(ZpoiBanks, fileListLinesAndNames)
 {
     ks::Zpoi2FileSystem fs;
@@ -199,6 +245,48 @@ TEST(ZpoiBanks, fileListLinesAndNames)
     EXPECT_EQ(fs.files.at({0x1000003, 5})->name, "Show, with comma");
     EXPECT_EQ(fs.files.at({0x40, 0x50})->name, "pic");
     EXPECT_EQ(fs.files.at({0x1000003, 5})->keyText(), "0x01000003,0x00000005");
+    // The lines of one and two pieces make the list unsound.
+    EXPECT_FALSE(fs.usageKnown);
+}
+
+TEST(ZpoiBanks, aFileListIsSoundOnlyWhenEveryLineReadsAndItIsClosed)
+{
+    const std::string show = "1000001,5a1b2c3,300000,My show";
+    const std::string picture = "2a0f1e,9c8b7a6d,500000,img1.bin";
+    struct Case {
+        std::vector<std::string> lines;
+        bool sound;
+    };
+    const Case cases[] = {
+        {{show, picture, "OK"}, true},
+        {{"OK"}, true},
+        {{show, "", picture, "OK"}, true},
+        {{"0x40,0X50,4294967295", "01000004,1,2,Four", "OK"}, true},
+        {{}, false},
+        {{show, picture}, false},
+        {{show, "2a0f1e,9c8b7a6d,50"}, false},
+        {{show, picture, "E3"}, false},
+        {{"1000006,5a1b2c3,300000,My show", picture, "OK"}, false},
+        {{"1000000,5a1b2c3,300000", "OK"}, false},
+        {{"1000012,5a1b2c3,300000", "OK"}, false},
+        {{show, "2a0f1e,9c8b7a6d,-5,img1.bin", "OK"}, false},
+        {{show, "2a0f1e,9c8b7a6d,+5,img1.bin", "OK"}, false},
+        {{show, "2a0f1e,9c8b7a6d,4294967296,img1.bin", "OK"}, false},
+        {{show, "2a0f1e,9c8b7a6d,18446744073709551611,img1.bin", "OK"}, false},
+        {{show, "2a0f1e,9c8g7a6d,500000,img1.bin", "OK"}, false},
+        {{show, "12a0f1e00,9c8b7a6d,500000,img1.bin", "OK"}, false},
+        {{show, "0x,9c8b7a6d,500000", "OK"}, false},
+        {{show, " 2a0f1e,9c8b7a6d,500000", "OK"}, false},
+        {{show, "2a0f1e,9c8b7a6d", "OK"}, false},
+        {{show, "OK", picture}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.lines));
+        ks::Zpoi2FileSystem fs;
+        fs.parseFileList(c.lines, nullptr);
+        EXPECT_EQ(fs.usageKnown, c.sound);
+        EXPECT_EQ(fs.problem.empty(), c.sound);
+    }
 }
 
 TEST(ZpoiBanks, bankUsageAndPicturesToKeep)

@@ -2,6 +2,7 @@
 // against a simulated prop.
 #include "comm/ZpoiHandle.h"
 #include "ZpoiRig.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -143,10 +144,8 @@ TEST(ZpoiErase, fileSystemPropsKeepPicturesOtherBanksUse)
 
     rig.device->eraseBank(2);
     ASSERT_TRUE(rig.waitIdle());
-    auto commands = rig.sim.commands();
-    ASSERT_GE(commands.size(), 2u);
-    EXPECT_EQ(commands[0], "e0x01000003,0x0000001e");
-    EXPECT_EQ(commands[1], "e0x00000100,0x00000001");
+    EXPECT_EQ(ks::test::startingWith(rig.sim.commands(), "e"),
+              (std::vector<std::string>{"e0x01000003,0x0000001e", "e0x00000100,0x00000001"}));
     EXPECT_EQ(rig.sim.files().size(), 3u);
     EXPECT_EQ(rig.device->getBankNames(), (std::vector<std::string>{"One", "", "", ""}));
     EXPECT_EQ(rig.device->eraseProgress, -1);
@@ -159,13 +158,23 @@ TEST(ZpoiErase, fileSystemPropsKeepPicturesOtherBanksUse)
     EXPECT_EQ(rig.sim.countCommands("e"), 0);
 }
 
-TEST(ZpoiErase, anAbortedEraseSaysSoAndUnknownUsageKeepsEveryPicture)
+namespace {
+
+// Bank 1 "One" uses picture 1, bank 2 "Two" uses picture 2.
+void storeOneAndTwo(ZpoiSim& sim)
+{
+    sim.addFile({0x100, 1, 40, "own", {}, {}});
+    sim.addFile({0x100, 2, 40, "theirs", {}, {}});
+    sim.addShow(1, 30, "One", {{0x100, 1}});
+    sim.addShow(2, 31, "Two", {{0x100, 2}});
+}
+
+} // namespace
+
+TEST(ZpoiErase, anAbortedEraseSaysSoAndUnknownUsageErasesNothing)
 {
     ZpoiRig rig;
-    rig.sim.addFile({0x100, 1, 40, "own", {}, {}});
-    rig.sim.addFile({0x100, 2, 40, "theirs", {}, {}});
-    rig.sim.addShow(1, 30, "One", {{0x100, 1}});
-    rig.sim.addShow(2, 31, "Two", {{0x100, 2}});
+    storeOneAndTwo(rig.sim);
     rig.device->initialize();
     rig.sim.refuseErase(1);
     rig.device->eraseBank(0);
@@ -173,16 +182,54 @@ TEST(ZpoiErase, anAbortedEraseSaysSoAndUnknownUsageKeepsEveryPicture)
     EXPECT_NE(rig.device->getLastMessage().find("Erasing Bank 1 aborted"), std::string::npos);
     EXPECT_TRUE(rig.sim.hasFile({0x01000001, 30}));
 
-    // Usage unknown since the last reading, and the show of bank 1 cannot tell its pictures again:
-    // erasing bank 1 takes only its show file.
+    // Usage unknown since the last reading, and the show of bank 1 cannot tell its pictures
+    // again: nothing at all is erased.
     rig.device->fileSystem.usageKnown = false;
     rig.sim.leaveJOpen(4);
+    rig.sim.clearCommands();
     rig.device->eraseBank(0);
     ASSERT_TRUE(rig.waitIdle());
+    EXPECT_EQ(rig.device->getLastMessage(),
+              "Erasing Bank 1 failed: the prop did not tell which pictures its shows use");
+    EXPECT_EQ(rig.sim.countCommands("e"), 0);
+    EXPECT_EQ(rig.sim.files().size(), 4u);
+}
+
+TEST(ZpoiErase, aDamagedFileListErasesNothingAndOneBadReadingIsReadPast)
+{
+    using Damage = ZpoiSim::ListDamage;
+    const std::pair<const char*, Damage> damages[] = {{"cut", Damage::Cut},
+                                                      {"show bank flipped", Damage::ShowBankFlipped},
+                                                      {"signed size", Damage::SignedSize},
+                                                      {"garbled", Damage::Garbled}};
+    for (const auto& [name, damage] : damages) {
+        SCOPED_TRACE(name);
+        ZpoiRig rig;
+        storeOneAndTwo(rig.sim);
+        rig.sim.damageFileList(damage, 1000);
+        rig.device->initialize();
+        rig.sim.clearCommands();
+        rig.device->eraseBank(0);
+        ASSERT_TRUE(rig.waitIdle());
+        EXPECT_EQ(rig.device->getLastMessage(), "Erasing Bank 1 failed: the prop's file list is damaged or incomplete");
+        EXPECT_EQ(rig.sim.countCommands("e"), 0);
+        EXPECT_EQ(rig.sim.files().size(), 4u);
+        EXPECT_NE(rig.device->getOperationStatus().second, "Erasing done");
+    }
+
+    // Damaged once: the next readings agree, and bank 1 goes with only its own picture.
+    ZpoiRig rig;
+    storeOneAndTwo(rig.sim);
+    rig.device->initialize();
+    rig.sim.damageFileList(Damage::ShowBankFlipped, 1);
+    rig.device->eraseBank(0);
+    ASSERT_TRUE(rig.waitIdle());
+    EXPECT_EQ(rig.device->getLastMessage(), "");
     EXPECT_FALSE(rig.sim.hasFile({0x01000001, 30}));
-    EXPECT_TRUE(rig.sim.hasFile({0x100, 1}));
+    EXPECT_FALSE(rig.sim.hasFile({0x100, 1}));
     EXPECT_TRUE(rig.sim.hasFile({0x100, 2}));
     EXPECT_TRUE(rig.sim.hasFile({0x01000002, 31}));
+    EXPECT_EQ(rig.device->getBankNames(), (std::vector<std::string>{"", "Two", "", ""}));
 }
 
 TEST(ZpoiFormat, olderPropsStayFormattingAndRefuseEverythingElse)

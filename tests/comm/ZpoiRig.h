@@ -8,6 +8,8 @@
 #include "sim/ZpoiSim.h"
 #include "support/TempDataDir.h"
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <memory>
 #include <string>
@@ -32,16 +34,19 @@ public:
             waitIdle();
     }
 
-    // Until no worker owns the port (a format may keep the mutex a moment longer).
+    // Until the device's workers have ended, whether they succeeded or failed; the port must be
+    // free then, on the device's own account (an older prop's format keeps it until the prop
+    // restarts).
     bool waitIdle(std::chrono::milliseconds timeout = std::chrono::seconds(60))
     {
         auto end = std::chrono::steady_clock::now() + timeout;
-        while ((serial->busy && !device->isFormatting) || device->isUploading) {
+        while (device->runningWorkerCount() > 0) {
             if (std::chrono::steady_clock::now() > end)
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
-        std::lock_guard lock(device->portMutex);
+        EXPECT_EQ(serial->busy.load(), device->isFormatting.load()) << "the device left its port busy";
+        EXPECT_FALSE(device->isUploading);
         return true;
     }
 

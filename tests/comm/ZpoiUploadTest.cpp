@@ -325,6 +325,105 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"tooFull", [](ZpoiRig& r) { r.sim.setTotalKiB(r.sim.totalKiB() - r.sim.freeKiB()); },
               "Sequence is too large for upload to Bank 1", false, true},
         Fault{"showNeverListed", [](ZpoiRig& r) { r.sim.hideNewShows(1000); }, "the new show file is not on the prop"},
+        // A damaged list reads damaged again: nothing is erased.
+        Fault{"listCut", [](ZpoiRig& r) { r.sim.damageFileList(ZpoiSim::ListDamage::Cut, 1000); },
+              "the prop's file list is damaged or incomplete", false, true},
+        Fault{"listShowBankFlipped",
+              [](ZpoiRig& r) { r.sim.damageFileList(ZpoiSim::ListDamage::ShowBankFlipped, 1000); },
+              "the prop's file list is damaged or incomplete", false, true},
+        Fault{"listSignedSize", [](ZpoiRig& r) { r.sim.damageFileList(ZpoiSim::ListDamage::SignedSize, 1000); },
+              "the prop's file list is damaged or incomplete", false, true},
+        Fault{"listGarbled", [](ZpoiRig& r) { r.sim.damageFileList(ZpoiSim::ListDamage::Garbled, 1000); },
+              "the prop's file list is damaged or incomplete", false, true},
         Fault{"vanishes", [](ZpoiRig& r) { r.sim.peer().vanishAfterReceiving(r.sim.peer().received().size() + 250); },
               "failed"}),
     [](const ::testing::TestParamInfo<Fault>& info) { return info.param.name; });
+
+TEST(ZpoiUpload, aFileListDamagedOnceIsReadAgainBeforeAnythingIsErased)
+{
+    using Damage = ZpoiSim::ListDamage;
+    const std::pair<const char*, Damage> damages[] = {{"cut", Damage::Cut},
+                                                      {"show bank flipped", Damage::ShowBankFlipped},
+                                                      {"signed size", Damage::SignedSize},
+                                                      {"garbled", Damage::Garbled}};
+    for (const auto& [name, damage] : damages) {
+        SCOPED_TRACE(name);
+        ZpoiRig rig;
+        storeTwoBanks(rig.sim);
+        rig.device->initialize();
+        rig.sim.damageFileList(damage, 1);
+        rig.sim.clearCommands();
+        rig.device->uploadZpoiSequence(0, "New show", showOf({picture(0xA3, 28, "a3"), picture(0xA4, 30, "a4")}));
+        ASSERT_TRUE(rig.waitIdle());
+        // Bank 1's show, its own picture and the orphan go; bank 2 keeps what it uses.
+        EXPECT_EQ(startingWith(rig.sim.commands(), "e"),
+                  (std::vector<std::string>{"e0x01000001,0x00000028", "e0x00000099,0x000000a0",
+                                            "e0x00000100,0x000000a1"}));
+        for (auto key : std::vector<ZpoiSim::Key>{{0x100, 0xA2}, {0x101, 0xA3}, {0x01000002, 41}})
+            EXPECT_TRUE(rig.sim.hasFile(key));
+        EXPECT_TRUE(anyStartsWith(rig.statusTexts(), "Upload finished "));
+        EXPECT_EQ(rig.device->getBankNames(), (std::vector<std::string>{"New show", "Second", "", ""}));
+    }
+}
+
+TEST(ZpoiUpload, aStepThatThrowsEndsTheUploadWithItsMessageNotTheApplication)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"exception", [] { throw std::runtime_error("description broke"); },
+         "Upload to Bank 2 failed: description broke"},
+        {"anything else", [] { throw 7; }, "Upload to Bank 2 failed: unknown error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZpoiRig rig;
+        storeTwoBanks(rig.sim);
+        rig.device->initialize();
+        rig.sim.clearCommands();
+        auto show = showOf({picture(0xA4, 30, "a4")});
+        show.describe = [raise = c.raise](const std::map<ImageKey, uint32_t>&) -> std::string {
+            raise();
+            return {};
+        };
+        rig.device->uploadZpoiSequence(1, "Thrown", show);
+        ASSERT_TRUE(rig.waitIdle());
+        EXPECT_EQ(rig.device->getLastMessage(), c.message);
+        auto texts = rig.statusTexts();
+        EXPECT_EQ(texts, std::vector<std::string>{c.message});
+        EXPECT_EQ(rig.sim.countCommands("e"), 0);
+        EXPECT_EQ(rig.sim.files().size(), 6u);
+        EXPECT_EQ(rig.device->uploadProgress, -1);
+        EXPECT_EQ(rig.device->getOperationStatus(), (std::pair<bool, std::string>{false, ""}));
+
+        // The prop takes the next upload.
+        rig.device->uploadZpoiSequence(1, "Next", showOf({picture(0xA4, 30, "a4")}));
+        ASSERT_TRUE(rig.waitIdle());
+        EXPECT_TRUE(anyStartsWith(rig.statusTexts(), "Upload finished "));
+        EXPECT_EQ(rig.device->getBankName(1), "Next");
+    }
+}
+
+TEST(ZpoiUpload, theDebugLogIsOnDiskBeforeThePortIsFree)
+{
+    ZpoiRig rig;
+    rig.device->initialize();
+    ks::Developer::debugZpoiOutput = true;
+    rig.device->uploadZpoiSequence(0, "Logged", showOf({picture(0xE1, 20, "e1")}));
+    const std::filesystem::path file = rig.device->debugLogger.file;
+    // The moment the port is free a new upload may start and reset the log: this run's log must
+    // be complete on disk by then.
+    const auto until = std::chrono::steady_clock::now() + 60s;
+    while (rig.serial->busy && std::chrono::steady_clock::now() < until) {
+    }
+    const bool saved = std::filesystem::exists(file);
+    rig.device->uploadZpoiSequence(1, "Next", showOf({picture(0xE2, 20, "e2")}));
+    ASSERT_TRUE(rig.waitIdle());
+    ks::Developer::debugZpoiOutput = false;
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(anyStartsWith(rig.statusTexts(), "Upload finished "));
+    EXPECT_EQ(rig.device->getBankNames(), (std::vector<std::string>{"Logged", "Next", "", ""}));
+}

@@ -1,5 +1,6 @@
 #include "sim/ZpoiSim.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <regex>
@@ -249,6 +250,13 @@ void ZpoiSim::hideNewShows(int listings)
     hideListings_ = listings;
 }
 
+void ZpoiSim::damageFileList(ListDamage damage, int count)
+{
+    std::lock_guard lock(mutex_);
+    listDamage_ = damage;
+    damagedListings_ = count;
+}
+
 bool ZpoiSim::dropping(const std::string& line)
 {
     for (auto& [prefix, count] : drops_)
@@ -350,14 +358,38 @@ std::string ZpoiSim::finishLegacy()
 
 std::string ZpoiSim::fileList()
 {
-    std::string text;
+    std::vector<std::vector<std::string>> lines;
     for (const auto& [key, file] : files_) {
         if (hideListings_ > 0 && hidden_.count(key))
             continue;
-        text += hex(file.uid) + "," + hex(file.hash) + "," + std::to_string(file.size) + "," + file.name + "\r\n";
+        lines.push_back({hex(file.uid), hex(file.hash), std::to_string(file.size), file.name});
     }
-    if (hideListings_ > 0 && --hideListings_ == 0)
+    if (hideListings_ > 0 && !hidden_.empty() && --hideListings_ == 0)
         hidden_.clear();
+
+    const bool damaged = damagedListings_ > 0;
+    if (damaged) {
+        --damagedListings_;
+        auto isShow = [](const std::vector<std::string>& line) { return (readHex(line[0]) >> 24) == 1; };
+        if (listDamage_ == ListDamage::ShowBankFlipped) {
+            for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+                if (isShow(*it)) {
+                    (*it)[0] = hex(readHex((*it)[0]) + 4);
+                    break;
+                }
+        } else if (listDamage_ == ListDamage::SignedSize) {
+            auto picture = std::find_if(lines.begin(), lines.end(), [&](const auto& line) { return !isShow(line); });
+            if (picture != lines.end())
+                (*picture)[2] = "-5";
+        } else if (listDamage_ == ListDamage::Garbled && !lines.empty()) {
+            lines[0][1] = "g" + lines[0][1];
+        }
+    }
+    std::string text;
+    for (const auto& line : lines)
+        text += line[0] + "," + line[1] + "," + line[2] + "," + line[3] + "\r\n";
+    if (damaged && listDamage_ == ListDamage::Cut)
+        return text.substr(0, text.size() / 2);
     return text + "OK\r\n";
 }
 

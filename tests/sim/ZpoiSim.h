@@ -3,8 +3,8 @@
 // ("v", "i", "j"), banks, memory, and either the file system of shows and pictures ("d", "J",
 // "O"/"W"/"C", "e<key>", "e0,0") or the older one show per bank ("d", "w", "e<bank>", "e0").
 // Pictures are stored with the size the props report for them: 4 x the line count of their
-// picture text. Faults: drop or refuse replies, damage picture data, leave "J" replies open, run
-// out of memory, stall, vanish.
+// picture text. Faults: drop or refuse replies, damage picture data or the file list, leave "J"
+// replies open, run out of memory, stall, vanish.
 #include "sim/PtyPeer.h"
 
 #include <chrono>
@@ -88,8 +88,21 @@ public:
     void leaveJOpen(int count);
     // The next `count` file erases are answered "E8".
     void refuseErase(int count);
-    // A show file written from now on is missing from the next `listings` answers to "d".
+    // A show file written from now on is missing from the `listings` answers to "d" after it.
     void hideNewShows(int listings);
+
+    enum class ListDamage {
+        // The list stops in the middle of a line, without its closing line.
+        Cut,
+        // The bank digit of the last show line turns into another ("1000002" reads "1000006").
+        ShowBankFlipped,
+        // The first picture's size is sent signed ("-5").
+        SignedSize,
+        // The first line's second identifier has a character that is no hexadecimal digit.
+        Garbled,
+    };
+    // The next `count` answers to "d" arrive damaged; the files stay as they are.
+    void damageFileList(ListDamage damage, int count = 1);
 
 private:
     enum class Mode { Command, Picture, Show, Legacy };
@@ -129,6 +142,8 @@ private:
     int eraseRefusals_ = 0;
     int hideListings_ = 0;
     std::set<Key> hidden_;
+    ListDamage listDamage_ = ListDamage::Cut;
+    int damagedListings_ = 0;
     // Last: its thread calls into the members above and is joined first.
     PtyPeer peer_;
 };
