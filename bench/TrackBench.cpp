@@ -1,6 +1,10 @@
-// Editing a long track: 1,000 selected elements spread through a track of 10,000.
+// Editing a long track: 1,000 selected elements spread through a track of 10,000; the merged
+// track of a two-strip prop whose strips change colour at different times.
+#include "app/ViewState.h"
 #include "elements/RqSolidElement.h"
+#include "model/MergedTrack.h"
 #include "model/Track.h"
+#include "model/TrackGroup.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,5 +73,27 @@ void retimeSelection(benchmark::State& state)
     }
 }
 BENCHMARK(retimeSelection)->Unit(benchmark::kMillisecond);
+
+// 2,000 elements per strip, the second strip half an element behind: 4,000 slices.
+void mergeTwoStrips(benchmark::State& state)
+{
+    constexpr int kPerStrip = 2000;
+    Rectf area, clip;
+    TrackGroup group(&area, &clip);
+    DeviceConfig model;
+    model.segments = {DeviceSegment(40, HardwareParams()), DeviceSegment(40, HardwareParams())};
+    group.setDeviceConfig(model);
+    for (int i = 0; i < kPerStrip; ++i) {
+        group.getTracks()[0]->addElement(solidAt(i * kLength), false);
+        group.getTracks()[1]->addElement(solidAt(i * kLength + kLength / 2), false);
+    }
+    showStartTime = 0;
+    showEndTime = kPerStrip * kLength;
+    for (auto _ : state) {
+        TrackRef merged = buildMergedTrack(group, model.mergeSegments(), false);
+        benchmark::DoNotOptimize(merged->elements.data());
+    }
+}
+BENCHMARK(mergeTwoStrips)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -146,6 +146,28 @@ void Cursor::onMouseDrag(const fw::MouseEvent& event)
     mousePos = vec2(event.getPos());
 }
 
+void Cursor::restart()
+{
+    Cursor* c = get();
+    type = -1;
+    if (fw::App::get() != c->window) {
+        c->window = nullptr;
+        c->contextEpoch = 0;
+    }
+    c->showSystemCursor = nullptr;
+    c->hideSystemCursor = nullptr;
+    c->appliedType = -1;
+    c->customShown = false;
+    c->angle = 0.0f;
+    c->tooltipState = TooltipOff;
+    c->tooltipRect = Rectf();
+    c->tooltipLabel = TextLabel();
+    c->tooltipStart = 0.0;
+    c->mousePos = vec2(0.0f);
+    c->tooltipBox = Rectf();
+    c->tooltipAlpha = 0.0f;
+}
+
 void Cursor::update()
 {
     attach();

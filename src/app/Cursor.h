@@ -40,6 +40,10 @@ public:
     static void setTooltipAtMouse(const std::string& text);
     // The system arrow again, for native dialogs.
     static void reset();
+    // Back to the state of a freshly made singleton: system arrow, no tooltip, no callbacks, and
+    // no window once the one it served is gone. For a process that runs one application object
+    // after another.
+    static void restart();
 
     // Once per frame: switches the system cursor and advances the tooltip.
     void update();

@@ -69,14 +69,15 @@ void KsChoreon::noteInput()
 
 void KsChoreon::dispatchActions()
 {
-    if (takeAction(action::FitWindow16x9))
-        fitWindowTo16x9();
-    if (takeAction(action::ExportQsf))
-        rqExport.save(trackList);
+    // Fixed order: requests posted in one frame run as the action table lists them.
     if (takeAction(action::ExportZpoi0) && trackList)
         zpoiExporter->exportWithDialog(*trackList, false);
     if (takeAction(action::ExportZpoi1) && trackList)
         zpoiExporter->exportWithDialog(*trackList, true);
+    if (takeAction(action::ExportQsf))
+        rqExport.save(trackList);
+    if (takeAction(action::FitWindow16x9))
+        fitWindowTo16x9();
 }
 
 void KsChoreon::fitWindowTo16x9()

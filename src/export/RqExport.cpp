@@ -5,7 +5,7 @@
 #include "app/ViewState.h"
 #include "elements/AbstractElement.h"
 #include "export/QsfCommand.h"
-#include "fw/Dialogs.h"
+#include "files/FileUtils.h"
 #include "fw/Log.h"
 #include "fw/SafeFile.h"
 #include "model/Track.h"
@@ -34,7 +34,7 @@ void RqExport::save(const std::shared_ptr<TrackList>& trackList)
 
 void RqExport::saveGroups(const std::vector<std::shared_ptr<TrackGroup>>& groups)
 {
-    const std::filesystem::path folder = fw::dialogs::chooseFolder(exportDir);
+    const std::filesystem::path folder = utils::getFolderPath(exportDir);
     if (folder.empty()) {
         pushStatusMessage("Please select a folder.", false);
         return;

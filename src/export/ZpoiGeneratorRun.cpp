@@ -6,7 +6,7 @@
 #include "app/ViewState.h"
 #include "export/DataCache.h"
 #include "export/DataCacheList.h"
-#include "fw/Dialogs.h"
+#include "files/FileUtils.h"
 #include "fw/Log.h"
 #include "model/Track.h"
 #include "model/TrackGroup.h"
@@ -136,7 +136,7 @@ void ZpoiGenerator::generateZpoi(const DeviceSegment& segment, int bank, int lis
 
 void ZpoiGenerator::exportWithDialog(TrackList& trackList, bool secondGeneration)
 {
-    const std::filesystem::path folder = fw::dialogs::chooseFolder(exportDir);
+    const std::filesystem::path folder = utils::getFolderPath(exportDir);
     if (folder.empty()) {
         pushStatusMessage("Please select a folder.", false);
         return;

@@ -12,11 +12,27 @@ namespace ks::utils {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Every native chooser opens through here: it needs the system pointer, not the one the
+// application draws.
+template <typename Dialog>
+fs::path runChooser(Dialog dialog)
+{
+    Cursor::reset();
+    return dialog();
+}
+
+} // namespace
+
 fs::path getSaveFilePath(const fs::path& initialPath, const std::vector<std::string>& extensions)
 {
-    // The dialog needs the system pointer, not the one the application draws.
-    Cursor::reset();
-    return fw::dialogs::saveFile(initialPath, extensions);
+    return runChooser([&] { return fw::dialogs::saveFile(initialPath, extensions); });
+}
+
+fs::path getFolderPath(const fs::path& startFolder)
+{
+    return runChooser([&] { return fw::dialogs::chooseFolder(startFolder); });
 }
 
 int getNumberSuffix(const std::string& stem)

@@ -1,6 +1,6 @@
 #pragma once
-// File and path helpers of the project files: the save dialog, numbered variants of a picture's
-// file name and random names for temporary folders.
+// File and path helpers of the project files: the file and folder choosers, numbered variants
+// of a picture's file name and random names for temporary folders.
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -8,9 +8,12 @@
 
 namespace ks::utils {
 
-// The file chosen in the save dialog, or an empty path when the user cancels.
+// The file chosen in the save dialog, or an empty path when the user cancels. Like every
+// chooser here, it shows the system pointer first.
 std::filesystem::path getSaveFilePath(const std::filesystem::path& initialPath,
                                       const std::vector<std::string>& extensions);
+// The folder chosen in the folder dialog, or an empty path when the user cancels.
+std::filesystem::path getFolderPath(const std::filesystem::path& startFolder);
 
 // The two-digit number of a stem ending in " - NN" (longer than four characters); -1 otherwise.
 int getNumberSuffix(const std::string& stem);

@@ -52,13 +52,13 @@ void Filesystem::createDirectories()
         systemTmp = "/tmp";
     globTmpDir = systemTmp / ("KSC" + utils::randomString(10));
     paviraCacheDir = appDataDir / "pavira_cache";
-    std::error_code ec;
-    if (!fs::exists(appDataDir, ec)) {
-        fs::create_directories(appDataDir, ec);
-        if (ec)
-            KS_LOG_E("Could not create " << appDataDir << ": " << ec.message());
-    }
     defaultLibDir = appDataDir / "defaultLib";
+    for (const fs::path& dir : {appDataDir, globTmpDir, paviraCacheDir, defaultLibDir}) {
+        std::error_code ec;
+        fs::create_directories(dir, ec);
+        if (ec)
+            KS_LOG_E("Could not create " << dir << ": " << ec.message());
+    }
     libraryDir = defaultLibDir;
     fs::path home = homeDir();
     openProjectDir = home;

@@ -14,8 +14,8 @@ public:
     Filesystem(const Filesystem&) = delete;
     Filesystem& operator=(const Filesystem&) = delete;
 
-    // Creates the application data folder when missing and gives the folders their defaults;
-    // names this run's temporary folder (not created here).
+    // Creates the application data folder, this run's temporary folder, the pavira cache and
+    // the default library when missing, and gives the folders their defaults.
     void createDirectories();
     // Empties and recreates this run's temporary folder with its "images" folder, where the
     // image store keeps the project's pictures.

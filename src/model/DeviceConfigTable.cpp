@@ -24,6 +24,8 @@ struct Row {
     int altCount = 0;
     int32_t altLeds = 0;
     bool wauSecond = false;
+    // Timing floor of the parts when it differs from the whole (0: the same).
+    double altDefaultLimitMicroS = 0;
 };
 
 // Menu order; the default entry is kept apart.
@@ -81,7 +83,7 @@ const std::vector<Row>& rows()
         {502, "Zavio Poi Hesto SERA", "", "Zavio Poi", 1, 28.5f, {160}, 350, 350, 457, 1},
         {503, "Zavio Poi Hesto BOLDA", "", "Zavio Poi", 1, 25.4f, {240}, 350, 350, 457, 1},
         {504, "Zavio Wand Hesto", "", "Zavio Wand", 7, 79.5f, {240}, 500, 350, 457, 1},
-        {666, "TestDevice", "", "TestDevice", 1, 25.4f, {216}, 420, 420, 375, 1, 3, 72},
+        {666, "TestDevice", "", "TestDevice", 1, 25.4f, {216}, 420, 420, 375, 1, 3, 72, false, 210},
     };
     return table;
 }
@@ -100,7 +102,9 @@ DeviceConfig fromRow(const Row& r)
     std::vector<DeviceSegment> segments;
     for (size_t i = 0; i < r.leds.size(); ++i)
         segments.emplace_back(r.leds[i], hw, r.wauSecond && i == 1);
-    std::vector<DeviceSegment> alt(static_cast<size_t>(r.altCount), DeviceSegment(r.altLeds, hw));
+    const double altLimit = r.altDefaultLimitMicroS > 0 ? r.altDefaultLimitMicroS : r.defaultLimitMicroS;
+    const HardwareParams altHw(r.scaleOne, altLimit, r.ledDensity, r.hwType);
+    std::vector<DeviceSegment> alt(static_cast<size_t>(r.altCount), DeviceSegment(r.altLeds, altHw));
     // The second strip of the advanced buugeng runs backwards.
     IndexList indexList = r.type == 11 ? buildIndexList({{0, 79}, {159, 80}}) : IndexList{};
     return DeviceConfig(r.type, r.visualization, r.pivotDistance, std::move(segments), std::move(alt),

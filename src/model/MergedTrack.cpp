@@ -93,10 +93,10 @@ TrackRef buildMergedTrack(const TrackGroup& group, const DeviceSegment& mergedSe
         for (size_t i = 0; i < tracks.size(); ++i)
             tracks[i]->prepareExport(segments[i]);
     }
-    // Slices ascend and never overlap, so the pieces go in as an ordered list.
+    // Through the insertion rule like any element: selected, and never moving the show end.
     for (const auto& slice : buildMergedSlices(tracks, mergedSegment.resolution, hardware))
         for (auto& piece : GroupedElement::createFromElements(slice, prepare))
-            merged->elements.push_back(piece);
+            merged->addElement(piece, false);
     return merged;
 }
 

@@ -278,7 +278,8 @@ bool TrackGroup::checkChanged()
     lastActive = active;
     if (tracksChanged || modelChanged)
         mergedTrack.reset();
-    if (modelChanged)
+    // Generated data carries the group name and was cut for the old tracks and model.
+    if (nameChanged || tracksChanged || modelChanged)
         dataCacheList.clear();
     return nameChanged || tracksChanged || modelChanged || activeChanged;
 }

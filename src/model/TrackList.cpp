@@ -61,6 +61,8 @@ void TrackList::onGroupsChanged()
     updateAreaHeight();
     layoutGroups();
     dirty = true;
+    // Pictures only the removed groups showed go with them.
+    purgeUnusedImages();
     showChanged = true;
     postAction(action::ShowChanged);
     onTrackListChanged.call();

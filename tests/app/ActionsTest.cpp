@@ -5,11 +5,7 @@
 
 namespace {
 
-class ActionsTest : public ::testing::Test {
-protected:
-    void SetUp() override { ks::pendingActions().clear(); }
-    void TearDown() override { ks::pendingActions().clear(); }
-};
+class ActionsTest : public ::testing::Test {};
 
 TEST_F(ActionsTest, takingFromAnEmptyListFindsNothing)
 {

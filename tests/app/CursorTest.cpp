@@ -32,19 +32,12 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         app.setClock(clock.fn());
         ASSERT_TRUE(app.startUp("CursorTest", {"CursorTest"}, [](fw::AppSettings* s) { s->setWindowSize({400, 300}); }));
-        Cursor::type = -1;
         cursor = Cursor::get();
         cursor->setup([this] { ++shows; }, [this] { ++hides; });
         moveMouse(200, 150);
         cursor->update();
     }
-    void TearDown() override
-    {
-        Cursor::setType(-1);
-        Cursor::setTooltip("", Rectf());
-        cursor->update();
-        app.shutDown();
-    }
+    void TearDown() override { app.shutDown(); }
 
     void moveMouse(int x, int y)
     {

@@ -68,19 +68,10 @@ protected:
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         ASSERT_TRUE(app.startUp("KeyboardTest", {"KeyboardTest"}, [](fw::AppSettings* s) { s->setWindowSize({200, 100}); }));
         app.keyboard.setup();
-        isPlaying = false;
-        pendingActions().clear();
         onSelectTrackFilter.add([this](int i) { filters.push_back(i); });
         onScaleShortcut.add([this](double s) { scales.push_back(s); });
     }
-    void TearDown() override
-    {
-        onSelectTrackFilter.clear();
-        onScaleShortcut.clear();
-        pendingActions().clear();
-        isPlaying = false;
-        app.shutDown();
-    }
+    void TearDown() override { app.shutDown(); }
     // The action ids one key press posts.
     std::vector<int> press(SDL_Keycode key, uint16_t mod = KMOD_NONE, const std::string& text = "")
     {

@@ -32,8 +32,6 @@ protected:
         if (app)
             app->shutDown();
         app.reset();
-        fw::log::removeFileLoggers();
-        fw::Display::overrideDisplays(std::nullopt);
     }
     void start()
     {

@@ -9,6 +9,7 @@
 #include "elements/RqSolidElement.h"
 #include "export/ZpoiGenerator.h"
 #include "fw/Assets.h"
+#include "fw/Dialogs.h"
 #include "fw/Image.h"
 #include "fw/Log.h"
 #include "model/TrackGroup.h"
@@ -42,11 +43,6 @@ protected:
     void SetUp() override
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        ks::pendingActions().clear();
-        ks::projectPath.clear();
-        ks::projectSaved = true;
-        ks::lastWindowTitle.clear();
-        ks::takeStatusMessages();
         fw::Display::overrideDisplays(std::vector{fw::Display(0, {0, 0}, {1920, 1080})});
     }
 
@@ -55,11 +51,6 @@ protected:
         if (app)
             app->shutDown();
         app.reset();
-        fw::log::removeFileLoggers();
-        fw::Display::overrideDisplays(std::nullopt);
-        ks::pendingActions().clear();
-        ks::Developer::serialSniffer = false;
-        ks::SerialSniffer::setRecording(false, {});
     }
 
     void start(std::vector<std::string> args = {"KsChoreon"})
@@ -397,6 +388,39 @@ TEST_F(KsChoreonTest, fitTo16x9KeepsTheWidth)
     frame();
     EXPECT_EQ(app->getWindowSize(), glm::ivec2(1280, 720));
     EXPECT_TRUE(ks::pendingActions().empty());
+}
+
+// Requests posted in one frame run in the action table's order, whatever order they came in:
+// both export dialogs, the pixel-prop one first, then the window fit.
+TEST_F(KsChoreonTest, theApplicationsOwnActionsRunInTableOrder)
+{
+    start();
+    runToRunning();
+    const glm::ivec2 before = app->getWindowSize();
+    ASSERT_NE(before, glm::ivec2(1280, 720));
+    const std::filesystem::path folder = data.root() / "exports";
+    std::filesystem::create_directories(folder);
+    std::vector<glm::ivec2> sizesAtDialogs;
+    fw::dialogs::setRunner([&](const std::vector<std::string>&) {
+        sizesAtDialogs.push_back(app->getWindowSize());
+        // Only the second dialog is answered: the one that comes second gets the folder.
+        return sizesAtDialogs.size() == 2 ? fw::dialogs::RunResult{0, folder.string() + "\n"}
+                                          : fw::dialogs::RunResult{1, ""};
+    });
+    ks::takeStatusMessages(); // what the start-up said
+    for (int id : {ks::action::FitWindow16x9, ks::action::ExportQsf, ks::action::ExportZpoi0})
+        ks::postAction(id);
+    frame();
+
+    EXPECT_EQ(sizesAtDialogs, (std::vector<glm::ivec2>{before, before}));
+    EXPECT_EQ(app->getWindowSize(), glm::ivec2(1280, 720));
+    std::vector<std::string> texts;
+    for (const auto& m : ks::takeStatusMessages())
+        texts.push_back(m.text);
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.front(), "Please select a folder.") << "the pixel-prop export asked first";
+    EXPECT_EQ(texts.back(), "RQ Export done.") << "the script export asked second";
+    EXPECT_EQ(ks::exportDir, folder);
 }
 
 TEST_F(KsChoreonTest, logTellsTheStartAndEndsWithTheTerminationLine)

@@ -14,12 +14,6 @@ namespace {
 
 class StatusMessages : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        takeStatusMessages();
-        takeStatusProgressCaption();
-    }
-
     // What the line shows in each of `frames` updates, as runs of (text, count); "" is an empty line.
     std::vector<std::pair<std::string, int>> runFrames(int frames)
     {
@@ -131,16 +125,9 @@ protected:
     void SetUp() override
     {
         DrawFixture::SetUp();
-        takeStatusMessages();
         setTarget({400, 40});
         bar.setPosition(corner);
     }
-    void TearDown() override
-    {
-        isPlaying = false;
-        DrawFixture::TearDown();
-    }
-
     // Horizontal extent and colour of what the line queued.
     struct Queued {
         int quads = 0;

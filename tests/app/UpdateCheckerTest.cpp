@@ -29,14 +29,6 @@ fw::JsonTree release(const std::string& key, const std::string& version, const s
 
 class UpdateCheckerTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        pendingActions().clear();
-        checkDevVersion = false;
-        checkVersionTimestamp = 0;
-    }
-    void TearDown() override { SetUp(); }
-
     // Evaluates a document with the given stable and dev versions; true when the notice is posted.
     bool evaluate(const std::string& stable, const std::string& dev)
     {

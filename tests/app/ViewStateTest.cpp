@@ -7,19 +7,7 @@
 
 namespace {
 
-class ViewStateTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ks::projectPath.clear();
-        ks::projectSaved = true;
-        ks::lastWindowTitle.clear();
-        ks::timelineZoom = 1.0f;
-        ks::visibleStartTime = 0;
-        ks::visibleEndTime = 60000;
-    }
-    void TearDown() override { SetUp(); }
-};
+class ViewStateTest : public ::testing::Test {};
 
 TEST_F(ViewStateTest, titleShowsVersionPlatformFileAndSavedState)
 {

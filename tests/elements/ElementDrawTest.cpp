@@ -44,16 +44,11 @@ protected:
         if (HasFatalFailure())
             return;
         UiTextures::load();
-        saved = {timelineZoom, realtimeDisplay, visibleStartTime, visibleEndTime};
     }
     void TearDown() override
     {
         Draw::flush();
         DrawRealtime::flush();
-        timelineZoom = saved.zoom;
-        realtimeDisplay = saved.mode;
-        visibleStartTime = saved.visibleStart;
-        visibleEndTime = saved.visibleEnd;
         DrawFixture::TearDown();
     }
 
@@ -66,13 +61,6 @@ protected:
             r.include(vec2(vertices[i].position[0], vertices[i].position[1]));
         return r;
     }
-
-    struct Saved {
-        float zoom;
-        int mode;
-        int visibleStart;
-        int visibleEnd;
-    } saved{};
 };
 
 TEST_F(ElementDraw, perColumnDrawingFollowsTheRealtimeSetting)

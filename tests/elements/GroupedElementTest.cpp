@@ -82,7 +82,6 @@ TEST(GroupedLayout, repeatingPassesKeepOnePeriodInTheTexture)
 
 TEST(GroupedLayout, wideSlicesAreCutAtTheLargestTexture)
 {
-    const int savedLimit = maxTextureSize;
     maxTextureSize = 8192;
     // 1.5 and 2.7 passes: no shared pattern, so the texture holds every one of 20000 columns.
     const auto data = sliceOf({{stripOf(10), pictureOf(20000.0 / 1.5, 0, 20000)},
@@ -97,8 +96,6 @@ TEST(GroupedLayout, wideSlicesAreCutAtTheLargestTexture)
     EXPECT_EQ(pieces[1]->startTime, pieces[0]->endTime);
     EXPECT_EQ(pieces[2]->startTime, pieces[1]->endTime);
     EXPECT_EQ(pieces[2]->endTime, 20000);
-
-    maxTextureSize = savedLimit;
 
     const auto narrow = GroupedElement::createFromElements(sliceOf({{stripOf(10), pictureOf(100, 0, 500)}}, 0, 500), true);
     ASSERT_EQ(narrow.size(), 1u);

@@ -203,12 +203,6 @@ TEST(ImageBuffer, copiesShareThePixels)
 
 class ImageBufferSave : public ::testing::Test {
 protected:
-    void TearDown() override
-    {
-        fw::dialogs::setRunner({});
-        libraryDir = previousLibrary;
-        pendingActions().clear();
-    }
     void chooseOnSave(const fs::path& answer)
     {
         fw::dialogs::setRunner([this, answer](const std::vector<std::string>& argv) {
@@ -216,7 +210,6 @@ protected:
             return fw::dialogs::RunResult{answer.empty() ? 1 : 0, answer.string() + "\n"};
         });
     }
-    fs::path previousLibrary = libraryDir;
     std::vector<std::string> asked;
 };
 
@@ -292,7 +285,7 @@ TEST_F(ImageBufferTexture, texturesAreBetween200And1000PixelsHigh)
         {120, 1000, {120, 1000}}, // in range: as it is
         {300, 1200, {250, 1000}}, // tall pictures are scaled down
         {50, 200, {50, 200}},
-        {9000, 500, {maxTextureSize, 500}}, // never wider than the card allows
+        {9000, 500, {std::min(9000, maxTextureSize), 500}}, // never wider than the card allows
     };
     for (const Case& c : cases) {
         auto surface = std::make_shared<Surface>(test::solidPicture(c.w, c.h, 10, 20, 30));

@@ -22,8 +22,6 @@ protected:
         if (HasFatalFailure())
             return;
         UiTextures::load();
-        savedZoom = timelineZoom;
-        savedMode = realtimeDisplay;
         timelineZoom = 0.16f; // 1000 ms are 160 pixels
         realtimeDisplay = 0;  // never per column
     }
@@ -31,8 +29,6 @@ protected:
     {
         Draw::flush();
         DrawRealtime::flush();
-        timelineZoom = savedZoom;
-        realtimeDisplay = savedMode;
         DrawFixture::TearDown();
     }
 
@@ -46,8 +42,6 @@ protected:
 
     test::ImagesFolder folder;
     ImageBuffer store;
-    float savedZoom = 0;
-    int savedMode = 0;
 };
 
 TEST_F(ImgElementDraw, pictureRepeatsAtTheAspectOfItsRow)

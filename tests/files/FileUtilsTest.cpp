@@ -1,10 +1,14 @@
 #include "app/Cursor.h"
+#include "export/RqExport.h"
+#include "export/ZpoiGenerator.h"
 #include "files/FileUtils.h"
+#include "model/TrackList.h"
 
 #include "fw/Dialogs.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace ks {
@@ -68,6 +72,31 @@ TEST(FileUtils, saveDialogAnswers)
     fw::dialogs::setRunner([](const std::vector<std::string>&) { return fw::dialogs::RunResult{1, ""}; });
     EXPECT_TRUE(utils::getSaveFilePath("/lib/tree.png", {}).empty());
     fw::dialogs::setRunner({});
+}
+
+// Native dialogs need the system pointer: a custom cursor must be gone before any opens.
+TEST(FileUtils, everyChooserShowsTheSystemPointerFirst)
+{
+    auto show = std::make_shared<TrackList>();
+    RqExport rq;
+    ZpoiGenerator zpoi;
+    const std::pair<const char*, std::function<void()>> choosers[] = {
+        {"save file", [] { utils::getSaveFilePath("/lib/tree.png", {}); }},
+        {"folder", [] { utils::getFolderPath("/lib"); }},
+        {"script export", [&] { rq.save(show); }},
+        {"pixel-prop export", [&] { zpoi.exportWithDialog(*show, false); }},
+    };
+    for (const auto& [name, open] : choosers) {
+        SCOPED_TRACE(name);
+        Cursor::type = 5;
+        std::vector<int> typeAtDialog;
+        fw::dialogs::setRunner([&typeAtDialog](const std::vector<std::string>&) {
+            typeAtDialog.push_back(Cursor::type);
+            return fw::dialogs::RunResult{1, ""};
+        });
+        open();
+        EXPECT_EQ(typeAtDialog, std::vector<int>{-1});
+    }
 }
 
 } // namespace

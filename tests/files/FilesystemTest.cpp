@@ -30,20 +30,23 @@ TEST(FilesystemTest, dataFolderFollowsXdgDataHomeOrFallsBackToTheHomeFolder)
     EXPECT_EQ(ks::appDataDir, home / ".local" / "share" / "KsChoreon3");
 }
 
-TEST(FilesystemTest, createDirectoriesMakesTheDataFolderAndGivesTheFoldersTheirDefaults)
+TEST(FilesystemTest, createDirectoriesMakesTheApplicationFoldersAndGivesTheFoldersTheirDefaults)
 {
     ks::test::TempDataDir data;
     setenv("XDG_DATA_HOME", (data.root() / "deep" / "er" / "data").c_str(), 1);
+    setenv("TMPDIR", data.root().c_str(), 1);
     ks::Filesystem filesystem;
     filesystem.createDirectories();
+    unsetenv("TMPDIR");
     const fs::path app = data.root() / "deep" / "er" / "data" / "KsChoreon3";
     const fs::path home = data.root() / "home";
     EXPECT_TRUE(fs::is_directory(app));
     EXPECT_EQ(ks::paviraCacheDir, app / "pavira_cache");
     EXPECT_EQ(ks::defaultLibDir, app / "defaultLib");
     EXPECT_EQ(ks::libraryDir, app / "defaultLib");
-    EXPECT_FALSE(fs::exists(ks::paviraCacheDir)); // the cache and the library are made by their users
-    EXPECT_FALSE(fs::exists(ks::defaultLibDir));
+    EXPECT_EQ(ks::globTmpDir.parent_path(), data.root());
+    for (const fs::path& dir : {ks::globTmpDir, ks::paviraCacheDir, ks::defaultLibDir})
+        EXPECT_TRUE(fs::is_directory(dir)) << dir;
     for (const fs::path* dir : {&ks::openProjectDir, &ks::saveProjectDir, &ks::importProjectDir, &ks::importImgDir,
                                 &ks::musicDir, &ks::videoDir, &ks::exportDir})
         EXPECT_EQ(*dir, home);
@@ -64,9 +67,10 @@ TEST(FilesystemTest, setDirectoriesGivesTheRunAnEmptyImagesFolder)
         EXPECT_EQ(tmp.parent_path(), data.root());
         EXPECT_EQ(tmp.filename().string().substr(0, 3), "KSC");
         EXPECT_EQ(tmp.filename().string().size(), 13u);
-        EXPECT_FALSE(fs::exists(tmp)); // named, not made
+        std::ofstream(tmp / "left.txt") << "x";
 
         filesystem.setDirectories();
+        EXPECT_FALSE(fs::exists(tmp / "left.txt"));
         EXPECT_TRUE(fs::is_directory(tmp / "images"));
         std::ofstream(tmp / "images" / "old.png") << "x";
         filesystem.setDirectories();
@@ -76,5 +80,4 @@ TEST(FilesystemTest, setDirectoriesGivesTheRunAnEmptyImagesFolder)
     }
     EXPECT_FALSE(fs::exists(tmp)); // the run's temporary files go at shutdown
     unsetenv("TMPDIR");
-    ks::globTmpDir.clear();
 }

@@ -10,10 +10,7 @@
 namespace ks::fw {
 namespace {
 
-class DialogsTest : public ::testing::Test {
-protected:
-    void TearDown() override { dialogs::setRunner({}); }
-};
+class DialogsTest : public ::testing::Test {};
 
 TEST_F(DialogsTest, chooseFolderPassesTheStartFolderVerbatim)
 {

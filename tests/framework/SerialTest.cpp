@@ -30,11 +30,6 @@ bool waitAvailable(serial::Serial& port, size_t count)
 
 struct SerialListing : ::testing::Test {
     void SetUp() override { serial::testing::hideSystemPorts(true); }
-    void TearDown() override
-    {
-        serial::testing::clearPorts();
-        serial::testing::hideSystemPorts(false);
-    }
 };
 
 } // namespace

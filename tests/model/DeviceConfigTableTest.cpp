@@ -32,6 +32,7 @@ TEST(DeviceConfigTable, everyPresetInMenuOrder)
         float density;
         int hwType;
         int altCount, altLeds;
+        double altLimit = 0; // the parts' default limit where it differs from the whole
     };
     const Row rows[] = {
         {1, "RQ Device", "Device", 2, 1, 80, {100}, 1000, 1000, 1, 0, 0, 0},
@@ -85,7 +86,7 @@ TEST(DeviceConfigTable, everyPresetInMenuOrder)
         {502, "Zavio Poi Hesto SERA", "Zavio Poi", 1, 1, 28.5f, {160}, 350, 350, 457, 1, 0, 0},
         {503, "Zavio Poi Hesto BOLDA", "Zavio Poi", 1, 1, 25.4f, {240}, 350, 350, 457, 1, 0, 0},
         {504, "Zavio Wand Hesto", "Zavio Wand", 1, 7, 79.5f, {240}, 500, 350, 457, 1, 0, 0},
-        {666, "TestDevice", "TestDevice", 1, 1, 25.4f, {216}, 420, 420, 375, 1, 3, 72},
+        {666, "TestDevice", "TestDevice", 1, 1, 25.4f, {216}, 420, 420, 375, 1, 3, 72, 210},
     };
     DeviceConfig::updateCustomPreset();
     DeviceConfig::getCustomPreset().setMaxColPerSec(-1);
@@ -106,10 +107,12 @@ TEST(DeviceConfigTable, everyPresetInMenuOrder)
         ASSERT_EQ(c.altSegments.size(), static_cast<size_t>(r.altCount));
         for (size_t s = 0; s < c.segments.size() + c.altSegments.size(); ++s) {
             const DeviceSegment& seg = s < c.segments.size() ? c.segments[s] : c.altSegments[s - c.segments.size()];
-            if (s >= c.segments.size()) {
+            const bool alt = s >= c.segments.size();
+            if (alt) {
                 EXPECT_EQ(seg.resolution, r.altLeds);
             }
-            EXPECT_EQ(seg.hardware, ks::HardwareParams(r.scaleOne, r.defaultLimit, r.density, r.hwType));
+            const double limit = alt && r.altLimit > 0 ? r.altLimit : r.defaultLimit;
+            EXPECT_EQ(seg.hardware, ks::HardwareParams(r.scaleOne, limit, r.density, r.hwType));
             EXPECT_FALSE(seg.zpoi2);
             EXPECT_TRUE(seg.indexMap.empty());
             EXPECT_EQ(seg.wauMode, r.type == 24 && s == 1);

@@ -137,13 +137,17 @@ TEST_F(MergedTrackTest, eachSliceBecomesGroupedElementsInTimeOrder)
     group->setDeviceConfig(model);
     group->getTracks()[0]->addElement(solid(0, 4000), false);
     group->getTracks()[1]->addElement(solid(2000, 6000), false);
+    showEndTime = 3000;
 
     auto merged = buildMergedTrack(*group, model.mergeSegments(), false);
     ASSERT_TRUE(merged);
-    ASSERT_EQ(merged->elements.size(), 3u);
-    EXPECT_EQ(test::spans(*merged), (std::vector<test::Span>{{0, 2000}, {2000, 4000}, {4000, 6000}}));
-    for (const auto& e : merged->elements)
+    ASSERT_EQ(merged->elements.size(), 4u);
+    EXPECT_EQ(test::spans(*merged), (std::vector<test::Span>{{0, 2000}, {2000, 3000}, {3000, 4000}, {4000, 6000}}));
+    for (const auto& e : merged->elements) {
         EXPECT_TRUE(e->isType(ElementType::Grouped));
+        EXPECT_TRUE(e->selected) << "inserted like any element";
+    }
+    EXPECT_EQ(showEndTime, 3000) << "building never moves the show end";
 }
 
 } // namespace

@@ -21,23 +21,8 @@ class ShowFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        pendingActions().clear();
-        onShowOptions.clear();
-        onTrackListChanged.clear();
-        onGroupAppended.clear();
-        globTrackView = 3;
-        globTrackViewOption = 3;
-        isRepeat = false;
         list = std::make_shared<TrackList>();
         list->setup(&area, &clip);
-    }
-    void TearDown() override
-    {
-        pendingActions().clear();
-        onShowOptions.clear();
-        onTrackListChanged.clear();
-        onGroupAppended.clear();
-        isRepeat = false;
     }
 
     // A group named `name` with one track per entry of `tracks`, each holding unselected

@@ -14,19 +14,12 @@ protected:
     void SetUp() override
     {
         test::DrawFixture::SetUp();
-        savedZoom = timelineZoom;
         timelineZoom = 0.01f;
         visibleStartTime = 0;
         visibleEndTime = 10000;
     }
-    void TearDown() override
-    {
-        timelineZoom = savedZoom;
-        test::DrawFixture::TearDown();
-    }
 
     test::ShowTimes times;
-    float savedZoom = 0;
     Rectf area{0, 0, 64, 64};
     Rectf clip{0, 0, 64, 64};
 };

@@ -43,11 +43,9 @@ inline TrackRef trackWith(const std::vector<Span>& list)
     return track;
 }
 
-// The show-wide times the track code reads, reset around each test.
+// The show-wide times the track code reads, all 0 for the test.
 struct ShowTimes {
-    ShowTimes() { reset(); }
-    ~ShowTimes() { reset(); }
-    static void reset()
+    ShowTimes()
     {
         currentTime = 0;
         showStartTime = 0;

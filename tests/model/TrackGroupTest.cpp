@@ -32,7 +32,6 @@ DeviceConfig modelWith(std::vector<DeviceSegment> segments)
 class TrackGroupTest : public ::testing::Test {
 protected:
     void SetUp() override { globTrackView = 0; }
-    void TearDown() override { globTrackView = savedView; }
 
     TrackGroupRef groupWithOneTrack()
     {
@@ -42,7 +41,6 @@ protected:
     }
 
     test::ShowTimes times;
-    int savedView = globTrackView;
     Rectf area{0, 10, 2000, 800};
     Rectf clip{0, 10, 900, 610};
 };
@@ -285,9 +283,17 @@ TEST_F(TrackGroupTest, generatedDataIsDroppedWhenTheShowChanges)
     group->update();
     EXPECT_TRUE(caches.hasCache(s)) << "nothing changed";
 
+    group->setActive(true);
+    EXPECT_TRUE(group->checkChanged());
+    EXPECT_TRUE(caches.hasCache(s)) << "only the active flag changed";
+
+    group->setName("Renamed");
+    EXPECT_TRUE(group->checkChanged());
+    EXPECT_FALSE(caches.hasCache(s)) << "renamed";
+
+    fill();
     group->getFirstTrack()->addElement(solid(2000, 3000), false);
-    group->checkChanged();
-    group->update();
+    EXPECT_TRUE(group->checkChanged());
     EXPECT_FALSE(caches.hasCache(s)) << "a track changed";
 
     fill();

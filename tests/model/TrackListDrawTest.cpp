@@ -24,7 +24,6 @@ protected:
         test::DrawFixture::SetUp();
         if (HasFatalFailure())
             return;
-        savedZoom = timelineZoom;
         timelineZoom = 0.01f; // 100 ms per pixel
         visibleStartTime = 0;
         visibleEndTime = 6400;
@@ -42,16 +41,10 @@ protected:
         }
         list->modifyGroups([&](std::vector<TrackGroupRef>& groups) { groups = add; });
     }
-    void TearDown() override
-    {
-        timelineZoom = savedZoom;
-        test::DrawFixture::TearDown();
-    }
 
     int grey(const Surface& px, int x, int y) { return px.getPixel({x, y}).r; }
 
     test::ShowTimes times;
-    float savedZoom = 0;
     Rectf area{0, 0, 640, 64};
     Rectf clip{0, 0, 64, 64};
     std::shared_ptr<TrackList> list;

@@ -11,17 +11,6 @@ namespace {
 
 class TrackListFrameTest : public test::ShowFixture {
 protected:
-    void SetUp() override
-    {
-        ShowFixture::SetUp();
-        KeyPriority::get() = 0;
-    }
-    void TearDown() override
-    {
-        KeyPriority::get() = 0;
-        ShowFixture::TearDown();
-    }
-
     void frameWith(std::initializer_list<int> ids)
     {
         for (int id : ids)
@@ -91,10 +80,11 @@ TEST_F(TrackListFrameTest, deletingAndDeselectingInOneFrameDeletesFirst)
 
 TEST_F(TrackListFrameTest, deletingPurgesThePicturesNeitherTheShowNorAnEditorUses)
 {
+    // Pictures no element shows yet go with any change of the groups: load them afterwards.
+    addGroups({makeGroup("A", {{{0, 1000}}}), makeGroup("B", {{}})});
     test::ImagesFolder folder;
     for (int i = 0; i < 4; ++i)
         list->imageBuffer.loadImg(folder.write("p" + std::to_string(i) + ".png", test::solidPicture(4, 4, 10, 0, 0)));
-    addGroups({makeGroup("A", {{{0, 1000}}}), makeGroup("B", {{}})});
     auto track = named["B"]->getTracks()[0];
     for (int id : {1, 3}) {
         auto image = std::make_shared<ImgElement>();

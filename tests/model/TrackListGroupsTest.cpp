@@ -1,8 +1,10 @@
 #include "ShowFixture.h"
+#include "../elements/ImageFixtures.h"
 
 #include "app/ActionIds.h"
 #include "app/StatusMessages.h"
 #include "elements/ElementType.h"
+#include "elements/ImgElement.h"
 #include "support/LogCapture.h"
 
 #include <set>
@@ -210,6 +212,27 @@ TEST_F(TrackListGroupsTest, deletingUnderAFilterDeletesOnlyWhatItShows)
     EXPECT_EQ(namesOf(other->groups), "A");
     EXPECT_EQ(other->ids, (std::vector<int>{0}));
     EXPECT_EQ(calls, 1);
+}
+
+TEST_F(TrackListGroupsTest, deletingAGroupDropsThePicturesOnlyItShowed)
+{
+    addPlainGroups("AB");
+    test::ImagesFolder folder;
+    for (int i = 0; i < 3; ++i)
+        list->imageBuffer.loadImg(folder.write("p" + std::to_string(i) + ".png", test::solidPicture(4, 4, 10, 0, 0)));
+    for (auto [name, id] : {std::pair{"A", 1}, std::pair{"B", 2}}) {
+        auto image = std::make_shared<ImgElement>();
+        image->imageId = id;
+        image->setTimes(0, 1000);
+        named[name]->getFirstTrack()->addElement(image, false);
+    }
+    named["B"]->setActive(true);
+
+    list->deleteActiveGroups();
+
+    EXPECT_EQ(namesOf(list->getGroups(true)), "A");
+    EXPECT_EQ(list->imageBuffer.size(), 1u);
+    EXPECT_EQ(list->imageBuffer.getImagePath(1).filename(), "p1.png");
 }
 
 TEST_F(TrackListGroupsTest, twoPoiMergeIntoOneGroupSharingTheModelsLeds)

@@ -13,16 +13,10 @@ protected:
     void SetUp() override
     {
         ShowFixture::SetUp();
-        savedZoom = timelineZoom;
         timelineZoom = 0.1f; // 100 ms per 10 pixels
         visibleStartTime = 0;
         visibleEndTime = 9000;
         area = Rectf(50, 0, 3000, 600);
-    }
-    void TearDown() override
-    {
-        timelineZoom = savedZoom;
-        ShowFixture::TearDown();
     }
 
     // Groups A (tracks 0, 1), B (track 2), C (track 3), D (track 4).
@@ -44,8 +38,6 @@ protected:
         }
         return map;
     }
-
-    float savedZoom = 1.0f;
 };
 
 TEST_F(TrackListHitTestTest, tracksIncludeTheirRightAndBottomEdges)

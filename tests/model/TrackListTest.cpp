@@ -18,11 +18,9 @@ class TrackListTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        pendingActions().clear();
         list = std::make_shared<TrackList>();
         list->setup(&area, &clip);
     }
-    void TearDown() override { pendingActions().clear(); }
 
     // A one-track group named `name` of the given height.
     TrackGroupRef group(const std::string& name, float height = 80)

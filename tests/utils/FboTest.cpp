@@ -13,12 +13,8 @@ protected:
     void SetUp() override
     {
         GlTest::SetUp();
-        saved_ = maxTextureSize;
         maxTextureSize = fw::gl::getMaxTextureSize();
     }
-    void TearDown() override { maxTextureSize = saved_; }
-
-    int saved_ = 0;
 };
 
 GLint boundDrawFramebuffer()
