@@ -1,6 +1,6 @@
 // What the device polling costs with 8 ports listed: the listing every 100 ms, and a discovery
 // pass over ports that all belong to devices already.
-#include "app/ViewState.h"
+#include "core/ViewState.h"
 #include "comm/DeviceList.h"
 #include "fw/Serial.h"
 #include "sim/PtyPeer.h"

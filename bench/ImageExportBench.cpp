@@ -1,6 +1,6 @@
 // Export columns of one picture element on the processor: the widest picture the card allows,
 // recoloured through HSLuv, every pixel through both colour-space conversions and back.
-#include "app/ViewState.h"
+#include "core/ViewState.h"
 #include "elements/ImgElement.h"
 #include "images/ImageBuffer.h"
 

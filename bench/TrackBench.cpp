@@ -1,6 +1,6 @@
 // Editing a long track: 1,000 selected elements spread through a track of 10,000; the merged
 // track of a two-strip prop whose strips change colour at different times.
-#include "app/ViewState.h"
+#include "core/ViewState.h"
 #include "elements/RqSolidElement.h"
 #include "model/MergedTrack.h"
 #include "model/Track.h"

@@ -1,7 +1,7 @@
 // Zpoi show text writing and compiling of a 10-minute show on 200 LEDs at 1000 us columns:
 // 600,000 columns, 120 million pixels. Reported as pixels per second.
-#include "app/ViewState.h"
-#include "export/ZpoiCompiler.h"
+#include "core/ViewState.h"
+#include "formats/ZpoiCompiler.h"
 #include "export/ZpoiGenerator.h"
 
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // A show of about 200 KB of pictures uploaded to a simulated file-system pixel prop whose line
 // runs at 115200 baud; reported as the share of the line rate the upload achieves.
-#include "comm/ZpoiRig.h"
+#include "comm/zpoi/ZpoiRig.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // Feeds arbitrary text to the binary show compiler: it must never crash, and a show it accepts
 // must be self-consistent (trailer offset + trailer = size, magic in place).
-#include "export/ZpoiCompiler.h"
+#include "formats/ZpoiCompiler.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 #include "app/Keyboard.h"
 
-#include "app/ActionIds.h"
-#include "app/Actions.h"
-#include "app/Callbacks.h"
-#include "app/ViewState.h"
+#include "core/ActionIds.h"
+#include "core/Actions.h"
+#include "core/Callbacks.h"
+#include "core/ViewState.h"
 #include "fw/Log.h"
 
 namespace ks {

@@ -1,7 +1,7 @@
 #pragma once
 // The application-wide shortcut table. Every key-down that the window tree leaves unhandled
 // comes here: matching action shortcuts post their action ids, matching callback shortcuts run.
-#include "app/CbQueue.h"
+#include "core/CbQueue.h"
 #include "app/KeyShortcut.h"
 
 #include <vector>

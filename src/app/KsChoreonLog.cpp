@@ -1,6 +1,6 @@
 // Logging set-up: the dated log files and their retention.
 #include "app/KsChoreon.h"
-#include "app/ViewState.h"
+#include "core/ViewState.h"
 #include "fw/Log.h"
 
 #include <algorithm>

@@ -1,11 +1,11 @@
 #include "app/Settings.h"
 
-#include "app/Actions.h"
-#include "app/ActionIds.h"
-#include "app/SettingsValues.h"
-#include "app/ViewState.h"
+#include "core/Actions.h"
+#include "core/ActionIds.h"
+#include "core/SettingsValues.h"
+#include "core/ViewState.h"
 #include "fw/Log.h"
-#include "model/DeviceConfig.h"
+#include "props/DeviceConfig.h"
 #include "utils/SafeGet.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "app/UpdateChecker.h"
 
-#include "app/ActionIds.h"
-#include "app/Actions.h"
-#include "app/Constants.h"
-#include "app/SettingsValues.h"
+#include "core/ActionIds.h"
+#include "core/Actions.h"
+#include "core/Constants.h"
+#include "core/SettingsValues.h"
 #include "utils/SafeGet.h"
 #include "utils/SerialUtils.h"
 

@@ -2,7 +2,7 @@
 // identified by their USB ids or by their reply to "v".
 #include "comm/AbstractSerial.h"
 #include "comm/DeviceList.h"
-#include "comm/ZpoiDevice.h"
+#include "comm/zpoi/ZpoiDevice.h"
 #include "fw/Log.h"
 #include "fw/Serial.h"
 #include "utils/SerialUtils.h"

@@ -3,7 +3,7 @@
 // controller, however it is reached. A handle keeps no device state: it forwards to the device
 // object it shares, so every handle of one device sees the same flags, and a handle kept after
 // its device left the device list still answers.
-#include "model/DeviceSegment.h"
+#include "props/DeviceSegment.h"
 
 #include <memory>
 #include <string>

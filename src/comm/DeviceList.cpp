@@ -2,7 +2,7 @@
 
 #include "comm/AbstractSerial.h"
 #include "comm/FirmwareConfig.h"
-#include "comm/ZpoiDevice.h"
+#include "comm/zpoi/ZpoiDevice.h"
 #include "fw/App.h"
 #include "fw/Log.h"
 #include "fw/Serial.h"

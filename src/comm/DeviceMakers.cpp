@@ -1,7 +1,7 @@
 #include "comm/DeviceMakers.h"
 
-#include "comm/ZpoiDevice.h"
-#include "comm/ZpoiHandle.h"
+#include "comm/zpoi/ZpoiDevice.h"
+#include "comm/zpoi/ZpoiHandle.h"
 
 namespace ks {
 

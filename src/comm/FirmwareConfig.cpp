@@ -1,6 +1,6 @@
 #include "comm/FirmwareConfig.h"
 
-#include "app/ViewState.h"
+#include "core/ViewState.h"
 #include "fw/Log.h"
 #include "utils/SafeGet.h"
 #include "utils/SerialUtils.h"

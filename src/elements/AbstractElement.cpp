@@ -1,6 +1,6 @@
 #include "elements/AbstractElement.h"
 
-#include "app/ViewState.h"
+#include "core/ViewState.h"
 #include "utils/Fbo.h"
 #include "utils/Time.h"
 

@@ -3,8 +3,8 @@
 // the virtual interface through which timeline, panels, preview, files and exporters reach it.
 #include "elements/ElementData.h"
 #include "elements/ElementType.h"
-#include "model/DeviceSegment.h"
-#include "model/TrackOwnerInfo.h"
+#include "props/DeviceSegment.h"
+#include "elements/TrackOwnerInfo.h"
 
 #include "fw/Color.h"
 #include "fw/Geometry.h"

@@ -1,7 +1,7 @@
 // Drawing of elements on the timeline: textured, per column, moved copies and status icons.
 #include "elements/AbstractElement.h"
 
-#include "app/SettingsValues.h"
+#include "core/SettingsValues.h"
 #include "draw/Draw.h"
 #include "draw/DrawRealtime.h"
 #include "draw/UiTextures.h"

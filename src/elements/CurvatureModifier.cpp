@@ -1,6 +1,6 @@
 #include "elements/CurvatureModifier.h"
 
-#include "preview/PreviewSettings.h"
+#include "props/PreviewSettings.h"
 #include "utils/Fbo.h"
 #include "utils/SafeGet.h"
 

@@ -2,7 +2,7 @@
 // Warp of pixel poi: bends a picture pass around the prop's circle of rotation. One output column
 // per device column of a pass, one row per LED of the prop model.
 #include "elements/ElementModifier.h"
-#include "model/TrackOwnerInfo.h"
+#include "elements/TrackOwnerInfo.h"
 
 #include "fw/JsonTree.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers shared by the generated effect kinds.
-#include "model/DeviceSegment.h"
+#include "props/DeviceSegment.h"
 
 #include "fw/Color.h"
 #include "fw/Surface.h"

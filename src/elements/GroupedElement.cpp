@@ -4,7 +4,7 @@
 #include "draw/DrawRealtime.h"
 #include "draw/ViewStack.h"
 #include "elements/RqSolidElement.h"
-#include "model/DeviceConfig.h"
+#include "props/DeviceConfig.h"
 #include "utils/Fbo.h"
 
 #include "fw/GlState.h"

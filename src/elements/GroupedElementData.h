@@ -2,7 +2,7 @@
 // The description a grouped element is made from: for one time slice, every LED segment of a
 // multi-segment prop in order with the element its track plays there (or none).
 #include "elements/AbstractElement.h"
-#include "model/DeviceSegment.h"
+#include "props/DeviceSegment.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "elements/RqDotsElement.h"
 
-#include "app/Constants.h"
+#include "core/Constants.h"
 #include "elements/EffectHelpers.h"
 #include "utils/Fbo.h"
 

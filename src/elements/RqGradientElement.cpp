@@ -1,6 +1,6 @@
 #include "elements/RqGradientElement.h"
 
-#include "app/Constants.h"
+#include "core/Constants.h"
 #include "draw/Draw.h"
 #include "elements/EffectHelpers.h"
 #include "utils/Color.h"

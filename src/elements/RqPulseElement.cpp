@@ -1,6 +1,6 @@
 #include "elements/RqPulseElement.h"
 
-#include "app/Constants.h"
+#include "core/Constants.h"
 #include "draw/Draw.h"
 #include "elements/EffectHelpers.h"
 #include "utils/Fbo.h"

@@ -1,6 +1,6 @@
 #include "elements/RqRainbowElement.h"
 
-#include "app/Constants.h"
+#include "core/Constants.h"
 #include "elements/EffectHelpers.h"
 #include "utils/Color.h"
 #include "utils/Fbo.h"

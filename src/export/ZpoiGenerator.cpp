@@ -1,8 +1,8 @@
 #include "export/ZpoiGenerator.h"
 
-#include "app/StatusMessages.h"
-#include "app/ViewState.h"
-#include "export/DataCache.h"
+#include "core/StatusMessages.h"
+#include "core/ViewState.h"
+#include "formats/DataCache.h"
 #include "model/Track.h"
 #include "model/TrackGroup.h"
 #include "fw/Log.h"

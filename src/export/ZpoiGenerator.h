@@ -13,7 +13,7 @@
 // time. Runs of one generator follow each other. Before the process ends, stopAll stops the
 // workers of every generator and waits for them.
 #include "elements/ElementData.h"
-#include "model/DeviceSegment.h"
+#include "props/DeviceSegment.h"
 
 #include <atomic>
 #include <cstdint>

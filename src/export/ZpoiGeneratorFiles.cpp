@@ -1,9 +1,9 @@
 // The files of a generation: exported shows, debug output, the text report and the drawings.
 #include "export/ZpoiGenerator.h"
 
-#include "app/Constants.h"
-#include "app/StatusMessages.h"
-#include "export/DataCache.h"
+#include "core/Constants.h"
+#include "core/StatusMessages.h"
+#include "formats/DataCache.h"
 #include "export/RqExport.h"
 #include "fw/Image.h"
 #include "fw/Log.h"

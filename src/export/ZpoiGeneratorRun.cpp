@@ -1,11 +1,11 @@
 // Starting generations on the main thread and running them on their workers.
 #include "export/ZpoiGenerator.h"
 
-#include "app/Developer.h"
-#include "app/StatusMessages.h"
-#include "app/ViewState.h"
-#include "export/DataCache.h"
-#include "export/DataCacheList.h"
+#include "core/Developer.h"
+#include "core/StatusMessages.h"
+#include "core/ViewState.h"
+#include "formats/DataCache.h"
+#include "formats/DataCacheList.h"
 #include "files/FileUtils.h"
 #include "fw/Log.h"
 #include "model/Track.h"

@@ -1,6 +1,6 @@
 #include "files/Filesystem.h"
 
-#include "app/ViewState.h"
+#include "core/ViewState.h"
 #include "files/FileUtils.h"
 #include "utils/SafeGet.h"
 

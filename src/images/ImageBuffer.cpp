@@ -1,8 +1,8 @@
 #include "images/ImageBuffer.h"
 
-#include "app/ActionIds.h"
-#include "app/Actions.h"
-#include "app/ViewState.h"
+#include "core/ActionIds.h"
+#include "core/Actions.h"
+#include "core/ViewState.h"
 #include "files/FileUtils.h"
 #include "utils/Fbo.h"
 #include "utils/Image.h"

@@ -1,8 +1,8 @@
 #include "model/MergedTrack.h"
 
-#include "app/ViewState.h"
+#include "core/ViewState.h"
 #include "elements/GroupedElement.h"
-#include "model/DeviceConfig.h"
+#include "props/DeviceConfig.h"
 #include "model/TrackGroup.h"
 
 #include <set>

@@ -2,7 +2,7 @@
 // The show of a multi-segment prop as one strip: time is cut at every element boundary of every
 // track, and each slice that plays something becomes grouped elements stacking the segments.
 #include "elements/GroupedElementData.h"
-#include "model/DeviceSegment.h"
+#include "props/DeviceSegment.h"
 #include "model/Track.h"
 
 #include <vector>

@@ -1,9 +1,9 @@
 #include "model/Track.h"
 
-#include "app/ViewState.h"
+#include "core/ViewState.h"
 #include "draw/Draw.h"
-#include "model/DeviceConfig.h"
-#include "utils/ElementList.h"
+#include "props/DeviceConfig.h"
+#include "model/ElementList.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -4,8 +4,8 @@
 // already ordered list through cloneElementsFrom); every operation that re-times elements takes
 // them out and inserts them again, so the order holds without further checks.
 #include "elements/AbstractElement.h"
-#include "model/DeviceSegment.h"
-#include "model/TrackOwnerInfo.h"
+#include "props/DeviceSegment.h"
+#include "elements/TrackOwnerInfo.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "model/TrackGroup.h"
 
-#include "app/SettingsValues.h"
+#include "core/SettingsValues.h"
 #include "model/MergedTrack.h"
 #include "utils/Geometry.h"
 

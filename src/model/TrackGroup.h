@@ -3,10 +3,10 @@
 // LED segment of that model, in segment order. Lays its tracks out one under another, sizes and
 // animates them by the track view mode, tells every element who owns it and builds the merged
 // track of a multi-segment prop.
-#include "export/DataCacheList.h"
-#include "model/DeviceConfig.h"
+#include "formats/DataCacheList.h"
+#include "props/DeviceConfig.h"
 #include "model/Track.h"
-#include "model/TrackOwnerInfo.h"
+#include "elements/TrackOwnerInfo.h"
 
 #include <memory>
 #include <string>

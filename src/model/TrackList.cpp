@@ -1,10 +1,10 @@
 #include "model/TrackList.h"
 
-#include "app/ActionIds.h"
-#include "app/Actions.h"
-#include "app/Callbacks.h"
-#include "app/SettingsValues.h"
-#include "app/ViewState.h"
+#include "core/ActionIds.h"
+#include "core/Actions.h"
+#include "core/Callbacks.h"
+#include "core/SettingsValues.h"
+#include "core/ViewState.h"
 
 #include <algorithm>
 #include <deque>

@@ -6,10 +6,10 @@
 //
 // Unless said otherwise, operations work on the current groups: the active filter's groups when
 // a filter is active, else the main list.
-#include "app/CbQueue.h"
+#include "core/CbQueue.h"
 #include "images/ImageBuffer.h"
-#include "model/DeviceConfig.h"
-#include "model/DeviceSegment.h"
+#include "props/DeviceConfig.h"
+#include "props/DeviceSegment.h"
 #include "model/OrderedFilterList.h"
 #include "model/TrackFilter.h"
 #include "model/TrackGroup.h"

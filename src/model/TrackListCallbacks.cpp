@@ -2,9 +2,9 @@
 // progress shape what the show answers, and the main-element and selection edits around them.
 #include "model/TrackList.h"
 
-#include "app/ActionIds.h"
-#include "app/Actions.h"
-#include "app/Callbacks.h"
+#include "core/ActionIds.h"
+#include "core/Actions.h"
+#include "core/Callbacks.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -2,12 +2,12 @@
 // show, the group animation, and the drawing of the track area.
 #include "model/TrackList.h"
 
-#include "app/ActionIds.h"
-#include "app/Actions.h"
-#include "app/Callbacks.h"
-#include "app/KeyPriority.h"
-#include "app/SettingsValues.h"
-#include "app/ViewState.h"
+#include "core/ActionIds.h"
+#include "core/Actions.h"
+#include "core/Callbacks.h"
+#include "core/KeyPriority.h"
+#include "core/SettingsValues.h"
+#include "core/ViewState.h"
 #include "draw/Draw.h"
 #include "draw/DrawRealtime.h"
 #include "utils/Geometry.h"

@@ -2,10 +2,10 @@
 // deleting, merging and splitting groups, and giving groups another prop model.
 #include "model/TrackList.h"
 
-#include "app/ActionIds.h"
-#include "app/Actions.h"
-#include "app/Callbacks.h"
-#include "app/StatusMessages.h"
+#include "core/ActionIds.h"
+#include "core/Actions.h"
+#include "core/Callbacks.h"
+#include "core/StatusMessages.h"
 #include "fw/Log.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // range, the texture reset after undo and two developer diagnostics.
 #include "model/TrackList.h"
 
-#include "app/ViewState.h"
+#include "core/ViewState.h"
 #include "draw/Draw.h"
 #include "draw/ViewStack.h"
 #include "fw/Image.h"

@@ -2,10 +2,10 @@
 // the track list makes itself and the change check of the undo history.
 #include "model/TrackList.h"
 
-#include "app/Callbacks.h"
-#include "app/ViewState.h"
+#include "core/Callbacks.h"
+#include "core/ViewState.h"
 #include "elements/ImgElement.h"
-#include "utils/ElementList.h"
+#include "model/ElementList.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,5 @@
 #include "utils/Text.h"
 
-#include "draw/Draw.h"
 
 #include <algorithm>
 #include <climits>
@@ -90,12 +89,6 @@ void replaceFirst(std::string& text, const std::string& from, const std::string&
     size_t at = text.find(from);
     if (at != std::string::npos)
         text.replace(at, from.size(), to);
-}
-
-std::string fitText(const std::string& text, bool addDots, float maxWidth, float fontSize)
-{
-    return fitText(text, addDots, maxWidth, fontSize,
-                   [](const std::string& t, float size) { return Draw::textWidth(t, size).x; });
 }
 
 std::string fitText(const std::string& text, bool addDots, float maxWidth, float fontSize, const TextWidthFn& measure)

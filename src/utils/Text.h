@@ -30,10 +30,8 @@ inline std::string replaceNonAscii(const char* text, char replacement)
 // Replaces the first occurrence of `from`; an empty `from` inserts `to` at the start.
 void replaceFirst(std::string& text, const std::string& from, const std::string& to);
 
-// `text` cut byte by byte until it fits `maxWidth` points, with "..." appended when addDots.
-// Measures with the regular interface font (Draw::textWidth): main thread.
-std::string fitText(const std::string& text, bool addDots, float maxWidth, float fontSize);
-// Width of `text` in points at `fontSize`.
+// `text` cut byte by byte until it fits `maxWidth` points, with "..." appended when addDots
+// (draw/FitText.h measures with the interface font). Width of `text` in points at `fontSize`.
 using TextWidthFn = std::function<float(const std::string& text, float fontSize)>;
 std::string fitText(const std::string& text, bool addDots, float maxWidth, float fontSize, const TextWidthFn& measure);
 

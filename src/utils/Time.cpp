@@ -1,6 +1,5 @@
 #include "utils/Time.h"
 
-#include "app/ViewState.h"
 #include "utils/Text.h"
 
 #include <algorithm>
@@ -71,18 +70,6 @@ std::string formatTime(int ms, bool withMillis)
     if (withMillis)
         std::snprintf(buf + n, sizeof buf - n, ".%03lld", static_cast<long long>(t % 1000));
     return buf;
-}
-
-float timeToPixels(int ms)
-{
-    return static_cast<float>(ms) * timelineZoom;
-}
-
-int pixelsToTime(float px)
-{
-    float ms = px / timelineZoom;
-    double rounded = std::floor(static_cast<double>(ms) + 0.5);
-    return static_cast<int>(std::clamp(rounded, static_cast<double>(INT_MIN), static_cast<double>(INT_MAX)));
 }
 
 std::string getTimeText()

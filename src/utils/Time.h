@@ -14,11 +14,6 @@ int parseTimeText(const std::string& text);
 // "mm:ss" or "mm:ss.mmm"; minutes take as many digits as they need, a minus sign leads.
 std::string formatTime(int ms, bool withMillis);
 
-// Timeline position in pixels of a time (ms) at the current `timelineZoom`, and back (rounded).
-// Main thread.
-float timeToPixels(int ms);
-int pixelsToTime(float px);
-
 // Local wall-clock time "HH:MM:SS.mmm".
 std::string getTimeText();
 std::string getTimeText(std::chrono::system_clock::time_point when);

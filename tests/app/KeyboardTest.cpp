@@ -1,7 +1,7 @@
-#include "app/Actions.h"
-#include "app/Callbacks.h"
+#include "core/Actions.h"
+#include "core/Callbacks.h"
 #include "app/Keyboard.h"
-#include "app/ViewState.h"
+#include "core/ViewState.h"
 #include "fw/App.h"
 #include "support/SyntheticInput.h"
 

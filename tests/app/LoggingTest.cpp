@@ -1,5 +1,5 @@
 #include "app/KsChoreon.h"
-#include "app/ViewState.h"
+#include "core/ViewState.h"
 #include "files/Filesystem.h"
 #include "fw/Log.h"
 #include "support/TempDataDir.h"

@@ -1,7 +1,7 @@
 // The crash flag across real runs of the application: a run that is killed leaves
 // "appCrashed" true, and the next start offers the last autosave.
-#include "app/ActionIds.h"
-#include "app/Actions.h"
+#include "core/ActionIds.h"
+#include "core/Actions.h"
 #include "app/KsChoreon.h"
 #include "fw/JsonTree.h"
 #include "fw/Log.h"

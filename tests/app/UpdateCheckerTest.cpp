@@ -1,5 +1,5 @@
-#include "app/Actions.h"
-#include "app/SettingsValues.h"
+#include "core/Actions.h"
+#include "core/SettingsValues.h"
 #include "app/UpdateChecker.h"
 
 #include <gtest/gtest.h>

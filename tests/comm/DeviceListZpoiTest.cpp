@@ -2,7 +2,7 @@
 #include "comm/AbstractSerial.h"
 #include "comm/DeviceList.h"
 #include "comm/FirmwareConfig.h"
-#include "comm/ZpoiDevice.h"
+#include "comm/zpoi/ZpoiDevice.h"
 #include "sim/EndlessSender.h"
 #include "sim/PtyPeer.h"
 #include "sim/ZpoiSim.h"

@@ -1,4 +1,4 @@
-#include "app/ViewState.h"
+#include "core/ViewState.h"
 #include "comm/FirmwareConfig.h"
 #include "support/LogCapture.h"
 #include "support/TempDataDir.h"

@@ -2,7 +2,7 @@
 
 #include "draw/DrawFixture.h"
 #include "draw/UiTextures.h"
-#include "app/ViewState.h"
+#include "core/ViewState.h"
 #include "elements/CrossfadeElement.h"
 #include "elements/RqGradientElement.h"
 #include "elements/RqSolidElement.h"

@@ -1,7 +1,7 @@
 #include "TestElements.h"
 
-#include "app/SettingsValues.h"
-#include "app/ViewState.h"
+#include "core/SettingsValues.h"
+#include "core/ViewState.h"
 #include "draw/DrawFixture.h"
 #include "draw/UiTextures.h"
 #include "elements/RqFlashElement.h"

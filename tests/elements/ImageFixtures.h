@@ -1,6 +1,6 @@
 #pragma once
 // Pictures and an images folder for the image store and image element tests.
-#include "app/ViewState.h"
+#include "core/ViewState.h"
 #include "support/TempDataDir.h"
 
 #include "fw/Image.h"

@@ -6,7 +6,7 @@
 #include "elements/ImgElement.h"
 #include "elements/ModifierList.h"
 #include "images/ImageBuffer.h"
-#include "preview/PreviewSettings.h"
+#include "props/PreviewSettings.h"
 #include "support/GlContext.h"
 #include "utils/Fbo.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // Small fixtures shared by the element tests.
 #include "elements/AbstractElement.h"
-#include "model/DeviceSegment.h"
-#include "model/HardwareParams.h"
+#include "props/DeviceSegment.h"
+#include "props/HardwareParams.h"
 
 #include "fw/Texture.h"
 

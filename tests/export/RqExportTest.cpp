@@ -1,9 +1,9 @@
 #include "export/RqExport.h"
 
-#include "app/StatusMessages.h"
-#include "app/ViewState.h"
+#include "core/StatusMessages.h"
+#include "core/ViewState.h"
 #include "elements/RqSolidElement.h"
-#include "export/QsfCommand.h"
+#include "formats/QsfCommand.h"
 #include "fw/Dialogs.h"
 #include "model/Track.h"
 #include "model/TrackGroup.h"

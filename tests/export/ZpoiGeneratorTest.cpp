@@ -1,8 +1,8 @@
 #include "export/ZpoiGenerator.h"
 
-#include "app/StatusMessages.h"
-#include "app/ViewState.h"
-#include "export/ZpoiCompiler.h"
+#include "core/StatusMessages.h"
+#include "core/ViewState.h"
+#include "formats/ZpoiCompiler.h"
 #include "utils/SerialUtils.h"
 
 #include <gtest/gtest.h>

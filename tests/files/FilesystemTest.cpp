@@ -1,4 +1,4 @@
-#include "app/ViewState.h"
+#include "core/ViewState.h"
 #include "files/Filesystem.h"
 #include "support/TempDataDir.h"
 

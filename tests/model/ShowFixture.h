@@ -3,9 +3,9 @@
 // editing and hit-test suites.
 #include "TrackFixtures.h"
 
-#include "app/Actions.h"
-#include "app/Callbacks.h"
-#include "app/SettingsValues.h"
+#include "core/Actions.h"
+#include "core/Callbacks.h"
+#include "core/SettingsValues.h"
 #include "model/TrackList.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 // Small helpers for the track structure tests: real solid elements at chosen times, and the
 // times of a track's elements in a form that compares and prints well.
-#include "app/ViewState.h"
+#include "core/ViewState.h"
 #include "elements/RqSolidElement.h"
 #include "model/Track.h"
 

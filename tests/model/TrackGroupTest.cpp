@@ -1,6 +1,6 @@
 #include "TrackFixtures.h"
 
-#include "app/SettingsValues.h"
+#include "core/SettingsValues.h"
 #include "model/TrackGroup.h"
 #include "model/TrackList.h"
 

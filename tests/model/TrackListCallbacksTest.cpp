@@ -1,6 +1,6 @@
 #include "ShowFixture.h"
 
-#include "app/ActionIds.h"
+#include "core/ActionIds.h"
 #include "elements/ElementType.h"
 #include "model/OrderedFilterList.h"
 

@@ -1,6 +1,6 @@
 #include "TrackFixtures.h"
 
-#include "app/ViewState.h"
+#include "core/ViewState.h"
 #include "draw/DrawFixture.h"
 #include "model/TrackList.h"
 #include "support/LogCapture.h"

@@ -1,8 +1,8 @@
 #include "ShowFixture.h"
 #include "../elements/ImageFixtures.h"
 
-#include "app/ActionIds.h"
-#include "app/KeyPriority.h"
+#include "core/ActionIds.h"
+#include "core/KeyPriority.h"
 #include "elements/ElementType.h"
 #include "elements/ImgElement.h"
 

@@ -1,6 +1,6 @@
 #include "ShowFixture.h"
 
-#include "app/ViewState.h"
+#include "core/ViewState.h"
 #include "support/LogCapture.h"
 
 namespace ks {

@@ -1,7 +1,7 @@
 #include "TrackFixtures.h"
 
-#include "app/Actions.h"
-#include "app/Callbacks.h"
+#include "core/Actions.h"
+#include "core/Callbacks.h"
 #include "model/TrackList.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "support/PortSandbox.h"
 
-#include "app/ViewState.h"
+#include "core/ViewState.h"
 #include "fw/Serial.h"
 
 namespace ks::test {

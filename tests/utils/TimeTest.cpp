@@ -1,6 +1,6 @@
 #include "utils/Time.h"
 
-#include "app/ViewState.h"
+#include "core/ViewState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,589 @@
+#include "comm/zpoi/ZpoiDevice.h"
+
+#include "core/Developer.h"
+#include "core/StatusMessages.h"
+#include "core/ViewState.h"
+#include "comm/AbstractSerial.h"
+#include "comm/FirmwareConfig.h"
+#include "fw/App.h"
+#include "fw/Log.h"
+#include "fw/SafeFile.h"
+#include "props/DeviceConfig.h"
+#include "utils/SafeGet.h"
+#include "utils/SerialUtils.h"
+#include "utils/Thread.h"
+#include "utils/Time.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <typeinfo>
+
+namespace ks {
+namespace {
+
+const std::vector<std::string>& closingLines()
+{
+    static const std::vector<std::string> lines{"OK", "E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8", "E9"};
+    return lines;
+}
+
+const auto processStart = std::chrono::steady_clock::now();
+
+} // namespace
+
+void DebugLogger::reset(const std::string& name)
+{
+    text.str("");
+    text.clear();
+    file.clear();
+    enabled = false;
+    if (!Developer::debugZpoiOutput)
+        return;
+    enabled = true;
+    std::filesystem::path folder = appDataDir / "debugZpoi";
+    try {
+        std::filesystem::create_directories(folder);
+    } catch (const std::exception& e) {
+        KS_LOG_E("Create debug dir failed" << ", exception type: " << utils::demangle(typeid(e).name())
+                                           << ", what: " << e.what());
+    }
+    file = folder / (utils::getFileTimestamp() + " " + name);
+}
+
+void DebugLogger::save()
+{
+    enabled = false;
+    if (!Developer::debugZpoiOutput || file.empty())
+        return;
+    if (!fw::writeFileSafely(file, text.str()))
+        KS_LOG_E("Writing the debug log failed: " << file.string());
+}
+
+ZpoiDevice::ZpoiDevice(std::shared_ptr<AbstractSerial> serial, const std::string& hardwareInfo,
+                       std::shared_ptr<FirmwareConfig> firmwareConfig)
+    : SerialDevice(std::move(serial), SerialDeviceKind::Zpoi, std::move(firmwareConfig))
+{
+    portName = this->serial ? this->serial->portName : std::string();
+    parseHardwareInfo(hardwareInfo);
+    changedFlag = true;
+}
+
+ZpoiDevice::~ZpoiDevice()
+{
+    stop();
+}
+
+void ZpoiDevice::stop()
+{
+    std::vector<std::thread> running;
+    {
+        std::lock_guard lock(workerMutex);
+        stopRequested = true;
+        running.swap(workers);
+        endedWorkers.clear();
+    }
+    stopWake.notify_all();
+    for (auto& worker : running) {
+        // A worker never waits for itself.
+        if (worker.get_id() == std::this_thread::get_id())
+            worker.detach();
+        else
+            worker.join();
+    }
+}
+
+size_t ZpoiDevice::workerCount()
+{
+    std::lock_guard lock(workerMutex);
+    return workers.size();
+}
+
+bool ZpoiDevice::startWorker(const std::string& operation, std::function<void()> body)
+{
+    if (!serial || serial->busy.exchange(true))
+        return false;
+    if (runWorker(operation, std::move(body)))
+        return true;
+    serial->busy = false;
+    return false;
+}
+
+bool ZpoiDevice::runWorker(const std::string& operation, std::function<void()> body)
+{
+    std::lock_guard lock(workerMutex);
+    if (stopRequested)
+        return false;
+    // Those past their last step end at once, so the list stays short.
+    std::erase_if(workers, [this](std::thread& worker) {
+        if (std::find(endedWorkers.begin(), endedWorkers.end(), worker.get_id()) == endedWorkers.end())
+            return false;
+        worker.join();
+        return true;
+    });
+    endedWorkers.clear();
+    workers.emplace_back([this, operation, body = std::move(body)] {
+        // Whatever a step throws ends this operation, never the application.
+        try {
+            body();
+        } catch (const std::exception& e) {
+            endFailedOperation(operation, e.what());
+        } catch (...) {
+            endFailedOperation(operation, "unknown error");
+        }
+        std::lock_guard ending(workerMutex);
+        endedWorkers.push_back(std::this_thread::get_id());
+    });
+    return true;
+}
+
+void ZpoiDevice::endFailedOperation(const std::string& operation, const std::string& what) noexcept
+{
+    try {
+        // The body's lock is gone with its stack; the port stays claimed until this is done.
+        std::lock_guard lock(portMutex);
+        const std::string text = operation + " failed: " + what;
+        KS_LOG_E(utils::getThreadPrefix() << text);
+        debugLogger << "### " << utils::getTimeText() << " " << text << "\n";
+        debugLogger.save();
+        setLastMessage(text);
+        pushStatusMessage(text, false);
+    } catch (...) {
+        // Nothing more to tell; the state below is reset all the same.
+    }
+    uploadProgress = -1;
+    eraseProgress = -1;
+    isUploading = false;
+    isWaiting = false;
+    try {
+        setOperationStatus(false, {});
+    } catch (...) {
+    }
+    changedFlag = true;
+    if (serial)
+        serial->busy = false;
+}
+
+size_t ZpoiDevice::runningWorkerCount()
+{
+    std::lock_guard lock(workerMutex);
+    size_t running = 0;
+    for (const auto& worker : workers)
+        if (std::find(endedWorkers.begin(), endedWorkers.end(), worker.get_id()) == endedWorkers.end())
+            ++running;
+    return running;
+}
+
+void ZpoiDevice::pauseMs(int ms)
+{
+    std::unique_lock lock(workerMutex);
+    stopWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopRequested.load(); });
+}
+
+std::string ZpoiDevice::getName()
+{
+    return portName;
+}
+
+bool ZpoiDevice::isInitialized()
+{
+    return initialized;
+}
+
+void ZpoiDevice::initialize()
+{
+    if (!serial || !serial->isOpen())
+        return;
+    // A worker that owns the port finishes first; the next pass tries again.
+    std::unique_lock lock(portMutex, std::try_to_lock);
+    if (!lock.owns_lock() || serial->busy.exchange(true))
+        return;
+    linkLost = false;
+    utils::sleepMs(10);
+    serial->clearInput();
+    if (zpoi2)
+        loadBanksZpoi2();
+    else
+        loadBanksLegacy();
+    loadDeviceName();
+    initialized = true;
+    changedFlag = true;
+    serial->busy = false;
+}
+
+void ZpoiDevice::parseHardwareInfo(const std::string& text)
+{
+    if (text.find("ZPOI5A") != std::string::npos)
+        zpoi2 = true;
+    if (text.size() < 5 || text.compare(0, 4, "ZPOI") != 0)
+        return;
+    generation = (text[4] >= '0' && text[4] <= '9') ? text[4] - '0' : -1;
+    auto pieces = utils::split(text, "_ \r\n");
+    if (pieces.size() > 3) {
+        ledCount = utils::safeStoi(pieces[1], -1);
+        // "nan", "inf" or a huge number is no version: unknown, as an unreadable one.
+        const float version = utils::safeStof(pieces[2].substr(1), 0.0f);
+        firmwareVersion = std::isfinite(version) && version >= 0.0f && version < maxFirmwareVersion ? version : 0.0f;
+        changedFlag = true;
+    }
+    KS_LOG_I("zpoi generation : " << generation << " leds : " << ledCount << " firmware " << firmwareVersion);
+}
+
+int ZpoiDevice::modelTypeOf(int generation, int ledCount)
+{
+    switch (generation) {
+    case 5:
+        if (ledCount == 80)
+            return 501;
+        if (ledCount == 160)
+            return 502;
+        if (ledCount == 240)
+            return 503;
+        return -1;
+    case 4:
+        return (ledCount == 72 || ledCount == 136 || ledCount == 200) ? ledCount : -1;
+    case 3:
+        return (ledCount == 48 || ledCount == 80) ? ledCount : -1;
+    default:
+        return -1;
+    }
+}
+
+DeviceSegment ZpoiDevice::getSegment() const
+{
+    return DeviceConfig::getMergedSegment(getModelType());
+}
+
+std::string ZpoiDevice::getModelTypeName() const
+{
+    int type = getModelType();
+    return type == -1 ? std::string("not init") : DeviceConfig::getFullName(type);
+}
+
+std::string ZpoiDevice::getModelName() const
+{
+    std::string name = getDeviceName();
+    return name.empty() ? getModelTypeName() : name;
+}
+
+std::string ZpoiDevice::getDeviceName() const
+{
+    std::lock_guard lock(textMutex);
+    return deviceName;
+}
+
+std::pair<float, float> ZpoiDevice::getLatestFirmware() const
+{
+    if (!firmwareConfig)
+        return {0.0f, 0.0f};
+    if (generation == 4)
+        return {firmwareConfig->zpoiFirmware.stable, firmwareConfig->zpoiFirmware.latest};
+    if (generation == 5)
+        return {firmwareConfig->zpoi5Firmware.stable, firmwareConfig->zpoi5Firmware.latest};
+    return {0.0f, 0.0f};
+}
+
+std::string ZpoiDevice::getFirmwareProgressText() const
+{
+    int progress = fwProgress;
+    return progress >= 0 ? "Uploading FW " + std::to_string(progress) + "%" : std::string();
+}
+
+bool ZpoiDevice::canRunShow() const
+{
+    // Single precision on both sides: a prop reporting 0.44 qualifies.
+    return generation == 5 || (generation == 4 && firmwareVersion >= 0.44f);
+}
+
+bool ZpoiDevice::isFirmwareOutOfDate()
+{
+    if (firmwareVersion <= 0.0f || (generation != 4 && generation != 5))
+        return false;
+    return firmwareVersion < getLatestFirmware().first;
+}
+
+bool ZpoiDevice::isUpdatingFw()
+{
+    return updatingFw;
+}
+
+void ZpoiDevice::onDisconnected()
+{
+    KS_LOG_I("Pixel prop disconnected: " << portName);
+}
+
+std::string ZpoiDevice::getStatusText()
+{
+    std::ostringstream out;
+    out << " zpoi device: " << ledCount << " status: " << (serial && serial->busy ? "busy" : "ready") << "\n";
+    out << " firmware: " << firmwareVersion << "\n";
+    out << " progress: " << uploadProgress << "%\n";
+    out << " total memory: " << totalMemory << " kB\n";
+    for (int i = 0; i < 4; ++i) {
+        std::string name = getBankName(i);
+        int used = -1;
+        {
+            std::lock_guard lock(bankMutex);
+            if (static_cast<size_t>(i) < bankUsage.size())
+                used = bankUsage[i];
+        }
+        out << name << " - used memory: " << used << " kB\n";
+    }
+    return out.str();
+}
+
+bool ZpoiDevice::takeChangedFlag()
+{
+    bool changed = changedFlag.exchange(false);
+    int progress = uploadProgress;
+    if (progress != lastReportedProgress) {
+        lastReportedProgress = progress;
+        return true;
+    }
+    return changed;
+}
+
+void ZpoiDevice::playShow()
+{
+    if (!canRunShow() || !serial || serial->busy)
+        return;
+    int bank = currentBank + 1;
+    if (bank > 4 || bank < 0)
+        return;
+    startPlayThread(bank);
+}
+
+void ZpoiDevice::stopShow()
+{
+    if (!canRunShow() || !serial || serial->busy)
+        return;
+    startPlayThread(0);
+}
+
+void ZpoiDevice::startPlayThread(int bank)
+{
+    // The play values are the main thread's; the worker gets them as one finished command.
+    std::string command = "s0";
+    if (bank != 0) {
+        int level = std::clamp(brightnessLevel, 0, 5);
+        int brightness = (1 << level) * 8 - 1;
+        command = "t" + std::to_string(bank) + "," + std::to_string(currentTime - showStartTime) + "," +
+                  std::to_string(brightness);
+    }
+    startWorker(bank != 0 ? "Playing" : "Stopping", [this, command] { tPlayShow(command); });
+}
+
+void ZpoiDevice::tPlayShow(std::string command)
+{
+    std::lock_guard lock(portMutex);
+    serial->busy = true;
+    linkLost = false;
+    send(command + "\n");
+    utils::sleepMs(10);
+    serial->clearInput();
+    serial->busy = false;
+}
+
+void ZpoiDevice::loadDeviceName()
+{
+    send("i\n");
+    std::string text = readReplyText(10);
+    auto lines = utils::split(text, "\r\n");
+    if (!lines.empty() && lines.back() != "ERR - Bad cmd") {
+        std::lock_guard lock(textMutex);
+        deviceName = lines.back();
+    }
+}
+
+void ZpoiDevice::rename(std::string name)
+{
+    if (getDeviceName().empty() || !serial)
+        return;
+    // A name written into a running transfer would end up in its data.
+    std::unique_lock lock(portMutex, std::try_to_lock);
+    if (!lock.owns_lock() || serial->busy.exchange(true)) {
+        KS_LOG_I("Rename refused, the prop is busy: " << portName);
+        return;
+    }
+    std::erase_if(name, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
+    if (name.size() > 32)
+        name.resize(32);
+    linkLost = false;
+    send("j" + name + "\n");
+    utils::sleepMs(10);
+    loadDeviceName();
+    serial->busy = false;
+    changedFlag = true;
+}
+
+void ZpoiDevice::readLines(std::vector<std::string>& lines, int polls)
+{
+    for (int poll = 0; poll < polls && !portLost(); ++poll) {
+        while (serial->available() > 0) {
+            std::string line = serial->readLine();
+            if (line.empty())
+                break;
+            while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
+                line.pop_back();
+            lines.push_back(line);
+            const auto& closing = closingLines();
+            if (std::find(closing.begin(), closing.end(), line) != closing.end())
+                return;
+        }
+        utils::sleepMs(10);
+    }
+    debugLogger << "Closing line is missing" << "\n";
+    KS_LOG_I("Closing line is missing");
+}
+
+bool ZpoiDevice::readConfirmOk(int attempts)
+{
+    for (int i = 0; i < attempts && !portLost(); ++i) {
+        std::string line = serial->readLine();
+        if (line.find("OK") != std::string::npos)
+            return true;
+        if (line.find("E8") != std::string::npos)
+            return false;
+        KS_LOG_I("Waiting for OK");
+        pauseMs(250);
+    }
+    return false;
+}
+
+Zpoi2FileRef ZpoiDevice::eraseFiles(const std::vector<Zpoi2FileRef>& files)
+{
+    eraseProgress = 0;
+    const int n = static_cast<int>(files.size());
+    for (int i = 1; i <= n; ++i) {
+        const auto& file = files[i - 1];
+        eraseProgress = static_cast<int>(static_cast<float>(i) * (100.0f / static_cast<float>(n)));
+        setOperationStep("Erasing file", i, n);
+        std::string command = "e" + file->keyText() + "\n";
+        send(command);
+        debugLogger << command;
+        if (!readConfirmOk(10))
+            return file;
+        debugLogger << "returned OK\n";
+    }
+    return nullptr;
+}
+
+bool ZpoiDevice::send(const std::string& text)
+{
+    if (text.empty())
+        return true;
+    if (portLost() || !serial)
+        return false;
+    if (serial->write(text) == text.size())
+        return true;
+    KS_LOG_E(utils::getThreadPrefix() << "The prop did not take a command, the link is lost: " << portName);
+    linkLost = true;
+    return false;
+}
+
+std::string ZpoiDevice::readReplyText(int waitMs)
+{
+    using Clock = std::chrono::steady_clock;
+    utils::sleepMs(waitMs);
+    std::string text;
+    const auto start = Clock::now();
+    auto lastData = start;
+    while (!portLost()) {
+        std::string chunk;
+        while (serial->available() > 0) {
+            std::string byte = serial->read();
+            if (byte.empty())
+                break;
+            chunk += byte;
+        }
+        const auto now = Clock::now();
+        if (!chunk.empty()) {
+            text += chunk;
+            lastData = now;
+        } else if (text.empty() ? now - start >= std::chrono::milliseconds(200)
+                                : now - lastData >= std::chrono::milliseconds(20)) {
+            break;
+        }
+        utils::sleepMs(2);
+    }
+    return text;
+}
+
+void ZpoiDevice::flushPort()
+{
+    if (!portLost())
+        serial->flush();
+}
+
+double ZpoiDevice::now() const
+{
+    if (fw::App* app = fw::App::get())
+        return app->getElapsedSeconds();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - processStart).count();
+}
+
+void ZpoiDevice::setOperationStep(const std::string& text, int i, int n)
+{
+    setOperationStatus(true, text + " " + std::to_string(i) + " of " + std::to_string(n));
+}
+
+void ZpoiDevice::setErasingDone()
+{
+    setOperationStatus(false, "Erasing done");
+}
+
+void ZpoiDevice::setUploadingDone()
+{
+    setOperationStatus(false, "Uploading done");
+}
+
+void ZpoiDevice::setOperationStatus(bool active, const std::string& text)
+{
+    std::lock_guard lock(operationStatus.mutex);
+    operationStatus.active = active;
+    operationStatus.text = text;
+}
+
+std::pair<bool, std::string> ZpoiDevice::getOperationStatus()
+{
+    std::lock_guard lock(operationStatus.mutex);
+    return {operationStatus.active, operationStatus.text};
+}
+
+std::string ZpoiDevice::getLastMessage()
+{
+    std::lock_guard lock(textMutex);
+    return lastMessage;
+}
+
+std::string ZpoiDevice::takeLastMessage()
+{
+    std::lock_guard lock(textMutex);
+    if (!lastMessage.empty())
+        lastMessageRead = true;
+    return lastMessage;
+}
+
+void ZpoiDevice::setLastMessage(const std::string& text)
+{
+    std::lock_guard lock(textMutex);
+    lastMessage = text;
+    lastMessageRead = false;
+}
+
+void ZpoiDevice::clearLastMessage()
+{
+    setLastMessage({});
+}
+
+void ZpoiDevice::clearReadMessage()
+{
+    std::lock_guard lock(textMutex);
+    if (lastMessageRead) {
+        lastMessage.clear();
+        lastMessageRead = false;
+    }
+}
+
+} // namespace ks

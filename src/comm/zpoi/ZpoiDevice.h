@@ -1,0 +1,259 @@
+#pragma once
+// A pixel prop plugged in by USB serial: its identity from the reply to "v", its banks, memory and
+// stored files, and the worker threads that play, upload, erase, format and flash it. Every
+// exchange after start-up runs on a worker of the device that holds `portMutex` and the port's
+// busy flag; the main thread's entries refuse while that flag is set and learn the outcome only
+// through the members below. Workers use the device, its port, the log and the status line, so
+// the device stops and joins them before it goes.
+#include "comm/SerialDevice.h"
+#include "comm/zpoi/Zpoi2FileSystem.h"
+#include "comm/zpoi/ZpoiShowData.h"
+#include "props/DeviceSegment.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace ks {
+
+// Per-operation debug log, kept only with the developer switch "debugZpoiOutput".
+struct DebugLogger {
+    bool enabled = false;
+    std::ostringstream text;
+    std::filesystem::path file;
+
+    // Starts a log named "<time stamp> <name>" in the folder "debugZpoi".
+    void reset(const std::string& name);
+    // Writes the collected text to its file and stops collecting.
+    void save();
+    // The stream to write to, or null while disabled.
+    std::ostream* out() { return enabled ? &text : nullptr; }
+
+    template <typename T>
+    DebugLogger& operator<<(const T& value)
+    {
+        if (enabled)
+            text << value;
+        return *this;
+    }
+};
+
+class ZpoiDevice : public SerialDevice {
+public:
+    ZpoiDevice(std::shared_ptr<AbstractSerial> serial, const std::string& hardwareInfo,
+               std::shared_ptr<FirmwareConfig> firmwareConfig);
+    // Stops and joins the workers.
+    ~ZpoiDevice() override;
+
+    // SerialDevice
+    std::string getName() override;
+    bool isInitialized() override;
+    // Reads banks, memory and user name once; on the device list's polling thread.
+    void initialize() override;
+    std::string getStatusText() override;
+    // Also true once after every change of the upload progress.
+    bool takeChangedFlag() override;
+    void playShow() override;
+    void stopShow() override;
+    bool isUpdatingFw() override;
+    void onDisconnected() override;
+    bool isFirmwareOutOfDate() override;
+    // Asks the running worker to end at its next step and waits for it; no worker starts after.
+    void stop() override;
+    // Workers started and not yet joined (one that ended counts until the next start joins it).
+    size_t workerCount();
+    // Workers started that have not passed their last step.
+    size_t runningWorkerCount();
+
+    // Identity.
+    void parseHardwareInfo(const std::string& text);
+    bool isZpoi2() const { return zpoi2; }
+    bool isGeneration3() const { return generation == 3; }
+    bool isGeneration4() const { return generation == 4; }
+    bool isGeneration5() const { return generation == 5; }
+    int getLedCount() const { return ledCount; }
+    // Prop model type id of generation and LED count; -1 for an unknown pair.
+    static int modelTypeOf(int generation, int ledCount);
+    int getModelType() const { return modelTypeOf(generation, ledCount); }
+    DeviceSegment getSegment() const;
+    // Full name of the model type, "not init" without one.
+    std::string getModelTypeName() const;
+    std::string getModelText() const { return getModelTypeName(); }
+    // The user's name for the prop, else the model name.
+    std::string getModelName() const;
+    std::string getDeviceName() const;
+    // Stable and latest firmware of the library for this generation; (0, 0) for others.
+    std::pair<float, float> getLatestFirmware() const;
+    std::string getFirmwareProgressText() const;
+    // Generation 5, or generation 4 from firmware 0.44, starts and stops shows on command.
+    bool canRunShow() const;
+
+    // User name.
+    void loadDeviceName();
+    void rename(std::string name);
+
+    // Reply framing: lines up to a closing line "OK" or "E1".."E9" (kept as the last line).
+    void readLines(std::vector<std::string>& lines, int polls);
+    // A line containing "OK" within the attempts; "E8" fails at once, other codes mean not yet.
+    bool readConfirmOk(int attempts);
+    // Erases the files one by one with progress; answers the first one the prop did not confirm,
+    // or null when every erase was confirmed.
+    Zpoi2FileRef eraseFiles(const std::vector<Zpoi2FileRef>& files);
+
+    // Banks and memory.
+    std::string getBankName(int index);
+    std::vector<std::string> getBankNames();
+    std::vector<int> getBankUsage();
+    // The four bank values; a file-system prop adds the memory held by files of no bank.
+    std::vector<int> getMemoryUsage();
+    std::vector<int> getBankSizes() { return getMemoryUsage(); }
+    void loadBanksZpoi2();
+    // Reads the file list until two sound readings in a row agree, the one held counting as the
+    // first; false (with `fileSystem.problem`) when which pictures the shows use stays unknown.
+    bool confirmFileUsage();
+    bool loadZpoi2BankUids(const Zpoi2File& showFile);
+    void loadMemoryZpoi2();
+    void loadBanksLegacy();
+    bool loadMemoryLegacy();
+    void clearBankNames();
+    void clearBankUsage();
+    void clearBanks();
+
+    // Uploads, erase, format, identify: each starts a worker and returns at once.
+    void uploadZpoiSequence(int bank, std::string name, const ZpoiShowData& show);
+    void startZpoi2Upload(int bank, std::string name, const ZpoiShowData& show);
+    void startLegacyUpload(int bank, std::string name, const ZpoiShowData& show);
+    bool isSpaceAvailable(int showSizeKiB, int bank);
+    void eraseBank(int bank);
+    void formatMemory();
+    void flashIdentify();
+
+    // Thread bodies; banks 1..4.
+    void tUploadZpoi2Sequence(unsigned bank, std::string name, ZpoiShowData show);
+    // Reloads the banks and looks for `showKey` ((0, 0): none expected); true when it was found.
+    // Reports the outcome: "Upload finished" only for a show found on the prop, else `failure`.
+    bool endOfUploadZpoi2Sequence(Zpoi2FileKey showKey, std::string failure = {});
+    void tUploadLegacySequence(unsigned bank, std::string name, std::string text, int pages);
+    void tEraseZpoi2Bank(int bank);
+    // Erases the bank's show file and the pictures no other bank uses, from a confirmed list.
+    void eraseZpoi2BankFiles(int bank);
+    void tEraseLegacyBank(int bank);
+    void tFormatMemory();
+    void tFormatMemoryZpoi5();
+    void tFlashIdentify();
+
+    // Text of the running operation ("Erasing file 2 of 5", "Uploading done").
+    void setOperationStep(const std::string& text, int i, int n);
+    void setErasingDone();
+    void setUploadingDone();
+    void setOperationStatus(bool active, const std::string& text);
+    std::pair<bool, std::string> getOperationStatus();
+
+    // The message of the last operation; taking it marks it read, a deselect then empties it.
+    std::string getLastMessage();
+    std::string takeLastMessage();
+    void setLastMessage(const std::string& text);
+    void clearLastMessage();
+    void clearReadMessage();
+
+    std::string portName;
+    std::mutex bankMutex;
+    std::vector<std::string> bankNames = std::vector<std::string>(4);
+    std::vector<int> bankUsage = std::vector<int>(4, -1);
+    // Read and written only while `portMutex` is held.
+    Zpoi2FileSystem fileSystem;
+    std::atomic<int> totalMemory{-1};
+    std::atomic<int> freeMemory{-1};
+    std::atomic<int> uploadProgress{-1};
+    std::atomic<int> eraseProgress{-1};
+    std::atomic<bool> isUploading{false};
+    // Set by a generation 3/4 format; nothing clears it.
+    std::atomic<bool> isFormatting{false};
+    std::atomic<int> uploadBank{0};
+    std::atomic<bool> uploadSelected{false};
+    std::atomic<bool> uploadFinished{true};
+    std::atomic<bool> lastMessageRead{false};
+    std::atomic<int> fwProgress{-1};
+    float firmwareVersion = 0.0f;
+    std::atomic<bool> initialized{false};
+    std::atomic<bool> isWaiting{false};
+    std::atomic<int> lastReportedProgress{-1};
+    int generation = -1;
+    int ledCount = -1;
+    std::string fwName;
+    std::atomic<bool> updatingFw{false};
+    std::vector<std::string> fwLines;
+    std::atomic<bool> isSelected{false};
+    // Chosen in the firmware wizard as the prop a manual update goes to.
+    std::atomic<bool> selectedForUpdate{false};
+    std::mutex portMutex;
+    // Application time (s) when the last upload started.
+    std::atomic<double> lastActionTime{0.0};
+    bool zpoi2 = false;
+    DebugLogger debugLogger;
+
+    static constexpr int blockBytes = 131072;
+    // Versions at or above this are damaged replies; the props count from 0.01.
+    static constexpr float maxFirmwareVersion = 100.0f;
+
+private:
+    void startPlayThread(int bank);
+    // Claims the port for a worker and starts it; false when the port is busy or the device stops.
+    // `operation` names it in the message of a failure.
+    bool startWorker(const std::string& operation, std::function<void()> body);
+    // Starts a worker for a port already claimed; false once the device stops.
+    bool runWorker(const std::string& operation, std::function<void()> body);
+    // A worker's step threw: the operation ends as failed with a message and the port is free.
+    void endFailedOperation(const std::string& operation, const std::string& what) noexcept;
+    // A worker's wait that ends early when the device stops.
+    void pauseMs(int ms);
+    void tPlayShow(std::string command);
+    // Writes to the port; a write the port does not take marks the link as lost for this run.
+    bool send(const std::string& text);
+    void flushPort();
+    // The answer to a command without a closing line: after `waitMs`, also a reply that comes late
+    // or is still arriving, until the line has been quiet for a moment.
+    std::string readReplyText(int waitMs);
+    // The link is lost, or the device stops: either way the worker gives up at its next step.
+    bool portLost() const { return linkLost || stopRequested; }
+    // Ends a failed upload: message for the user, progress reset.
+    void failUpload(int bank, const std::string& reason);
+    // The checks both upload kinds make before their own: marks `bank` as the upload's, and fails
+    // the upload (false) while the port is busy or the bank does not exist.
+    bool beginUpload(int bank);
+    double now() const;
+    // Memory figures kept as int: values beyond its range stop at its ends.
+    static int clampToInt(int64_t value);
+    static int clampToInt(uint64_t value);
+
+    struct OperationStatus {
+        std::mutex mutex;
+        bool active = false;
+        std::string text;
+    } operationStatus;
+
+    mutable std::mutex textMutex;
+    std::string lastMessage;
+    std::string deviceName;
+    std::atomic<bool> linkLost{false};
+
+    // Guards the worker list; `stopWake` ends a worker's pause when the device stops.
+    std::mutex workerMutex;
+    std::condition_variable stopWake;
+    std::atomic<bool> stopRequested{false};
+    std::vector<std::thread> workers;
+    // Workers past their last step, joined by the next start.
+    std::vector<std::thread::id> endedWorkers;
+};
+
+using ZpoiDeviceRef = std::shared_ptr<ZpoiDevice>;
+
+} // namespace ks

@@ -1,0 +1,296 @@
+// What is in the prop: bank names, memory, and on file-system props the stored files and the
+// banks whose shows use them. Runs on the thread that owns the port.
+#include "comm/AbstractSerial.h"
+#include "comm/zpoi/ZpoiDevice.h"
+#include "fw/Log.h"
+#include "utils/SerialUtils.h"
+#include "utils/Thread.h"
+#include "utils/Time.h"
+
+#include <algorithm>
+#include <climits>
+
+namespace ks {
+
+int ZpoiDevice::clampToInt(int64_t value)
+{
+    return static_cast<int>(std::clamp<int64_t>(value, INT_MIN, INT_MAX));
+}
+
+int ZpoiDevice::clampToInt(uint64_t value)
+{
+    return static_cast<int>(std::min<uint64_t>(value, INT_MAX));
+}
+
+std::string ZpoiDevice::getBankName(int index)
+{
+    std::lock_guard lock(bankMutex);
+    if (index < 0 || static_cast<size_t>(index) >= bankNames.size())
+        return {};
+    return bankNames[index];
+}
+
+std::vector<std::string> ZpoiDevice::getBankNames()
+{
+    std::lock_guard lock(bankMutex);
+    return bankNames;
+}
+
+std::vector<int> ZpoiDevice::getBankUsage()
+{
+    std::lock_guard lock(bankMutex);
+    return bankUsage;
+}
+
+std::vector<int> ZpoiDevice::getMemoryUsage()
+{
+    std::vector<int> usage = getBankUsage();
+    if (zpoi2) {
+        // The prop's numbers are any 32-bit values; their difference may not fit one.
+        int64_t rest = static_cast<int64_t>(totalMemory) - freeMemory;
+        for (int value : usage)
+            rest -= value;
+        usage.push_back(clampToInt(rest));
+    }
+    return usage;
+}
+
+void ZpoiDevice::clearBankNames()
+{
+    std::lock_guard lock(bankMutex);
+    bankNames.assign(4, std::string());
+}
+
+void ZpoiDevice::clearBankUsage()
+{
+    std::lock_guard lock(bankMutex);
+    bankUsage.assign(4, -1);
+}
+
+void ZpoiDevice::clearBanks()
+{
+    std::lock_guard lock(bankMutex);
+    bankNames.assign(4, std::string());
+    bankUsage.assign(4, -1);
+}
+
+void ZpoiDevice::loadBanksZpoi2()
+{
+    if (ledCount < 1 || portLost())
+        return;
+    debugLogger << "\n### " << utils::getTimeText() << " Load file list\n";
+    send("d\n");
+    utils::sleepMs(50);
+    std::vector<std::string> lines;
+    readLines(lines, 200);
+    fileSystem.parseFileList(lines, debugLogger.out());
+
+    clearBankNames();
+    for (const auto& [key, file] : fileSystem.files) {
+        if (!file->isShow())
+            continue;
+        int index = static_cast<int>(file->uid & 0xF) - 1;
+        if (index >= 0 && index <= 3) {
+            std::lock_guard lock(bankMutex);
+            bankNames[index] = file->name;
+        }
+    }
+
+    debugLogger << "\n### " << utils::getTimeText() << " Load uploaded show uids\n";
+    std::string messages;
+    for (const auto& [key, file] : fileSystem.files) {
+        if (!file->isShow())
+            continue;
+        uint32_t number = file->uid & 0xF;
+        if (number < 1 || number > 4) {
+            messages += "Wrong show number  - " + std::to_string(number) + "\n";
+            continue;
+        }
+        bool loaded = false;
+        for (int attempt = 0; attempt < 4 && !loaded; ++attempt) {
+            loaded = loadZpoi2BankUids(*file);
+            if (!loaded && attempt < 3) {
+                pauseMs(250);
+                messages += "try load uids agin: " + std::to_string(attempt) + "\n";
+            }
+        }
+        // The pictures of this show are not known: none may be taken for unused.
+        if (!loaded && fileSystem.usageKnown) {
+            fileSystem.usageKnown = false;
+            fileSystem.problem = "the prop did not tell which pictures its shows use";
+        }
+    }
+    debugLogger << "\n" << messages;
+    KS_LOG_I(messages);
+    loadMemoryZpoi2();
+}
+
+bool ZpoiDevice::confirmFileUsage()
+{
+    // What may be erased follows from the list, and a damaged line can look sound (a show moved
+    // to another bank, a picture that seems unused): two sound readings in a row must agree. The
+    // reading held counts as the first. A single bad reading is read past; two in a row end it.
+    bool lastUnsound = !fileSystem.usageKnown;
+    for (int reading = 0; reading < 3 && !portLost(); ++reading) {
+        const Zpoi2FileSystem previous = fileSystem;
+        loadBanksZpoi2();
+        if (!fileSystem.usageKnown) {
+            if (lastUnsound)
+                break;
+            lastUnsound = true;
+            continue;
+        }
+        if (!lastUnsound && previous.sameContent(fileSystem))
+            return true;
+        lastUnsound = false;
+    }
+    if (fileSystem.usageKnown) {
+        fileSystem.usageKnown = false;
+        fileSystem.problem = "the prop's file list reads differently each time";
+    }
+    if (portLost())
+        fileSystem.problem = "the prop is not connected any more";
+    debugLogger << "File usage unknown: " << fileSystem.problem << "\n";
+    return false;
+}
+
+bool ZpoiDevice::loadZpoi2BankUids(const Zpoi2File& showFile)
+{
+    std::string messages = "Try load show uids from file: " + showFile.toText() + "\n";
+    send("J" + showFile.keyText() + "\n");
+    utils::sleepMs(50);
+    std::vector<std::string> lines;
+    readLines(lines, 100);
+
+    bool result = false;
+    if (lines.empty()) {
+        messages += "Device not responding \n";
+    } else {
+        const std::string last = lines.back();
+        int error = 0;
+        if (!last.empty() && last[0] == 'E')
+            error = utils::safeStoi(last.substr(1), -1);
+        if (last == "OK" || error != 0) {
+            if (error == 0)
+                messages += "Returned OK\n";
+            else if (error == -1)
+                messages += "Returned unknown error\n";
+            else
+                messages += "Returned error: " + std::to_string(error) + "\n";
+            int bank = static_cast<int>(showFile.uid & 0xF);
+            lines.pop_back();
+            for (const auto& line : lines) {
+                auto pieces = utils::split(line, "=,");
+                if (pieces.size() < 3) {
+                    messages += "Can't parse line data\n";
+                    continue;
+                }
+                if (pieces[0] != "UID") {
+                    messages += "Can't parse line data - UID= not found\n";
+                    continue;
+                }
+                if (pieces.size() > 3)
+                    messages += "Error read: " + pieces[3] + "\n";
+                Zpoi2FileKey key{static_cast<uint32_t>(utils::safeStoul(pieces[1], 0, nullptr, 16)),
+                                 static_cast<uint32_t>(utils::safeStoul(pieces[2], 0, nullptr, 16))};
+                auto it = fileSystem.files.find(key);
+                if (it != fileSystem.files.end()) {
+                    it->second->banks.insert(bank);
+                    messages += it->second->toText() + " insert " + std::to_string(bank) + " to bank usage \n";
+                } else {
+                    messages += "File not stored in choreon app filesystem\n";
+                }
+            }
+            messages += "Reading completed correctly\n";
+            result = true;
+        } else {
+            messages += "Reading was not completed correctly\n";
+        }
+    }
+    debugLogger << messages << "\n";
+    KS_LOG_I(messages);
+    return result;
+}
+
+void ZpoiDevice::loadMemoryZpoi2()
+{
+    debugLogger << "\n### " << utils::getTimeText() << " Load memory status\n";
+    send("n\n");
+    std::vector<std::string> lines;
+    readLines(lines, 100);
+    clearBankUsage();
+    for (const auto& line : lines) {
+        if (line.find("MEM[kB]: ") == std::string::npos)
+            continue;
+        auto pieces = utils::split(line.size() > 9 ? line.substr(9) : std::string(), ",");
+        if (pieces.size() == 2) {
+            totalMemory = utils::safeStoi(pieces[0], -1);
+            freeMemory = utils::safeStoi(pieces[1], -1);
+            std::ostringstream text;
+            text << "\nTotal: " << totalMemory << " KiB" << " Free space: " << freeMemory << " KiB"
+                 << "\nUsed space: " << (static_cast<int64_t>(totalMemory) - freeMemory) << " KiB";
+            auto usage = fileSystem.getBankUsage();
+            {
+                std::lock_guard lock(bankMutex);
+                if (!bankUsage.empty() && bankUsage.size() == usage.size())
+                    for (size_t i = 0; i < usage.size(); ++i)
+                        bankUsage[i] = clampToInt(usage[i]);
+            }
+            auto now = getBankUsage();
+            for (size_t i = 0; i < now.size(); ++i)
+                text << " B" << (i + 1) << ": " << now[i] << " KiB";
+            KS_LOG_I(text.str());
+            debugLogger << text.str() << "\n";
+        }
+        break;
+    }
+}
+
+void ZpoiDevice::loadBanksLegacy()
+{
+    if (ledCount < 1 || portLost())
+        return;
+    send("d\n");
+    std::string text = readReplyText(50);
+    clearBanks();
+    for (const auto& line : utils::split(text, "\r\n")) {
+        if (line[0] < '1' || line[0] > '4')
+            continue;
+        std::lock_guard lock(bankMutex);
+        bankNames[line[0] - '1'] = line.size() > 2 ? line.substr(2) : std::string();
+    }
+    if (generation == 5 || firmwareVersion >= 0.36f) {
+        for (int call = 0; call < 4; ++call) {
+            if (loadMemoryLegacy())
+                break;
+            if (call < 3)
+                KS_LOG_I(utils::getThreadPrefix() << "try load memory: " << call);
+        }
+    }
+}
+
+bool ZpoiDevice::loadMemoryLegacy()
+{
+    utils::sleepMs(10);
+    send("n\n");
+    std::string text = readReplyText(10);
+    if (text.find("MEM[kB]: ") == std::string::npos)
+        return false;
+    // The reply may follow other bytes still in the buffer; it is read from its own start.
+    text = text.substr(text.find("MEM[kB]: ") + 9);
+    auto pieces = utils::split(text, ",\r\n");
+    totalMemory = pieces.empty() ? -1 : utils::safeStoi(pieces[0], -1);
+    {
+        std::lock_guard lock(bankMutex);
+        for (size_t i = 1; i < pieces.size() && i <= 4; ++i)
+            bankUsage[i - 1] = utils::safeStoi(pieces[i], -1);
+    }
+    std::ostringstream log;
+    log << "Total: " << totalMemory << " KiB";
+    for (int value : getBankUsage())
+        log << ", " << value << "KiB";
+    KS_LOG_I(log.str() << "\n");
+    return true;
+}
+
+} // namespace ks

@@ -1,0 +1,389 @@
+// Show upload to a prop with the file system of shows and pictures: reuse the pictures already
+// stored, erase what no bank needs any more, send the new pictures and the show description, and
+// check that the new show file is really there.
+#include "core/StatusMessages.h"
+#include "comm/AbstractSerial.h"
+#include "comm/zpoi/ZpoiDevice.h"
+#include "fw/Log.h"
+#include "utils/SerialUtils.h"
+#include "utils/Thread.h"
+#include "utils/Time.h"
+
+#include <cmath>
+#include <cstdio>
+#include <iomanip>
+
+namespace ks {
+namespace {
+
+std::string hex8(uint32_t value)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", value);
+    return text;
+}
+
+std::string fraction(float value)
+{
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+// The picture name of an open command: commas left out, at most 32 characters.
+std::string pictureFileName(const std::string& name)
+{
+    std::string out;
+    for (char c : utils::lineSafe(name)) {
+        if (out.size() >= 32)
+            break;
+        if (c != ',')
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+void ZpoiDevice::uploadZpoiSequence(int bank, std::string name, const ZpoiShowData& show)
+{
+    if (zpoi2)
+        startZpoi2Upload(bank, std::move(name), show);
+    else
+        startLegacyUpload(bank, std::move(name), show);
+}
+
+void ZpoiDevice::failUpload(int bank, const std::string& reason)
+{
+    std::string text = "Upload to Bank " + std::to_string(bank + 1) + " failed: " + reason;
+    KS_LOG_I(utils::getThreadPrefix() << text);
+    setLastMessage(text);
+    isWaiting = false;
+    uploadProgress = -1;
+    changedFlag = true;
+}
+
+bool ZpoiDevice::beginUpload(int bank)
+{
+    uploadBank = bank;
+    if (!serial || serial->busy) {
+        failUpload(bank, "the prop is busy");
+        return false;
+    }
+    isWaiting = false;
+    uploadProgress = 0;
+    if (bank < 0 || bank > 3) {
+        failUpload(bank, "there is no such bank");
+        return false;
+    }
+    return true;
+}
+
+void ZpoiDevice::startZpoi2Upload(int bank, std::string name, const ZpoiShowData& show)
+{
+    clearLastMessage();
+    if (!show.describe) {
+        failUpload(bank, "no show data for this prop");
+        return;
+    }
+    if (!beginUpload(bank))
+        return;
+    if (name.empty())
+        name = "no_name";
+    if (serial->busy.exchange(true)) {
+        failUpload(bank, "the prop is busy");
+        return;
+    }
+    // Only once the port is claimed: until then another operation may be writing the log.
+    debugLogger.reset("Upload.log");
+    debugLogger << "### " << utils::getTimeText() << " Upload show started\n";
+    lastActionTime = now();
+    ZpoiShowData copy = show.deepCopy();
+    auto body = [this, bank, name, copy = std::move(copy)]() mutable {
+        tUploadZpoi2Sequence(static_cast<unsigned>(bank + 1), std::move(name), std::move(copy));
+    };
+    bool started = runWorker("Upload to Bank " + std::to_string(bank + 1), std::move(body));
+    if (!started) {
+        serial->busy = false;
+        failUpload(bank, "the prop is not connected any more");
+    }
+}
+
+void ZpoiDevice::tUploadZpoi2Sequence(unsigned bank, std::string name, ZpoiShowData show)
+{
+    std::lock_guard lock(portMutex);
+    serial->busy = true;
+    isUploading = true;
+    linkLost = false;
+    // A late answer to an earlier command must not pass for a confirmation.
+    serial->clearInput();
+    const uint32_t showUid = 0x01000000u + bank;
+
+    // Planning. Which pictures the other banks use must be known before anything is erased.
+    if (!confirmFileUsage()) {
+        endOfUploadZpoi2Sequence({0, 0}, fileSystem.problem);
+        return;
+    }
+    std::set<ImageKey> wanted;
+    for (const auto& picture : show.pictures)
+        wanted.insert(picture->key);
+    auto keep = fileSystem.checkFileUsage(static_cast<int>(bank), debugLogger.out());
+    wanted.insert(keep.begin(), keep.end());
+
+    std::vector<Zpoi2FileRef> eraseList;
+    uint64_t freed = 0;
+    for (const auto& [key, file] : fileSystem.files)
+        if (file->isShow() && file->uid == showUid) {
+            debugLogger << "SET SHOW TO ERASE  - " << file->toText() << "\n";
+            freed = zpoi2BlockBytes(file->size);
+            eraseList.push_back(file);
+            break;
+        }
+    debugLogger << "\nCheck files usage: \n";
+    std::map<ImageKey, uint32_t> kept;
+    for (const auto& [key, file] : fileSystem.files) {
+        if (file->isShow())
+            continue;
+        ImageKey imageKey;
+        imageKey.set(file->hash, file->size);
+        if (!wanted.count(imageKey)) {
+            debugLogger << "TO ERASE  - " << file->toText() << "\n";
+            freed += zpoi2BlockBytes(file->size);
+            eraseList.push_back(file);
+        } else {
+            debugLogger << "KEEP FILE - " << file->toText() << "\n";
+            kept.emplace(imageKey, file->uid);
+        }
+    }
+    debugLogger << "Space that will be freed after deletion: " << freed << " bytes\n\n### " << utils::getTimeText()
+                << " New images to upload: \n";
+
+    std::map<ImageKey, uint32_t> uidMap;
+    std::vector<std::pair<ZpoiPictureRef, uint32_t>> uploadList;
+    uint64_t imageSpace = 0;
+    uint64_t imageBytes = 0;
+    for (const auto& picture : show.pictures) {
+        if (uidMap.count(picture->key))
+            continue;
+        auto found = kept.find(picture->key);
+        if (found != kept.end()) {
+            uidMap.emplace(picture->key, found->second);
+            debugLogger << picture->name << " Exist in device\n";
+            continue;
+        }
+        uint32_t uid = utils::getMinutesSince2025();
+        uidMap.emplace(picture->key, uid);
+        uploadList.emplace_back(picture, uid);
+        uint64_t rounded = zpoi2BlockBytes(picture->key.getValue());
+        imageSpace += rounded;
+        imageBytes += picture->key.getValue();
+        debugLogger << picture->name << " Selected to upload  size: " << rounded << " bytes(rounded to 128 KiB)\n";
+    }
+
+    const std::string description = show.describe(uidMap);
+    const uint64_t needed = zpoi2BlockBytes(description.size()) + imageSpace;
+    debugLogger << "\nPreparing json " << name << " Size: " << description.size() << " bytes ~ "
+                << zpoi2BlockBytes(description.size()) << " bytes(rounded to 128 KiB)\n"
+                << "Total space needed: " << needed << " bytes\n";
+
+    // Nothing is erased for a show that cannot fit: the old one stays.
+    if (totalMemory >= 0 && freeMemory >= 0 && needed > static_cast<uint64_t>(freeMemory) * 1024 + freed) {
+        KS_LOG_I(utils::getThreadPrefix() << "Show needs " << needed << " bytes, the prop has "
+                                          << static_cast<uint64_t>(freeMemory) * 1024 + freed);
+        endOfUploadZpoi2Sequence({0, 0}, "Sequence is too large for upload to Bank " + std::to_string(bank));
+        return;
+    }
+
+    for (const auto& file : eraseList)
+        fileSystem.files.erase({file->uid, file->hash});
+    {
+        auto usage = fileSystem.getBankUsage();
+        std::lock_guard bankLock(bankMutex);
+        if (bankUsage.size() == usage.size())
+            for (size_t i = 0; i < usage.size(); ++i)
+                bankUsage[i] = clampToInt(usage[i]);
+    }
+
+    // Erasing.
+    debugLogger << "\n### " << utils::getTimeText() << " Erasing unused files: \n";
+    if (const Zpoi2FileRef refused = eraseFiles(eraseList)) {
+        debugLogger << "Erasing is not confirmed OK, abort\n";
+        setOperationStatus(false, "Uploading aborted");
+        eraseProgress = -1;
+        endOfUploadZpoi2Sequence({0, 0}, "the prop did not confirm erasing " + refused->name);
+        return;
+    }
+    eraseProgress = -1;
+    setErasingDone();
+
+    // Pictures.
+    debugLogger << "\n### " << utils::getTimeText() << " Uploading images: \n";
+    const int steps = static_cast<int>(uploadList.size()) + 1;
+    int step = 1;
+    const float total = static_cast<float>(imageBytes + description.size());
+    float done = 0.0f;
+    float lastEnd = 0.0f;
+    std::string failure;
+    for (const auto& [picture, uid] : uploadList) {
+        setOperationStep("Uploading file", step, steps);
+        int base = -1;
+        {
+            std::lock_guard bankLock(bankMutex);
+            if (bankUsage.size() >= bank)
+                base = bankUsage[bank - 1];
+        }
+        const uint64_t size = picture->key.getValue();
+        const float share = static_cast<float>(size) / total;
+        const float end = done + share;
+        std::string command = "O0x" + hex8(uid) + ",0x" + picture->key.toHexString() + "," +
+                              pictureFileName(picture->name) + "," + fraction(done) + "," + fraction(end) + "," +
+                              std::to_string(bank) + "\n";
+        send(command);
+        lastEnd = end;
+        debugLogger << "### " << utils::getTimeText() << " " << command;
+        utils::sleepMs(10);
+        if (!readConfirmOk(10)) {
+            debugLogger << "Cant create file \n";
+            failure = "the prop did not create the picture " + picture->name;
+            break;
+        }
+        auto pieces = utils::splitToChunks(picture->data, 1024);
+        const float p = static_cast<float>(pieces.size());
+        const float blockKiB = static_cast<float>(zpoi2BlockBytes(size)) / 1024.0f;
+        for (size_t k = 0; k < pieces.size(); ++k) {
+            send(pieces[k]);
+            flushPort();
+            const float kf = static_cast<float>(k);
+            uploadProgress = static_cast<int>((kf * share / p + done) * 100.0f);
+            std::lock_guard bankLock(bankMutex);
+            if (bankUsage.size() >= bank)
+                bankUsage[bank - 1] = base + static_cast<int>(blockKiB / p * kf);
+        }
+        pauseMs(100);
+        if (!readConfirmOk(10)) {
+            debugLogger << "File is not confirmed OK\n";
+            failure = "the prop did not confirm the picture " + picture->name;
+            break;
+        }
+        debugLogger << "### " << utils::getTimeText() << " " << picture->name << " Uploaded\n";
+        ++step;
+        done = end;
+    }
+
+    // The show description; never written when a picture it names is missing.
+    const Zpoi2FileKey showKey{showUid, utils::getMinutesSince2025()};
+    if (failure.empty()) {
+        setOperationStep("Uploading file", step, steps);
+        debugLogger << "\n### " << utils::getTimeText() << " Upload show json: " << name << "\n";
+        std::string command = "O0x" + hex8(showKey.first) + ",0x" + hex8(showKey.second) + "," + utils::lineSafe(name) +
+                              "," + fraction(uploadList.empty() ? 0.0f : lastEnd) + ",1.0," + std::to_string(bank) +
+                              "\n";
+        send(command);
+        debugLogger << "### " << utils::getTimeText() << " " << command;
+        utils::sleepMs(10);
+        if (!readConfirmOk(10)) {
+            debugLogger << "Cant create show file \n";
+            failure = "the prop did not create the show file";
+        } else {
+            debugLogger << "Write show json: \n";
+            std::string line = "W";
+            for (char c : description) {
+                line += c;
+                if (c == '\n') {
+                    debugLogger << line;
+                    send(line);
+                    flushPort();
+                    line = "W";
+                }
+            }
+            send("C\n");
+            debugLogger << "C\n";
+            utils::sleepMs(10);
+            if (readConfirmOk(10)) {
+                debugLogger << "### " << utils::getTimeText() << " C\n " << name << " Uploaded\n";
+                uploadProgress = 100;
+            } else {
+                debugLogger << "File is not confirmed OK\n";
+                failure = "the prop did not confirm the show file";
+            }
+        }
+        setUploadingDone();
+    }
+    if (portLost())
+        failure = "the prop is not connected any more";
+
+    pauseMs(200);
+    endOfUploadZpoi2Sequence(failure.empty() ? showKey : Zpoi2FileKey{0, 0}, failure);
+}
+
+bool ZpoiDevice::endOfUploadZpoi2Sequence(Zpoi2FileKey showKey, std::string failure)
+{
+    loadBanksZpoi2();
+    bool found = false;
+    const bool expected = showKey != Zpoi2FileKey{0, 0};
+    if (expected) {
+        found = fileSystem.files.count(showKey) > 0;
+        for (int attempt = 1; attempt <= 5 && !found && !portLost(); ++attempt) {
+            KS_LOG_I("ERROR load filesystem, try: " << attempt);
+            debugLogger << "ERROR load filesystem, try: " << attempt;
+            pauseMs(500);
+            loadBanksZpoi2();
+            found = fileSystem.files.count(showKey) > 0;
+        }
+        if (!found && failure.empty())
+            failure = "the new show file is not on the prop";
+    }
+
+    if (!failure.empty()) {
+        std::string text = failure.rfind("Sequence is too large", 0) == 0
+                               ? failure
+                               : "Upload to Bank " + std::to_string(uploadBank + 1) + " failed: " + failure;
+        debugLogger << "### " << utils::getTimeText() << " " << text << "\n";
+        KS_LOG_I(utils::getThreadPrefix() << text);
+        setLastMessage(text);
+        pushStatusMessage(text, false);
+    } else if (found) {
+        double seconds = std::round((now() - lastActionTime) * 100.0) / 100.0;
+        std::ostringstream message;
+        message << "Upload finished " << seconds << " sec";
+        debugLogger << "### " << utils::getTimeText() << " " << message.str() << "\n";
+        pushStatusMessage(message.str(), false);
+    }
+
+    // Saved while the port is still claimed: the next upload starts a new log once it is free.
+    debugLogger.save();
+    uploadProgress = -1;
+    isUploading = false;
+    changedFlag = true;
+    setOperationStatus(false, {});
+    serial->busy = false;
+    return found;
+}
+
+bool ZpoiDevice::isSpaceAvailable(int showSizeKiB, int bank)
+{
+    if (totalMemory < 0) {
+        KS_LOG_I("Memory info not found");
+        return true;
+    }
+    if (zpoi2)
+        return freeMemory >= showSizeKiB;
+    if (freeMemory != -1)
+        return true;
+    int available = totalMemory;
+    int own = -1;
+    {
+        std::lock_guard lock(bankMutex);
+        for (int value : bankUsage)
+            available -= std::max(0, value);
+        if (bank >= 0 && static_cast<size_t>(bank) < bankUsage.size())
+            own = bankUsage[bank];
+    }
+    if (own > 0)
+        available += own;
+    KS_LOG_I("Total: " << totalMemory << " KiB Available: " << available << " KiB Show size: " << showSizeKiB
+                       << " KiB");
+    return available >= showSizeKiB;
+}
+
+} // namespace ks

@@ -1,0 +1,43 @@
+#include "core/StatusMessages.h"
+
+
+#include <utility>
+
+namespace ks {
+
+std::mutex statusMessageMutex;
+
+namespace {
+
+std::vector<StatusMessage> statusMessageQueue;
+std::string statusProgressCaption;
+
+} // namespace
+
+void pushStatusMessage(const std::string& text, bool replace)
+{
+    std::lock_guard lock(statusMessageMutex);
+    if (replace)
+        statusMessageQueue.clear();
+    statusMessageQueue.push_back({text, replace});
+}
+
+std::vector<StatusMessage> takeStatusMessages()
+{
+    std::lock_guard lock(statusMessageMutex);
+    return std::exchange(statusMessageQueue, {});
+}
+
+void setStatusProgressCaption(const std::string& text)
+{
+    std::lock_guard lock(statusMessageMutex);
+    statusProgressCaption = text;
+}
+
+std::string takeStatusProgressCaption()
+{
+    std::lock_guard lock(statusMessageMutex);
+    return std::exchange(statusProgressCaption, {});
+}
+
+} // namespace ks

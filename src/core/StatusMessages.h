@@ -1,0 +1,30 @@
+#pragma once
+// Short messages for the user from any thread, shown one after another in the status line at the
+// bottom of the main window.
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace ks {
+
+struct StatusMessage {
+    std::string text;
+    bool replace = false;
+};
+
+// Any thread. With replace, the messages still pending are dropped and this one shows at once
+// (progress texts, the "Saved ..." confirmation).
+void pushStatusMessage(const std::string& text, bool replace);
+// Takes every pending message, in posting order (the status line's update).
+std::vector<StatusMessage> takeStatusMessages();
+
+// The progress caption ("Composing...") that the timeline status bar takes on its next update.
+// Any thread.
+void setStatusProgressCaption(const std::string& text);
+// Returns the caption and empties it.
+std::string takeStatusProgressCaption();
+
+// Guards the pending messages and the progress caption.
+extern std::mutex statusMessageMutex;
+
+} // namespace ks

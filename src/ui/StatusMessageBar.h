@@ -1,0 +1,38 @@
+#pragma once
+// The status line that shows the pending status messages one after another.
+#include "core/StatusMessages.h"
+
+#include <glm/vec2.hpp>
+
+#include <string>
+#include <vector>
+
+namespace ks {
+
+// The status line, owned by the main window, updated and drawn every frame on the main thread.
+class StatusMessageBar {
+public:
+    // The line's upper-left corner; the bar keeps the reference, so relayouts move it.
+    void setPosition(const glm::vec2& position) { position_ = &position; }
+    void update();
+    // "Show running" in red while the show plays, else the message being shown, cut to 225 points.
+    void draw() const;
+
+    // The text shown now; empty when nothing is shown.
+    std::string visibleText() const { return counter_ > 0 ? currentText_ : std::string(); }
+    const std::string& currentText() const { return currentText_; }
+    int counter() const { return counter_; }
+    const std::vector<std::string>& waiting() const { return waiting_; }
+
+    static constexpr size_t maxWaiting = 6;
+
+private:
+    void addMessage(const StatusMessage& message);
+
+    const glm::vec2* position_ = nullptr;
+    std::string currentText_;
+    int counter_ = 0;
+    std::vector<std::string> waiting_;
+};
+
+} // namespace ks

@@ -1,0 +1,203 @@
+#include "core/StatusMessages.h"
+#include "ui/StatusMessageBar.h"
+
+#include "core/ViewState.h"
+#include "draw/DrawFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <thread>
+
+using namespace ks;
+
+namespace {
+
+class StatusMessages : public ::testing::Test {
+protected:
+    // What the line shows in each of `frames` updates, as runs of (text, count); "" is an empty line.
+    std::vector<std::pair<std::string, int>> runFrames(int frames)
+    {
+        std::vector<std::pair<std::string, int>> runs;
+        for (int i = 0; i < frames; ++i) {
+            bar.update();
+            std::string shown = bar.counter() > 0 ? bar.currentText() : "";
+            if (runs.empty() || runs.back().first != shown)
+                runs.emplace_back(shown, 0);
+            ++runs.back().second;
+        }
+        return runs;
+    }
+
+    StatusMessageBar bar;
+};
+
+using Runs = std::vector<std::pair<std::string, int>>;
+
+} // namespace
+
+TEST_F(StatusMessages, aLoneMessageShowsFor179Updates)
+{
+    pushStatusMessage("alone", false);
+    EXPECT_EQ(runFrames(200), (Runs{{"alone", 179}, {"", 21}}));
+}
+
+TEST_F(StatusMessages, messagesOfOneFrameFollowEachOtherWithAnEmptyFrameBetween)
+{
+    pushStatusMessage("a", false);
+    pushStatusMessage("b", false);
+    pushStatusMessage("c", false);
+    EXPECT_EQ(runFrames(310), (Runs{{"a", 60}, {"", 1}, {"b", 60}, {"", 1}, {"c", 179}, {"", 9}}));
+}
+
+TEST_F(StatusMessages, onlyTheLastSixOfOneFrameAreKept)
+{
+    for (char c = '1'; c <= '8'; ++c)
+        pushStatusMessage(std::string(1, c), false);
+    bar.update();
+    EXPECT_EQ(bar.currentText(), "3");
+    EXPECT_EQ(bar.waiting(), (std::vector<std::string>{"4", "5", "6", "7", "8"}));
+}
+
+TEST_F(StatusMessages, replaceDropsPendingAndWaitingAndShowsAtOnce)
+{
+    pushStatusMessage("one", false);
+    pushStatusMessage("two", false);
+    pushStatusMessage("three", false);
+    runFrames(10);
+    EXPECT_EQ(bar.visibleText(), "one");
+
+    pushStatusMessage("pending", false);
+    pushStatusMessage("Composing... 50%", true);
+    EXPECT_EQ(takeStatusMessages().size(), 1u);
+
+    pushStatusMessage("late", false);
+    pushStatusMessage("Saved x.ksp", true);
+    EXPECT_EQ(runFrames(200), (Runs{{"Saved x.ksp", 179}, {"", 21}}));
+}
+
+TEST_F(StatusMessages, progressCaptionIsTakenOnce)
+{
+    setStatusProgressCaption("Composing...");
+    EXPECT_EQ(takeStatusProgressCaption(), "Composing...");
+    EXPECT_EQ(takeStatusProgressCaption(), "");
+}
+
+TEST_F(StatusMessages, pushesFromManyThreadsArriveInEachThreadsOrder)
+{
+    constexpr int threads = 8, perThread = 500;
+    std::vector<std::thread> workers;
+    std::vector<StatusMessage> taken;
+    std::atomic<bool> done = false;
+    std::thread reader([&] {
+        while (!done) {
+            auto batch = takeStatusMessages();
+            taken.insert(taken.end(), batch.begin(), batch.end());
+            setStatusProgressCaption("reader");
+        }
+    });
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([t] {
+            for (int i = 0; i < perThread; ++i) {
+                pushStatusMessage(std::to_string(t) + ":" + std::to_string(i), false);
+                setStatusProgressCaption("worker");
+            }
+        });
+    for (auto& w : workers)
+        w.join();
+    done = true;
+    reader.join();
+    auto rest = takeStatusMessages();
+    taken.insert(taken.end(), rest.begin(), rest.end());
+
+    ASSERT_EQ(taken.size(), static_cast<size_t>(threads * perThread));
+    std::map<int, int> next;
+    for (const auto& m : taken) {
+        int t = std::stoi(m.text.substr(0, m.text.find(':')));
+        int i = std::stoi(m.text.substr(m.text.find(':') + 1));
+        EXPECT_EQ(i, next[t]++) << m.text;
+    }
+}
+
+namespace {
+
+class StatusLineDrawing : public ks::test::DrawFixture {
+protected:
+    void SetUp() override
+    {
+        DrawFixture::SetUp();
+        setTarget({400, 40});
+        bar.setPosition(corner);
+    }
+    // Horizontal extent and colour of what the line queued.
+    struct Queued {
+        int quads = 0;
+        float left = 1e9f, right = -1e9f;
+        fw::ColorA color;
+    };
+    Queued queued() const
+    {
+        Queued q;
+        q.quads = Draw::getQueuedQuads();
+        for (const auto& v : Draw::getQueuedVertices()) {
+            q.left = std::min(q.left, v.position[0]);
+            q.right = std::max(q.right, v.position[0]);
+            q.color = fw::ColorA(v.color[0], v.color[1], v.color[2], v.color[3]);
+        }
+        return q;
+    }
+
+    glm::vec2 corner{20, 4};
+    StatusMessageBar bar;
+};
+
+} // namespace
+
+TEST_F(StatusLineDrawing, showsTheMessageInWhiteCutToTheLine)
+{
+    bar.draw();
+    EXPECT_EQ(Draw::getQueuedQuads(), 0);
+
+    pushStatusMessage(std::string(200, 'W'), false);
+    bar.update();
+    bar.draw();
+    Queued q = queued();
+    EXPECT_GT(q.quads, 3);
+    EXPECT_GE(q.left, corner.x + 13 - 1);
+    EXPECT_LE(q.right, corner.x + 13 + 225 + 1);
+    EXPECT_EQ(q.color, fw::ColorA(1, 1, 1, 1));
+    // The cut text ends in three dots: the last three quads are the same glyph.
+    auto v = Draw::getQueuedVertices();
+    float w1 = v[v.size() - 1].position[0] - v[v.size() - 4].position[0];
+    float w3 = v[v.size() - 9].position[0] - v[v.size() - 12].position[0];
+    EXPECT_FLOAT_EQ(w1, w3);
+    render();
+
+    // Moving the corner moves the line: the bar keeps a reference.
+    corner.x += 50;
+    bar.draw();
+    EXPECT_GE(queued().left, 70 + 13 - 1);
+}
+
+TEST_F(StatusLineDrawing, runsOfNonAsciiBytesShowAsOneQuestionMark)
+{
+    pushStatusMessage("a\xC3\xA9\xC3\xA8z", false);
+    bar.update();
+    bar.draw();
+    EXPECT_EQ(Draw::getQueuedQuads(), 3);
+}
+
+TEST_F(StatusLineDrawing, showRunningInRedWhilePlaying)
+{
+    isPlaying = true;
+    bar.draw();
+    Queued q = queued();
+    EXPECT_EQ(q.quads, 11);  // "Show running" without its blank
+    EXPECT_EQ(q.color, fw::ColorA(1, 0, 0, 1));
+    render();
+
+    pushStatusMessage("hidden while playing", false);
+    bar.update();
+    bar.draw();
+    EXPECT_EQ(queued().quads, 11);
+}
