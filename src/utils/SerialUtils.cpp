@@ -1,5 +1,6 @@
 #include "utils/SerialUtils.h"
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace ks::utils {
@@ -81,6 +82,28 @@ std::string lineSafe(std::string text)
 {
     std::erase_if(text, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
     return text;
+}
+
+std::string printableExcerpt(const std::string& text, size_t maxBytes)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size() && i < maxBytes; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c >= 0x20 && c < 0x7F) {
+            out += char(c);
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    if (text.size() > maxBytes)
+        out += "... (" + std::to_string(text.size()) + " bytes)";
+    return out;
 }
 
 std::string markLineEnds(const std::string& text)

@@ -25,6 +25,9 @@ bool contains(const std::string& text, const std::string& part);
 bool containsAny(const std::string& text, const std::vector<std::string>& parts);
 // Without line ends and NULs, which would end or cut the command that carries the text.
 std::string lineSafe(std::string text);
+// At most `maxBytes` of `text` for a log line: CR and LF as `\r` and `\n`, other bytes outside
+// printable ASCII as `\xHH`, and "... (<size> bytes)" when the text was longer.
+std::string printableExcerpt(const std::string& text, size_t maxBytes);
 // "[n]" before every line feed and "[r]" before every carriage return; both stay.
 std::string markLineEnds(const std::string& text);
 

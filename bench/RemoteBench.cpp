@@ -1,0 +1,100 @@
+// What talking to a remote controller costs: parsing a short "minfo" reply and a 161-line "cp"
+// parameter dump, the duplicate check of an add against 1,000 queued records, and one command's
+// round trip through the serial loop and a simulated remote (the loop's 10 ms read pass allows
+// about 100 a second).
+#include "comm/AbstractSerial.h"
+#include "comm/remote/RemoteCmdList.h"
+#include "comm/remote/RemoteCmdQueue.h"
+#include "comm/remote/RemoteDevice.h"
+#include "sim/RemoteSim.h"
+
+#include <benchmark/benchmark.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <string>
+
+namespace {
+
+const std::string minfoReply =
+    "minfo\r\nINF>HW:KSC-2.1;DT:20210803_20210803;NS:4;M:G;SB:f;ST:idle;VC:3.91;RF:2427\r\nCMD>OK\r\n";
+
+std::string cpDump()
+{
+    std::string text = "cp 0x1a2b\r\n";
+    for (int i = 0; i < 160; ++i)
+        text += "PAR>K:param" + std::to_string(i) + ";V:" + std::to_string(i * 37 % 1000) + ";T:i\r\n";
+    return text + "CMD>OK\r\n";
+}
+
+void BM_ParseMinfoReply(benchmark::State& state)
+{
+    for (auto _ : state) {
+        ks::RemoteCmdList reply("minfo", minfoReply, false);
+        benchmark::DoNotOptimize(reply.ok);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ParseMinfoReply);
+
+void BM_ParseParameterDump(benchmark::State& state)
+{
+    const std::string text = cpDump();
+    for (auto _ : state) {
+        ks::RemoteCmdList reply("cp 0x1a2b", text, false);
+        if (reply.lines.size() != 160)
+            state.SkipWithError("dump not parsed");
+        benchmark::DoNotOptimize(reply.lines.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ParseParameterDump);
+
+// An add that walks all 1,000 queued records and is dropped as the twin of the last one.
+void BM_DuplicateCheckAtThousandRecords(benchmark::State& state)
+{
+    const int mode = int(state.range(0));
+    ks::RemoteCmdQueue queue(nullptr, nullptr, nullptr);
+    for (int i = 0; i < 1000; ++i)
+        queue.addUniqueRaw(ks::RemoteCmd("dcmd" + std::to_string(i) + " 0x1a,fsi"));
+    const ks::RemoteCmd twin = ks::RemoteCmd("dcmd999 0x1a,fsi").setDedupMode(mode);
+    for (auto _ : state)
+        queue.addUniqueRaw(twin);
+    if (queue.size() != 1000)
+        state.SkipWithError("the twin was queued");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DuplicateCheckAtThousandRecords)->Arg(1)->Arg(2);
+
+void BM_RoundTripThroughTheSimulator(benchmark::State& state)
+{
+    ks::sim::RemoteSim sim;
+    auto remote = std::make_shared<ks::RemoteDevice>(ks::AbstractSerial::makePort(sim.path()), nullptr,
+                                                     ks::RemoteType::Classic);
+    std::mutex mutex;
+    std::condition_variable answered;
+    int replies = 0;
+    int failures = 0;
+    for (auto _ : state) {
+        int expected = 0;
+        {
+            std::lock_guard lock(mutex);
+            expected = replies + 1;
+        }
+        remote->cmdQueue->addRecord(ks::RemoteCmd("gping 0").setReplyCallbackAlways([&](ks::RemoteCmdList reply) {
+            std::lock_guard lock(mutex);
+            ++replies;
+            failures += reply.ok ? 0 : 1;
+            answered.notify_all();
+        }));
+        std::unique_lock lock(mutex);
+        answered.wait(lock, [&] { return replies >= expected; });
+    }
+    remote->stop();
+    if (failures > 0)
+        state.SkipWithError("a command was not answered OK");
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RoundTripThroughTheSimulator)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,107 @@
+#pragma once
+// The command queue of one remote controller. Any thread adds (the main thread's user actions,
+// reply callbacks on the serial thread, workers); the remote's serial loop is the only consumer.
+// Every operation takes the queue's mutex for its own duration only, so a callback may add to
+// the queue it came from.
+//
+// Three rules sit on top of first-in first-out:
+// - A duplicate check per record (`RemoteCmd::dedupMode`) that compares with queued records only.
+// - A lock: an upload or firmware procedure that owns the remote calls lock(); from then on every
+//   ordinary add, exclusive ones included, is dropped without notice, while the procedure's own
+//   records go in through addUniqueRaw and addAll and the loop's retries through pushFront. The
+//   procedure ends it with unlock() or with a record whose `releaseLock` is set.
+// - An exclusive add for user actions that must go out at once: it drops every pending record
+//   that is not protected and adds its own, protected.
+#include "comm/remote/RemoteCmd.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ks {
+
+class AbstractSerial;
+class FirmwareConfig;
+class RqFirmware;
+
+class RemoteCmdQueue {
+public:
+    using LineListener = std::function<void(const std::string& line)>;
+
+    RemoteCmdQueue(std::shared_ptr<AbstractSerial> serial, std::shared_ptr<FirmwareConfig> firmwareConfig,
+                   std::shared_ptr<RqFirmware> rqFirmware);
+    RemoteCmdQueue(const RemoteCmdQueue&) = delete;
+    RemoteCmdQueue& operator=(const RemoteCmdQueue&) = delete;
+
+    // Appends a copy unless the record's duplicate check finds a match; ignores the lock.
+    void addUniqueRaw(const RemoteCmd& record);
+    // Dropped while locked, otherwise addUniqueRaw.
+    void addRecord(const RemoteCmd& record);
+    // All records in order, in one step; no duplicate check, ignores the lock.
+    void addAll(const std::vector<RemoteCmd>& records);
+    // Goes out next; no duplicate check, ignores the lock.
+    void pushFront(const RemoteCmd& record);
+    // Marks `record` protected (also when refused); refused while locked; otherwise drops every
+    // unprotected record and appends a copy through addUniqueRaw.
+    void addExclusiveRecord(RemoteCmd& record);
+    // The first record, or nothing when the queue is empty (another thread may have just
+    // cleared it).
+    std::optional<RemoteCmd> popFront();
+    void dropFront();
+    bool isEmpty();
+    // Returns as soon as a record is queued, or after `limit`; true when one is.
+    bool waitForRecord(std::chrono::milliseconds limit);
+    size_t size();
+    void clear();
+    // Lines read from the remote go nowhere again. Serial thread only, like the listener itself.
+    void disableListenLines();
+
+    // The lock of a procedure that owns the remote; survives an exclusive add that runs while
+    // it is taken.
+    void lock();
+    void unlock();
+
+    // Convenience adds: a record of `command` with the named fields set, through addRecord (so
+    // dropped while locked), or through addExclusiveRecord for the exclusive ones.
+    void add(const std::string& command);
+    void addNoReply(const std::string& command);
+    void addDelayed(const std::string& command, int64_t delayAfterMs);
+    void addWithCallback(const std::string& command, RemoteCmd::ReplyCallback callback);
+    void addUnique(const std::string& command, int dedupMode);
+    void addUniqueWithCallback(const std::string& command, RemoteCmd::ReplyCallback callback, int dedupMode);
+    void addWithFollowUp(const std::string& command, const std::string& followUp);
+    void addAlwaysWithAttempts(const std::string& command, RemoteCmd::ReplyCallback callback, int readAttempts);
+    void addAlwaysDelayed(const std::string& command, int64_t delayAfterMs, RemoteCmd::ReplyCallback callback);
+    void addAlwaysUnique(const std::string& command, RemoteCmd::ReplyCallback callback, int dedupMode);
+    void addExclusive(const std::string& command);
+    void addExclusiveDelayed(const std::string& command, int64_t delayAfterMs);
+
+    std::shared_ptr<RqFirmware> rqFirmware;
+    std::shared_ptr<AbstractSerial> serial;
+    std::shared_ptr<FirmwareConfig> firmwareConfig;
+    // Sees every raw line the serial loop reads, line end included. Always callable.
+    LineListener callbackListenLines;
+    // Set while a procedure or an exclusive add owns the queue; ordinary adds are dropped.
+    std::atomic<bool> locked{false};
+
+private:
+    // True when `record` must be dropped as a duplicate; `mutex` held.
+    bool isDuplicate(const RemoteCmd& record) const;
+
+    std::mutex mutex;
+    std::condition_variable added;
+    std::vector<RemoteCmd> commands;
+    // lock() was called and unlock() not yet: an exclusive add must leave `locked` set.
+    bool procedureLocked = false;
+};
+
+using RemoteCmdQueueRef = std::shared_ptr<RemoteCmdQueue>;
+
+} // namespace ks

@@ -1,0 +1,197 @@
+// The remote's serial loop: write each queued command, read its reply, hand it to the record.
+#include "comm/AbstractSerial.h"
+#include "comm/remote/RemoteDevice.h"
+#include "fw/Log.h"
+#include "utils/SerialUtils.h"
+#include "utils/Thread.h"
+
+namespace ks {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The line without its terminator; a remote that ends lines with LF alone reads the same.
+std::string withoutLineEnd(const std::string& line)
+{
+    size_t end = line.size();
+    if (end > 0 && line[end - 1] == '\n')
+        --end;
+    if (end > 0 && line[end - 1] == '\r')
+        --end;
+    return line.substr(0, end);
+}
+
+bool isFinalLine(const std::string& line)
+{
+    return line.rfind("CMD>", 0) == 0 || line.rfind("CFG>", 0) == 0;
+}
+
+} // namespace
+
+void RemoteDevice::serialLoop()
+{
+    while (running) {
+        std::optional<RemoteCmd> record = cmdQueue->popFront();
+        if (!record) {
+            // The firmware updater's idle work belongs here once the remote has one. A new record
+            // ends the wait; a stop is seen within one wait.
+            cmdQueue->waitForRecord(std::chrono::milliseconds(idlePauseMs));
+            continue;
+        }
+        process(*record);
+    }
+}
+
+void RemoteDevice::writeCommand(const std::string& text)
+{
+    if (serial)
+        serial->write(text + "\n");
+}
+
+void RemoteDevice::process(RemoteCmd& record)
+{
+    writeCommand(record.command);
+    pauseMs(record.delayBeforeReadMs);
+    if (!record.noReply) {
+        RemoteCmdList reply = readReply(record);
+        if (running) {
+            handleReply(record, std::move(reply));
+        } else if (record.callbackAlways) {
+            // Stopped mid-command: whoever waits for the outcome learns it never came.
+            record.dispatch(RemoteCmdList(record.command, "", record.noEcho));
+        }
+    }
+    if (record.releaseLock)
+        releaseLocks();
+}
+
+void RemoteDevice::handleReply(const RemoteCmd& record, RemoteCmdList reply)
+{
+    if (!reply.returned && !reply.noResponse) {
+        // Neither an answer nor silence (lines of another command, an echo that did not match):
+        // a procedure waiting on it must still hear that it failed.
+        KS_LOG_I(utils::getThreadPrefix() << "COM <<< " << record.command << " unusable reply: "
+                                          << utils::printableExcerpt(reply.reply, excerptBytes));
+        reply.noResponse = true;
+    }
+    if (reply.returned) {
+        record.dispatch(reply);
+        pauseMs(record.delayAfterMs);
+        if (record.retryOnError1 && reply.error == "Error 1") {
+            if (record.error1Retries < RemoteCmd::maxError1Retries) {
+                RemoteCmd again = record;
+                ++again.error1Retries;
+                cmdQueue->pushFront(again);
+                pauseMs(10);
+            } else {
+                KS_LOG_I(utils::getThreadPrefix() << "COM <<< " << record.command << " still Error 1 after "
+                                                  << record.error1Retries << " retries, given up");
+            }
+        }
+        sendFollowUp(record);
+    }
+    if (reply.noResponse) {
+        KS_LOG_I(utils::getThreadPrefix() << "COM <<< " << record.command << " NOT RESPONDING!");
+        if (record.command == "minfo")
+            notResponding.exchange(true);
+        if (record.callbackAlways)
+            record.dispatch(reply);
+    }
+}
+
+void RemoteDevice::releaseLocks()
+{
+    if (serial)
+        serial->busy.exchange(false);
+    cmdQueue->unlock();
+}
+
+void RemoteDevice::sendFollowUp(const RemoteCmd& record)
+{
+    if (record.followUp.empty())
+        return;
+    for (int attempt = 1; attempt <= followUpAttempts; ++attempt) {
+        const RemoteCmd followUp(record.followUp);
+        writeCommand(followUp.command);
+        if (readReply(followUp).ok || !running)
+            return;
+        if (attempt < followUpAttempts && !pauseMs(followUpPauseMs))
+            return;
+    }
+    KS_LOG_I(utils::getThreadPrefix() << "COM <<< " << record.followUp << " not confirmed after "
+                                      << followUpAttempts << " attempts");
+}
+
+bool RemoteDevice::portHasBytes()
+{
+    return serial && serial->available() > 0;
+}
+
+RemoteCmdList RemoteDevice::readReply(const RemoteCmd& record)
+{
+    std::string command = record.command;
+    std::string collected;
+    bool echo = false;
+    bool end = false;
+    // Everything read for this reply, lines before the echo included, for the flood limit.
+    size_t taken = 0;
+    std::string head;
+    bool flooded = false;
+    // A line whose end has not arrived yet is finished by the next read.
+    std::string partial;
+
+    auto handleLine = [&](const std::string& line) {
+        cmdQueue->callbackListenLines(line);
+        const std::string trimmed = withoutLineEnd(line);
+        if (listenGroup)
+            collectGroupAddress(trimmed);
+        if (!echo && !record.noEcho) {
+            if (trimmed == command) {
+                echo = true;
+            } else if (command.size() >= 3 && !trimmed.empty() && command.find(trimmed) != std::string::npos) {
+                // The remote echoed only part of the command.
+                echo = true;
+                command = trimmed;
+            } else {
+                return;
+            }
+        }
+        collected += line;
+        if (isFinalLine(line))
+            end = true;
+    };
+
+    for (int pass = 0; pass < record.readAttempts && running && !end && !flooded; ++pass) {
+        const auto passStart = Clock::now();
+        while (!end && running && portHasBytes()) {
+            const std::string chunk = serial->readLine();
+            if (chunk.empty())
+                break;
+            taken += chunk.size();
+            if (head.size() < excerptBytes)
+                head += chunk.substr(0, excerptBytes - head.size());
+            partial += chunk;
+            if (partial.back() == '\n') {
+                handleLine(partial);
+                partial.clear();
+            }
+            if (taken > maxReplyBytes || Clock::now() - passStart > maxPassTime) {
+                flooded = true;
+                break;
+            }
+        }
+        // A finished reply is handed over at once; the pause is for a remote still answering.
+        if (!end)
+            pauseMs(passPauseMs);
+    }
+    if (flooded) {
+        KS_LOG_I(utils::getThreadPrefix() << "COM <<< " << record.command << " the remote keeps sending, reply cut after "
+                                          << taken << " bytes: " << utils::printableExcerpt(head, excerptBytes));
+        return RemoteCmdList(record.command, "", record.noEcho);
+    }
+    if (!partial.empty() && running)
+        handleLine(partial);
+    return RemoteCmdList(command, collected, record.noEcho);
+}
+
+} // namespace ks

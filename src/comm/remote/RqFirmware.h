@@ -1,0 +1,43 @@
+#pragma once
+// The firmware record of one remote controller: its firmware dates, mode letter and kind. Made by
+// the remote and shared with its command queue and the radio props behind it. The serial thread
+// fills it from the remote's replies while other threads read it, so every field is atomic or
+// behind the record's own mutex.
+#include "comm/RemoteType.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace ks {
+
+class RqFirmware {
+public:
+    explicit RqFirmware(RemoteType remoteKind) : remoteKind(remoteKind) {}
+    RqFirmware(const RqFirmware&) = delete;
+    RqFirmware& operator=(const RqFirmware&) = delete;
+
+    // The remote's mode letter ("G" addresses props by bit masks); empty until known.
+    std::string getMode() const
+    {
+        std::lock_guard lock(modeMutex);
+        return mode;
+    }
+    void setMode(const std::string& value)
+    {
+        std::lock_guard lock(modeMutex);
+        mode = value;
+    }
+
+    // Dates yyyymmdd; -1 until the remote has told them.
+    std::atomic<int> firmwareDate{-1};
+    // The Zuvevu Ziv's second chip.
+    std::atomic<int> secondChipDate{-1};
+    std::atomic<RemoteType> remoteKind;
+
+private:
+    mutable std::mutex modeMutex;
+    std::string mode;
+};
+
+} // namespace ks

@@ -1,0 +1,275 @@
+// The command record and the remote's command queue: duplicates, the lock, the exclusive add.
+#include "comm/remote/RemoteCmdQueue.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using ks::RemoteCmd;
+using ks::RemoteCmdList;
+using ks::RemoteCmdQueue;
+
+namespace {
+
+RemoteCmdQueue makeQueue()
+{
+    return RemoteCmdQueue(nullptr, nullptr, nullptr);
+}
+
+std::vector<std::string> drain(RemoteCmdQueue& queue)
+{
+    std::vector<std::string> out;
+    while (auto record = queue.popFront())
+        out.push_back(record->command);
+    return out;
+}
+
+} // namespace
+
+TEST(RemoteCmd, firstWord)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"dcmd 0x1a,sd", "dcmd"}, {"   dcmd  0x1a", "dcmd"}, {"minfo", "minfo"}, {"", ""}, {"   ", ""},
+    };
+    for (const auto& [command, word] : cases)
+        EXPECT_EQ(RemoteCmd(command).getFirstWord(), word) << command;
+}
+
+TEST(RemoteCmd, settersChainAndDispatchCallsInOrder)
+{
+    std::vector<std::string> calls;
+    RemoteCmd record = RemoteCmd("ldsoff")
+                           .setReplyCallback([&](RemoteCmdList reply) { calls.push_back("reply " + reply.command); })
+                           .setProgressCallback([&](int value) { calls.push_back("progress " + std::to_string(value)); },
+                                                42)
+                           .setDoneCallback([&] { calls.push_back("done"); })
+                           .setLegacyEndCallback([&](RemoteCmdList, int bank, std::string name) {
+                               calls.push_back("legacy " + std::to_string(bank) + " " + name);
+                           },
+                                                 2, "show")
+                           .setAfterErasingCallback([&](RemoteCmdList, int bank) {
+                               calls.push_back("erased " + std::to_string(bank));
+                           },
+                                                    3)
+                           .setProtected(true)
+                           .setDedupMode(2);
+    EXPECT_TRUE(record.isProtected);
+    EXPECT_EQ(record.dedupMode, 2);
+    EXPECT_FALSE(record.callbackAlways);
+    record.dispatch(RemoteCmdList("ldsoff", "ldsoff\r\nCMD>OK\r\n", false));
+    EXPECT_EQ(calls, (std::vector<std::string>{"reply ldsoff", "progress 42", "done", "legacy 3 show", "erased 3"}));
+
+    RemoteCmd always("x");
+    always.setReplyCallbackAlways([](RemoteCmdList) {});
+    EXPECT_TRUE(always.callbackAlways);
+    // Nothing set: nothing to call, and no failure.
+    RemoteCmd("y").dispatch(RemoteCmdList());
+}
+
+TEST(RemoteCmdQueue, duplicateModes)
+{
+    struct Case {
+        const char* queued;
+        const char* added;
+        int mode;
+        size_t size;
+    };
+    const Case cases[] = {
+        {"dcmd 0x2b,fsi", "dcmd 0x1a,sd", 2, 1},
+        {"dcmd 0x2b,fsi", "dcmd 0x1a,sd", 1, 2},
+        {"dcmd 0x2b,fsi", "dcmd 0x2b,fsi", 1, 1},
+        {"dcmd 0x2b,fsi", "dcmd 0x2b,fsi", 0, 2},
+        {"  dcmd 0x2b", "dcmd", 2, 1},
+        {"   ", "", 2, 1},
+        {"minfo", "minfo ", 1, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.added) + " mode " + std::to_string(c.mode));
+        auto queue = makeQueue();
+        queue.add(c.queued);
+        queue.addUnique(c.added, c.mode);
+        EXPECT_EQ(queue.size(), c.size);
+    }
+}
+
+TEST(RemoteCmdQueue, whileLockedOnlyTheProceduresOwnRecordsPass)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RemoteCmdQueue&)> add;
+        bool queued;
+    };
+    const Case cases[] = {
+        {"add", [](RemoteCmdQueue& q) { q.add("x"); }, false},
+        {"addUniqueWithCallback", [](RemoteCmdQueue& q) { q.addUniqueWithCallback("x", [](RemoteCmdList) {}, 1); },
+         false},
+        {"addExclusive", [](RemoteCmdQueue& q) { q.addExclusive("x"); }, false},
+        {"addAlwaysDelayed", [](RemoteCmdQueue& q) { q.addAlwaysDelayed("x", 5, [](RemoteCmdList) {}); }, false},
+        {"addUniqueRaw", [](RemoteCmdQueue& q) { q.addUniqueRaw(RemoteCmd("x")); }, true},
+        {"addAll", [](RemoteCmdQueue& q) { q.addAll({RemoteCmd("x")}); }, true},
+        {"pushFront", [](RemoteCmdQueue& q) { q.pushFront(RemoteCmd("x")); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto queue = makeQueue();
+        queue.addUniqueRaw(RemoteCmd("first"));
+        queue.lock();
+        c.add(queue);
+        EXPECT_EQ(queue.size(), c.queued ? 2u : 1u);
+        queue.unlock();
+        queue.clear();
+        c.add(queue);
+        EXPECT_EQ(drain(queue), std::vector<std::string>{"x"});
+    }
+}
+
+TEST(RemoteCmdQueue, recordsGoOutInOrderAndRetriesFirst)
+{
+    auto queue = makeQueue();
+    queue.add("a");
+    queue.addAll({RemoteCmd("b"), RemoteCmd("b")});
+    // A twin of a queued record still goes in front.
+    queue.pushFront(RemoteCmd("b").setDedupMode(1));
+    queue.addDelayed("c", 20);
+    EXPECT_EQ(drain(queue), (std::vector<std::string>{"b", "a", "b", "b", "c"}));
+    EXPECT_TRUE(queue.isEmpty());
+    // An empty queue, for instance one another thread just cleared, yields nothing.
+    EXPECT_FALSE(queue.popFront().has_value());
+    queue.dropFront();
+    queue.add("d");
+    queue.add("e");
+    queue.dropFront();
+    EXPECT_EQ(drain(queue), std::vector<std::string>{"e"});
+}
+
+TEST(RemoteCmdQueue, convenienceAddsSetTheirFields)
+{
+    auto queue = makeQueue();
+    queue.addNoReply("a");
+    queue.addWithFollowUp("b", "gstat");
+    queue.addAlwaysWithAttempts("c", [](RemoteCmdList) {}, 7);
+    queue.addAlwaysDelayed("d", 30, [](RemoteCmdList) {});
+    queue.addAlwaysUnique("e", [](RemoteCmdList) {}, 2);
+    queue.addExclusiveDelayed("f", 40);
+    // The exclusive add threw out the unprotected a..e.
+    auto f = queue.popFront();
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->command, "f");
+    EXPECT_EQ(f->delayAfterMs, 40);
+    EXPECT_TRUE(f->isProtected);
+
+    queue.addNoReply("a");
+    queue.addWithFollowUp("b", "gstat");
+    queue.addAlwaysWithAttempts("c", [](RemoteCmdList) {}, 7);
+    queue.addAlwaysDelayed("d", 30, [](RemoteCmdList) {});
+    queue.addAlwaysUnique("e", [](RemoteCmdList) {}, 2);
+    auto a = queue.popFront(), b = queue.popFront(), c = queue.popFront(), d = queue.popFront(), e = queue.popFront();
+    ASSERT_TRUE(a && b && c && d && e);
+    EXPECT_TRUE(a->noReply);
+    EXPECT_EQ(b->followUp, "gstat");
+    EXPECT_TRUE(c->callbackAlways && c->onReply);
+    EXPECT_EQ(c->readAttempts, 7);
+    EXPECT_TRUE(d->callbackAlways);
+    EXPECT_EQ(d->delayAfterMs, 30);
+    EXPECT_TRUE(e->callbackAlways);
+    EXPECT_EQ(e->dedupMode, 2);
+}
+
+TEST(RemoteCmdQueue, exclusiveAddKeepsOnlyProtectedRecords)
+{
+    auto queue = makeQueue();
+    queue.add("poll 1");
+    queue.addUniqueRaw(RemoteCmd("play 1").setProtected(true));
+    queue.add("poll 2");
+    RemoteCmd stop("lstop 0");
+    queue.addExclusiveRecord(stop);
+    EXPECT_TRUE(stop.isProtected);
+    EXPECT_FALSE(queue.locked);
+    auto first = queue.popFront();
+    auto second = queue.popFront();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->command, "play 1");
+    EXPECT_EQ(second->command, "lstop 0");
+    EXPECT_TRUE(second->isProtected);
+    EXPECT_TRUE(queue.isEmpty());
+
+    // Refused while locked, the record is marked all the same.
+    queue.lock();
+    RemoteCmd refused("gmute 0");
+    queue.addExclusiveRecord(refused);
+    EXPECT_TRUE(refused.isProtected);
+    EXPECT_TRUE(queue.isEmpty());
+    EXPECT_TRUE(queue.locked);
+}
+
+TEST(RemoteCmdQueue, aLockTakenDuringExclusiveAddsOutlastsThem)
+{
+    // Whenever the procedure's lock falls inside an exclusive add, the add must leave it; over
+    // many rounds some lock lands there.
+    for (int round = 0; round < 300; ++round) {
+        auto queue = makeQueue();
+        std::atomic<int> adds{0};
+        std::atomic<bool> stop{false};
+        std::thread user([&] {
+            while (!stop) {
+                queue.addExclusive("gping 0");
+                ++adds;
+            }
+        });
+        while (adds < 20) {
+        }
+        queue.lock();
+        stop = true;
+        user.join();
+        ASSERT_TRUE(queue.locked) << "round " << round;
+        queue.add("dropped");
+        const auto left = drain(queue);
+        EXPECT_TRUE(left.empty() || left.back() != "dropped");
+    }
+}
+
+TEST(RemoteCmdQueue, listenLinesIgnoreByDefaultAndAfterDisable)
+{
+    auto queue = makeQueue();
+    queue.callbackListenLines("INF>x\r\n");
+    std::vector<std::string> heard;
+    queue.callbackListenLines = [&](const std::string& line) { heard.push_back(line); };
+    queue.callbackListenLines("a\r\n");
+    queue.disableListenLines();
+    queue.callbackListenLines("b\r\n");
+    EXPECT_EQ(heard, std::vector<std::string>{"a\r\n"});
+}
+
+TEST(RemoteCmdQueue, producersConsumerAndClearAtOnce)
+{
+    auto queue = makeQueue();
+    std::atomic<bool> done{false};
+    std::atomic<int> popped{0};
+    std::thread consumer([&] {
+        while (!done || !queue.isEmpty())
+            if (queue.popFront())
+                ++popped;
+    });
+    std::thread clearer([&] {
+        while (!done)
+            queue.clear();
+    });
+    std::vector<std::thread> producers;
+    for (int p = 0; p < 3; ++p)
+        producers.emplace_back([&, p] {
+            for (int i = 0; i < 2000; ++i) {
+                queue.add("cmd " + std::to_string(p));
+                queue.addUnique("cmd " + std::to_string(i), 2);
+                if (i % 100 == 0)
+                    queue.addExclusive("x");
+            }
+        });
+    for (auto& t : producers)
+        t.join();
+    done = true;
+    clearer.join();
+    consumer.join();
+    EXPECT_TRUE(queue.isEmpty());
+    EXPECT_FALSE(queue.locked);
+}
