@@ -1,6 +1,6 @@
 // Feeds arbitrary text to the binary show compiler: it must never crash, a show it accepts must
 // be self-consistent (trailer offset + trailer = size, magic in place), and the same text fed in
-// pieces cut anywhere must compile to the same bytes.
+// chunks cut anywhere must compile to the same bytes.
 #include "export/ZpoiCompiler.h"
 
 #include <algorithm>
@@ -39,15 +39,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ks::ZpoiCompiler compiler(text);
     const std::string& out = compiler.output;
 
-    // Pieces whose lengths come from the text itself.
-    ks::ZpoiCompiler pieces;
+    // Chunks whose lengths come from the text itself.
+    ks::ZpoiCompiler chunks;
     for (size_t at = 0; at < size;) {
         const size_t n = std::min<size_t>(size - at, 1 + data[at] % 23);
-        pieces.feed(std::string_view(text).substr(at, n));
+        chunks.feed(std::string_view(text).substr(at, n));
         at += n;
     }
-    pieces.finish();
-    if (!sameShow(pieces.output, out) || pieces.failed != compiler.failed || pieces.resultCode != compiler.resultCode) {
+    chunks.finish();
+    if (!sameShow(chunks.output, out) || chunks.failed != compiler.failed || chunks.resultCode != compiler.resultCode) {
         std::abort();
     }
 

@@ -220,29 +220,29 @@ void ZpoiCompiler::reserveOutput(size_t bytes)
     utils::reserveLarge(output, bytes);
 }
 
-void ZpoiCompiler::feed(std::string_view piece)
+void ZpoiCompiler::feed(std::string_view chunk)
 {
     if (stopped) {
         return;
     }
     if (!carry.empty()) {
-        const size_t end = piece.find('\n');
+        const size_t end = chunk.find('\n');
         if (end == std::string_view::npos) {
-            carry.append(piece);
+            carry.append(chunk);
             return;
         }
-        carry.append(piece.substr(0, end + 1));
-        piece.remove_prefix(end + 1);
+        carry.append(chunk.substr(0, end + 1));
+        chunk.remove_prefix(end + 1);
         compileLines(carry);
         carry.clear();
     }
-    const size_t last = piece.rfind('\n');
+    const size_t last = chunk.rfind('\n');
     if (last != std::string_view::npos) {
-        compileLines(piece.substr(0, last + 1));
-        piece.remove_prefix(last + 1);
+        compileLines(chunk.substr(0, last + 1));
+        chunk.remove_prefix(last + 1);
     }
     if (!stopped) {
-        carry.assign(piece);
+        carry.assign(chunk);
     }
 }
 

@@ -23,7 +23,7 @@ using SequenceUidClock = std::function<void(uint64_t& seconds, uint64_t& nanosec
 void setSequenceUidClock(SequenceUidClock clock);
 
 class ZpoiCompiler;
-// Compiles the complete lines of the piece the compiler is fed into `output`, starting the show
+// Compiles the complete lines of the chunk the compiler is fed into `output`, starting the show
 // on the first call; 0 on success, else -1 .. -4.
 int iZPOI(ZpoiCompiler& compiler, std::string& output);
 
@@ -38,15 +38,15 @@ public:
 
     // Compiles the whole text.
     explicit ZpoiCompiler(const std::string& text);
-    // A compiler that takes its text in pieces: feed them in order, then finish.
+    // A compiler that takes its text in chunks: feed them in order, then finish.
     ZpoiCompiler();
     ~ZpoiCompiler();
     ZpoiCompiler(const ZpoiCompiler&) = delete;
     ZpoiCompiler& operator=(const ZpoiCompiler&) = delete;
 
-    // Compiles the complete lines of `piece`; a line cut at its end is completed by the next
-    // piece. Lines after "*E" or after an error are not read.
-    void feed(std::string_view piece);
+    // Compiles the complete lines of `chunk`; a line cut at its end is completed by the next
+    // chunk. Lines after "*E" or after an error are not read.
+    void feed(std::string_view chunk);
     // Ends the compile: a cut last line is dropped (it is not a line), `failed` is decided and the
     // work tables are released. Feeding afterwards does nothing.
     void finish();

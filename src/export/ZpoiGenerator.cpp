@@ -22,7 +22,7 @@ namespace {
 
 // Gap runs only get split once they would need four digits, which the compiler cannot read.
 constexpr int kLongestGapRun = 999;
-// A compiler fed while the text is written gets pieces of about this size: small enough to stay
+// A compiler fed while the text is written gets chunks of about this size: small enough to stay
 // in the cache, large enough that feeding costs nothing.
 constexpr size_t kPassBytes = 64 * 1024;
 // Picture columns are gathered a tile at a time, the tile read row by row in memory order.

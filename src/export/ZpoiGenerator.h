@@ -146,7 +146,7 @@ public:
     std::shared_ptr<Zpoi2imageCache> imageCache;
 
 private:
-    // The text being written: kept whole, or handed to a compiler in pieces of whole lines.
+    // The text being written: kept whole, or handed to a compiler in chunks of whole lines.
     struct TextOut {
         std::string text;
         ZpoiCompiler* compiler = nullptr;

@@ -80,9 +80,9 @@ TEST_F(ZpoiStream, streamedBinaryEqualsTheCompiledText)
     EXPECT_LT(complete, 300);
 }
 
-TEST_F(ZpoiStream, longShowIsFedInManyPieces)
+TEST_F(ZpoiStream, longShowIsFedInManyChunks)
 {
-    // A noisy picture makes a text of several megabytes, so the compiler gets it in many pieces.
+    // A noisy picture makes a text of several megabytes, so the compiler gets it in many chunks.
     test::GeneratedShow show;
     show.segment = DeviceSegment(150, HardwareParams(1840.0, 1000.0, 96.0f, 2));
     show.range = {0, 6000, true};
@@ -123,7 +123,7 @@ TEST_F(ZpoiStream, nothingToWriteGivesNoShow)
     EXPECT_EQ(messages[0].text, "The track does not contain images");
 }
 
-TEST_F(ZpoiStream, piecesCutAnywhereCompileLikeTheWholeText)
+TEST_F(ZpoiStream, chunksCutAnywhereCompileLikeTheWholeText)
 {
     // Texts that compile, and the same texts cut short, without their last line feed, with a
     // carriage return, a stray command or a line that does not start with "*".
@@ -145,16 +145,16 @@ TEST_F(ZpoiStream, piecesCutAnywhereCompileLikeTheWholeText)
         const std::string& text = texts[t];
         const ZpoiCompiler whole(text);
         for (int round = 0; round < 4; ++round) {
-            ZpoiCompiler pieces;
+            ZpoiCompiler chunks;
             for (size_t at = 0; at < text.size();) {
                 const size_t n = std::min<size_t>(text.size() - at, round == 0 ? 1 : random() % 40);
-                pieces.feed(std::string_view(text).substr(at, n));
+                chunks.feed(std::string_view(text).substr(at, n));
                 at += n;
             }
-            pieces.finish();
-            EXPECT_EQ(withoutRandomBits(pieces.output), withoutRandomBits(whole.output));
-            EXPECT_EQ(pieces.failed, whole.failed);
-            EXPECT_EQ(pieces.resultCode, whole.resultCode);
+            chunks.finish();
+            EXPECT_EQ(withoutRandomBits(chunks.output), withoutRandomBits(whole.output));
+            EXPECT_EQ(chunks.failed, whole.failed);
+            EXPECT_EQ(chunks.resultCode, whole.resultCode);
         }
     }
 }
