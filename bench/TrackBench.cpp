@@ -23,12 +23,19 @@ std::shared_ptr<AbstractElement> solidAt(int32_t start)
     return e;
 }
 
-// Elements back to back, every tenth one selected.
+// Elements back to back, every tenth one selected. Added in one batch in time order (each
+// goes to the end, one neighbour refresh): the set-up stays linear in the track's size.
 Track makeTrack()
 {
     Track track;
+    std::vector<std::shared_ptr<AbstractElement>> elements;
+    elements.reserve(kTrackSize);
     for (int i = 0; i < kTrackSize; ++i)
-        track.addElement(solidAt(i * kLength), false);
+        elements.push_back(solidAt(i * kLength));
+    // A batch may extend the show's end; single adds here did not.
+    const int32_t showEnd = showEndTime;
+    track.addElements(elements);
+    showEndTime = showEnd;
     track.deselectAll();
     for (int i = 0; i < kTrackSize; i += kTrackSize / kSelected)
         track.elements[static_cast<size_t>(i)]->selected = true;

@@ -53,11 +53,16 @@ const std::vector<std::shared_ptr<ks::ElementData>>& cachedShow()
     return elements;
 }
 
+void setRange()
+{
+    ks::showStartTime = 0;
+    ks::showEndTime = kElements * kElementMs;
+}
+
 void BM_ZpoiTextWriting(benchmark::State& state)
 {
     const auto& elements = cachedShow();
-    ks::showStartTime = 0;
-    ks::showEndTime = kElements * kElementMs;
+    setRange();
     for (auto _ : state) {
         ks::ZpoiGenerator generator;
         std::string text = generator.getZpoiData(elements, segment());
@@ -68,8 +73,7 @@ void BM_ZpoiTextWriting(benchmark::State& state)
 
 void BM_ZpoiCompile(benchmark::State& state)
 {
-    ks::showStartTime = 0;
-    ks::showEndTime = kElements * kElementMs;
+    setRange();
     ks::ZpoiGenerator generator;
     const std::string text = generator.getZpoiData(cachedShow(), segment());
     for (auto _ : state) {
@@ -82,7 +86,60 @@ void BM_ZpoiCompile(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kPixels);
 }
 
+// The text, then its compile: what a generation that keeps both does.
+void BM_ZpoiTextThenCompile(benchmark::State& state)
+{
+    const auto& elements = cachedShow();
+    setRange();
+    for (auto _ : state) {
+        ks::ZpoiGenerator generator;
+        const std::string text = generator.getZpoiData(elements, segment());
+        ks::ZpoiCompiler compiler(text);
+        if (compiler.failed) {
+            state.SkipWithError("compile failed");
+        }
+        benchmark::DoNotOptimize(compiler.output.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
+
+// Text and binary in one pass, the compiler fed as the text is written.
+void BM_ZpoiTextWithBinary(benchmark::State& state)
+{
+    const auto& elements = cachedShow();
+    setRange();
+    for (auto _ : state) {
+        ks::ZpoiGenerator generator;
+        std::string text;
+        const std::string binary = generator.compileZpoiData(elements, segment(), ks::PlayRange::current(), &text);
+        if (binary.empty()) {
+            state.SkipWithError("compile failed");
+        }
+        benchmark::DoNotOptimize(binary.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
+
+// Only the binary, as an upload wants it: no text is kept.
+void BM_ZpoiUploadBinary(benchmark::State& state)
+{
+    const auto& elements = cachedShow();
+    setRange();
+    for (auto _ : state) {
+        ks::ZpoiGenerator generator;
+        const std::string binary = generator.compileZpoiData(elements, segment(), ks::PlayRange::current());
+        if (binary.empty()) {
+            state.SkipWithError("compile failed");
+        }
+        benchmark::DoNotOptimize(binary.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
+
 } // namespace
 
-BENCHMARK(BM_ZpoiTextWriting)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ZpoiCompile)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ZpoiTextWriting)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ZpoiCompile)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ZpoiTextThenCompile)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ZpoiTextWithBinary)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_ZpoiUploadBinary)->Unit(benchmark::kMillisecond)->MinTime(1.0);

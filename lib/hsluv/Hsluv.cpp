@@ -38,7 +38,7 @@ struct Triple {
 // The six lines in the (u, v) plane of lightness L where one sRGB channel reaches 0 or 1.
 std::array<Line, 6> gamutBounds(double l)
 {
-    const double sub1 = std::pow(l + 16.0, 3.0) / 1560896.0;
+    const double sub1 = (l + 16.0) * (l + 16.0) * (l + 16.0) / 1560896.0;
     const double sub2 = sub1 > kEpsilon ? sub1 : l / kKappa;
     std::array<Line, 6> lines{};
     for (int channel = 0; channel < 3; ++channel) {
@@ -55,17 +55,31 @@ std::array<Line, 6> gamutBounds(double l)
     return lines;
 }
 
+double hueRadians(double h)
+{
+    return h / 360.0 * 2.0 * std::numbers::pi;
+}
+
+// Largest chroma inside the gamut `lines` along the ray whose angle has this sine and cosine.
+double maxChromaAlong(const std::array<Line, 6>& lines, double sinHue, double cosHue)
+{
+    // Lines behind the origin (and 0 / 0) do not count. Written without branches: which lines
+    // count changes from colour to colour, and mispredicted jumps cost more than the sums.
+    constexpr double kNone = std::numeric_limits<double>::max();
+    double best = kNone;
+    for (const Line& line : lines) {
+        const double length = line.intercept / (sinHue - line.slope * cosHue);
+        const double candidate = length >= 0.0 ? length : kNone;
+        best = candidate < best ? candidate : best;
+    }
+    return best;
+}
+
 // Largest chroma inside the gamut along the ray of hue h (degrees).
 double maxChromaForLh(double l, double h)
 {
-    const double hrad = h / 360.0 * 2.0 * std::numbers::pi;
-    double best = std::numeric_limits<double>::max();
-    for (const Line& line : gamutBounds(l)) {
-        const double length = line.intercept / (std::sin(hrad) - line.slope * std::cos(hrad));
-        if (length >= 0.0)
-            best = std::min(best, length);
-    }
-    return best;
+    const double hrad = hueRadians(h);
+    return maxChromaAlong(gamutBounds(l), std::sin(hrad), std::cos(hrad));
 }
 
 // Largest chroma inside the gamut at every hue: the nearest boundary line to the origin.
@@ -82,9 +96,48 @@ double fromLinear(double c)
     return c <= 0.0031308 ? 12.92 * c : 1.055 * std::pow(c, 1.0 / 2.4) - 0.055;
 }
 
-double toLinear(double c)
+double toLinearOf(double c)
 {
     return c > 0.04045 ? std::pow((c + 0.055) / 1.055, 2.4) : c / 12.92;
+}
+
+// Pictures give channels that are bytes (k / 255, divided in double or, as picture code does, in
+// float) or lie within float rounding of one: those are looked up, the near ones corrected by
+// the slope and curvature at the byte (the error stays below 1e-15).
+struct ByteTable {
+    double value[2][256];
+    double linear[2][256];
+    double slope[256];
+    double curvature[256];
+
+    ByteTable()
+    {
+        for (int k = 0; k < 256; ++k) {
+            value[0][k] = k / 255.0;
+            value[1][k] = static_cast<double>(static_cast<float>(k) / 255.0f);
+            for (int i = 0; i < 2; ++i)
+                linear[i][k] = toLinearOf(value[i][k]);
+            const double c = value[1][k];
+            const double base = (c + 0.055) / 1.055;
+            slope[k] = c > 0.04045 ? 2.4 / 1.055 * std::pow(base, 1.4) : 1.0 / 12.92;
+            curvature[k] = c > 0.04045 ? 2.4 * 1.4 / (1.055 * 1.055) * std::pow(base, 0.4) / 2.0 : 0.0;
+        }
+    }
+};
+
+double toLinear(double c)
+{
+    static const ByteTable table;
+    if (c >= 0.0 && c <= 1.0) {
+        const int k = static_cast<int>(c * 255.0 + 0.5);
+        if (c == table.value[0][k])
+            return table.linear[0][k];
+        const double d = c - table.value[1][k];
+        // Bytes 10 and 11 lie 0.001 from the bend of the curve: no step crosses it.
+        if (std::fabs(d) < 1e-5)
+            return table.linear[1][k] + d * (table.slope[k] + d * table.curvature[k]);
+    }
+    return toLinearOf(c);
 }
 
 Triple xyzToRgb(const Triple& xyz)
@@ -107,7 +160,8 @@ double yToL(double y)
 
 double lToY(double l)
 {
-    return l <= 8.0 ? l / kKappa : std::pow((l + 16.0) / 116.0, 3.0);
+    const double t = (l + 16.0) / 116.0;
+    return l <= 8.0 ? l / kKappa : t * t * t;
 }
 
 Triple xyzToLuv(const Triple& xyz)
@@ -148,7 +202,7 @@ Triple luvToLch(const Triple& luv)
 
 Triple lchToLuv(const Triple& lch)
 {
-    const double hrad = lch.c / 360.0 * 2.0 * std::numbers::pi;
+    const double hrad = hueRadians(lch.c);
     return {lch.a, std::cos(hrad) * lch.b, std::sin(hrad) * lch.b};
 }
 
@@ -206,6 +260,64 @@ void hpluv2rgb(double h, double p, double l, double* r, double* g, double* b)
 void rgb2hpluv(double r, double g, double b, double* h, double* p, double* l)
 {
     writeOut(fromLch(luvToLch(xyzToLuv(rgbToXyz({r, g, b}))), safeChroma), h, p, l);
+}
+
+HsluvHueChange::HsluvHueChange(double hue)
+    : sinHue(std::sin(hueRadians(hue))), cosHue(std::cos(hueRadians(hue)))
+{
+}
+
+void HsluvHueChange::apply(double r, double g, double b, double* outR, double* outG, double* outB) const
+{
+    double rgb[3] = {r, g, b};
+    apply(rgb, 1);
+    writeOut({rgb[0], rgb[1], rgb[2]}, outR, outG, outB);
+}
+
+void HsluvHueChange::apply(double* rgb, std::size_t n) const
+{
+    // The steps run over a group of colours at a time; every step of a colour is independent of
+    // the other colours.
+    constexpr std::size_t kGroup = 64;
+    double lightness[kGroup];
+    double u[kGroup];
+    double v[kGroup];
+    for (std::size_t first = 0; first < n; first += kGroup) {
+        const std::size_t count = std::min(kGroup, n - first);
+        double* const colours = rgb + 3 * first;
+
+        // sRGB to L, u, v.
+        for (std::size_t i = 0; i < count; ++i) {
+            const Triple luv = xyzToLuv(rgbToXyz({colours[3 * i], colours[3 * i + 1], colours[3 * i + 2]}));
+            lightness[i] = luv.a;
+            u[i] = luv.b;
+            v[i] = luv.c;
+        }
+        // The saturation at the colour's own hue, the chroma it gives at the new one.
+        for (std::size_t i = 0; i < count; ++i) {
+            const double l = lightness[i];
+            const double chroma = std::sqrt(u[i] * u[i] + v[i] * v[i]);
+            double s = 0.0;
+            double c = 0.0;
+            if (!isBlackOrWhite(l)) {
+                const std::array<Line, 6> lines = gamutBounds(l);
+                // The hue's sine and cosine straight from u and v; hue 0 without chroma.
+                const bool grey = chroma < 1e-8;
+                s = chroma / maxChromaAlong(lines, grey ? 0.0 : v[i] / chroma, grey ? 1.0 : u[i] / chroma) * 100.0;
+                c = maxChromaAlong(lines, sinHue, cosHue) / 100.0 * s;
+            }
+            // A colour without saturation keeps hue 0.
+            u[i] = s < 1e-8 ? c : cosHue * c;
+            v[i] = s < 1e-8 ? 0.0 : sinHue * c;
+        }
+        // L, u, v back to sRGB.
+        for (std::size_t i = 0; i < count; ++i) {
+            const Triple out = xyzToRgb(luvToXyz({lightness[i], u[i], v[i]}));
+            colours[3 * i] = out.a;
+            colours[3 * i + 1] = out.b;
+            colours[3 * i + 2] = out.c;
+        }
+    }
 }
 
 } // namespace ks

@@ -13,6 +13,7 @@
 
 #include <glm/gtc/type_ptr.hpp>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -182,7 +183,9 @@ void Draw::flush()
     if (s.indices == 0)
         return;
     if (s.program) {
+        const auto start = std::chrono::steady_clock::now();
         s.draw(s.vertices.get(), sizeof(Vertex), "uModelViewProjection");
+        s.stats.driverSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         ++s.stats.drawCalls;
         s.stats.textureBinds += s.slots.inUse();
     }

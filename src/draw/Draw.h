@@ -31,6 +31,9 @@ public:
         int drawCalls = 0;
         int quads = 0;
         int textureBinds = 0;
+        // Time in the flushes' uploads and draw calls, that is in the graphics driver; the rest
+        // of the time spent drawing is the batching's own.
+        double driverSeconds = 0.0;
     };
     static constexpr int kMaxQuads = 10000;
 

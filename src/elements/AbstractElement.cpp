@@ -250,7 +250,7 @@ std::shared_ptr<ElementData> AbstractElement::getExportData(const DeviceSegment&
     data->spacingColumns = spacingColumns;
     data->rotationColumnCount = getRotationColumnCount(segment);
     data->startAngle = getStartAngle();
-    data->surface = surface;
+    data->surface = std::move(surface);
     data->name = getName();
     return data;
 }

@@ -6,6 +6,7 @@
 #include "draw/UiTextures.h"
 #include "images/ImageBuffer.h"
 #include "utils/Color.h"
+#include "utils/ColorMap.h"
 
 #include "fw/Image.h"
 #include "fw/Log.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <vector>
 
 namespace ks {
 
@@ -181,8 +183,10 @@ Surface ImgElement::getSurface(const DeviceSegment& segment)
         return {};
     applyFlipsAndMirrors(surface);
     applyVerticalSpacing(surface);
-    if (needsResize)
-        surface = resized(surface, getColumnCountRounded(segment), leds, filterFor(*sourceSurface));
+    const int columns = getColumnCountRounded(segment);
+    // A surface that has the size already is kept, not copied.
+    if (needsResize && surface.getSize() != ivec2(columns, leds))
+        surface = resized(surface, columns, leds, filterFor(*sourceSurface));
     if (hasColorAdjustments())
         applyColorAdjustments(surface);
     return surface;
@@ -190,7 +194,8 @@ Surface ImgElement::getSurface(const DeviceSegment& segment)
 
 Surface ImgElement::buildBaseSurface(const DeviceSegment& segment, bool& needsResize)
 {
-    const Surface picture = rgbOf(*sourceSurface);
+    // The one copy of the picture; the plain cases hand it on without another.
+    Surface picture = rgbOf(*sourceSurface);
     const int h = picture.getHeight();
     const int leds = segment.resolution;
     const int columns = getColumnCountRounded(segment);
@@ -201,7 +206,9 @@ Surface ImgElement::buildBaseSurface(const DeviceSegment& segment, bool& needsRe
     if (keepOriginalSize && pixelFit) {
         needsResize = false;
         // The bottom rows when the strip is shorter than the picture.
-        return leds < h ? rowsOf(picture, h - leds, h) : picture;
+        if (leds < h)
+            return rowsOf(picture, h - leds, h);
+        return picture;
     }
     if (repeat == 1.0) {
         needsResize = true;
@@ -293,35 +300,36 @@ void ImgElement::applyVerticalSpacing(Surface& surface) const
 
 void ImgElement::applyColorAdjustments(Surface& surface) const
 {
-    const int bytes = surface.getPixelBytes();
-    std::uint8_t* p = surface.getData();
-    const std::size_t pixels = static_cast<std::size_t>(surface.getWidth()) * surface.getHeight();
-    for (std::size_t i = 0; i < pixels; ++i, p += bytes) {
-        float h = 0.0f;
-        float s = 0.0f;
-        float v = 0.0f;
-        utils::rgbToHsv(p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, h, s, v);
-        Color c = utils::hsv2rgb(h + adjHueShift, s * adjSaturation, v);
-        if (adjRecolor) {
-            double hue = 0.0;
-            double sat = 0.0;
-            double light = 0.0;
-            rgb2hsluv(c.r, c.g, c.b, &hue, &sat, &light);
-            double r = 0.0;
-            double g = 0.0;
-            double bl = 0.0;
-            hsluv2rgb(static_cast<double>(adjRecolorHue) * 360.0, sat, light, &r, &g, &bl);
-            c = Color(static_cast<float>(r), static_cast<float>(g), static_cast<float>(bl));
+    const HsluvHueChange recolour(static_cast<double>(adjRecolorHue) * 360.0);
+    const float offset = 0.5f - adjContrast * 0.5f;
+    auto channel = [&](float x) {
+        const float y = std::clamp(x * adjBrightness * adjContrast + offset, 0.0f, 1.0f);
+        return static_cast<std::uint32_t>(static_cast<int>(y * 255.0f));
+    };
+    // Each step over all the colours at once: the recolouring goes much faster that way.
+    std::vector<double> channels;
+    utils::mapColors(surface, [&](std::uint32_t* colors, std::size_t count) {
+        channels.resize(3 * count);
+        for (std::size_t i = 0; i < count; ++i) {
+            float h = 0.0f;
+            float s = 0.0f;
+            float v = 0.0f;
+            utils::rgbToHsv(static_cast<float>(colors[i] & 0xFF) / 255.0f,
+                            static_cast<float>(colors[i] >> 8 & 0xFF) / 255.0f,
+                            static_cast<float>(colors[i] >> 16) / 255.0f, h, s, v);
+            const Color c = utils::hsv2rgb(h + adjHueShift, s * adjSaturation, v);
+            channels[3 * i] = c.r;
+            channels[3 * i + 1] = c.g;
+            channels[3 * i + 2] = c.b;
         }
-        const float offset = 0.5f - adjContrast * 0.5f;
-        auto channel = [&](float x) {
-            const float y = std::clamp(x * adjBrightness * adjContrast + offset, 0.0f, 1.0f);
-            return static_cast<std::uint8_t>(static_cast<int>(y * 255.0f));
-        };
-        p[0] = channel(c.r);
-        p[1] = channel(c.g);
-        p[2] = channel(c.b);
-    }
+        if (adjRecolor)
+            recolour.apply(channels.data(), count);
+        for (std::size_t i = 0; i < count; ++i) {
+            colors[i] = channel(static_cast<float>(channels[3 * i])) |
+                        channel(static_cast<float>(channels[3 * i + 1])) << 8 |
+                        channel(static_cast<float>(channels[3 * i + 2])) << 16;
+        }
+    });
 }
 
 // ---- timeline and scripts ----------------------------------------------------------------------

@@ -31,6 +31,7 @@ class TrackGroup;
 class TrackList;
 class Zpoi2Cache;
 class Zpoi2imageCache;
+class ZpoiCompiler;
 struct Zpoi2Picture;
 
 // The part of the timeline a show is made of.
@@ -87,6 +88,12 @@ public:
     std::string getZpoiData(const std::vector<std::shared_ptr<ElementData>>& elements, const DeviceSegment& segment);
     std::string getZpoiData(const std::vector<std::shared_ptr<ElementData>>& elements, const DeviceSegment& segment,
                             const PlayRange& showRange);
+    // The compiled binary show of that text (what ZpoiCompiler makes of it), compiled line by
+    // line as the text is written, so that no whole text is built; when `text` is given it
+    // receives the text as well. lineCount, progress and messages as for getZpoiData.
+    std::string compileZpoiData(const std::vector<std::shared_ptr<ElementData>>& elements,
+                                const DeviceSegment& segment, const PlayRange& showRange,
+                                std::string* text = nullptr);
     // Black from `earlierMs` to `laterMs`; empty when the later time is not after the earlier one.
     std::string getGapData(int laterMs, int earlierMs, const DeviceSegment& segment);
     std::string getImageData(const std::shared_ptr<ElementData>& data, const DeviceSegment& segment);
@@ -139,6 +146,25 @@ public:
     std::shared_ptr<Zpoi2imageCache> imageCache;
 
 private:
+    // The text being written: kept whole, or handed to a compiler in chunks of whole lines.
+    struct TextOut {
+        std::string text;
+        ZpoiCompiler* compiler = nullptr;
+        bool keep = true;
+        // Bytes of a kept text the compiler has had.
+        size_t passed = 0;
+        // Hands the lines written since the last pass to the compiler once enough have gathered
+        // (`all`: whatever there is).
+        void pass(bool all);
+    };
+    // False when there was nothing to write or the generation was stopped.
+    bool writeZpoiData(TextOut& out, const std::vector<std::shared_ptr<ElementData>>& elements,
+                       const DeviceSegment& segment, const PlayRange& showRange);
+    void appendGapData(TextOut& out, int laterMs, int earlierMs, const DeviceSegment& segment);
+    void appendImageData(TextOut& out, const ElementData& data, const DeviceSegment& segment);
+    void appendColumnData(TextOut& out, const Surface& surface, const DeviceSegment& segment, int firstColumn,
+                          int endColumn, const std::vector<int32_t>* ledIndexes, int32_t ledIndexBase);
+
     // Shared by a generator and the copies its workers run on.
     struct RunState {
         std::mutex mutex;

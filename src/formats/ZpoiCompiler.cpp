@@ -1,5 +1,7 @@
 #include "formats/ZpoiCompiler.h"
 
+#include "utils/LargeBuffer.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,6 +92,67 @@ struct LineBuffer {
     }
 };
 
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// Count and colour of a pixel run line, read as the C conversions read the line's terminated copy.
+void readRun(std::string_view raw, uint32_t& pixels, uint32_t& colour)
+{
+    auto at = [&](size_t i) { return i < raw.size() ? raw[i] : '\0'; };
+    // The count: the digit after "*" and up to two more characters before a comma (a fourth
+    // digit stands where the comma belongs), read as far as they are digits.
+    size_t last = 1;
+    char count[3] = {raw[1], 0, 0};
+    if (at(2) != ',' && at(2) != 0) {
+        count[1] = at(2);
+        last = 2;
+        if (at(3) != ',' && at(3) != 0) {
+            count[2] = at(3);
+            last = 3;
+        }
+    }
+    pixels = 0;
+    for (const char c : count) {
+        if (c < '0' || c > '9') {
+            break;
+        }
+        pixels = pixels * 10 + uint32_t(c - '0');
+    }
+
+    // The colour, two past the count's last character, with automatic base.
+    const size_t pos = last + 2;
+    if (pos >= raw.size()) {
+        colour = 0;
+        return;
+    }
+    // Written lines carry "0x" and six digits: those are read here without copying the line.
+    if (raw.size() < sizeof(LineBuffer::text) && at(pos) == '0' && (at(pos + 1) == 'x' || at(pos + 1) == 'X') &&
+        hexValue(at(pos + 2)) >= 0) {
+        uint32_t value = 0;
+        size_t i = pos + 2;
+        for (int digit, digits = 0; digits < 8 && (digit = hexValue(at(i))) >= 0; ++i, ++digits) {
+            value = value << 4 | uint32_t(digit);
+        }
+        if (hexValue(at(i)) < 0) {
+            colour = value;
+            return;
+        }
+    }
+    // Anything else (longer numbers, octal, signs, spaces, long lines) as strtoul reads it.
+    colour = LineBuffer(raw).number(pos, 0);
+}
+
 } // namespace
 
 void setSequenceUidClock(SequenceUidClock clock)
@@ -141,24 +204,71 @@ std::string makeSequenceUidText(int kind)
 
 ZpoiCompiler::ZpoiCompiler(const std::string& text)
 {
-    output.clear();
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            break; // a last line without its line feed is not a line
+    if (!text.empty()) {
+        // Run lines of about 14 characters become at most 6 bytes.
+        reserveOutput(text.size() / 2);
+    }
+    feed(text);
+    finish();
+}
+
+ZpoiCompiler::ZpoiCompiler() = default;
+
+void ZpoiCompiler::reserveOutput(size_t bytes)
+{
+    // Only a hint: without the memory the output grows as it goes.
+    utils::reserveLarge(output, bytes);
+}
+
+void ZpoiCompiler::feed(std::string_view chunk)
+{
+    if (stopped) {
+        return;
+    }
+    if (!carry.empty()) {
+        const size_t end = chunk.find('\n');
+        if (end == std::string_view::npos) {
+            carry.append(chunk);
+            return;
         }
-        lines.emplace_back(text.data() + start, end - start + 1);
-        start = end + 1;
+        carry.append(chunk.substr(0, end + 1));
+        chunk.remove_prefix(end + 1);
+        compileLines(carry);
+        carry.clear();
     }
-    if (lines.empty()) {
-        return; // nothing to compile is not a failure
+    const size_t last = chunk.rfind('\n');
+    if (last != std::string_view::npos) {
+        compileLines(chunk.substr(0, last + 1));
+        chunk.remove_prefix(last + 1);
     }
+    if (!stopped) {
+        carry.assign(chunk);
+    }
+}
+
+void ZpoiCompiler::compileLines(std::string_view lines)
+{
+    if (stopped || lines.empty()) {
+        return;
+    }
+    input = lines;
     resultCode = iZPOI(*this, output);
-    lines.clear();
+    input = {};
+    if (resultCode != 0 || endSeen) {
+        stopped = true;
+    }
+}
+
+void ZpoiCompiler::finish()
+{
+    stopped = true;
+    carry.clear();
     imageTable.reset();
     columnBuffer.reset();
     compressBuffer.reset();
+    if (!started) {
+        return; // nothing to compile is not a failure
+    }
     if (resultCode != 0 || !endSeen) {
         failed = true;
         output.clear();
@@ -324,7 +434,14 @@ int ZpoiCompiler::addPixels(uint32_t count, uint32_t rgb)
         std::fprintf(stderr, "iZPOI:aPx-longer\n");
         return -2;
     }
-    const uint32_t hsv = rgbToHsv(rgb);
+    // Shows repeat a few colours over and over: remember the last conversions.
+    const uint32_t key = rgb & 0xFFFFFF;
+    const size_t slot = (key * 0x9E3779B1u) >> (32 - kHsvMemoBits);
+    if (hsvMemoKeys[slot] != key) {
+        hsvMemoKeys[slot] = key;
+        hsvMemoValues[slot] = rgbToHsv(key);
+    }
+    const uint32_t hsv = hsvMemoValues[slot];
     for (uint32_t i = 0; i < count; ++i) {
         columnBuffer[fill + i] = hsv;
     }
@@ -523,41 +640,43 @@ int iZPOI(ZpoiCompiler& c, std::string& output)
 {
     using Parse = ZpoiCompiler::Parse;
     c.sink = &output;
-    if (c.initTables() != 0) {
-        return -1;
-    }
-    c.state = Parse::None;
-    c.lineNumber = 0;
-    c.height = 80;
-    c.period = 1000;
-    c.outLength = 8;
-    std::memset(c.trailer, 0, sizeof(c.trailer));
-    std::memset(c.extendedIndex, 0, sizeof(c.extendedIndex));
-    if (makeSequenceUid(output, ZpoiCompiler::kUidKind) != 0) {
-        return -2;
+    if (!c.started) {
+        c.started = true;
+        if (c.initTables() != 0) {
+            return -1;
+        }
+        c.state = Parse::None;
+        c.lineNumber = 0;
+        c.height = 80;
+        c.period = 1000;
+        c.outLength = 8;
+        std::memset(c.trailer, 0, sizeof(c.trailer));
+        std::memset(c.extendedIndex, 0, sizeof(c.extendedIndex));
+        if (makeSequenceUid(output, ZpoiCompiler::kUidKind) != 0) {
+            return -2;
+        }
     }
 
-    for (const std::string_view raw : c.lines) {
-        if (raw.empty() || raw[0] != '*') {
+    // Every line of the input ends in a line feed; each is read where it stands.
+    const char* next = c.input.data();
+    const char* const end = next + c.input.size();
+    while (next < end) {
+        const char* feed = static_cast<const char*>(std::memchr(next, '\n', size_t(end - next)));
+        if (!feed) {
+            break;
+        }
+        const std::string_view raw(next, size_t(feed - next) + 1);
+        next = feed + 1;
+        if (raw[0] != '*') {
             return -3;
         }
         ++c.lineNumber;
-        const LineBuffer line(raw);
-        const char command = line.size > 1 ? line.text[1] : 0;
+        const char command = raw.size() > 1 ? raw[1] : 0;
 
         if (command >= '0' && command <= '9') {
-            size_t last = 1;
-            char count[4] = {command, 0, 0, 0};
-            if (line.text[2] != ',' && line.text[2] != 0) {
-                count[1] = line.text[2];
-                last = 2;
-                if (line.text[3] != ',' && line.text[3] != 0) {
-                    count[2] = line.text[3];
-                    last = 3;
-                }
-            }
-            const uint32_t pixels = uint32_t(std::strtoul(count, nullptr, 10));
-            const uint32_t colour = line.number(last + 2, 0);
+            uint32_t pixels = 0;
+            uint32_t colour = 0;
+            readRun(raw, pixels, colour);
             if (c.state == Parse::None) {
                 if (c.tableRecords >= ZpoiCompiler::kMaxImagesPerTable || c.openImage(0) != 0) {
                     return -4;
@@ -570,6 +689,7 @@ int iZPOI(ZpoiCompiler& c, std::string& output)
             continue;
         }
 
+        const LineBuffer line(raw);
         switch (command) {
         case 'G':
             c.gValue = line.number(2);

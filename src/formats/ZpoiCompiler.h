@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace ks {
 
@@ -24,7 +23,8 @@ using SequenceUidClock = std::function<void(uint64_t& seconds, uint64_t& nanosec
 void setSequenceUidClock(SequenceUidClock clock);
 
 class ZpoiCompiler;
-// Compiles the compiler's lines into `output`; 0 on success, else -1 .. -4.
+// Compiles the complete lines of the chunk the compiler is fed into `output`, starting the show
+// on the first call; 0 on success, else -1 .. -4.
 int iZPOI(ZpoiCompiler& compiler, std::string& output);
 
 class ZpoiCompiler {
@@ -36,10 +36,22 @@ public:
     static constexpr int kTrailerSize = 128;
     static constexpr int kExtendedIndexSize = 1536;
 
+    // Compiles the whole text.
     explicit ZpoiCompiler(const std::string& text);
+    // A compiler that takes its text in chunks: feed them in order, then finish.
+    ZpoiCompiler();
     ~ZpoiCompiler();
     ZpoiCompiler(const ZpoiCompiler&) = delete;
     ZpoiCompiler& operator=(const ZpoiCompiler&) = delete;
+
+    // Compiles the complete lines of `chunk`; a line cut at its end is completed by the next
+    // chunk. Lines after "*E" or after an error are not read.
+    void feed(std::string_view chunk);
+    // Ends the compile: a cut last line is dropped (it is not a line), `failed` is decided and the
+    // work tables are released. Feeding afterwards does nothing.
+    void finish();
+    // Room for `bytes` of output, so that a large show is not copied while it grows.
+    void reserveOutput(size_t bytes);
 
     // The compiled show; empty when the text was empty or the compile failed.
     std::string output;
@@ -81,8 +93,17 @@ private:
     int setSpacing(uint32_t value);
     int appendBytes(const void* data, size_t size);
 
-    std::vector<std::string_view> lines;
+    // Runs the lines of `lines` (each ending in a line feed) unless the compile has stopped.
+    void compileLines(std::string_view lines);
+
+    // The lines iZPOI reads next.
+    std::string_view input;
+    // The start of a line whose end has not been fed yet.
+    std::string carry;
     std::string* sink = nullptr;
+    bool started = false;
+    // "*E", an error or finish: no more lines are read.
+    bool stopped = false;
 
     std::unique_ptr<uint8_t[]> imageTable;
     std::unique_ptr<uint32_t[]> columnBuffer;
@@ -104,6 +125,11 @@ private:
     uint32_t lastColumnLength = 0;
     uint32_t fill = 0;
     uint64_t imagePixels = 0, imageSumH = 0, imageSumS = 0, imageSumV = 0;
+
+    // Recent colours and their packed pixels; every slot starts as black, whose pixel is 0.
+    static constexpr int kHsvMemoBits = 6;
+    uint32_t hsvMemoKeys[1 << kHsvMemoBits] = {};
+    uint32_t hsvMemoValues[1 << kHsvMemoBits] = {};
 
     uint32_t outLength = 0;
     uint8_t trailer[kTrailerSize] = {};

@@ -26,7 +26,10 @@ const std::array<float, 256>& inverseSmoothstepTable()
 
 float hueChannel(float h, float k)
 {
-    float t = std::fmod(6.0f * h + k, 6.0f);
+    const float x = 6.0f * h + k;
+    // fmod is exact, and so is one subtraction of 6 from 6 <= x < 12: the usual range goes
+    // without the call.
+    const float t = x >= 0.0f && x < 12.0f ? (x >= 6.0f ? x - 6.0f : x) : std::fmod(x, 6.0f);
     return std::clamp(std::fabs(t - 3.0f) - 1.0f, 0.0f, 1.0f);
 }
 

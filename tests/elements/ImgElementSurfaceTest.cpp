@@ -4,10 +4,15 @@
 #include "elements/ImgElement.h"
 #include "images/ImageBuffer.h"
 #include "support/LogCapture.h"
+#include "utils/Color.h"
+
+#include <hsluv/Hsluv.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <random>
 
 namespace ks {
 namespace {
@@ -205,6 +210,67 @@ TEST_F(ImgSurface, colourAdjustments)
     EXPECT_EQ(red->getSurface(strip).getPixel({0, 0}), shifted);
     EXPECT_EQ(shifted.g, 255);
     EXPECT_EQ(shifted.r, 0);
+}
+
+// The colour steps worked out once per colour and many colours at a time give what the plain
+// per-pixel formula gives.
+TEST_F(ImgSurface, colourAdjustmentsFollowThePerPixelFormula)
+{
+    // Noise over a gradient: many colours, some repeated in rows, columns and far apart.
+    Surface picture(160, 90, false);
+    std::mt19937 random(11);
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 160; ++x)
+            picture.setPixel({x, y}, {static_cast<std::uint8_t>(x * 255 / 159), static_cast<std::uint8_t>(random() % 6 * 51),
+                                      static_cast<std::uint8_t>(y < 45 ? y * 5 : random() % 256), 255});
+    auto e = element(picture, "noise.png");
+    e->keepOriginalSize = true;
+
+    struct Case {
+        bool recolor;
+        float hue, contrast, brightness, shift, saturation;
+    };
+    const Case cases[] = {{true, 0.55f, 1.2f, 1.0f, 0.0f, 1.0f},
+                          {true, 0.9f, 1.0f, 0.8f, 0.3f, 0.7f},
+                          {false, 0.0f, 1.5f, 1.1f, -0.1f, 1.3f}};
+    for (const Case& k : cases) {
+        e->adjRecolor = k.recolor;
+        e->adjRecolorHue = k.hue;
+        e->adjContrast = k.contrast;
+        e->adjBrightness = k.brightness;
+        e->adjHueShift = k.shift;
+        e->adjSaturation = k.saturation;
+        const Surface s = e->getSurface(pixelSegment(90));
+        ASSERT_EQ(s.getSize(), picture.getSize());
+
+        int differing = 0;
+        int largest = 0;
+        for (int y = 0; y < 90; ++y) {
+            for (int x = 0; x < 160; ++x) {
+                const ColorA8u in = picture.getPixel({x, y});
+                float h = 0, sat = 0, v = 0;
+                utils::rgbToHsv(in.r / 255.0f, in.g / 255.0f, in.b / 255.0f, h, sat, v);
+                Color c = utils::hsv2rgb(h + k.shift, sat * k.saturation, v);
+                if (k.recolor) {
+                    double hh = 0, ss = 0, ll = 0, r = 0, g = 0, b = 0;
+                    rgb2hsluv(c.r, c.g, c.b, &hh, &ss, &ll);
+                    hsluv2rgb(static_cast<double>(k.hue) * 360.0, ss, ll, &r, &g, &b);
+                    c = Color(static_cast<float>(r), static_cast<float>(g), static_cast<float>(b));
+                }
+                const float offset = 0.5f - k.contrast * 0.5f;
+                auto channel = [&](float x) {
+                    return static_cast<int>(std::clamp(x * k.brightness * k.contrast + offset, 0.0f, 1.0f) * 255.0f);
+                };
+                const ColorA8u out = s.getPixel({x, y});
+                for (const int d : {channel(c.r) - out.r, channel(c.g) - out.g, channel(c.b) - out.b}) {
+                    differing += d != 0;
+                    largest = std::max(largest, std::abs(d));
+                }
+            }
+        }
+        EXPECT_LE(largest, 1) << k.hue;
+        EXPECT_LE(differing, 15) << k.hue; // a channel or two of 43,200 at a rounding edge
+    }
 }
 
 TEST_F(ImgSurface, jpegAndAlphaPicturesExportAsRgb)

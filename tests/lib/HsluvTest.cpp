@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace ks {
 namespace {
 
@@ -91,6 +93,61 @@ TEST(Hsluv, roundTripsAndGamut)
     double h = 0, p = 0, l = 0;
     rgb2hpluv(1, 0, 0, &h, &p, &l);
     EXPECT_GT(p, 100.0);
+}
+
+TEST(Hsluv, hueChangeMatchesTheRoundTrip)
+{
+    // Bytes in double and in float (the looked-up channels), values within float rounding of a
+    // byte, values between bytes, both sides of the curve's bend, greys, black and white.
+    std::vector<double> levels;
+    for (int k = 0; k < 256; k += 5) {
+        levels.push_back(k / 255.0);
+        levels.push_back(static_cast<float>(k) / 255.0f);
+        levels.push_back(k / 255.0 + 3e-8);
+    }
+    for (double v : {0.0031, 0.0405, 0.0404, 0.5 / 255.0, 0.999999})
+        levels.push_back(v);
+
+    std::vector<double> batch;
+    for (double hue : {0.0, 12.177, 200.0, 359.9}) {
+        const HsluvHueChange change(hue);
+        batch.clear();
+        std::vector<double> expected;
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            const double c[3] = {levels[i], levels[(i * 7) % levels.size()], levels[(i * 13 + 5) % levels.size()]};
+            const double grey[3] = {c[0], c[0], c[0]};
+            for (const double* colour : {c, grey}) {
+                double h = 0, s = 0, l = 0, r = 0, g = 0, b = 0;
+                rgb2hsluv(colour[0], colour[1], colour[2], &h, &s, &l);
+                hsluv2rgb(hue, s, l, &r, &g, &b);
+                double one[3] = {};
+                change.apply(colour[0], colour[1], colour[2], &one[0], &one[1], &one[2]);
+                EXPECT_NEAR(one[0], r, 1e-12);
+                EXPECT_NEAR(one[1], g, 1e-12);
+                EXPECT_NEAR(one[2], b, 1e-12);
+                expected.insert(expected.end(), one, one + 3);
+                batch.insert(batch.end(), colour, colour + 3);
+            }
+        }
+        // Many at a time give each colour what it gets alone.
+        change.apply(batch.data(), batch.size() / 3);
+        EXPECT_EQ(batch, expected) << hue;
+    }
+}
+
+TEST(Hsluv, byteChannelsRoundTrip)
+{
+    for (int k = 0; k < 256; ++k) {
+        for (double v : {k / 255.0, static_cast<double>(static_cast<float>(k) / 255.0f)}) {
+            const double c[3] = {v, 1.0 - v, 0.25};
+            double h = 0, s = 0, l = 0, r = 0, g = 0, b = 0;
+            rgb2hsluv(c[0], c[1], c[2], &h, &s, &l);
+            hsluv2rgb(h, s, l, &r, &g, &b);
+            EXPECT_NEAR(r, c[0], 1e-9) << k;
+            EXPECT_NEAR(g, c[1], 1e-9) << k;
+            EXPECT_NEAR(b, c[2], 1e-9) << k;
+        }
+    }
 }
 
 } // namespace
