@@ -44,7 +44,7 @@ bool sameRect(const Rectf& a, const Rectf& b)
 
 } // namespace
 
-int Cursor::type = -1;
+int& Cursor::type = cursorType;
 std::map<int, Cursor::CursorImage> Cursor::images;
 
 Cursor* Cursor::get()
@@ -102,6 +102,8 @@ void Cursor::setAngle(float angle_)
 void Cursor::setTooltip(const std::string& text, const Rectf& hover)
 {
     Cursor* c = get();
+    // A direct call is newer than any request still waiting.
+    tooltipRequest.pending = false;
     if (sameRect(hover, c->tooltipRect) && text == c->tooltipLabel.text)
         return;
     c->tooltipLabel.setText(utils::replaceNonAscii(text, '?'));
@@ -166,11 +168,14 @@ void Cursor::restart()
     c->mousePos = vec2(0.0f);
     c->tooltipBox = Rectf();
     c->tooltipAlpha = 0.0f;
+    tooltipRequest = TooltipRequest();
 }
 
 void Cursor::update()
 {
     attach();
+    if (tooltipRequest.pending)
+        setTooltip(tooltipRequest.text, tooltipRequest.rect);
     const ivec2 size = window ? window->getWindowSize() : ivec2(0);
     const float x = std::ceil(mousePos.x);
     const float y = std::ceil(mousePos.y);

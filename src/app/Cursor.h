@@ -2,7 +2,9 @@
 // The application's own mouse cursors and its single tooltip. Widgets set the cursor type while
 // the mouse is over something they can act on; once per frame the system arrow is hidden while a
 // custom picture is drawn at the mouse, and shown again when none is. The tooltip shows after a
-// short wait, fades in, and fades out when the mouse leaves its rectangle or drags.
+// short wait, fades in, and fades out when the mouse leaves its rectangle or drags. Widgets
+// below the application reach it through core/CursorState.h.
+#include "core/CursorState.h"
 #include "draw/TextLabel.h"
 #include "fw/App.h"
 #include "fw/Geometry.h"
@@ -45,13 +47,14 @@ public:
     // after another.
     static void restart();
 
-    // Once per frame: switches the system cursor and advances the tooltip.
+    // Once per frame: takes a requested tooltip, switches the system cursor and advances the
+    // tooltip.
     void update();
     // Once per frame, after the window tree.
     void draw();
 
-    // Process-wide cursor type; any code may write it directly.
-    static int type;
+    // The process-wide cursor type (cursorType); any code may write it directly.
+    static int& type;
     static std::map<int, CursorImage> images;
 
     // State, readable for the frame loop and tests.

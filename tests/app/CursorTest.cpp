@@ -162,6 +162,37 @@ TEST_F(CursorTest, newRectangleRestartsAndDragOrLeavingCancels)
     EXPECT_EQ(cursor->getTooltipState(), Cursor::TooltipOff);
 }
 
+TEST_F(CursorTest, widgetsReachTheCursorThroughItsPlainValues)
+{
+    // Requests wait for the cursor's next update; the last one of the frame wins.
+    requestTooltip("First", Rectf(0, 0, 10, 10));
+    requestTooltip("Hint", Rectf(150, 100, 250, 200));
+    EXPECT_EQ(cursor->getTooltipText(), "");
+    cursor->update();
+    EXPECT_FALSE(tooltipRequest.pending);
+    EXPECT_EQ(cursor->getTooltipText(), "Hint");
+    EXPECT_EQ(cursor->getTooltipState(), Cursor::TooltipWaiting);
+
+    // The same request on every move keeps the wait going, as a direct call does.
+    clock.advance(0.2);
+    requestTooltip("Hint", Rectf(150, 100, 250, 200));
+    cursor->update();
+    clock.advance(0.2);
+    cursor->update();
+    EXPECT_EQ(cursor->getTooltipState(), Cursor::TooltipFadingIn);
+
+    // A direct call is newer than a request still waiting.
+    requestTooltip("Stale", Rectf(0, 0, 10, 10));
+    Cursor::setTooltip("Now", Rectf(150, 100, 250, 200));
+    cursor->update();
+    EXPECT_EQ(cursor->getTooltipText(), "Now");
+
+    cursorType = 3;
+    EXPECT_EQ(Cursor::type, 3);
+    Cursor::setType(-1);
+    EXPECT_EQ(cursorType, -1);
+}
+
 TEST_F(CursorTest, tooltipSitsBelowTheMouseAndMovesAboveItNearTheBottom)
 {
     const vec2 text = Draw::textSize("Hint", 13.0f);

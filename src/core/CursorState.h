@@ -1,0 +1,26 @@
+#pragma once
+// The cursor values widgets write without knowing the cursor object: the picture to show and the
+// tooltip they ask for. Plain process-wide values on the main thread; Cursor reads them once
+// per frame.
+#include "fw/Geometry.h"
+
+#include <string>
+
+namespace ks {
+
+// -1 the system arrow, 0 to 2 the resize pictures, 3 the text cursor, higher the other pictures.
+extern int cursorType;
+
+// The tooltip asked for since the cursor last looked; the latest request wins.
+struct TooltipRequest {
+    std::string text;
+    Rectf rect;
+    bool pending = false;
+};
+extern TooltipRequest tooltipRequest;
+
+// Widgets call it on every mouse move over their hover area; the same text and rectangle again
+// leave a shown tooltip as it is.
+void requestTooltip(const std::string& text, const Rectf& rect);
+
+} // namespace ks
