@@ -36,6 +36,30 @@ std::string withoutLineEnd(std::string text)
     return text;
 }
 
+std::filesystem::path chooseFile(std::vector<std::string> argv, const std::filesystem::path& initialPath,
+                                 const std::vector<std::string>& extensions, const std::string& title)
+{
+    if (!title.empty()) {
+        argv.push_back("--title=" + title);
+    }
+    if (!initialPath.empty()) {
+        argv.push_back("--filename=" + initialPath.string());
+    }
+    if (!extensions.empty()) {
+        std::string filter = "--file-filter=";
+        for (const std::string& ext : extensions) {
+            filter += "*." + ext + " ";
+        }
+        filter.pop_back();
+        argv.push_back(filter);
+    }
+    const RunResult r = runDialog(argv);
+    if (r.exitCode != 0) {
+        return {};
+    }
+    return std::filesystem::path(withoutLineEnd(r.output));
+}
+
 } // namespace
 
 RunResult run(const std::vector<std::string>& argv)
@@ -115,26 +139,19 @@ std::filesystem::path chooseFolder(const std::filesystem::path& startFolder, con
 std::filesystem::path saveFile(const std::filesystem::path& initialPath, const std::vector<std::string>& extensions,
                                const std::string& title)
 {
-    std::vector<std::string> argv = {"zenity", "--file-selection", "--save"};
-    if (!title.empty()) {
-        argv.push_back("--title=" + title);
+    return chooseFile({"zenity", "--file-selection", "--save"}, initialPath, extensions, title);
+}
+
+std::filesystem::path openFile(const std::filesystem::path& initialPath, const std::vector<std::string>& extensions,
+                               const std::string& title)
+{
+    std::filesystem::path start = initialPath;
+    // A folder opens as itself rather than selected in its parent.
+    std::error_code ec;
+    if (!start.empty() && std::filesystem::is_directory(start, ec)) {
+        start /= "";
     }
-    if (!initialPath.empty()) {
-        argv.push_back("--filename=" + initialPath.string());
-    }
-    if (!extensions.empty()) {
-        std::string filter = "--file-filter=";
-        for (const std::string& ext : extensions) {
-            filter += "*." + ext + " ";
-        }
-        filter.pop_back();
-        argv.push_back(filter);
-    }
-    const RunResult r = runDialog(argv);
-    if (r.exitCode != 0) {
-        return {};
-    }
-    return std::filesystem::path(withoutLineEnd(r.output));
+    return chooseFile({"zenity", "--file-selection"}, start, extensions, title);
 }
 
 } // namespace ks::fw::dialogs

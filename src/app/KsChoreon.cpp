@@ -187,6 +187,7 @@ void KsChoreon::postSetup()
 
 void KsChoreon::resetProject()
 {
+    filesystem.reset();
     resetProjectGlobals();
     trackList->reset();
 }

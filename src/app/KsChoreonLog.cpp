@@ -1,10 +1,9 @@
 // Logging set-up: the dated log files and their retention.
 #include "app/KsChoreon.h"
 #include "core/ViewState.h"
+#include "files/PathUtils.h"
 #include "fw/Log.h"
 
-#include <algorithm>
-#include <cctype>
 #include <regex>
 
 namespace fs = std::filesystem;
@@ -15,12 +14,6 @@ namespace {
 
 const char* const logPattern = "Choreon.%Y.%m.%d-%H.%M-%S.log";
 constexpr size_t keptLogFiles = 10;
-
-std::string upper(std::string s)
-{
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
 
 // Only names the log pattern makes are ours to delete; other files in the folder stay.
 bool isLogFileName(const std::string& name)
@@ -53,9 +46,7 @@ void KsChoreon::makeLog()
     if (ec)
         return;
     // Upper-cased byte order: chronological for names the pattern makes, whatever their case.
-    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
-        return upper(a.filename().string()) < upper(b.filename().string());
-    });
+    utils::sortPaths(files);
     // The file just opened counts as one of the ten.
     size_t keep = current.empty() ? keptLogFiles : keptLogFiles - 1;
     size_t kept = 0;

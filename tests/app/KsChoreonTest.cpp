@@ -123,7 +123,7 @@ TEST_F(KsChoreonTest, startUpStatesAdvanceAtTheirFrames)
     EXPECT_EQ(app->getStartupState(), KsChoreon::StateRunning);
 
     frame();
-    EXPECT_EQ(app->getTitle(), "Kestrelon Choreon 4.5 Linux - ");
+    EXPECT_EQ(app->getTitle(), "Kestrelon Choreon 4.5 Linux - newProject.ksp");
 }
 
 TEST_F(KsChoreonTest, splashPictureFillsTheWindowAndTheRunningFrameIsBackground)

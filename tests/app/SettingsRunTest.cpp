@@ -30,6 +30,8 @@ protected:
     void SetUp() override
     {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        // A killed run cannot delete its temporary folder: it goes with this test's folder.
+        setenv("TMPDIR", data.root().c_str(), 1);
         pendingActions().clear();
         fw::Display::overrideDisplays(std::vector{fw::Display(0, {0, 0}, {1920, 1080})});
     }

@@ -1,11 +1,15 @@
 #include "core/ViewState.h"
 #include "files/Filesystem.h"
+#include "support/LogCapture.h"
 #include "support/TempDataDir.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <regex>
 
 namespace fs = std::filesystem;
 
@@ -30,14 +34,13 @@ TEST(FilesystemTest, dataFolderFollowsXdgDataHomeOrFallsBackToTheHomeFolder)
     EXPECT_EQ(ks::appDataDir, home / ".local" / "share" / "KsChoreon3");
 }
 
-TEST(FilesystemTest, createDirectoriesMakesTheApplicationFoldersAndGivesTheFoldersTheirDefaults)
+TEST(FilesystemTest, createDirectoriesMakesOnlyTheDataFolderAndGivesTheFoldersTheirDefaults)
 {
     ks::test::TempDataDir data;
     setenv("XDG_DATA_HOME", (data.root() / "deep" / "er" / "data").c_str(), 1);
     setenv("TMPDIR", data.root().c_str(), 1);
     ks::Filesystem filesystem;
     filesystem.createDirectories();
-    unsetenv("TMPDIR");
     const fs::path app = data.root() / "deep" / "er" / "data" / "KsChoreon3";
     const fs::path home = data.root() / "home";
     EXPECT_TRUE(fs::is_directory(app));
@@ -45,39 +48,173 @@ TEST(FilesystemTest, createDirectoriesMakesTheApplicationFoldersAndGivesTheFolde
     EXPECT_EQ(ks::defaultLibDir, app / "defaultLib");
     EXPECT_EQ(ks::libraryDir, app / "defaultLib");
     EXPECT_EQ(ks::globTmpDir.parent_path(), data.root());
+    EXPECT_TRUE(std::regex_match(ks::globTmpDir.filename().string(), std::regex("KSC[0-9A-Za-z]{10}")))
+        << ks::globTmpDir;
     for (const fs::path& dir : {ks::globTmpDir, ks::paviraCacheDir, ks::defaultLibDir})
-        EXPECT_TRUE(fs::is_directory(dir)) << dir;
+        EXPECT_FALSE(fs::exists(dir)) << dir;
     for (const fs::path* dir : {&ks::openProjectDir, &ks::saveProjectDir, &ks::importProjectDir, &ks::importImgDir,
                                 &ks::musicDir, &ks::videoDir, &ks::exportDir})
         EXPECT_EQ(*dir, home);
     EXPECT_TRUE(ks::configPath.empty());
 }
 
-} // namespace
-
-TEST(FilesystemTest, setDirectoriesGivesTheRunAnEmptyImagesFolder)
+// What a folder holds, as "name" or "name/" for folders, sorted.
+std::vector<std::string> contents(const fs::path& folder)
 {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        names.push_back(fs::relative(entry.path(), folder).string() + (entry.is_directory() ? "/" : ""));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+fs::perms permissions(const fs::path& p)
+{
+    return fs::status(p).permissions() & fs::perms::all;
+}
+
+class FilesystemFolders : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fs::create_directories(tmp());
+        setenv("TMPDIR", tmp().c_str(), 1);
+    }
+    fs::path tmp() const { return data.root() / "tmp"; }
+
     ks::test::TempDataDir data;
-    setenv("TMPDIR", data.root().c_str(), 1);
-    fs::path tmp;
+};
+
+TEST_F(FilesystemFolders, resetEmptiesOnlyTheRunsFolderAndPointsAtANewProject)
+{
+    const fs::path outside = data.root() / "outside";
+    fs::create_directories(outside / "keep");
+    std::ofstream(outside / "keep" / "precious.txt") << "x";
+    ks::test::LogCapture log;
+    fs::path run;
     {
         ks::Filesystem filesystem;
         filesystem.createDirectories();
-        tmp = ks::globTmpDir;
-        EXPECT_EQ(tmp.parent_path(), data.root());
-        EXPECT_EQ(tmp.filename().string().substr(0, 3), "KSC");
-        EXPECT_EQ(tmp.filename().string().size(), 13u);
-        std::ofstream(tmp / "left.txt") << "x";
+        const fs::path named = ks::globTmpDir;
+        filesystem.setDirectories();
+        run = ks::globTmpDir;
+        EXPECT_EQ(run, named);
+        EXPECT_EQ(permissions(run), fs::perms::owner_all);
+        EXPECT_EQ(contents(run), std::vector<std::string>{"images/"});
 
-        filesystem.setDirectories();
-        EXPECT_FALSE(fs::exists(tmp / "left.txt"));
-        EXPECT_TRUE(fs::is_directory(tmp / "images"));
-        std::ofstream(tmp / "images" / "old.png") << "x";
-        filesystem.setDirectories();
-        filesystem.setDirectories();
-        EXPECT_TRUE(fs::is_directory(tmp / "images"));
-        EXPECT_TRUE(fs::is_empty(tmp / "images"));
+        std::ofstream(run / "left.txt") << "x";
+        std::ofstream(run / "images" / "old.png") << "x";
+        fs::create_directories(run / "import" / "deep");
+        fs::create_directory_symlink(outside / "keep", run / "link");
+        fs::create_directory_symlink(outside / "keep", run / "images" / "link");
+        filesystem.reset();
+        filesystem.reset();
+        EXPECT_EQ(ks::globTmpDir, run);
+        EXPECT_EQ(contents(run), std::vector<std::string>{"images/"});
+        EXPECT_EQ(permissions(run), fs::perms::owner_all);
+        EXPECT_EQ(ks::projectPath, data.root() / "home" / "newProject.ksp");
+        EXPECT_EQ(contents(outside), (std::vector<std::string>{"keep/", "keep/precious.txt"}));
+
+        // Gone behind its back: the next reset makes it again.
+        fs::remove_all(run);
+        filesystem.reset();
+        EXPECT_EQ(contents(ks::globTmpDir), std::vector<std::string>{"images/"});
+        run = ks::globTmpDir;
     }
-    EXPECT_FALSE(fs::exists(tmp)); // the run's temporary files go at shutdown
-    unsetenv("TMPDIR");
+    EXPECT_FALSE(fs::exists(run)); // the run's temporary files go at shutdown
+    EXPECT_TRUE(fs::exists(outside / "keep" / "precious.txt"));
+    EXPECT_EQ(log.count("reset filesystem, , remove_all(globTmpDir), setDirectories()"), 3);
 }
+
+TEST_F(FilesystemFolders, twoInstancesNeverShareNorDeleteEachOthersFolder)
+{
+    auto first = std::make_unique<ks::Filesystem>();
+    first->createDirectories();
+    first->setDirectories();
+    const fs::path firstDir = ks::globTmpDir;
+    std::ofstream(firstDir / "images" / "mine.png") << "x";
+    // Something else already holds a name this run could draw.
+    const fs::path stranger = tmp() / "KSCstranger0";
+    fs::create_directories(stranger / "images");
+    std::ofstream(stranger / "images" / "theirs.png") << "x";
+
+    fs::path secondDir;
+    for (const fs::path& drawn : {firstDir, stranger}) {
+        SCOPED_TRACE(drawn);
+        ks::Filesystem second;
+        second.createDirectories();
+        ks::globTmpDir = drawn; // the second instance draws a name that is taken
+        second.setDirectories();
+        secondDir = ks::globTmpDir;
+        EXPECT_NE(secondDir, drawn);
+        EXPECT_EQ(secondDir.parent_path(), tmp());
+        EXPECT_EQ(permissions(secondDir), fs::perms::owner_all);
+        EXPECT_EQ(contents(secondDir), std::vector<std::string>{"images/"});
+        second.reset();
+    }
+    EXPECT_FALSE(fs::exists(secondDir));
+    EXPECT_EQ(contents(firstDir), (std::vector<std::string>{"images/", "images/mine.png"}));
+    EXPECT_EQ(contents(stranger), (std::vector<std::string>{"images/", "images/theirs.png"}));
+
+    first->reset();
+    EXPECT_EQ(ks::globTmpDir, firstDir);
+    first.reset();
+    EXPECT_FALSE(fs::exists(firstDir));
+    EXPECT_TRUE(fs::exists(stranger / "images" / "theirs.png"));
+}
+
+TEST_F(FilesystemFolders, shutdownKeepsAPatternCacheOfUpTo200MiB)
+{
+    const fs::path outsideBig = data.root() / "big.bin";
+    std::ofstream(outsideBig).close();
+    fs::resize_file(outsideBig, 300u << 20);
+    struct Case {
+        std::uintmax_t bytes;
+        bool kept;
+        const char* line;
+    };
+    const Case cases[] = {
+        {209715200, true, "Pavira cache is 200 MB"},
+        {209715201, false, "Pavira cache is 200 MB, deleting..."},
+        {0, true, "Pavira cache is 0 MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        ks::test::LogCapture log;
+        fs::path cache;
+        {
+            ks::Filesystem filesystem;
+            filesystem.createDirectories();
+            cache = ks::paviraCacheDir;
+            fs::remove_all(cache);
+            fs::create_directories(cache / "patterns" / "sub");
+            // Sparse files: sizes without the disk space.
+            const std::pair<fs::path, std::uintmax_t> files[] = {
+                {cache / "index.json", c.bytes / 4}, {cache / "patterns" / "a.bin", c.bytes / 4},
+                {cache / "patterns" / "sub" / "b.bin", c.bytes - 2 * (c.bytes / 4)}};
+            for (const auto& [file, size] : files) {
+                std::ofstream(file).close();
+                fs::resize_file(file, size);
+            }
+            // Links are not counted, and a dangling one does not stop the walk.
+            fs::create_symlink(outsideBig, cache / "patterns" / "big-link");
+            fs::create_symlink(data.root() / "gone", cache / "dangling");
+        }
+        EXPECT_EQ(fs::exists(cache), c.kept);
+        EXPECT_TRUE(fs::exists(outsideBig));
+        EXPECT_EQ(log.count(std::string(c.line) + "\n"), 1) << log.text();
+        EXPECT_EQ(log.count("Could not inspect pavira cache"), 0) << log.text();
+        EXPECT_TRUE(log.text().ends_with("The application was terminated correctly\n")) << log.text();
+    }
+
+    ks::test::LogCapture log;
+    {
+        ks::Filesystem filesystem;
+        filesystem.createDirectories();
+        fs::remove_all(ks::paviraCacheDir);
+    }
+    EXPECT_EQ(log.count("Pavira cache is 0 MB\n"), 1) << log.text();
+    EXPECT_TRUE(log.text().ends_with("The application was terminated correctly\n")) << log.text();
+}
+
+} // namespace

@@ -86,6 +86,14 @@ std::chrono::system_clock::time_point at(int64_t unixSeconds, int millis = 0)
 
 } // namespace
 
+TEST(Time, fileTimestampIsSafeInFileNames)
+{
+    const std::string stamp = getFileTimestamp();
+    EXPECT_EQ(stamp.find(':'), std::string::npos) << stamp;
+    EXPECT_TRUE(std::regex_match(stamp, std::regex(R"(\d{4}-\d\d-\d\d \d\d\.\d\d\.\d\d)"))) << stamp;
+    EXPECT_TRUE(std::regex_match(getTimestamp(), std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
+}
+
 TEST(Time, minuteStampsCountFrom2025)
 {
     ScopedTimeZone tz("UTC");

@@ -16,6 +16,11 @@ std::filesystem::path chooseFolder(const std::filesystem::path& startFolder, con
 std::filesystem::path saveFile(const std::filesystem::path& initialPath, const std::vector<std::string>& extensions,
                                const std::string& title = {});
 
+// The existing file chosen in an open dialog that starts at `initialPath` (a folder, or a file
+// to preselect); `extensions` (without dot) filter the listing when not empty. Empty when cancelled.
+std::filesystem::path openFile(const std::filesystem::path& initialPath, const std::vector<std::string>& extensions,
+                               const std::string& title = {});
+
 struct RunResult {
     int exitCode = -1; // -1: the program could not be started
     std::string output; // what it wrote to its standard output

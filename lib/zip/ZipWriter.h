@@ -1,0 +1,43 @@
+#pragma once
+// Writes a zip archive one entry at a time over minizip: open, add an entry, stream data into
+// it, add the next, close (which writes the central directory; an archive left without close
+// or destruction is incomplete). Entries are deflated at zlib's default level. Not thread-safe:
+// one thread per instance. Nothing throws or logs; failures show in the results.
+#include <istream>
+#include <string>
+
+namespace ks {
+
+class ZipWriter {
+public:
+    ZipWriter() = default;
+    ~ZipWriter();
+    ZipWriter(const ZipWriter&) = delete;
+    ZipWriter& operator=(const ZipWriter&) = delete;
+
+    // Closes what is open; creates the archive (replacing a file there) or, with `append`, adds
+    // to an existing one. False leaves it closed.
+    bool open(const std::string& path, bool append = false);
+    bool isOpen() const { return handle_ != nullptr; }
+    void close();
+
+    // Starts a new entry stamped with the local time now (closing an open one); leading '/' and
+    // '\' are dropped from the name, so "/images/a.png" is stored as "images/a.png".
+    bool addEntry(const char* name);
+    bool isEntryOpen() const { return entryOpen_; }
+    void closeEntry();
+
+    // Appends everything `in` still holds to the open entry, 2,048 bytes at a time; a stream
+    // already failed adds nothing. With no entry open it does nothing.
+    ZipWriter& writeEntry(std::istream& in);
+    // Some write, entry close or the archive's close failed since `open`: the archive is not
+    // to be trusted.
+    bool failed() const { return failed_; }
+
+private:
+    void* handle_ = nullptr; // minizip zipFile
+    bool entryOpen_ = false;
+    bool failed_ = false;
+};
+
+} // namespace ks
