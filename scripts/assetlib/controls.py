@@ -1,5 +1,6 @@
-"""Pictures of the check box and of the on/off toggle switch: white marks on a transparent
-ground that the widgets tint. Sizes are twice the points they are drawn at."""
+"""Pictures of the check box, of the on/off toggle switch and of the selectors' step buttons:
+white marks on a transparent ground that the widgets tint. Sizes are twice the points they are
+drawn at."""
 import math
 import os
 
@@ -44,6 +45,14 @@ def switch_knob(on):
     return c
 
 
+def step_triangle():
+    """A triangle pointing left, drawn 17.5 x 20 points in a 40-point step button (7/16 of the
+    button's height wide, half of it high); a step up draws it mirrored."""
+    c = Canvas(35, 40)
+    c.fill([(2.0, 20.0), (33.0, 3.0), (33.0, 37.0)], WHITE)
+    return c
+
+
 def make(folder):
     os.makedirs(folder, exist_ok=True)
     pictures = {
@@ -51,6 +60,7 @@ def make(folder):
         "toggleSwitchBckg.png": switch_ground(),
         "toggleSwitchOn.png": switch_knob(True),
         "toggleSwitchOff.png": switch_knob(False),
+        "bTriangle.png": step_triangle(),
     }
     for name, canvas in pictures.items():
         canvas.write_png(os.path.join(folder, name))
