@@ -1,5 +1,5 @@
 // The application asks where to write; the exports and the image store write where they are told.
-#include "../elements/ImageFixtures.h"
+#include "support/ImageFixtures.h"
 
 #include "app/Cursor.h"
 #include "app/ExportDialogs.h"

@@ -1,4 +1,4 @@
-#include "elements/ImageFixtures.h"
+#include "support/ImageFixtures.h"
 
 #include "core/ActionIds.h"
 #include "core/Actions.h"
