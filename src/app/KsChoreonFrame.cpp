@@ -5,6 +5,7 @@
 #include "core/CbQueue.h"
 #include "core/Constants.h"
 #include "app/Cursor.h"
+#include "app/ExportDialogs.h"
 #include "core/Developer.h"
 #include "app/KsChoreon.h"
 #include "app/Settings.h"
@@ -71,11 +72,11 @@ void KsChoreon::dispatchActions()
 {
     // Fixed order: requests posted in one frame run as the action table lists them.
     if (takeAction(action::ExportZpoi0) && trackList)
-        zpoiExporter->exportWithDialog(*trackList, false);
+        exportZpoiWithDialog(*zpoiExporter, *trackList, false);
     if (takeAction(action::ExportZpoi1) && trackList)
-        zpoiExporter->exportWithDialog(*trackList, true);
+        exportZpoiWithDialog(*zpoiExporter, *trackList, true);
     if (takeAction(action::ExportQsf))
-        rqExport.save(trackList);
+        exportQsfWithDialog(rqExport, trackList);
     if (takeAction(action::FitWindow16x9))
         fitWindowTo16x9();
 }

@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cctype>
 #include <chrono>
-#include <cstdio>
 
 namespace ks {
 namespace {
@@ -72,29 +71,6 @@ std::string collectReply(AbstractSerial& serial, const std::atomic<bool>& runnin
             break;
     }
     return reply;
-}
-
-// The start of a reply as printable text: the pass log reaches the application log.
-std::string excerpt(const std::string& reply)
-{
-    std::string out;
-    for (size_t i = 0; i < reply.size() && i < replyExcerptBytes; ++i) {
-        const auto c = static_cast<unsigned char>(reply[i]);
-        if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c >= 0x20 && c < 0x7F) {
-            out += char(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        }
-    }
-    if (reply.size() > replyExcerptBytes)
-        out += "... (" + std::to_string(reply.size()) + " bytes)";
-    return out;
 }
 
 } // namespace
@@ -305,7 +281,8 @@ SerialDeviceRef DeviceList::findZpoiOrRq2Device(const std::string& devicePath)
     utils::sleepMs(50);
     log("\t\t - send command \"v\" for recognize device");
     std::string reply = collectReply(*serial, running);
-    log("\t\t - returned: " + excerpt(reply));
+    // The start of the reply as printable text: the pass log reaches the application log.
+    log("\t\t - returned: " + utils::printableExcerpt(reply, replyExcerptBytes));
 
     // A recognised kind this build cannot drive yet is treated like a silent port: the port
     // stays free and is not probed again before the back-off ends.

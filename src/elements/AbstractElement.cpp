@@ -265,6 +265,15 @@ void AbstractElement::recreateFbo()
     dirty = true;
 }
 
+gl::TextureRef AbstractElement::renderedTexture()
+{
+    if (fboResize || !fbo)
+        recreateFbo();
+    if (dirty)
+        renderTexture();
+    return fbo->getColorTexture();
+}
+
 void AbstractElement::takeColorMode(const DeviceSegment& segment)
 {
     wauMode = segment.wauMode;

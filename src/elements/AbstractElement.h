@@ -85,6 +85,8 @@ public:
 
     // --- change detection and neighbours ---------------------------------------------------
     virtual bool checkChanged() { return false; }
+    // Calls every change listener in order (on a copy: a listener may re-register).
+    void notifyChanged();
     virtual bool hasFpsOverride() const { return false; }
     virtual double getFpsOverride() const { return -1.0; }
     virtual void checkNeighbors(const std::vector<std::shared_ptr<AbstractElement>>& elements) {}
@@ -142,6 +144,9 @@ protected:
     AbstractElement& operator=(const AbstractElement& other);
 
     void recreateFbo();
+    // The texture step the effect kinds share: a new framebuffer when `fboResize` is set or
+    // there is none, a render when `dirty` is set, then the colour texture. Main thread (GL).
+    gl::TextureRef renderedTexture();
     // Drops what an export copy must not share with the live show (GL objects, neighbours,
     // members): the copy may outlive them on a worker thread.
     virtual void releaseLiveReferences() {}
@@ -151,8 +156,6 @@ protected:
     void takeColorMode(const DeviceSegment& segment);
     // Whether the rectangle meets the window (anything counts without a window).
     static bool isOnScreen(const Rectf& r);
-    // Calls every change listener in order (on a copy: a listener may re-register).
-    void notifyChanged();
 };
 
 } // namespace ks

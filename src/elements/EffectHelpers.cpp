@@ -13,6 +13,12 @@ bool sameColor(const Color& a, const Color& b)
     return a.r == b.r && a.g == b.g && a.b == b.b;
 }
 
+bool sameKindStartAndParams(const AbstractElement& element, const AbstractElementRef& other)
+{
+    return other && other->isType(element.type) && element.startTime == other->startTime &&
+           element.hasSameParams(other.get());
+}
+
 Color displayColor(const Color& color, bool wauMode)
 {
     return wauMode ? utils::simulateWauColor(color) : color;

@@ -35,10 +35,7 @@ void RqDotsElement::init()
 
 std::shared_ptr<RqDotsElement> RqDotsElement::getDefault()
 {
-    static std::shared_ptr<RqDotsElement> element;
-    if (!element)
-        element = std::make_shared<RqDotsElement>();
-    return element;
+    return effects::defaultElement<RqDotsElement>();
 }
 
 void RqDotsElement::setColor(Color newColor)
@@ -62,19 +59,12 @@ void RqDotsElement::renderTexture()
 
 gl::TextureRef RqDotsElement::getTexture()
 {
-    if (fboResize || !fbo)
-        recreateFbo();
-    if (dirty)
-        renderTexture();
-    return fbo->getColorTexture();
+    return renderedTexture();
 }
 
 std::shared_ptr<AbstractElement> RqDotsElement::clone() const
 {
-    auto copy = std::make_shared<RqDotsElement>(*this);
-    copy->fboResize = true;
-    copy->templateElement = false;
-    return copy;
+    return effects::cloneEffect(*this);
 }
 
 bool RqDotsElement::hasSameParams(const AbstractElement* other) const
@@ -85,7 +75,7 @@ bool RqDotsElement::hasSameParams(const AbstractElement* other) const
 
 bool RqDotsElement::isEqual(const std::shared_ptr<AbstractElement>& other) const
 {
-    return other && other->isType(ElementType::RqDots) && startTime == other->startTime && hasSameParams(other.get());
+    return effects::sameKindStartAndParams(*this, other);
 }
 
 void RqDotsElement::draw(const DeviceSegment& segment, Rectf trackRect, float offset, float alpha)
@@ -123,15 +113,7 @@ double RqDotsElement::getScaleMicroS(const DeviceSegment& segment)
 
 bool RqDotsElement::checkChanged()
 {
-    const bool changed = startTime != lastStartTime || endTime != lastEndTime || !effects::sameColor(color, lastColor) ||
-                         spacing != lastSpacing;
-    lastStartTime = startTime;
-    lastEndTime = endTime;
-    lastColor = color;
-    lastSpacing = spacing;
-    if (changed)
-        notifyChanged();
-    return changed;
+    return effects::checkEffectChanged(*this, effects::watch(lastColor, color), effects::watch(lastSpacing, spacing));
 }
 
 } // namespace ks

@@ -42,10 +42,7 @@ void RqFlashElement::init()
 
 std::shared_ptr<RqFlashElement> RqFlashElement::getDefault()
 {
-    static std::shared_ptr<RqFlashElement> element;
-    if (!element)
-        element = std::make_shared<RqFlashElement>();
-    return element;
+    return effects::defaultElement<RqFlashElement>();
 }
 
 int32_t RqFlashElement::getUsablePeriod() const
@@ -111,21 +108,13 @@ void RqFlashElement::renderTexture()
 
 gl::TextureRef RqFlashElement::getTexture()
 {
-    if (fboResize || !fbo) {
-        recreateFbo();
-        dirty = true;
-    }
-    if (dirty)
-        renderTexture();
-    return fbo->getColorTexture();
+    return renderedTexture();
 }
 
 std::shared_ptr<AbstractElement> RqFlashElement::clone() const
 {
-    auto copy = std::make_shared<RqFlashElement>(*this);
-    copy->fboResize = true;
-    copy->dirty = true;
-    copy->templateElement = false;
+    auto copy = effects::cloneEffect(*this);
+    copy->dirty = true; // the flash marks its copy for rendering outright
     return copy;
 }
 
@@ -138,7 +127,7 @@ bool RqFlashElement::hasSameParams(const AbstractElement* other) const
 
 bool RqFlashElement::isEqual(const std::shared_ptr<AbstractElement>& other) const
 {
-    return other && other->isType(ElementType::RqFlash) && startTime == other->startTime && hasSameParams(other.get());
+    return effects::sameKindStartAndParams(*this, other);
 }
 
 void RqFlashElement::draw(const DeviceSegment& segment, Rectf trackRect, float offset, float alpha)
@@ -193,18 +182,9 @@ void RqFlashElement::updateScaleForOrigSize(const DeviceSegment& segment, double
 
 bool RqFlashElement::checkChanged()
 {
-    const bool changed = startTime != lastStartTime || endTime != lastEndTime ||
-                         !effects::sameColor(colorStart, lastColorStart) ||
-                         !effects::sameColor(colorEnd, lastColorEnd) || ratio != lastRatio || period != lastPeriod;
-    lastStartTime = startTime;
-    lastEndTime = endTime;
-    lastColorStart = colorStart;
-    lastColorEnd = colorEnd;
-    lastRatio = ratio;
-    lastPeriod = period;
-    if (changed)
-        notifyChanged();
-    return changed;
+    return effects::checkEffectChanged(*this, effects::watch(lastColorStart, colorStart),
+                                       effects::watch(lastColorEnd, colorEnd), effects::watch(lastRatio, ratio),
+                                       effects::watch(lastPeriod, period));
 }
 
 } // namespace ks

@@ -39,10 +39,7 @@ void RqGradientElement::init()
 
 std::shared_ptr<RqGradientElement> RqGradientElement::getDefault()
 {
-    static std::shared_ptr<RqGradientElement> element;
-    if (!element)
-        element = std::make_shared<RqGradientElement>();
-    return element;
+    return effects::defaultElement<RqGradientElement>();
 }
 
 gl::GlslProgRef RqGradientElement::getGradientShader()
@@ -85,19 +82,12 @@ void RqGradientElement::renderTexture()
 
 gl::TextureRef RqGradientElement::getTexture()
 {
-    if (fboResize || !fbo)
-        recreateFbo();
-    if (dirty)
-        renderTexture();
-    return fbo->getColorTexture();
+    return renderedTexture();
 }
 
 std::shared_ptr<AbstractElement> RqGradientElement::clone() const
 {
-    auto copy = std::make_shared<RqGradientElement>(*this);
-    copy->fboResize = true;
-    copy->templateElement = false;
-    return copy;
+    return effects::cloneEffect(*this);
 }
 
 bool RqGradientElement::hasSameParams(const AbstractElement* other) const
@@ -109,8 +99,8 @@ bool RqGradientElement::hasSameParams(const AbstractElement* other) const
 
 bool RqGradientElement::isEqual(const std::shared_ptr<AbstractElement>& other) const
 {
-    return other && other->isType(ElementType::RqGradient) && startTime == other->startTime &&
-           endTime == other->endTime && hasSameParams(other.get());
+    // A gradient stretches over its span, so its end counts as well as its start.
+    return effects::sameKindStartAndParams(*this, other) && endTime == other->endTime;
 }
 
 void RqGradientElement::draw(const DeviceSegment& segment, Rectf trackRect, float offset, float alpha)
@@ -169,15 +159,8 @@ double RqGradientElement::getScaleMicroS(const DeviceSegment& segment)
 
 bool RqGradientElement::checkChanged()
 {
-    const bool changed = startTime != lastStartTime || endTime != lastEndTime ||
-                         !effects::sameColor(colorStart, lastColorStart) || !effects::sameColor(colorEnd, lastColorEnd);
-    lastStartTime = startTime;
-    lastEndTime = endTime;
-    lastColorStart = colorStart;
-    lastColorEnd = colorEnd;
-    if (changed)
-        notifyChanged();
-    return changed;
+    return effects::checkEffectChanged(*this, effects::watch(lastColorStart, colorStart),
+                                       effects::watch(lastColorEnd, colorEnd));
 }
 
 } // namespace ks

@@ -49,10 +49,7 @@ void RqPulseElement::init()
 
 std::shared_ptr<RqPulseElement> RqPulseElement::getDefault()
 {
-    static std::shared_ptr<RqPulseElement> element;
-    if (!element)
-        element = std::make_shared<RqPulseElement>();
-    return element;
+    return effects::defaultElement<RqPulseElement>();
 }
 
 void RqPulseElement::setColor(Color newColor)
@@ -84,19 +81,12 @@ void RqPulseElement::renderTexture()
 
 gl::TextureRef RqPulseElement::getTexture()
 {
-    if (fboResize || !fbo)
-        recreateFbo();
-    if (dirty)
-        renderTexture();
-    return fbo->getColorTexture();
+    return renderedTexture();
 }
 
 std::shared_ptr<AbstractElement> RqPulseElement::clone() const
 {
-    auto copy = std::make_shared<RqPulseElement>(*this);
-    copy->fboResize = true;
-    copy->templateElement = false;
-    return copy;
+    return effects::cloneEffect(*this);
 }
 
 bool RqPulseElement::hasSameParams(const AbstractElement* other) const
@@ -107,7 +97,7 @@ bool RqPulseElement::hasSameParams(const AbstractElement* other) const
 
 bool RqPulseElement::isEqual(const std::shared_ptr<AbstractElement>& other) const
 {
-    return other && other->isType(ElementType::RqPulse) && startTime == other->startTime && hasSameParams(other.get());
+    return effects::sameKindStartAndParams(*this, other);
 }
 
 namespace {
@@ -176,15 +166,7 @@ double RqPulseElement::getScaleMicroS(const DeviceSegment& segment)
 
 bool RqPulseElement::checkChanged()
 {
-    const bool changed = startTime != lastStartTime || endTime != lastEndTime || !effects::sameColor(color, lastColor) ||
-                         period != lastPeriod;
-    lastStartTime = startTime;
-    lastEndTime = endTime;
-    lastColor = color;
-    lastPeriod = period;
-    if (changed)
-        notifyChanged();
-    return changed;
+    return effects::checkEffectChanged(*this, effects::watch(lastColor, color), effects::watch(lastPeriod, period));
 }
 
 } // namespace ks

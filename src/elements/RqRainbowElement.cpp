@@ -52,10 +52,7 @@ void RqRainbowElement::deriveHsv()
 
 std::shared_ptr<RqRainbowElement> RqRainbowElement::getDefault()
 {
-    static std::shared_ptr<RqRainbowElement> element;
-    if (!element)
-        element = std::make_shared<RqRainbowElement>();
-    return element;
+    return effects::defaultElement<RqRainbowElement>();
 }
 
 gl::GlslProgRef RqRainbowElement::getHueStripShader()
@@ -120,6 +117,7 @@ void RqRainbowElement::renderTexture()
 
 gl::TextureRef RqRainbowElement::getTexture()
 {
+    // Not the shared texture step: the hue, saturation and value come from the colour first.
     if (fboResize || !fbo)
         recreateFbo();
     else if (!dirty)
@@ -131,10 +129,7 @@ gl::TextureRef RqRainbowElement::getTexture()
 
 std::shared_ptr<AbstractElement> RqRainbowElement::clone() const
 {
-    auto copy = std::make_shared<RqRainbowElement>(*this);
-    copy->fboResize = true;
-    copy->templateElement = false;
-    return copy;
+    return effects::cloneEffect(*this);
 }
 
 bool RqRainbowElement::hasSameParams(const AbstractElement* other) const
@@ -145,7 +140,7 @@ bool RqRainbowElement::hasSameParams(const AbstractElement* other) const
 
 bool RqRainbowElement::isEqual(const std::shared_ptr<AbstractElement>& other) const
 {
-    return other && other->isType(ElementType::RqRainbow) && startTime == other->startTime && hasSameParams(other.get());
+    return effects::sameKindStartAndParams(*this, other);
 }
 
 void RqRainbowElement::draw(const DeviceSegment& segment, Rectf trackRect, float offset, float alpha)
@@ -225,15 +220,7 @@ void RqRainbowElement::updateScaleForOrigSize(const DeviceSegment& segment, doub
 
 bool RqRainbowElement::checkChanged()
 {
-    const bool changed = startTime != lastStartTime || endTime != lastEndTime ||
-                         !effects::sameColor(colorStart, lastColor) || period != lastPeriod;
-    lastStartTime = startTime;
-    lastEndTime = endTime;
-    lastColor = colorStart;
-    lastPeriod = period;
-    if (changed)
-        notifyChanged();
-    return changed;
+    return effects::checkEffectChanged(*this, effects::watch(lastColor, colorStart), effects::watch(lastPeriod, period));
 }
 
 } // namespace ks

@@ -32,10 +32,7 @@ void RqSolidElement::init()
 
 std::shared_ptr<RqSolidElement> RqSolidElement::getDefault()
 {
-    static std::shared_ptr<RqSolidElement> element;
-    if (!element)
-        element = std::make_shared<RqSolidElement>();
-    return element;
+    return effects::defaultElement<RqSolidElement>();
 }
 
 Color RqSolidElement::getDisplayColor() const
@@ -63,6 +60,7 @@ void RqSolidElement::renderTexture()
 
 gl::TextureRef RqSolidElement::getTexture()
 {
+    // Not the shared texture step: the solid's render makes its framebuffer anew every time.
     if (fboResize || dirty || !fbo)
         renderTexture();
     return fbo->getColorTexture();
@@ -70,10 +68,7 @@ gl::TextureRef RqSolidElement::getTexture()
 
 std::shared_ptr<AbstractElement> RqSolidElement::clone() const
 {
-    auto copy = std::make_shared<RqSolidElement>(*this);
-    copy->fboResize = true;
-    copy->templateElement = false;
-    return copy;
+    return effects::cloneEffect(*this);
 }
 
 bool RqSolidElement::hasSameParams(const AbstractElement* other) const
@@ -84,6 +79,7 @@ bool RqSolidElement::hasSameParams(const AbstractElement* other) const
 
 bool RqSolidElement::isEqual(const std::shared_ptr<AbstractElement>& other) const
 {
+    // A solid is one colour whenever it plays: its times take no part.
     return hasSameParams(other.get());
 }
 
@@ -120,13 +116,7 @@ double RqSolidElement::getLimitedScaleMicroS(const DeviceSegment& segment)
 
 bool RqSolidElement::checkChanged()
 {
-    bool changed = startTime != lastStartTime || endTime != lastEndTime || !effects::sameColor(color, lastColor);
-    lastStartTime = startTime;
-    lastEndTime = endTime;
-    lastColor = color;
-    if (changed)
-        notifyChanged();
-    return changed;
+    return effects::checkEffectChanged(*this, effects::watch(lastColor, color));
 }
 
 } // namespace ks

@@ -5,7 +5,6 @@
 #include "core/ViewState.h"
 #include "elements/AbstractElement.h"
 #include "formats/QsfCommand.h"
-#include "files/FileUtils.h"
 #include "fw/Log.h"
 #include "fw/SafeFile.h"
 #include "model/Track.h"
@@ -27,18 +26,13 @@ int playDuration()
 
 } // namespace
 
-void RqExport::save(const std::shared_ptr<TrackList>& trackList)
+void RqExport::save(const std::shared_ptr<TrackList>& trackList, const std::filesystem::path& folder)
 {
-    saveGroups(trackList->getActiveGroups());
+    saveGroups(trackList->getActiveGroups(), folder);
 }
 
-void RqExport::saveGroups(const std::vector<std::shared_ptr<TrackGroup>>& groups)
+void RqExport::saveGroups(const std::vector<std::shared_ptr<TrackGroup>>& groups, const std::filesystem::path& folder)
 {
-    const std::filesystem::path folder = utils::getFolderPath(exportDir);
-    if (folder.empty()) {
-        pushStatusMessage("Please select a folder.", false);
-        return;
-    }
     exportDir = folder;
 
     if (groups.empty()) {

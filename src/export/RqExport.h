@@ -16,10 +16,11 @@ class TrackList;
 
 class RqExport {
 public:
-    // Asks for a folder and writes the script of every active group into it (action 19, main thread).
-    void save(const std::shared_ptr<TrackList>& trackList);
+    // Writes the script of every active group into `folder`, the folder the user chose for
+    // action 19 (main thread); it becomes the start folder of the next export.
+    void save(const std::shared_ptr<TrackList>& trackList, const std::filesystem::path& folder);
     // The same for a given list of groups.
-    void saveGroups(const std::vector<std::shared_ptr<TrackGroup>>& groups);
+    void saveGroups(const std::vector<std::shared_ptr<TrackGroup>>& groups, const std::filesystem::path& folder);
 
     // The script of one group; empty for a group of three or more tracks whose first track is
     // used, and for a group without tracks.

@@ -6,7 +6,7 @@
 // picture text per distinct picture and a show description. The application keeps one more
 // generator that exports the same into a folder the user chooses.
 //
-// Threads: generateZpoi and exportWithDialog run on the main thread. Each generation's worker
+// Threads: generateZpoi and exportGroup run on the main thread. Each generation's worker
 // gets a copy of the generator holding everything it reads (a snapshot of the track, the play
 // range, the segment, the folder, the export mode and its caches), so editing, deleting or a new
 // request while it runs changes nothing it works on, and the owner may drop the generator at any
@@ -60,9 +60,8 @@ public:
     // existing one for the segment) gets `bank`, and `listIndex` when it is made. A file export
     // generates into a cache of its own that no upload sees.
     void generateZpoi(const DeviceSegment& segment, int bank, int listIndex);
-    // Asks for a folder and exports the selected group's merged show into it.
-    void exportWithDialog(TrackList& trackList, bool secondGeneration);
-    // Exports the group's merged show into `folder` (the export's second half).
+    // Exports the group's merged show into `folder`, the folder the user chose for actions 21
+    // and 22; a null group exports nothing.
     void exportGroup(const std::shared_ptr<TrackGroup>& group, const std::filesystem::path& folder,
                      bool secondGeneration);
     // Every generation started on this generator has stored its result and written its files

@@ -6,7 +6,6 @@
 #include "core/ViewState.h"
 #include "formats/DataCache.h"
 #include "formats/DataCacheList.h"
-#include "files/FileUtils.h"
 #include "fw/Log.h"
 #include "model/Track.h"
 #include "model/TrackGroup.h"
@@ -132,16 +131,6 @@ void ZpoiGenerator::generateZpoi(const DeviceSegment& segment, int bank, int lis
         worker.reset();
         endWorker();
     }).detach();
-}
-
-void ZpoiGenerator::exportWithDialog(TrackList& trackList, bool secondGeneration)
-{
-    const std::filesystem::path folder = utils::getFolderPath(exportDir);
-    if (folder.empty()) {
-        pushStatusMessage("Please select a folder.", false);
-        return;
-    }
-    exportGroup(trackList.getSelectedGroup(), folder, secondGeneration);
 }
 
 void ZpoiGenerator::exportGroup(const std::shared_ptr<TrackGroup>& group, const std::filesystem::path& folder,

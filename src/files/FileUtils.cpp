@@ -1,9 +1,5 @@
 #include "files/FileUtils.h"
 
-#include "app/Cursor.h"
-
-#include "fw/Dialogs.h"
-
 #include <cctype>
 #include <mutex>
 #include <random>
@@ -11,29 +7,6 @@
 namespace ks::utils {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-// Every native chooser opens through here: it needs the system pointer, not the one the
-// application draws.
-template <typename Dialog>
-fs::path runChooser(Dialog dialog)
-{
-    Cursor::reset();
-    return dialog();
-}
-
-} // namespace
-
-fs::path getSaveFilePath(const fs::path& initialPath, const std::vector<std::string>& extensions)
-{
-    return runChooser([&] { return fw::dialogs::saveFile(initialPath, extensions); });
-}
-
-fs::path getFolderPath(const fs::path& startFolder)
-{
-    return runChooser([&] { return fw::dialogs::chooseFolder(startFolder); });
-}
 
 int getNumberSuffix(const std::string& stem)
 {

@@ -1,19 +1,11 @@
 #pragma once
-// File and path helpers of the project files: the file and folder choosers, numbered variants
-// of a picture's file name and random names for temporary folders.
+// File and path helpers of the project files: numbered variants of a picture's file name and
+// random names for temporary folders. The choosers that ask the user are in app/FileChoosers.h.
 #include <cstddef>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 namespace ks::utils {
-
-// The file chosen in the save dialog, or an empty path when the user cancels. Like every
-// chooser here, it shows the system pointer first.
-std::filesystem::path getSaveFilePath(const std::filesystem::path& initialPath,
-                                      const std::vector<std::string>& extensions);
-// The folder chosen in the folder dialog, or an empty path when the user cancels.
-std::filesystem::path getFolderPath(const std::filesystem::path& startFolder);
 
 // The two-digit number of a stem ending in " - NN" (longer than four characters); -1 otherwise.
 int getNumberSuffix(const std::string& stem);

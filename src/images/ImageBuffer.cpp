@@ -109,18 +109,19 @@ int ImageBuffer::loadImg(const fs::path& path)
     return importImage(path, key, surface);
 }
 
-void ImageBuffer::saveImageById(int id)
+fs::path ImageBuffer::getFileToSave(int id) const
 {
     // Input handling on the main thread holds the project guard: no load or save changes the
     // store meanwhile.
-    fs::path source;
     const auto it = std::find_if(images.begin(), images.end(), [id](const Image& i) { return i.id == id; });
     if (it != images.end())
-        source = it->path;
-    else
-        source = fw::getAssetPath("nope.png");
+        return it->path;
+    return fw::getAssetPath("nope.png");
+}
 
-    const fs::path chosen = utils::getSaveFilePath(libraryDir / source.filename(), {});
+void ImageBuffer::saveImageById(int id, const fs::path& chosen)
+{
+    const fs::path source = getFileToSave(id);
     KS_LOG_I("Save image: \"" << chosen.string() << "\"");
     // The copy goes to a temporary file beside the target first, so that a failed copy never
     // costs the user the file that was there.

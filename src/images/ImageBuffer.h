@@ -43,9 +43,12 @@ public:
     int importImage(const std::filesystem::path& source, const ImageKey& key, const SurfaceRef& surface);
     // Decodes the file (the "nope.png" picture when it is missing or unreadable) and imports it.
     int loadImg(const std::filesystem::path& path);
-    // Asks where to save a copy of the picture's file, starting in the library folder, and asks
-    // the library to read its folder again. An id the store lacks saves the placeholder picture.
-    void saveImageById(int id);
+    // The file a copy of the picture is made from: the record's file, or the placeholder
+    // picture for an id the store lacks.
+    std::filesystem::path getFileToSave(int id) const;
+    // Copies that file to `chosen`, the file the user picked, and asks the library to read its
+    // folder again. An empty path (a cancelled dialog) or a failed copy is logged. Main thread.
+    void saveImageById(int id, const std::filesystem::path& chosen);
 
     // These throw std::out_of_range ("vector") for an id the store does not hold.
     gl::TextureRef getTexture(int id);

@@ -4,46 +4,18 @@
 #include "draw/DrawRealtime.h"
 #include "draw/UiTextures.h"
 #include "draw/ViewStack.h"
-#include "fw/Log.h"
-#include "support/FakeClock.h"
-#include "support/TempDataDir.h"
+#include "support/AppFixture.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <memory>
 
 namespace {
 
 using ks::Draw;
 using ks::DrawRealtime;
 using ks::KsChoreon;
-namespace fw = ks::fw;
 
-class KsChoreonDrawTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        fw::Display::overrideDisplays(std::vector{fw::Display(0, {0, 0}, {1920, 1080})});
-    }
-    void TearDown() override
-    {
-        if (app)
-            app->shutDown();
-        app.reset();
-    }
-    void start()
-    {
-        app = std::make_unique<KsChoreon>();
-        app->setClock(clock.fn());
-        ASSERT_TRUE(app->startUp("KsChoreon", {"KsChoreon"}, KsChoreon::prepareSettings));
-    }
-
-    ks::test::TempDataDir data;
-    ks::test::FakeClock clock;
-    std::unique_ptr<KsChoreon> app;
-};
+using KsChoreonDrawTest = ks::test::AppFixture;
 
 TEST_F(KsChoreonDrawTest, startUpBuildsTheRenderersAndFontsInTheirSteps)
 {
@@ -70,10 +42,9 @@ TEST_F(KsChoreonDrawTest, startUpBuildsTheRenderersAndFontsInTheirSteps)
         ASSERT_TRUE(app->stepFrame());
         EXPECT_EQ(ks::ViewStack::getDepth(), 0u);
 
-        app->shutDown();
+        stop();
         EXPECT_FALSE(Draw::isInitialized());
         EXPECT_FALSE(DrawRealtime::isInitialized());
-        app.reset();
     }
 }
 

@@ -13,16 +13,13 @@
 #include "fw/Image.h"
 #include "fw/Log.h"
 #include "model/TrackGroup.h"
-#include "support/FakeClock.h"
+#include "support/AppFixture.h"
 #include "support/SyntheticInput.h"
-#include "support/TempDataDir.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <memory>
 
 namespace {
 
@@ -38,42 +35,8 @@ std::vector<std::string> readLines(const std::filesystem::path& file)
     return lines;
 }
 
-class KsChoreonTest : public ::testing::Test {
+class KsChoreonTest : public ks::test::AppFixture {
 protected:
-    void SetUp() override
-    {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        fw::Display::overrideDisplays(std::vector{fw::Display(0, {0, 0}, {1920, 1080})});
-    }
-
-    void TearDown() override
-    {
-        if (app)
-            app->shutDown();
-        app.reset();
-    }
-
-    void start(std::vector<std::string> args = {"KsChoreon"})
-    {
-        app = std::make_unique<KsChoreon>();
-        app->setClock(clock.fn());
-        ASSERT_TRUE(app->startUp("KsChoreon", std::move(args), KsChoreon::prepareSettings));
-        logFile = fw::log::currentLogFile();
-    }
-
-    void frame() { ASSERT_TRUE(app->stepFrame()); }
-
-    // Splash, post-setup, the wait, then the five sizing frames.
-    void runToRunning()
-    {
-        frame();
-        frame();
-        clock.advance(1.6);
-        while (app->getStartupState() != KsChoreon::StateRunning)
-            frame();
-        frame();
-    }
-
     bool logHas(const std::string& text)
     {
         for (const auto& line : readLines(logFile))
@@ -81,11 +44,6 @@ protected:
                 return true;
         return false;
     }
-
-    ks::test::TempDataDir data;
-    ks::test::FakeClock clock{1.0};
-    std::unique_ptr<KsChoreon> app;
-    std::filesystem::path logFile;
 };
 
 TEST_F(KsChoreonTest, startUpStatesAdvanceAtTheirFrames)
@@ -179,8 +137,7 @@ TEST_F(KsChoreonTest, windowsAreCentredOnTheFirstDisplay)
         runToRunning();
         EXPECT_EQ(app->getWindowSize(), c.size);
         EXPECT_EQ(app->getWindowPos(), c.pos);
-        app->shutDown();
-        app.reset();
+        stop();
         fw::log::removeFileLoggers();
     }
 }
@@ -427,8 +384,7 @@ TEST_F(KsChoreonTest, logTellsTheStartAndEndsWithTheTerminationLine)
 {
     start();
     runToRunning();
-    app->shutDown();
-    app.reset();
+    stop();
 
     auto lines = readLines(logFile);
     ASSERT_GE(lines.size(), 3u);

@@ -2,18 +2,14 @@
 // "appCrashed" true, and the next start offers the last autosave.
 #include "core/ActionIds.h"
 #include "core/Actions.h"
-#include "app/KsChoreon.h"
 #include "fw/JsonTree.h"
-#include "fw/Log.h"
-#include "support/FakeClock.h"
-#include "support/TempDataDir.h"
+#include "support/AppFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <fstream>
-#include <cstdlib>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -25,21 +21,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SettingsRunTest : public ::testing::Test {
+class SettingsRunTest : public test::AppFixture {
 protected:
     void SetUp() override
     {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        AppFixture::SetUp();
         // A killed run cannot delete its temporary folder: it goes with this test's folder.
         setenv("TMPDIR", data.root().c_str(), 1);
-        pendingActions().clear();
-        fw::Display::overrideDisplays(std::vector{fw::Display(0, {0, 0}, {1920, 1080})});
-    }
-    void TearDown() override
-    {
-        fw::Display::overrideDisplays(std::nullopt);
-        fw::log::removeFileLoggers();
-        pendingActions().clear();
     }
 
     fs::path settingsFile() const { return data.appData() / "setting.json"; }
@@ -49,13 +37,12 @@ protected:
     bool startOffersAutosave(std::vector<std::string> args = {"KsChoreon"})
     {
         pendingActions().clear();
-        FakeClockApp app;
-        EXPECT_TRUE(app.start(std::move(args)));
-        app.stepFrame(); // splash
-        app.stepFrame(); // post-setup
+        start(std::move(args));
+        app->stepFrame(); // splash
+        app->stepFrame(); // post-setup
         const auto& p = pendingActions();
         bool offered = std::find(p.begin(), p.end(), action::OpenAutosave) != p.end();
-        app.shutDown();
+        stop();
         return offered;
     }
 
@@ -84,17 +71,6 @@ protected:
             EXPECT_TRUE(WIFEXITED(status)) << status;
         }
     }
-
-    struct FakeClockApp : KsChoreon {
-        bool start(std::vector<std::string> args)
-        {
-            setClock(clock.fn());
-            return startUp("KsChoreon", std::move(args), KsChoreon::prepareSettings);
-        }
-        test::FakeClock clock{1.0};
-    };
-
-    test::TempDataDir data;
 };
 
 TEST_F(SettingsRunTest, killedRunIsOfferedItsAutosaveAndCleanExitIsNot)

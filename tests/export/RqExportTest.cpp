@@ -4,7 +4,6 @@
 #include "core/ViewState.h"
 #include "elements/RqSolidElement.h"
 #include "formats/QsfCommand.h"
-#include "fw/Dialogs.h"
 #include "model/Track.h"
 #include "model/TrackGroup.h"
 #include "model/TrackList.h"
@@ -49,7 +48,6 @@ protected:
     }
     void TearDown() override
     {
-        fw::dialogs::setRunner({});
         resetProjectGlobals();
     }
 
@@ -225,40 +223,26 @@ TEST_F(RqExportTest, saveWritesOneFilePerGroup)
     test::TempDataDir dir;
     const fs::path out = dir.root() / "out";
     fs::create_directories(out);
-    std::vector<std::string> dialogArgs;
-    fw::dialogs::setRunner([&](const std::vector<std::string>& argv) {
-        dialogArgs = argv;
-        return fw::dialogs::RunResult{0, out.string() + "\n"};
-    });
     exportDir = dir.root();
 
     auto one = group("3 poi", {track({solid(0, 1000)})});
     auto sneaky = group("../escape", {track()});
     RqExport exporter;
-    exporter.saveGroups({one, sneaky});
-    EXPECT_EQ(dialogArgs.back(), "--filename=" + (dir.root() / "").string());
-    EXPECT_EQ(exportDir, out);
+    exporter.saveGroups({one, sneaky}, out);
+    EXPECT_EQ(exportDir, out) << "the next export starts there";
     EXPECT_EQ(readFile(out / "3 poi.qsf").substr(0, 7), "_3 poi\n");
     EXPECT_TRUE(fs::exists(out / "___escape.qsf"));
     EXPECT_FALSE(fs::exists(dir.root() / "escape.qsf"));
     EXPECT_EQ(texts(takeStatusMessages()),
               (std::vector<std::string>{"3 poi.qsf saved.", "___escape.qsf saved.", "RQ Export done."}));
 
-    exporter.saveGroups({});
+    exporter.saveGroups({}, out);
     EXPECT_EQ(texts(takeStatusMessages()), (std::vector<std::string>{"No tracks selected.", "RQ Export done."}));
-
-    fw::dialogs::setRunner([](const std::vector<std::string>&) { return fw::dialogs::RunResult{1, ""}; });
-    exporter.saveGroups({one});
-    EXPECT_EQ(texts(takeStatusMessages()), (std::vector<std::string>{"Please select a folder."}));
-    EXPECT_EQ(exportDir, out);
 }
 
 TEST_F(RqExportTest, saveTakesTheActiveGroupsOfTheShow)
 {
     test::TempDataDir dir;
-    fw::dialogs::setRunner([&](const std::vector<std::string>&) {
-        return fw::dialogs::RunResult{0, dir.root().string() + "\n"};
-    });
     auto list = std::make_shared<TrackList>();
     list->setup(&area, &clip);
     auto on = group("on", {track()});
@@ -267,7 +251,7 @@ TEST_F(RqExportTest, saveTakesTheActiveGroupsOfTheShow)
     on->setActive(true);
     off->setActive(false);
 
-    RqExport().save(list);
+    RqExport().save(list, dir.root());
     EXPECT_TRUE(fs::exists(dir.root() / "on.qsf"));
     EXPECT_FALSE(fs::exists(dir.root() / "off.qsf"));
     EXPECT_EQ(texts(takeStatusMessages()), (std::vector<std::string>{"on.qsf saved.", "RQ Export done."}));

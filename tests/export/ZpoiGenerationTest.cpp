@@ -5,10 +5,8 @@
 #include "export/ZpoiGenerator.h"
 #include "elements/RqGradientElement.h"
 #include "elements/RqSolidElement.h"
-#include "fw/Dialogs.h"
 #include "fw/JsonTree.h"
 #include "model/TrackGroup.h"
-#include "model/TrackList.h"
 #include "support/TempDataDir.h"
 #include "utils/SerialUtils.h"
 #include "support/Waiting.h"
@@ -100,7 +98,6 @@ protected:
     }
     void TearDown() override
     {
-        fw::dialogs::setRunner({});
         resetProjectGlobals();
         takeStatusMessages();
     }
@@ -228,33 +225,6 @@ TEST_F(ZpoiGeneration, aFailedWriteIsReportedInsteadOfSuccess)
     const auto messages = texts(takeStatusMessages());
     EXPECT_EQ(messages.back(), "Zpoi data export failed.");
     EXPECT_EQ(std::count(messages.begin(), messages.end(), "Zpoi data exported."), 0);
-}
-
-TEST_F(ZpoiGeneration, cancellingTheFolderDialogAsksForAFolder)
-{
-    fw::dialogs::setRunner([](const std::vector<std::string>&) { return fw::dialogs::RunResult{1, ""}; });
-    TrackList trackList;
-    ZpoiGenerator exporter;
-    exporter.exportWithDialog(trackList, false);
-    EXPECT_EQ(texts(takeStatusMessages()), (std::vector<std::string>{"Please select a folder."}));
-    EXPECT_FALSE(exporter.isDone());
-
-    // A chosen folder without a selected group does nothing and says nothing.
-    fw::dialogs::setRunner([&](const std::vector<std::string>&) {
-        return fw::dialogs::RunResult{0, exportFolder.string() + "\n"};
-    });
-    exporter.exportWithDialog(trackList, true);
-    EXPECT_TRUE(takeStatusMessages().empty());
-    EXPECT_TRUE(fs::is_empty(exportFolder));
-
-    // With a selected group, actions 21 and 22 export its show into the chosen folder.
-    auto group = makeGroup("Chosen");
-    trackList.modifyGroups([&](std::vector<TrackGroupRef>& groups) { groups.push_back(group); });
-    group->select();
-    exporter.exportWithDialog(trackList, true);
-    ASSERT_TRUE(waitFor([&] { return exporter.isDone(); }));
-    EXPECT_TRUE(fs::exists(onlyFolder() / "show.json"));
-    EXPECT_EQ(texts(takeStatusMessages()).back(), "Zpoi2 data exported.");
 }
 
 TEST_F(ZpoiGeneration, identicalPicturesOfASecondGenerationShowAreStoredOnce)

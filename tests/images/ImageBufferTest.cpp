@@ -1,4 +1,4 @@
-#include "elements/ImageFixtures.h"
+#include "support/ImageFixtures.h"
 
 #include "core/ActionIds.h"
 #include "core/Actions.h"
@@ -7,7 +7,6 @@
 #include "support/LogCapture.h"
 #include "utils/Fbo.h"
 
-#include "fw/Dialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -201,72 +200,54 @@ TEST(ImageBuffer, copiesShareThePixels)
     EXPECT_EQ(live.getImagePath(0), folder.images() / "a.png");
 }
 
-class ImageBufferSave : public ::testing::Test {
-protected:
-    void chooseOnSave(const fs::path& answer)
-    {
-        fw::dialogs::setRunner([this, answer](const std::vector<std::string>& argv) {
-            asked = argv;
-            return fw::dialogs::RunResult{answer.empty() ? 1 : 0, answer.string() + "\n"};
-        });
-    }
-    std::vector<std::string> asked;
-};
-
-TEST_F(ImageBufferSave, savesACopyAndReloadsTheLibrary)
+TEST(ImageBufferSave, savesACopyAndReloadsTheLibrary)
 {
     ImagesFolder folder;
     ImageBuffer store;
     const int id = store.loadImg(folder.write("tree.png", test::smoothPicture(10, 10)));
-    libraryDir = folder.root() / "library";
-    fs::create_directories(libraryDir);
-    const fs::path target = libraryDir / "mine.png";
+    EXPECT_EQ(store.getFileToSave(id), store.getImagePath(id));
+    const fs::path library = folder.root() / "library";
+    fs::create_directories(library);
+    const fs::path target = library / "mine.png";
     std::ofstream(target) << "old";
-    chooseOnSave(target);
     pendingActions().clear();
 
     test::LogCapture log;
-    store.saveImageById(id);
-    ASSERT_FALSE(asked.empty());
-    EXPECT_NE(std::find(asked.begin(), asked.end(), "--filename=" + (libraryDir / "tree.png").string()), asked.end());
+    store.saveImageById(id, target);
     EXPECT_EQ(fileText(target), fileText(store.getImagePath(id)));
     EXPECT_EQ(log.count("Save image: \"" + target.string() + "\""), 1);
     EXPECT_TRUE(takeAction(action::ReloadLibrary));
-    EXPECT_EQ(fileCount(libraryDir), 1u); // no temporary file left behind
+    EXPECT_EQ(fileCount(library), 1u); // no temporary file left behind
 }
 
-TEST_F(ImageBufferSave, aFailedCopyKeepsTheUsersFile)
+TEST(ImageBufferSave, aFailedCopyKeepsTheUsersFile)
 {
     ImagesFolder folder;
     ImageBuffer store;
     // The record names a file that is not there (a missing picture).
     const int id = store.loadImg(folder.sources() / "missing.png");
-    libraryDir = folder.root();
     const fs::path target = folder.root() / "keep.png";
     std::ofstream(target) << "precious";
-    chooseOnSave(target);
     pendingActions().clear();
 
     test::LogCapture log;
-    store.saveImageById(id);
+    store.saveImageById(id, target);
     EXPECT_EQ(fileText(target), "precious");
     EXPECT_EQ(log.count("Can't save image , exception type: "), 1);
     EXPECT_FALSE(takeAction(action::ReloadLibrary));
 
-    chooseOnSave({}); // cancelled
-    store.saveImageById(id);
+    store.saveImageById(id, {}); // a cancelled dialog
     EXPECT_EQ(log.count("Can't save image , exception type: "), 2);
     EXPECT_FALSE(takeAction(action::ReloadLibrary));
 }
 
-TEST_F(ImageBufferSave, anUnknownIdSavesThePlaceholder)
+TEST(ImageBufferSave, anUnknownIdSavesThePlaceholder)
 {
     ImagesFolder folder;
     ImageBuffer store;
-    libraryDir = folder.root();
     const fs::path target = folder.root() / "out.png";
-    chooseOnSave(target);
-    store.saveImageById(42);
+    EXPECT_EQ(store.getFileToSave(42).filename(), "nope.png");
+    store.saveImageById(42, target);
     EXPECT_EQ(fw::loadImage(target), *ImageBuffer::loadPlaceholder());
 }
 

@@ -1,4 +1,4 @@
-#include "TrackFixtures.h"
+#include "support/TrackFixtures.h"
 
 #include "model/ElementList.h"
 

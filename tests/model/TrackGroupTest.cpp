@@ -1,4 +1,4 @@
-#include "TrackFixtures.h"
+#include "support/TrackFixtures.h"
 
 #include "core/SettingsValues.h"
 #include "model/TrackGroup.h"

@@ -1,4 +1,4 @@
-#include "ShowFixture.h"
+#include "support/ShowFixture.h"
 
 #include "core/ActionIds.h"
 #include "elements/ElementType.h"

@@ -1,4 +1,4 @@
-#include "TrackFixtures.h"
+#include "support/TrackFixtures.h"
 
 #include "core/ViewState.h"
 #include "draw/DrawFixture.h"

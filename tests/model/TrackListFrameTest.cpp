@@ -1,5 +1,5 @@
-#include "ShowFixture.h"
-#include "../elements/ImageFixtures.h"
+#include "support/ShowFixture.h"
+#include "support/ImageFixtures.h"
 
 #include "core/ActionIds.h"
 #include "core/KeyPriority.h"

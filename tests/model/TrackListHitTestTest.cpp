@@ -1,4 +1,4 @@
-#include "ShowFixture.h"
+#include "support/ShowFixture.h"
 
 #include "core/ViewState.h"
 #include "support/LogCapture.h"

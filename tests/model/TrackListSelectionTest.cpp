@@ -1,4 +1,4 @@
-#include "ShowFixture.h"
+#include "support/ShowFixture.h"
 
 #include "elements/ElementType.h"
 #include "model/TrackFilter.h"
@@ -273,10 +273,7 @@ TEST_F(TrackListSelectionTest, thePlayRangeIsAShowChangeAndTheSelectionIsNot)
 TEST_F(TrackListSelectionTest, aNewPlayRangeReleasesTheCachesOfGroupsTheFilterHides)
 {
     buildShow();
-    auto shown = std::make_shared<TrackFilter>("B only");
-    shown->groups = {named["B"]};
-    list->getFilters().push_back(shown);
-    list->setActiveFilter(shown);
+    list->setActiveFilter(filterOf("B"));
     list->checkForChanges();
 
     auto cacheIn = [](const TrackGroupRef& group) {

@@ -1,38 +1,24 @@
-#include "TrackFixtures.h"
-
-#include "core/Actions.h"
-#include "core/Callbacks.h"
-#include "model/TrackList.h"
-
-#include <gtest/gtest.h>
+#include "support/ShowFixture.h"
 
 #include <algorithm>
-#include <map>
 
 namespace ks {
 namespace {
 
 using test::solid;
 
-class TrackListTest : public ::testing::Test {
+class TrackListTest : public test::ShowFixture {
 protected:
-    void SetUp() override
-    {
-        list = std::make_shared<TrackList>();
-        list->setup(&area, &clip);
-    }
-
     // A one-track group named `name` of the given height.
     TrackGroupRef group(const std::string& name, float height = 80)
     {
-        auto track = std::make_shared<Track>(&area, &clip, -1.0f);
-        auto g = std::make_shared<TrackGroup>(&area, &clip, track);
-        g->setName(name);
+        auto g = makeGroup(name, {{}});
+        const auto track = g->getFirstTrack();
         track->height = track->targetHeight = height;
-        named[name] = g;
         return g;
     }
 
+    // One-track groups named by the letters of `names`; the change notices stay pending.
     void addGroups(const std::string& names)
     {
         list->modifyGroups([&](std::vector<TrackGroupRef>& groups) {
@@ -40,28 +26,6 @@ protected:
                 groups.push_back(group(std::string(1, c)));
         });
     }
-
-    static std::string namesOf(const std::vector<TrackGroupRef>& groups)
-    {
-        std::string s;
-        for (const auto& g : groups)
-            s += g->getName();
-        return s;
-    }
-
-    std::shared_ptr<TrackFilter> filterOf(const std::string& names)
-    {
-        auto f = std::make_shared<TrackFilter>("filter " + names);
-        for (char c : names)
-            f->groups.push_back(named.at(std::string(1, c)));
-        return list->addFilter(f);
-    }
-
-    test::ShowTimes times;
-    Rectf area{0, 0, 3000, 600};
-    Rectf clip{0, 0, 900, 600};
-    std::shared_ptr<TrackList> list;
-    std::map<std::string, TrackGroupRef> named;
 };
 
 TEST_F(TrackListTest, anEmptyShowHasNoHeightAndNoGroups)

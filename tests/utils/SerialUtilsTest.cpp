@@ -89,6 +89,28 @@ TEST(SerialUtils, searchingAndMarking)
     EXPECT_EQ(lineSafe(std::string("a\r\nb\0c,d", 8)), "abc,d");
 }
 
+// The form of the discovery log and the remote's reply log: the first bytes, line ends and
+// other unprintable bytes spelled out, and the full size when the text was cut.
+TEST(SerialUtils, printableExcerptsOfReplies)
+{
+    const std::string sixtyFour(64, 'v');
+    const struct {
+        std::string text;
+        size_t maxBytes;
+        std::string shown;
+    } cases[] = {
+        {"OK\r\n", 64, "OK\\r\\n"},
+        {std::string("\0\x1f\x7f\xff~ ", 6), 64, "\\x00\\x1F\\x7F\\xFF~ "},
+        {sixtyFour, 64, sixtyFour},
+        {sixtyFour + "w", 64, sixtyFour + "... (65 bytes)"},
+        {"\r\nabc", 2, "\\r\\n... (5 bytes)"},
+        {"", 64, ""},
+        {"abc", 0, "... (3 bytes)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(printableExcerpt(c.text, c.maxBytes), c.shown) << c.shown;
+}
+
 TEST(SerialUtils, bitMasksAsDecimalText)
 {
     EXPECT_EQ(bitMaskText(3), "8");

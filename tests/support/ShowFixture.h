@@ -1,7 +1,7 @@
 #pragma once
-// A track list with groups of real tracks and solid elements at chosen times, for the selection,
-// editing and hit-test suites.
-#include "TrackFixtures.h"
+// A track list with named groups of real tracks, solid elements at chosen times and filters over
+// the groups: the show the track-list suites start from.
+#include "support/TrackFixtures.h"
 
 #include "core/Actions.h"
 #include "core/Callbacks.h"

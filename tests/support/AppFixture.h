@@ -1,0 +1,67 @@
+#pragma once
+// The application started in this process: the offscreen video driver, one 1920 x 1080 display,
+// a throwaway data folder and a clock the test moves by hand.
+#include "app/KsChoreon.h"
+#include "support/FakeClock.h"
+#include "support/TempDataDir.h"
+
+#include "fw/Log.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ks::test {
+
+class AppFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("SDL_VIDEODRIVER", "offscreen", 0);
+        fw::Display::overrideDisplays(std::vector{fw::Display(0, {0, 0}, {1920, 1080})});
+    }
+
+    void TearDown() override { stop(); }
+
+    // Makes and starts the application; its first frame draws the splash.
+    void start(std::vector<std::string> args = {"KsChoreon"})
+    {
+        app = std::make_unique<KsChoreon>();
+        app->setClock(clock.fn());
+        ASSERT_TRUE(app->startUp("KsChoreon", std::move(args), KsChoreon::prepareSettings));
+        logFile = fw::log::currentLogFile();
+    }
+
+    // Shuts the application down through its cleanup, as a quit does.
+    void stop()
+    {
+        if (app)
+            app->shutDown();
+        app.reset();
+    }
+
+    void frame() { ASSERT_TRUE(app->stepFrame()); }
+
+    // Splash, post-setup, the wait, the sizing frames and one running frame.
+    void runToRunning()
+    {
+        frame();
+        frame();
+        clock.advance(1.6);
+        while (app->getStartupState() != KsChoreon::StateRunning)
+            frame();
+        frame();
+    }
+
+    TempDataDir data;
+    FakeClock clock{1.0};
+    std::unique_ptr<KsChoreon> app;
+    // The log file of this run.
+    std::filesystem::path logFile;
+};
+
+} // namespace ks::test
