@@ -164,7 +164,12 @@ int TextArray::indexAt(float x) const
     float best = std::abs(rel);
     int result = 0;
     for (int i = 1; i <= length(); ++i) {
-        const float d = std::abs(rel - measureText(label.text.substr(0, static_cast<size_t>(i))).x);
+        const float w = measureText(label.text.substr(0, static_cast<size_t>(i))).x;
+        // Prefix widths only grow: once past the mouse by more than the best distance, no later
+        // boundary can be nearer, and measuring every prefix is quadratic.
+        if (w - rel > best)
+            break;
+        const float d = std::abs(rel - w);
         if (d < best) {
             best = d;
             result = i;
