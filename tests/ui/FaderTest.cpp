@@ -171,5 +171,19 @@ TEST_F(FaderTest, theWarningRecoloursTheFieldOnlyWhileVisible)
     EXPECT_EQ(fader->textField->format.colorText, ColorA(1, 1, 1, 1));
 }
 
+TEST_F(FaderTest, theHandleIsDrawnWhereTheValueIs)
+{
+    setTarget(ivec2(260, 50));
+    double value = 50;
+    auto fader = make(value, Fader<double>::Format());
+    fader->draw();
+    const Surface px = render();
+    // The handle's centre (handle colour) halfway along the strip, and bare strip away from it.
+    const ColorA8u centre = px.getPixel({120, 14});
+    EXPECT_EQ(centre.r, 0);
+    EXPECT_GT(centre.b, 150);
+    EXPECT_LT(px.getPixel({40, 14}).b, 100);
+}
+
 } // namespace
 } // namespace ks

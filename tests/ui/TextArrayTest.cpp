@@ -356,5 +356,28 @@ TEST_F(TextArrayTest, theIndexUnderTheMouseIsTheNearestBoundary)
     EXPECT_EQ(field->indexAt(field->charX(2) + TextArray::measureText("!").x - 0.5f), 3);
 }
 
+TEST_F(TextArrayTest, aFocusedFieldShowsItsSelectionAndAnUnfocusedOneItsPlaceholder)
+{
+    setTarget(ivec2(200, 40));
+    auto field = makeField(TextArray::Format().setSize(vec2(150, 30)).setPlaceholder("name"));
+    auto countSelection = [this] {
+        const Surface px = render();
+        int n = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 200; ++x) {
+                const ColorA8u c = px.getPixel({x, y});
+                n += c.r == 0 && c.g == 122 && c.b == 203;
+            }
+        return n;
+    };
+    field->draw();
+    EXPECT_EQ(countSelection(), 0);
+    field->setText("abcdef");
+    field->focus();
+    blinkOn = true;
+    field->draw();
+    EXPECT_GT(countSelection(), 100);
+}
+
 } // namespace
 } // namespace ks
