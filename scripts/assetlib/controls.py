@@ -1,6 +1,6 @@
-"""Pictures of the check box, of the on/off toggle switch and of the selectors' step buttons:
-white marks on a transparent ground that the widgets tint. Sizes are twice the points they are
-drawn at."""
+"""Pictures of the check box, the text field's clear button, the on/off toggle switch and the
+selectors' step buttons: white marks on a transparent ground that the widgets tint. Sizes are
+twice the points they are drawn at."""
 import math
 import os
 
@@ -18,6 +18,25 @@ def check_mark():
     """A tick filling most of the 14 x 14 point box."""
     c = Canvas(28, 28)
     c.stroke([(5.5, 14.5), (11.5, 20.5), (22.5, 7.5)], 3.6, WHITE)
+    return c
+
+
+def checked(on):
+    """The check box's picture inside its 16 x 16 point box (drawn at 12 x 12): a frame, and
+    the tick inside it when on."""
+    c = Canvas(24, 24)
+    frame = [(2.0, 2.0), (22.0, 2.0), (22.0, 22.0), (2.0, 22.0)]
+    c.stroke(frame, 2.0, WHITE, closed=True)
+    if on:
+        c.stroke([(6.0, 12.5), (10.0, 16.5), (18.0, 7.5)], 3.0, WHITE)
+    return c
+
+
+def close_cross():
+    """The clear button of a text field: a cross in a 10 x 10 point square."""
+    c = Canvas(20, 20)
+    c.stroke([(4.0, 4.0), (16.0, 16.0)], 2.4, WHITE)
+    c.stroke([(16.0, 4.0), (4.0, 16.0)], 2.4, WHITE)
     return c
 
 
@@ -57,6 +76,9 @@ def make(folder):
     os.makedirs(folder, exist_ok=True)
     pictures = {
         "iconCheckbox.png": check_mark(),
+        "bCheckedOn.png": checked(True),
+        "bCheckedOff.png": checked(False),
+        "bClose.png": close_cross(),
         "toggleSwitchBckg.png": switch_ground(),
         "toggleSwitchOn.png": switch_knob(True),
         "toggleSwitchOff.png": switch_knob(False),

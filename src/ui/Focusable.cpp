@@ -13,30 +13,32 @@ void FocusGroup::add(std::shared_ptr<Focusable> member)
 
 void FocusGroup::focusNext()
 {
-    // A member whose widget never took an id must not pass for the focused one.
-    if (focusedId == -1)
-        return;
-    for (size_t i = 0; i < members.size(); ++i) {
-        if (members[i]->focusId != focusedId)
-            continue;
-        members[i]->unfocus();
-        members[(i + 1) % members.size()]->focus();
-        return;
-    }
+    moveFocus(1);
 }
 
 void FocusGroup::focusPrevious()
 {
-    if (members.empty() || focusedId == -1)
+    moveFocus(-1);
+}
+
+void FocusGroup::moveFocus(int step)
+{
+    // A member whose widget never took an id must not pass for the focused one.
+    const int n = static_cast<int>(members.size());
+    if (n == 0 || focusedId == -1)
         return;
-    Focusable* previous = members.back().get();
-    for (const auto& member : members) {
-        if (member->focusId != focusedId) {
-            previous = member.get();
+    for (int i = 0; i < n; ++i) {
+        if (members[i]->focusId != focusedId)
             continue;
+        Focusable* next = nullptr;
+        for (int k = 1; k <= n && !next; ++k) {
+            Focusable* candidate = members[((i + k * step) % n + n) % n].get();
+            if (candidate->canTakeFocus())
+                next = candidate;
         }
-        member->unfocus();
-        previous->focus();
+        members[i]->unfocus();
+        if (next)
+            next->focus();
         return;
     }
 }

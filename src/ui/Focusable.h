@@ -18,6 +18,8 @@ public:
     // focus sets focusedId to focusId; unfocus gives it up.
     virtual void focus() = 0;
     virtual void unfocus() = 0;
+    // The Tab ring passes over members that answer false (disabled or hidden widgets).
+    virtual bool canTakeFocus() const { return true; }
 
     // The owning widget's constructor assigns utils::nextUniqueId().
     int focusId = -1;
@@ -28,13 +30,17 @@ public:
 class FocusGroup {
 public:
     void add(std::shared_ptr<Focusable> member);
-    // From the focused member to the next, the last wrapping to the first; nothing when no
-    // member is focused.
+    // From the focused member to the next that can take the focus, the last wrapping to the
+    // first; nothing when no member is focused. When no other member can take it, the focused
+    // one keeps it if it still can, else the focus just leaves it.
     void focusNext();
-    // From the focused member to the previous, the first wrapping to the last.
+    // The same backwards, the first wrapping to the last.
     void focusPrevious();
 
     std::vector<std::shared_ptr<Focusable>> members;
+
+private:
+    void moveFocus(int step);
 };
 
 } // namespace ks

@@ -18,6 +18,7 @@
 #include "utils/Fbo.h"
 
 #include "fw/App.h"
+#include "fw/Clipboard.h"
 #include "fw/Dialogs.h"
 #include "fw/Log.h"
 #include "fw/Serial.h"
@@ -176,6 +177,7 @@ void resetProcessState()
     ViewStack::setContentScale(s.contentScale);
 
     fw::Display::overrideDisplays(std::nullopt);
+    fw::clipboard::setString("");
     fw::dialogs::setRunner([](const std::vector<std::string>&) { return fw::dialogs::RunResult{1, ""}; });
     fw::log::setClock({});
     fw::log::removeFileLoggers();
