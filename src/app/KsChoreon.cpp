@@ -1,6 +1,7 @@
 #include "app/KsChoreon.h"
 
 #include "core/ActionIds.h"
+#include "core/AppClock.h"
 #include "core/Actions.h"
 #include "core/Constants.h"
 #include "app/Cursor.h"
@@ -29,7 +30,11 @@ KsChoreon::KsChoreon()
 {
 }
 
-KsChoreon::~KsChoreon() = default;
+KsChoreon::~KsChoreon()
+{
+    // The device list's workers may still read the time while the members go.
+    setAppClock({});
+}
 
 void KsChoreon::prepareSettings(fw::AppSettings* settings)
 {
@@ -47,6 +52,8 @@ void KsChoreon::prepareSettings(fw::AppSettings* settings)
 void KsChoreon::setup()
 {
     makeLog();
+    // The devices and the list time their work on the window's clock.
+    setAppClock([this] { return getElapsedSeconds(); });
     // A missing picture throws: there is no start-up without it.
     splashTexture = fw::gl::Texture::create(fw::getAssetPath("splash.png"));
     Draw::init();

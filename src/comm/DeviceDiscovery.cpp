@@ -7,9 +7,9 @@
 #include "fw/Serial.h"
 #include "utils/SerialUtils.h"
 #include "utils/Time.h"
+#include "utils/WorkerSet.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <chrono>
 
@@ -33,11 +33,11 @@ constexpr size_t replyExcerptBytes = 64;
 // not hold the pass, nor the list's closing.
 struct ReplyLimit {
     SteadyClock::time_point deadline;
-    const std::atomic<bool>& running;
+    const std::stop_token& stop;
 
     bool reached(const std::string& reply) const
     {
-        return reply.size() >= DeviceList::maxProbeReply || !running || SteadyClock::now() >= deadline;
+        return reply.size() >= DeviceList::maxProbeReply || stop.stop_requested() || SteadyClock::now() >= deadline;
     }
 };
 
@@ -56,9 +56,9 @@ bool readWaiting(AbstractSerial& serial, std::string& reply, const ReplyLimit& l
 }
 
 // What the port sends after "v" (the 50 ms the device is given have passed).
-std::string collectReply(AbstractSerial& serial, const std::atomic<bool>& running)
+std::string collectReply(AbstractSerial& serial, const std::stop_token& stop)
 {
-    const ReplyLimit limit{SteadyClock::now() + std::chrono::milliseconds(DeviceList::probeReplyLimitMs), running};
+    const ReplyLimit limit{SteadyClock::now() + std::chrono::milliseconds(DeviceList::probeReplyLimitMs), stop};
     std::string reply;
     readWaiting(serial, reply, limit);
     for (int waited = 0; reply.empty() && waited < lateReplyWaitMs && !limit.reached(reply); waited += 5) {
@@ -135,8 +135,9 @@ bool DeviceList::isInBackoff(const std::string& devicePath) const
     return it != probeRetryAt.end() && passTime < it->second;
 }
 
-void DeviceList::checkDevices()
+void DeviceList::checkDevices(std::stop_token stop)
 {
+    passStop = std::move(stop);
     std::vector<fw::serial::PortInfo> ports;
     try {
         ports = fw::serial::listPorts();
@@ -280,7 +281,7 @@ SerialDeviceRef DeviceList::findZpoiOrRq2Device(const std::string& devicePath)
     serial->write("v\n");
     utils::sleepMs(50);
     log("\t\t - send command \"v\" for recognize device");
-    std::string reply = collectReply(*serial, running);
+    std::string reply = collectReply(*serial, passStop);
     // The start of the reply as printable text: the pass log reaches the application log.
     log("\t\t - returned: " + utils::printableExcerpt(reply, replyExcerptBytes));
 
@@ -328,7 +329,7 @@ void DeviceList::waitForZpoiBootLoader(const std::shared_ptr<AbstractSerial>& se
     const double start = now();
     std::string text;
     // Closing the list must not wait out the boot loader.
-    while (running) {
+    while (!passStop.stop_requested()) {
         if (now() - start >= bootLoaderWait) {
             log("\t\t - abort zpoi update FW");
             // The next pass that misses the prop's old port drops it.
@@ -336,7 +337,8 @@ void DeviceList::waitForZpoiBootLoader(const std::shared_ptr<AbstractSerial>& se
             return;
         }
         // A port that keeps talking is read in slices, so the time limit and closing still count.
-        for (size_t taken = 0; running && taken < maxProbeReply && serial->available() > 0; ++taken) {
+        for (size_t taken = 0; !passStop.stop_requested() && taken < maxProbeReply && serial->available() > 0;
+             ++taken) {
             std::string bytes = serial->read();
             if (bytes.empty())
                 break;
@@ -350,7 +352,7 @@ void DeviceList::waitForZpoiBootLoader(const std::shared_ptr<AbstractSerial>& se
             if (text.size() > 64)
                 text.erase(0, text.size() - 8);
         }
-        utils::sleepMs(200);
+        utils::sleepUnlessStopped(passStop, std::chrono::milliseconds(200));
     }
 }
 

@@ -3,7 +3,7 @@
 #include "comm/AbstractSerial.h"
 #include "comm/FirmwareConfig.h"
 #include "comm/zpoi/ZpoiDevice.h"
-#include "fw/App.h"
+#include "core/AppClock.h"
 #include "fw/Log.h"
 #include "fw/Serial.h"
 #include "utils/SafeGet.h"
@@ -22,20 +22,13 @@ DeviceList::DeviceList(Options options) : makers(std::move(options.makers)), clo
     firmwareConfig = std::make_shared<FirmwareConfig>();
     openDialogs = 0;
     forceCheck = false;
-    running = true;
     if (options.startPolling)
-        pollThread = std::make_shared<std::thread>([this] { pollDevices(); });
+        poller.start([this](std::stop_token stop) { pollDevices(stop); });
 }
 
 DeviceList::~DeviceList()
 {
-    {
-        std::lock_guard lock(sleepMutex);
-        running = false;
-    }
-    sleepWake.notify_all();
-    if (pollThread && pollThread->joinable())
-        pollThread->join();
+    poller.close();
     // Workers use the log and the status line, which go with the application.
     for (const auto& device : getDevices())
         device->stop();
@@ -43,27 +36,19 @@ DeviceList::~DeviceList()
 
 double DeviceList::now() const
 {
-    if (clock)
-        return clock();
-    if (fw::App* app = fw::App::get())
-        return app->getElapsedSeconds();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - created).count();
+    return clock ? clock() : appElapsedSeconds();
 }
 
-void DeviceList::pollDevices()
+void DeviceList::pollDevices(const std::stop_token& stop)
 {
-    while (running) {
+    while (!stop.stop_requested()) {
         size_t portCount = 0;
         try {
             portCount = fw::serial::listPorts().size();
         } catch (const std::exception& e) {
             KS_LOG_E("Listing serial ports failed, what: " << e.what());
         }
-        {
-            std::unique_lock lock(sleepMutex);
-            sleepWake.wait_for(lock, std::chrono::milliseconds(pollIntervalMs), [this] { return !running; });
-        }
-        if (!running)
+        if (!utils::sleepUnlessStopped(stop, std::chrono::milliseconds(pollIntervalMs)))
             break;
         double threshold = openDialogs != 0 ? dialogCheckInterval : idleCheckInterval;
         double t = now();
@@ -73,7 +58,7 @@ void DeviceList::pollDevices()
             lastCheckTime = t;
             // A device that throws must not take the polling thread (and the process) with it.
             try {
-                checkDevices();
+                checkDevices(stop);
             } catch (const std::exception& e) {
                 KS_LOG_E("Device check failed, exception type: " << utils::demangle(typeid(e).name())
                                                                  << ", what: " << e.what());

@@ -6,18 +6,17 @@
 #include "comm/DeviceHandle.h"
 #include "comm/DeviceMakers.h"
 #include "comm/SerialDevice.h"
+#include "utils/WorkerSet.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <stop_token>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace ks {
@@ -32,7 +31,7 @@ class DeviceList {
 public:
     struct Options {
         DeviceMakers makers = DeviceMakers::builtIn();
-        // Application time in seconds; empty: the running application's clock.
+        // Application time in seconds; empty: the application clock (core/AppClock.h).
         std::function<double()> clock;
         // Tests drive checkDevices themselves.
         bool startPolling = true;
@@ -89,8 +88,8 @@ public:
     // Entries of the service list.
     size_t getServiceEntryCount();
 
-    // One discovery pass; the polling thread's.
-    void checkDevices();
+    // One discovery pass; the polling thread's. A stop request ends the waits for replies early.
+    void checkDevices(std::stop_token stop = {});
     // Opens the port, sends "v" and makes the device its reply names; null when none results.
     SerialDeviceRef findZpoiOrRq2Device(const std::string& devicePath);
 
@@ -130,7 +129,7 @@ private:
     enum class ProbeResult { Unrecognised, Zpoi, Rq2, RemoteNew, RemotePro, RemoteClassic };
     static ProbeResult classifyReply(const std::string& reply);
 
-    void pollDevices();
+    void pollDevices(const std::stop_token& stop);
     double now() const;
     std::vector<SerialDeviceRef> devicesOfKind(SerialDeviceKind kind);
     void probeAndAppend(const std::string& devicePath);
@@ -145,11 +144,10 @@ private:
     std::vector<SerialDeviceRef> devices;
     DeviceMakers makers;
     std::function<double()> clock;
-    std::chrono::steady_clock::time_point created = std::chrono::steady_clock::now();
     uint64_t lastPortCount = 0;
-    std::shared_ptr<std::thread> pollThread;
     std::mutex devicesMutex;
-    std::atomic<bool> running{false};
+    // The stop token of the pass in progress.
+    std::stop_token passStop;
     double lastCheckTime = 0.0;
     std::atomic<int32_t> openDialogs{0};
     std::atomic<bool> forceCheck{false};
@@ -165,9 +163,8 @@ private:
     double passTime = 0.0;
     // Device path -> application time before which it is not probed again.
     std::map<std::string, double> probeRetryAt;
-    // Wakes the polling thread's sleep early when the list is destroyed.
-    std::mutex sleepMutex;
-    std::condition_variable sleepWake;
+    // Last: the polling thread, stopped and joined before anything above goes.
+    utils::WorkerSet poller;
 };
 
 } // namespace ks

@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -178,8 +179,8 @@ private:
     // On a worker, after stopAll was called.
     bool stopRequested() const;
     std::shared_ptr<RunState> run;
-    // The stop round the worker started in; 0 on a generator that is not a worker.
-    unsigned stopRound = 0;
+    // The worker's stop token; one without a stop source on a generator that is not a worker.
+    std::stop_token stopToken;
 };
 
 } // namespace ks

@@ -13,12 +13,11 @@
 #include "utils/Text.h"
 #include "utils/Thread.h"
 #include "utils/Time.h"
+#include "utils/WorkerSet.h"
 
 #include <cmath>
-#include <condition_variable>
 #include <iomanip>
 #include <sstream>
-#include <thread>
 #include <typeinfo>
 
 namespace ks {
@@ -27,48 +26,27 @@ namespace {
 
 // The workers of all generators. Never destroyed: a worker may still end after the statics of an
 // exit without stopAll.
-struct Workers {
-    std::mutex mutex;
-    std::condition_variable ended;
-    int running = 0;
-    // Raised by every stopAll; workers of an earlier round stop.
-    std::atomic<unsigned> round{1};
-};
-
-Workers& workers()
+utils::WorkerSet& workers()
 {
-    static Workers* all = new Workers;
+    static utils::WorkerSet* all = new utils::WorkerSet;
     return *all;
-}
-
-void endWorker()
-{
-    Workers& w = workers();
-    std::lock_guard lock(w.mutex);
-    --w.running;
-    w.ended.notify_all();
 }
 
 } // namespace
 
 void ZpoiGenerator::stopAll()
 {
-    Workers& w = workers();
-    ++w.round;
-    std::unique_lock lock(w.mutex);
-    w.ended.wait(lock, [&w] { return w.running == 0; });
+    workers().stopAll();
 }
 
 int ZpoiGenerator::runningWorkers()
 {
-    Workers& w = workers();
-    std::lock_guard lock(w.mutex);
-    return w.running;
+    return static_cast<int>(workers().runningCount());
 }
 
 bool ZpoiGenerator::stopRequested() const
 {
-    return stopRound != 0 && stopRound != workers().round;
+    return stopToken.stop_requested();
 }
 
 bool ZpoiGenerator::isDone() const
@@ -107,7 +85,6 @@ void ZpoiGenerator::generateZpoi(const DeviceSegment& segment, int bank, int lis
 
     auto worker = std::make_shared<ZpoiGenerator>();
     worker->run = run;
-    worker->stopRound = workers().round;
     worker->track = trackGroup->getExportTrack(segment);
     worker->exportMode = exportMode;
     worker->exportFolder = exportFolder;
@@ -121,16 +98,10 @@ void ZpoiGenerator::generateZpoi(const DeviceSegment& segment, int bank, int lis
 
     const bool second = segment.zpoi2;
     ++run->started;
-    {
-        std::lock_guard lock(workers().mutex);
-        ++workers().running;
-    }
-    std::thread([worker = std::move(worker), segment, second]() mutable {
+    workers().start([worker = std::move(worker), segment, second](std::stop_token stop) mutable {
+        worker->stopToken = std::move(stop);
         worker->runWorker(std::move(segment), second);
-        // The snapshot and the caches go before the worker counts as ended.
-        worker.reset();
-        endWorker();
-    }).detach();
+    });
 }
 
 void ZpoiGenerator::exportGroup(const std::shared_ptr<TrackGroup>& group, const std::filesystem::path& folder,

@@ -1,6 +1,7 @@
 #include "support/ProcessState.h"
 
 #include "core/Actions.h"
+#include "core/AppClock.h"
 #include "core/CbQueue.h"
 #include "app/Cursor.h"
 #include "core/Developer.h"
@@ -173,6 +174,7 @@ void resetProcessState()
     Cursor::restart();
     SerialSniffer::setRecording(false, {});
     setSequenceUidClock({});
+    setAppClock({});
     ViewStack::setWindowContentScaleSource({});
     ViewStack::setContentScale(s.contentScale);
 

@@ -12,8 +12,7 @@ RemoteDevice::RemoteDevice(std::shared_ptr<AbstractSerial> serial, std::shared_p
     rqFirmware = std::make_shared<RqFirmware>(remoteKind);
     cmdQueue = std::make_shared<RemoteCmdQueue>(this->serial, this->firmwareConfig, rqFirmware);
     running.exchange(true);
-    serialThread = std::thread([this] { serialLoop(); });
-    serialThreadId = serialThread.get_id();
+    serialWorker.start([this](std::stop_token stop) { serialLoop(std::move(stop)); });
 }
 
 RemoteDevice::~RemoteDevice()
@@ -28,29 +27,16 @@ std::string RemoteDevice::getName()
 
 void RemoteDevice::stop()
 {
-    std::lock_guard stopping(stopMutex);
     cmdQueue->clear();
-    {
-        // Under the wait's mutex, so a pause that has just checked the flag cannot miss the wake.
-        std::lock_guard lock(wakeMutex);
-        running.exchange(false);
-    }
-    wake.notify_all();
-    if (!serialThread.joinable())
-        return;
-    if (serialThread.get_id() == std::this_thread::get_id())
-        serialThread.detach();
-    else
-        serialThread.join();
+    running.exchange(false);
+    // The stop request ends the loop's pauses at once.
+    serialWorker.close();
 }
 
 bool RemoteDevice::pauseMs(int64_t ms)
 {
-    if (ms > 0) {
-        std::unique_lock lock(wakeMutex);
-        wake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return !running; });
-    }
-    return running;
+    utils::sleepUnlessStopped(loopStop, std::chrono::milliseconds(ms));
+    return running && !loopStop.stop_requested();
 }
 
 std::vector<std::string> RemoteDevice::getGroupSlaveAddresses() const

@@ -8,20 +8,22 @@
 // runs every reply callback. The device list's polling thread creates the remote and calls stop()
 // after a drop; the destructor stops too. stop() empties the queue, ends the loop's pauses and
 // reads at once (an idle wait within 10 ms) and joins the thread; the record being processed then
-// reaches only a `callbackAlways` callback, as a no-response.
+// reaches only a `callbackAlways` callback, as a no-response. The thread is the one worker of
+// `serialWorker`.
 #include "comm/RemoteType.h"
 #include "comm/SerialDevice.h"
 #include "comm/remote/RemoteCmd.h"
 #include "comm/remote/RemoteCmdList.h"
 #include "comm/remote/RemoteCmdQueue.h"
 #include "comm/remote/RqFirmware.h"
+#include "utils/WorkerSet.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,7 +46,7 @@ public:
 
     // The thread body: records in order until stopped. This and the three below run on the serial
     // thread only: nothing else may write to or read from the port while the loop runs.
-    void serialLoop();
+    void serialLoop(std::stop_token stop);
     // Reads the reply of the command just written and parses it. Ends on the final line, after
     // the record's read passes, when the remote keeps talking past maxReplyBytes or a pass
     // outlasts maxPassTime (a no-response), or at once when the remote stops.
@@ -93,12 +95,11 @@ private:
     mutable std::mutex groupMutex;
     std::vector<std::string> groupSlaveAddresses;
 
-    std::mutex wakeMutex;
-    std::condition_variable wake;
-    std::mutex stopMutex;
-    std::thread::id serialThreadId;
+    // The serial thread's stop token; read on that thread only.
+    std::stop_token loopStop;
+    std::atomic<std::thread::id> serialThreadId{};
     // Last: started when everything above exists.
-    std::thread serialThread;
+    utils::WorkerSet serialWorker;
 };
 
 using RemoteDeviceRef = std::shared_ptr<RemoteDevice>;

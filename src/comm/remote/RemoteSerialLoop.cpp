@@ -28,9 +28,11 @@ bool isFinalLine(const std::string& line)
 
 } // namespace
 
-void RemoteDevice::serialLoop()
+void RemoteDevice::serialLoop(std::stop_token stop)
 {
-    while (running) {
+    loopStop = std::move(stop);
+    serialThreadId = std::this_thread::get_id();
+    while (running && !loopStop.stop_requested()) {
         std::optional<RemoteCmd> record = cmdQueue->popFront();
         if (!record) {
             // The firmware updater's idle work belongs here once the remote has one. A new record

@@ -1,11 +1,10 @@
 #include "comm/zpoi/ZpoiDevice.h"
 
+#include "core/AppClock.h"
 #include "core/Developer.h"
-#include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "comm/AbstractSerial.h"
 #include "comm/FirmwareConfig.h"
-#include "fw/App.h"
 #include "fw/Log.h"
 #include "fw/SafeFile.h"
 #include "props/DeviceConfig.h"
@@ -13,11 +12,11 @@
 #include "utils/SerialUtils.h"
 #include "utils/Thread.h"
 #include "utils/Time.h"
+#include "utils/WorkerSet.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <thread>
 #include <typeinfo>
 
 namespace ks {
@@ -28,8 +27,6 @@ const std::vector<std::string>& closingLines()
     static const std::vector<std::string> lines{"OK", "E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8", "E9"};
     return lines;
 }
-
-const auto processStart = std::chrono::steady_clock::now();
 
 } // namespace
 
@@ -77,108 +74,65 @@ ZpoiDevice::~ZpoiDevice()
 
 void ZpoiDevice::stop()
 {
-    std::vector<std::thread> running;
-    {
-        std::lock_guard lock(workerMutex);
-        stopRequested = true;
-        running.swap(workers);
-        endedWorkers.clear();
-    }
-    stopWake.notify_all();
-    for (auto& worker : running) {
-        // A worker never waits for itself.
-        if (worker.get_id() == std::this_thread::get_id())
-            worker.detach();
-        else
-            worker.join();
-    }
+    workers.close();
 }
 
 size_t ZpoiDevice::workerCount()
 {
-    std::lock_guard lock(workerMutex);
-    return workers.size();
+    return workers.count();
 }
 
-bool ZpoiDevice::startWorker(const std::string& operation, std::function<void()> body)
+size_t ZpoiDevice::runningWorkerCount()
 {
-    if (!serial || serial->busy.exchange(true))
-        return false;
-    if (runWorker(operation, std::move(body)))
-        return true;
-    serial->busy = false;
-    return false;
+    return workers.runningCount();
 }
 
-bool ZpoiDevice::runWorker(const std::string& operation, std::function<void()> body)
+PortSession ZpoiDevice::claimPort()
 {
-    std::lock_guard lock(workerMutex);
-    if (stopRequested)
+    return PortSession(serial, portMutex, portLink);
+}
+
+bool ZpoiDevice::startWorker(const std::string& operation, Reports reports, PortSession session,
+                             std::function<void(PortSession&)> body)
+{
+    if (!session.claimed())
         return false;
-    // Those past their last step end at once, so the list stays short.
-    std::erase_if(workers, [this](std::thread& worker) {
-        if (std::find(endedWorkers.begin(), endedWorkers.end(), worker.get_id()) == endedWorkers.end())
-            return false;
-        worker.join();
-        return true;
-    });
-    endedWorkers.clear();
-    workers.emplace_back([this, operation, body = std::move(body)] {
+    // Refused once the device stops: the session goes with the lambda and frees the port.
+    return workers.start([this, operation, reports, session = std::move(session),
+                          body = std::move(body)](std::stop_token stop) mutable {
+        session.enter(std::move(stop));
+        if (reports != Reports::Nothing)
+            outcome.begin(reports == Reports::Upload);
         // Whatever a step throws ends this operation, never the application.
         try {
-            body();
+            body(session);
         } catch (const std::exception& e) {
             endFailedOperation(operation, e.what());
         } catch (...) {
             endFailedOperation(operation, "unknown error");
         }
-        std::lock_guard ending(workerMutex);
-        endedWorkers.push_back(std::this_thread::get_id());
     });
-    return true;
 }
 
 void ZpoiDevice::endFailedOperation(const std::string& operation, const std::string& what) noexcept
 {
     try {
-        // The body's lock is gone with its stack; the port stays claimed until this is done.
-        std::lock_guard lock(portMutex);
         const std::string text = operation + " failed: " + what;
         KS_LOG_E(utils::getThreadPrefix() << text);
         debugLogger << "### " << utils::getTimeText() << " " << text << "\n";
         debugLogger.save();
-        setLastMessage(text);
-        pushStatusMessage(text, false);
+        isWaiting = false;
+        // A play or identify that throws is told like any failed operation.
+        outcome.begin(isUploading);
+        outcome.finish(false, text);
     } catch (...) {
-        // Nothing more to tell; the state below is reset all the same.
+        // Nothing more to tell; the session frees the port all the same.
     }
-    uploadProgress = -1;
-    eraseProgress = -1;
-    isUploading = false;
-    isWaiting = false;
-    try {
-        setOperationStatus(false, {});
-    } catch (...) {
-    }
-    changedFlag = true;
-    if (serial)
-        serial->busy = false;
-}
-
-size_t ZpoiDevice::runningWorkerCount()
-{
-    std::lock_guard lock(workerMutex);
-    size_t running = 0;
-    for (const auto& worker : workers)
-        if (std::find(endedWorkers.begin(), endedWorkers.end(), worker.get_id()) == endedWorkers.end())
-            ++running;
-    return running;
 }
 
 void ZpoiDevice::pauseMs(int ms)
 {
-    std::unique_lock lock(workerMutex);
-    stopWake.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopRequested.load(); });
+    utils::sleepUnlessStopped(portLink.stop, std::chrono::milliseconds(ms));
 }
 
 std::string ZpoiDevice::getName()
@@ -196,10 +150,9 @@ void ZpoiDevice::initialize()
     if (!serial || !serial->isOpen())
         return;
     // A worker that owns the port finishes first; the next pass tries again.
-    std::unique_lock lock(portMutex, std::try_to_lock);
-    if (!lock.owns_lock() || serial->busy.exchange(true))
+    PortSession session = PortSession::enterNow(serial, portMutex, portLink);
+    if (!session.claimed())
         return;
-    linkLost = false;
     utils::sleepMs(10);
     serial->clearInput();
     if (zpoi2)
@@ -209,7 +162,6 @@ void ZpoiDevice::initialize()
     loadDeviceName();
     initialized = true;
     changedFlag = true;
-    serial->busy = false;
 }
 
 void ZpoiDevice::parseHardwareInfo(const std::string& text)
@@ -371,18 +323,15 @@ void ZpoiDevice::startPlayThread(int bank)
         command = "t" + std::to_string(bank) + "," + std::to_string(currentTime - showStartTime) + "," +
                   std::to_string(brightness);
     }
-    startWorker(bank != 0 ? "Playing" : "Stopping", [this, command] { tPlayShow(command); });
+    startWorker(bank != 0 ? "Playing" : "Stopping", Reports::Nothing, claimPort(),
+                [this, command](PortSession&) { tPlayShow(command); });
 }
 
 void ZpoiDevice::tPlayShow(std::string command)
 {
-    std::lock_guard lock(portMutex);
-    serial->busy = true;
-    linkLost = false;
     send(command + "\n");
     utils::sleepMs(10);
     serial->clearInput();
-    serial->busy = false;
 }
 
 void ZpoiDevice::loadDeviceName()
@@ -401,19 +350,17 @@ void ZpoiDevice::rename(std::string name)
     if (getDeviceName().empty() || !serial)
         return;
     // A name written into a running transfer would end up in its data.
-    std::unique_lock lock(portMutex, std::try_to_lock);
-    if (!lock.owns_lock() || serial->busy.exchange(true)) {
+    PortSession session = PortSession::enterNow(serial, portMutex, portLink);
+    if (!session.claimed()) {
         KS_LOG_I("Rename refused, the prop is busy: " << portName);
         return;
     }
     std::erase_if(name, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
     if (name.size() > 32)
         name.resize(32);
-    linkLost = false;
     send("j" + name + "\n");
     utils::sleepMs(10);
     loadDeviceName();
-    serial->busy = false;
     changedFlag = true;
 }
 
@@ -478,7 +425,7 @@ bool ZpoiDevice::send(const std::string& text)
     if (serial->write(text) == text.size())
         return true;
     KS_LOG_E(utils::getThreadPrefix() << "The prop did not take a command, the link is lost: " << portName);
-    linkLost = true;
+    portLink.lost = true;
     return false;
 }
 
@@ -518,9 +465,7 @@ void ZpoiDevice::flushPort()
 
 double ZpoiDevice::now() const
 {
-    if (fw::App* app = fw::App::get())
-        return app->getElapsedSeconds();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - processStart).count();
+    return appElapsedSeconds();
 }
 
 void ZpoiDevice::setOperationStep(const std::string& text, int i, int n)
@@ -540,50 +485,32 @@ void ZpoiDevice::setUploadingDone()
 
 void ZpoiDevice::setOperationStatus(bool active, const std::string& text)
 {
-    std::lock_guard lock(operationStatus.mutex);
-    operationStatus.active = active;
-    operationStatus.text = text;
+    outcome.setStatus(active, text);
 }
 
 std::pair<bool, std::string> ZpoiDevice::getOperationStatus()
 {
-    std::lock_guard lock(operationStatus.mutex);
-    return {operationStatus.active, operationStatus.text};
+    return outcome.getStatus();
 }
 
 std::string ZpoiDevice::getLastMessage()
 {
-    std::lock_guard lock(textMutex);
-    return lastMessage;
+    return outcome.getMessage();
 }
 
 std::string ZpoiDevice::takeLastMessage()
 {
-    std::lock_guard lock(textMutex);
-    if (!lastMessage.empty())
-        lastMessageRead = true;
-    return lastMessage;
-}
-
-void ZpoiDevice::setLastMessage(const std::string& text)
-{
-    std::lock_guard lock(textMutex);
-    lastMessage = text;
-    lastMessageRead = false;
+    return outcome.takeMessage();
 }
 
 void ZpoiDevice::clearLastMessage()
 {
-    setLastMessage({});
+    outcome.clearMessage();
 }
 
 void ZpoiDevice::clearReadMessage()
 {
-    std::lock_guard lock(textMutex);
-    if (lastMessageRead) {
-        lastMessage.clear();
-        lastMessageRead = false;
-    }
+    outcome.clearReadMessage();
 }
 
 } // namespace ks

@@ -1,24 +1,30 @@
 #pragma once
 // A pixel prop plugged in by USB serial: its identity from the reply to "v", its banks, memory and
 // stored files, and the worker threads that play, upload, erase, format and flash it. Every
-// exchange after start-up runs on a worker of the device that holds `portMutex` and the port's
-// busy flag; the main thread's entries refuse while that flag is set and learn the outcome only
-// through the members below. Workers use the device, its port, the log and the status line, so
-// the device stops and joins them before it goes.
+// exchange after start-up runs on a worker of `workers` inside a `PortSession`, which holds
+// `portMutex` and the port's busy flag; the main thread's entries refuse while that flag is set
+// and learn how an operation went only through `outcome` (read as `uploadProgress`,
+// `eraseProgress`, `isUploading`, the last message and the operation status). Workers use the
+// device, its port, the log and the status line, so the device stops and joins them before it
+// goes.
+#include "comm/OperationOutcome.h"
+#include "comm/PortSession.h"
 #include "comm/SerialDevice.h"
+#include "comm/zpoi/Zpoi2ErasePlan.h"
 #include "comm/zpoi/Zpoi2FileSystem.h"
 #include "comm/zpoi/ZpoiShowData.h"
 #include "props/DeviceSegment.h"
+#include "utils/WorkerSet.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <stop_token>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -136,20 +142,6 @@ public:
     void formatMemory();
     void flashIdentify();
 
-    // Thread bodies; banks 1..4.
-    void tUploadZpoi2Sequence(unsigned bank, std::string name, ZpoiShowData show);
-    // Reloads the banks and looks for `showKey` ((0, 0): none expected); true when it was found.
-    // Reports the outcome: "Upload finished" only for a show found on the prop, else `failure`.
-    bool endOfUploadZpoi2Sequence(Zpoi2FileKey showKey, std::string failure = {});
-    void tUploadLegacySequence(unsigned bank, std::string name, std::string text, int pages);
-    void tEraseZpoi2Bank(int bank);
-    // Erases the bank's show file and the pictures no other bank uses, from a confirmed list.
-    void eraseZpoi2BankFiles(int bank);
-    void tEraseLegacyBank(int bank);
-    void tFormatMemory();
-    void tFormatMemoryZpoi5();
-    void tFlashIdentify();
-
     // Text of the running operation ("Erasing file 2 of 5", "Uploading done").
     void setOperationStep(const std::string& text, int i, int n);
     void setErasingDone();
@@ -160,9 +152,10 @@ public:
     // The message of the last operation; taking it marks it read, a deselect then empties it.
     std::string getLastMessage();
     std::string takeLastMessage();
-    void setLastMessage(const std::string& text);
     void clearLastMessage();
     void clearReadMessage();
+    // Ends an upload that did not start: message for the user, progress reset, no longer waiting.
+    void failUpload(int bank, const std::string& reason);
 
     std::string portName;
     std::mutex bankMutex;
@@ -172,15 +165,16 @@ public:
     Zpoi2FileSystem fileSystem;
     std::atomic<int> totalMemory{-1};
     std::atomic<int> freeMemory{-1};
-    std::atomic<int> uploadProgress{-1};
-    std::atomic<int> eraseProgress{-1};
-    std::atomic<bool> isUploading{false};
+    // How the running or last upload, erase or format goes; every end goes through its finish.
+    OperationOutcome outcome{[this] { changedFlag = true; }};
+    std::atomic<int>& uploadProgress = outcome.progress;
+    std::atomic<int>& eraseProgress = outcome.eraseProgress;
+    std::atomic<bool>& isUploading = outcome.uploading;
     // Set by a generation 3/4 format; nothing clears it.
     std::atomic<bool> isFormatting{false};
     std::atomic<int> uploadBank{0};
     std::atomic<bool> uploadSelected{false};
     std::atomic<bool> uploadFinished{true};
-    std::atomic<bool> lastMessageRead{false};
     std::atomic<int> fwProgress{-1};
     float firmwareVersion = 0.0f;
     std::atomic<bool> initialized{false};
@@ -205,53 +199,81 @@ public:
     static constexpr float maxFirmwareVersion = 100.0f;
 
 private:
+    // Which operations report through `outcome` when their worker takes them up.
+    enum class Reports { Nothing, Operation, Upload };
+
+    // What a file-system upload sends, worked out before anything on the prop changes.
+    struct UploadPlan {
+        Zpoi2ErasePlan erase;
+        // File uid of every picture the show names: kept ones and new ones.
+        std::map<ImageKey, uint32_t> uids;
+        // New pictures with the uid each gets.
+        std::vector<std::pair<ZpoiPictureRef, uint32_t>> uploads;
+        uint64_t pictureBytes = 0;
+        std::string description;
+        // Bytes the new files take on the prop.
+        uint64_t needed = 0;
+    };
+
+    // Thread bodies, each run inside the session its entry claimed; banks 1..4.
+    void tUploadZpoi2Sequence(unsigned bank, std::string name, ZpoiShowData show);
+    // Reloads the banks and looks for `showKey` ((0, 0): none expected); true when it was found.
+    // Reports the outcome: "Upload finished" only for a show found on the prop, else `failure`.
+    bool endOfUploadZpoi2Sequence(Zpoi2FileKey showKey, std::string failure = {});
+    void tUploadLegacySequence(unsigned bank, std::string name, std::string text, int pages);
+    void tEraseZpoi2Bank(int bank);
+    // Erases the bank's show file and the pictures no other bank uses, from a confirmed list;
+    // the failure, or empty when every erase was confirmed.
+    std::string eraseZpoi2BankFiles(int bank);
+    void tEraseLegacyBank(int bank);
+    void tFormatMemory(PortSession& session);
+    void tFormatMemoryZpoi5(PortSession& session);
+    void tFlashIdentify();
+
     void startPlayThread(int bank);
-    // Claims the port for a worker and starts it; false when the port is busy or the device stops.
-    // `operation` names it in the message of a failure.
-    bool startWorker(const std::string& operation, std::function<void()> body);
-    // Starts a worker for a port already claimed; false once the device stops.
-    bool runWorker(const std::string& operation, std::function<void()> body);
-    // A worker's step threw: the operation ends as failed with a message and the port is free.
+    // The session an entry claims for its worker; not claimed while the port is busy.
+    PortSession claimPort();
+    // Starts a worker inside `session` (claimed by the entry); false when the device stops, and
+    // the port is free again. `operation` names it in the message of a failure.
+    bool startWorker(const std::string& operation, Reports reports, PortSession session,
+                     std::function<void(PortSession&)> body);
+    // A worker's step threw: the operation ends as failed with a message; the port is still held.
     void endFailedOperation(const std::string& operation, const std::string& what) noexcept;
-    // A worker's wait that ends early when the device stops.
+    // A worker's wait that ends early when the worker is to stop.
     void pauseMs(int ms);
     void tPlayShow(std::string command);
-    // Writes to the port; a write the port does not take marks the link as lost for this run.
+    // Writes to the port; a write the port does not take marks the link as lost for this session.
     bool send(const std::string& text);
     void flushPort();
     // The answer to a command without a closing line: after `waitMs`, also a reply that comes late
     // or is still arriving, until the line has been quiet for a moment.
     std::string readReplyText(int waitMs);
-    // The link is lost, or the device stops: either way the worker gives up at its next step.
-    bool portLost() const { return linkLost || stopRequested; }
-    // Ends a failed upload: message for the user, progress reset.
-    void failUpload(int bank, const std::string& reason);
+    // The link is lost, or the worker is to stop: either way it gives up at its next step.
+    bool portLost() const { return portLink.ended(); }
     // The checks both upload kinds make before their own: marks `bank` as the upload's, and fails
     // the upload (false) while the port is busy or the bank does not exist.
     bool beginUpload(int bank);
+
+    // The steps of a file-system upload; those that talk to the prop return why they failed,
+    // empty when they did not.
+    UploadPlan planZpoi2Upload(unsigned bank, const std::string& name, const ZpoiShowData& show);
+    // Takes the planned erases into the local file table and the bank usage.
+    void applyErasePlan(const Zpoi2ErasePlan& plan);
+    // `lastEnd`: the share of the data that the last picture opened ends at.
+    std::string sendPictures(unsigned bank, const UploadPlan& plan, float& lastEnd);
+    std::string sendShowFile(unsigned bank, const std::string& name, const UploadPlan& plan, float startShare,
+                             Zpoi2FileKey showKey);
+
     double now() const;
     // Memory figures kept as int: values beyond its range stop at its ends.
     static int clampToInt(int64_t value);
     static int clampToInt(uint64_t value);
 
-    struct OperationStatus {
-        std::mutex mutex;
-        bool active = false;
-        std::string text;
-    } operationStatus;
-
     mutable std::mutex textMutex;
-    std::string lastMessage;
     std::string deviceName;
-    std::atomic<bool> linkLost{false};
-
-    // Guards the worker list; `stopWake` ends a worker's pause when the device stops.
-    std::mutex workerMutex;
-    std::condition_variable stopWake;
-    std::atomic<bool> stopRequested{false};
-    std::vector<std::thread> workers;
-    // Workers past their last step, joined by the next start.
-    std::vector<std::thread::id> endedWorkers;
+    PortLink portLink;
+    // Last: stopped and joined before anything above goes.
+    utils::WorkerSet workers;
 };
 
 using ZpoiDeviceRef = std::shared_ptr<ZpoiDevice>;

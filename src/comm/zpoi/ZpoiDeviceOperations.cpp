@@ -1,5 +1,4 @@
 // Upload to props without the file system, bank erase, memory format and the identify flash.
-#include "core/StatusMessages.h"
 #include "comm/AbstractSerial.h"
 #include "comm/zpoi/ZpoiDevice.h"
 #include "fw/Log.h"
@@ -26,10 +25,9 @@ void ZpoiDevice::startLegacyUpload(int bank, std::string name, const ZpoiShowDat
     clearLastMessage();
     const int pages = generation == 5 ? show.blockPages : show.pageCount;
     if (!isSpaceAvailable(pages, bank)) {
-        setLastMessage("Sequence is too large for upload to Bank " + std::to_string(bank + 1));
+        uploadBank = bank;
         isWaiting = false;
-        uploadProgress = -1;
-        changedFlag = true;
+        outcome.finish(false, "Sequence is too large for upload to Bank " + std::to_string(bank + 1));
         return;
     }
     if (!beginUpload(bank))
@@ -41,21 +39,16 @@ void ZpoiDevice::startLegacyUpload(int bank, std::string name, const ZpoiShowDat
     if (name.empty())
         name = "no_name";
     lastActionTime = now();
-    auto body = [this, bank, name, text = show.zpoiText, pages]() mutable {
+    auto body = [this, bank, name, text = show.zpoiText, pages](PortSession&) mutable {
         tUploadLegacySequence(static_cast<unsigned>(bank + 1), std::move(name), std::move(text), pages);
     };
-    bool started = startWorker("Upload to Bank " + std::to_string(bank + 1), std::move(body));
-    if (!started)
+    if (!startWorker("Upload to Bank " + std::to_string(bank + 1), Reports::Upload, claimPort(), std::move(body)))
         failUpload(bank, "the prop is busy");
 }
 
 void ZpoiDevice::tUploadLegacySequence(unsigned bank, std::string name, std::string text, int pages)
 {
-    std::lock_guard lock(portMutex);
     KS_LOG_I(utils::getThreadPrefix() << "Upload Zpoi sequence: " << name);
-    isUploading = true;
-    serial->busy = true;
-    linkLost = false;
 
     std::string failure;
     if (!serial->isOpen()) {
@@ -104,110 +97,73 @@ void ZpoiDevice::tUploadLegacySequence(unsigned bank, std::string name, std::str
             failure = "the prop is not connected any more";
     }
 
-    if (failure.empty()) {
-        double seconds = std::round((now() - lastActionTime) * 100.0) / 100.0;
-        std::ostringstream message;
-        message << "Upload finished " << seconds << " sec";
-        pushStatusMessage(message.str(), false);
-        uploadProgress = -1;
-    } else {
-        failUpload(static_cast<int>(bank) - 1, failure);
-        pushStatusMessage(getLastMessage(), false);
-    }
+    std::ostringstream message;
+    if (failure.empty())
+        message << "Upload finished " << std::round((now() - lastActionTime) * 100.0) / 100.0 << " sec";
+    else
+        message << "Upload to Bank " << bank << " failed: " << failure;
+    if (!failure.empty())
+        KS_LOG_I(utils::getThreadPrefix() << message.str());
     if (serial->isOpen())
         loadBanksLegacy();
-    serial->busy = false;
-    isUploading = false;
-    changedFlag = true;
+    outcome.finish(failure.empty(), message.str());
 }
 
 void ZpoiDevice::eraseBank(int bank)
 {
     clearLastMessage();
-    if (!serial || serial->busy || bank < 0 || bank > 3)
+    if (bank < 0 || bank > 3)
         return;
-    if (serial->busy.exchange(true))
+    PortSession session = claimPort();
+    if (!session.claimed())
         return;
     // The log is reset only once the port is claimed: until then another operation may write it.
     if (zpoi2)
         debugLogger.reset("EraseBank.log");
-    bool started = runWorker("Erasing Bank " + std::to_string(bank + 1), [this, bank] {
-        if (zpoi2)
-            tEraseZpoi2Bank(bank + 1);
-        else
-            tEraseLegacyBank(bank + 1);
-    });
-    if (!started)
-        serial->busy = false;
+    startWorker("Erasing Bank " + std::to_string(bank + 1), Reports::Operation, std::move(session),
+                [this, bank](PortSession&) {
+                    if (zpoi2)
+                        tEraseZpoi2Bank(bank + 1);
+                    else
+                        tEraseLegacyBank(bank + 1);
+                });
 }
 
 void ZpoiDevice::tEraseZpoi2Bank(int bank)
 {
-    std::lock_guard lock(portMutex);
-    serial->busy = true;
-    linkLost = false;
-    serial->clearInput();
     // Nothing is erased unless every show's pictures are known from a list read soundly twice.
+    std::string failure;
     if (confirmFileUsage()) {
-        eraseZpoi2BankFiles(bank);
+        failure = eraseZpoi2BankFiles(bank);
     } else {
-        const std::string text = "Erasing Bank " + std::to_string(bank) + " failed: " + fileSystem.problem;
-        debugLogger << text << "\n";
-        KS_LOG_I(utils::getThreadPrefix() << text);
-        setLastMessage(text);
+        failure = "Erasing Bank " + std::to_string(bank) + " failed: " + fileSystem.problem;
+        debugLogger << failure << "\n";
+        KS_LOG_I(utils::getThreadPrefix() << failure);
     }
 
     pauseMs(200);
     loadBanksZpoi2();
     debugLogger.save();
-    setOperationStatus(false, {});
-    changedFlag = true;
-    serial->busy = false;
+    outcome.finish(failure.empty(), failure);
 }
 
-void ZpoiDevice::eraseZpoi2BankFiles(int bank)
+std::string ZpoiDevice::eraseZpoi2BankFiles(int bank)
 {
-    const auto keep = fileSystem.checkFileUsage(bank, debugLogger.out());
-    std::vector<Zpoi2FileRef> eraseList;
-    for (const auto& [key, file] : fileSystem.files)
-        if (file->isShow() && file->uid == 0x01000000u + static_cast<uint32_t>(bank)) {
-            debugLogger << "SET SHOW TO ERASE  - " << file->toText() << "\n";
-            eraseList.push_back(file);
-            break;
-        }
-    debugLogger << "\nCheck files usage: \n";
-    for (const auto& [key, file] : fileSystem.files) {
-        if (file->isShow())
-            continue;
-        ImageKey imageKey;
-        imageKey.set(file->hash, file->size);
-        if (!keep.count(imageKey)) {
-            debugLogger << "TO ERASE  - " << file->toText() << "\n";
-            eraseList.push_back(file);
-        } else {
-            debugLogger << "KEEP FILE - " << file->toText() << "\n";
-        }
-    }
-
+    const Zpoi2ErasePlan plan = planZpoi2Erase(fileSystem, bank, {}, debugLogger.out());
     debugLogger << "\nErasing: \n";
-    const Zpoi2FileRef refused = eraseFiles(eraseList);
+    const Zpoi2FileRef refused = eraseFiles(plan.files);
     eraseProgress = -1;
     if (!refused) {
         setErasingDone();
-        return;
+        return {};
     }
     setOperationStatus(false, "Erasing aborted");
     debugLogger << "Erasing aborted, not confirmed OK\n";
-    setLastMessage("Erasing Bank " + std::to_string(bank) + " aborted: the prop did not confirm erasing " +
-                   refused->name);
+    return "Erasing Bank " + std::to_string(bank) + " aborted: the prop did not confirm erasing " + refused->name;
 }
 
 void ZpoiDevice::tEraseLegacyBank(int bank)
 {
-    std::lock_guard lock(portMutex);
-    serial->busy = true;
-    linkLost = false;
-    serial->clearInput();
     utils::sleepMs(10);
     KS_LOG_I(utils::getThreadPrefix() << "Erase bank - " << bank);
     send("e" + std::to_string(bank) + "\n");
@@ -215,78 +171,67 @@ void ZpoiDevice::tEraseLegacyBank(int bank)
     serial->readLine();
     pauseMs(100);
     loadBanksLegacy();
-    serial->busy = false;
-    changedFlag = true;
+    outcome.finish(true, {});
 }
 
 void ZpoiDevice::formatMemory()
 {
     clearLastMessage();
-    if (!serial || serial->busy)
-        return;
     if (generation == 3 || generation == 4)
-        startWorker("Formatting", [this] { tFormatMemory(); });
+        startWorker("Formatting", Reports::Operation, claimPort(), [this](PortSession& s) { tFormatMemory(s); });
     else
-        startWorker("Formatting", [this] { tFormatMemoryZpoi5(); });
+        startWorker("Formatting", Reports::Operation, claimPort(), [this](PortSession& s) { tFormatMemoryZpoi5(s); });
 }
 
-void ZpoiDevice::tFormatMemory()
+void ZpoiDevice::tFormatMemory(PortSession& session)
 {
-    std::lock_guard lock(portMutex);
     isFormatting = true;
-    serial->busy = true;
-    linkLost = false;
+    // The prop's own restart ends this device object; until then the port stays claimed.
+    session.keepBusy();
     utils::sleepMs(10);
     KS_LOG_I(utils::getThreadPrefix() << "Format device memory");
     send("e0\n");
-    // The prop's own restart ends this device object; until then the port stays claimed.
-    changedFlag = true;
+    outcome.finish(true, {});
 }
 
-void ZpoiDevice::tFormatMemoryZpoi5()
+void ZpoiDevice::tFormatMemoryZpoi5(PortSession& session)
 {
-    std::lock_guard lock(portMutex);
-    serial->busy = true;
-    linkLost = false;
-    serial->clearInput();
     utils::sleepMs(10);
     KS_LOG_I(utils::getThreadPrefix() << "Format zpoi5 memory");
     send("e0,0\n");
     setOperationStatus(true, "Formatting");
     pauseMs(250);
-    if (readConfirmOk(40)) {
+    const bool confirmed = readConfirmOk(40);
+    if (confirmed) {
         KS_LOG_I(utils::getThreadPrefix() << "Format zpoi5 is confirmed OK");
-        setOperationStatus(false, "Formatting done");
         if (zpoi2)
             loadBanksZpoi2();
         else
             loadBanksLegacy();
     } else {
         KS_LOG_I(utils::getThreadPrefix() << "Formatting error E8");
-        setOperationStatus(false, "Formatting aborted");
     }
-    serial->busy = false;
-    changedFlag = true;
+    outcome.finish(confirmed, confirmed ? std::string() : "Formatting failed: the prop did not confirm it");
+    // The last word stays on screen a second; the port takes new operations meanwhile, and their
+    // workers wait for this one's lock.
+    setOperationStatus(false, confirmed ? "Formatting done" : "Formatting aborted");
+    session.releaseBusy();
     pauseMs(1000);
     setOperationStatus(false, {});
 }
 
 void ZpoiDevice::flashIdentify()
 {
-    startWorker("Identify", [this] { tFlashIdentify(); });
+    startWorker("Identify", Reports::Nothing, claimPort(), [this](PortSession&) { tFlashIdentify(); });
 }
 
 void ZpoiDevice::tFlashIdentify()
 {
-    std::lock_guard lock(portMutex);
-    serial->busy = true;
-    linkLost = false;
     send("l0x0f0f0f\n");
     pauseMs(150);
     send("l0x000000\n");
     utils::sleepMs(10);
     serial->clearInput();
-    serial->busy = false;
 }
 
 } // namespace ks

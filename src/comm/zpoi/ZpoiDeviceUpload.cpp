@@ -1,7 +1,6 @@
 // Show upload to a prop with the file system of shows and pictures: reuse the pictures already
 // stored, erase what no bank needs any more, send the new pictures and the show description, and
 // check that the new show file is really there.
-#include "core/StatusMessages.h"
 #include "comm/AbstractSerial.h"
 #include "comm/zpoi/ZpoiDevice.h"
 #include "fw/Log.h"
@@ -57,10 +56,9 @@ void ZpoiDevice::failUpload(int bank, const std::string& reason)
 {
     std::string text = "Upload to Bank " + std::to_string(bank + 1) + " failed: " + reason;
     KS_LOG_I(utils::getThreadPrefix() << text);
-    setLastMessage(text);
+    uploadBank = bank;
     isWaiting = false;
-    uploadProgress = -1;
-    changedFlag = true;
+    outcome.finish(false, text);
 }
 
 bool ZpoiDevice::beginUpload(int bank)
@@ -90,7 +88,8 @@ void ZpoiDevice::startZpoi2Upload(int bank, std::string name, const ZpoiShowData
         return;
     if (name.empty())
         name = "no_name";
-    if (serial->busy.exchange(true)) {
+    PortSession session = claimPort();
+    if (!session.claimed()) {
         failUpload(bank, "the prop is busy");
         return;
     }
@@ -99,132 +98,111 @@ void ZpoiDevice::startZpoi2Upload(int bank, std::string name, const ZpoiShowData
     debugLogger << "### " << utils::getTimeText() << " Upload show started\n";
     lastActionTime = now();
     ZpoiShowData copy = show.deepCopy();
-    auto body = [this, bank, name, copy = std::move(copy)]() mutable {
+    auto body = [this, bank, name, copy = std::move(copy)](PortSession&) mutable {
         tUploadZpoi2Sequence(static_cast<unsigned>(bank + 1), std::move(name), std::move(copy));
     };
-    bool started = runWorker("Upload to Bank " + std::to_string(bank + 1), std::move(body));
-    if (!started) {
-        serial->busy = false;
+    if (!startWorker("Upload to Bank " + std::to_string(bank + 1), Reports::Upload, std::move(session),
+                     std::move(body)))
         failUpload(bank, "the prop is not connected any more");
-    }
 }
 
 void ZpoiDevice::tUploadZpoi2Sequence(unsigned bank, std::string name, ZpoiShowData show)
 {
-    std::lock_guard lock(portMutex);
-    serial->busy = true;
-    isUploading = true;
-    linkLost = false;
-    // A late answer to an earlier command must not pass for a confirmation.
-    serial->clearInput();
-    const uint32_t showUid = 0x01000000u + bank;
-
-    // Planning. Which pictures the other banks use must be known before anything is erased.
+    // Which pictures the other banks use must be known before anything is erased.
     if (!confirmFileUsage()) {
         endOfUploadZpoi2Sequence({0, 0}, fileSystem.problem);
         return;
     }
-    std::set<ImageKey> wanted;
-    for (const auto& picture : show.pictures)
-        wanted.insert(picture->key);
-    auto keep = fileSystem.checkFileUsage(static_cast<int>(bank), debugLogger.out());
-    wanted.insert(keep.begin(), keep.end());
-
-    std::vector<Zpoi2FileRef> eraseList;
-    uint64_t freed = 0;
-    for (const auto& [key, file] : fileSystem.files)
-        if (file->isShow() && file->uid == showUid) {
-            debugLogger << "SET SHOW TO ERASE  - " << file->toText() << "\n";
-            freed = zpoi2BlockBytes(file->size);
-            eraseList.push_back(file);
-            break;
-        }
-    debugLogger << "\nCheck files usage: \n";
-    std::map<ImageKey, uint32_t> kept;
-    for (const auto& [key, file] : fileSystem.files) {
-        if (file->isShow())
-            continue;
-        ImageKey imageKey;
-        imageKey.set(file->hash, file->size);
-        if (!wanted.count(imageKey)) {
-            debugLogger << "TO ERASE  - " << file->toText() << "\n";
-            freed += zpoi2BlockBytes(file->size);
-            eraseList.push_back(file);
-        } else {
-            debugLogger << "KEEP FILE - " << file->toText() << "\n";
-            kept.emplace(imageKey, file->uid);
-        }
-    }
-    debugLogger << "Space that will be freed after deletion: " << freed << " bytes\n\n### " << utils::getTimeText()
-                << " New images to upload: \n";
-
-    std::map<ImageKey, uint32_t> uidMap;
-    std::vector<std::pair<ZpoiPictureRef, uint32_t>> uploadList;
-    uint64_t imageSpace = 0;
-    uint64_t imageBytes = 0;
-    for (const auto& picture : show.pictures) {
-        if (uidMap.count(picture->key))
-            continue;
-        auto found = kept.find(picture->key);
-        if (found != kept.end()) {
-            uidMap.emplace(picture->key, found->second);
-            debugLogger << picture->name << " Exist in device\n";
-            continue;
-        }
-        uint32_t uid = utils::getMinutesSince2025();
-        uidMap.emplace(picture->key, uid);
-        uploadList.emplace_back(picture, uid);
-        uint64_t rounded = zpoi2BlockBytes(picture->key.getValue());
-        imageSpace += rounded;
-        imageBytes += picture->key.getValue();
-        debugLogger << picture->name << " Selected to upload  size: " << rounded << " bytes(rounded to 128 KiB)\n";
-    }
-
-    const std::string description = show.describe(uidMap);
-    const uint64_t needed = zpoi2BlockBytes(description.size()) + imageSpace;
-    debugLogger << "\nPreparing json " << name << " Size: " << description.size() << " bytes ~ "
-                << zpoi2BlockBytes(description.size()) << " bytes(rounded to 128 KiB)\n"
-                << "Total space needed: " << needed << " bytes\n";
+    const UploadPlan plan = planZpoi2Upload(bank, name, show);
 
     // Nothing is erased for a show that cannot fit: the old one stays.
-    if (totalMemory >= 0 && freeMemory >= 0 && needed > static_cast<uint64_t>(freeMemory) * 1024 + freed) {
-        KS_LOG_I(utils::getThreadPrefix() << "Show needs " << needed << " bytes, the prop has "
-                                          << static_cast<uint64_t>(freeMemory) * 1024 + freed);
+    const uint64_t room = static_cast<uint64_t>(freeMemory) * 1024 + plan.erase.freedBytes;
+    if (totalMemory >= 0 && freeMemory >= 0 && plan.needed > room) {
+        KS_LOG_I(utils::getThreadPrefix() << "Show needs " << plan.needed << " bytes, the prop has " << room);
         endOfUploadZpoi2Sequence({0, 0}, "Sequence is too large for upload to Bank " + std::to_string(bank));
         return;
     }
 
-    for (const auto& file : eraseList)
-        fileSystem.files.erase({file->uid, file->hash});
-    {
-        auto usage = fileSystem.getBankUsage();
-        std::lock_guard bankLock(bankMutex);
-        if (bankUsage.size() == usage.size())
-            for (size_t i = 0; i < usage.size(); ++i)
-                bankUsage[i] = clampToInt(usage[i]);
-    }
-
-    // Erasing.
+    applyErasePlan(plan.erase);
     debugLogger << "\n### " << utils::getTimeText() << " Erasing unused files: \n";
-    if (const Zpoi2FileRef refused = eraseFiles(eraseList)) {
+    if (const Zpoi2FileRef refused = eraseFiles(plan.erase.files)) {
         debugLogger << "Erasing is not confirmed OK, abort\n";
         setOperationStatus(false, "Uploading aborted");
-        eraseProgress = -1;
         endOfUploadZpoi2Sequence({0, 0}, "the prop did not confirm erasing " + refused->name);
         return;
     }
     eraseProgress = -1;
     setErasingDone();
 
-    // Pictures.
-    debugLogger << "\n### " << utils::getTimeText() << " Uploading images: \n";
-    const int steps = static_cast<int>(uploadList.size()) + 1;
-    int step = 1;
-    const float total = static_cast<float>(imageBytes + description.size());
-    float done = 0.0f;
+    // The show description is never written when a picture it names is missing.
     float lastEnd = 0.0f;
-    std::string failure;
-    for (const auto& [picture, uid] : uploadList) {
+    std::string failure = sendPictures(bank, plan, lastEnd);
+    const Zpoi2FileKey showKey{0x01000000u + bank, utils::getMinutesSince2025()};
+    if (failure.empty())
+        failure = sendShowFile(bank, name, plan, plan.uploads.empty() ? 0.0f : lastEnd, showKey);
+    if (portLost())
+        failure = "the prop is not connected any more";
+
+    pauseMs(200);
+    endOfUploadZpoi2Sequence(failure.empty() ? showKey : Zpoi2FileKey{0, 0}, failure);
+}
+
+ZpoiDevice::UploadPlan ZpoiDevice::planZpoi2Upload(unsigned bank, const std::string& name, const ZpoiShowData& show)
+{
+    UploadPlan plan;
+    std::set<ImageKey> reused;
+    for (const auto& picture : show.pictures)
+        reused.insert(picture->key);
+    plan.erase = planZpoi2Erase(fileSystem, static_cast<int>(bank), reused, debugLogger.out());
+    debugLogger << "Space that will be freed after deletion: " << plan.erase.freedBytes << " bytes\n\n### "
+                << utils::getTimeText() << " New images to upload: \n";
+
+    uint64_t pictureSpace = 0;
+    for (const auto& picture : show.pictures) {
+        if (plan.uids.count(picture->key))
+            continue;
+        auto found = plan.erase.kept.find(picture->key);
+        if (found != plan.erase.kept.end()) {
+            plan.uids.emplace(picture->key, found->second);
+            debugLogger << picture->name << " Exist in device\n";
+            continue;
+        }
+        const uint32_t uid = utils::getMinutesSince2025();
+        plan.uids.emplace(picture->key, uid);
+        plan.uploads.emplace_back(picture, uid);
+        const uint64_t rounded = zpoi2BlockBytes(picture->key.getValue());
+        pictureSpace += rounded;
+        plan.pictureBytes += picture->key.getValue();
+        debugLogger << picture->name << " Selected to upload  size: " << rounded << " bytes(rounded to 128 KiB)\n";
+    }
+
+    plan.description = show.describe(plan.uids);
+    plan.needed = zpoi2BlockBytes(plan.description.size()) + pictureSpace;
+    debugLogger << "\nPreparing json " << name << " Size: " << plan.description.size() << " bytes ~ "
+                << zpoi2BlockBytes(plan.description.size()) << " bytes(rounded to 128 KiB)\n"
+                << "Total space needed: " << plan.needed << " bytes\n";
+    return plan;
+}
+
+void ZpoiDevice::applyErasePlan(const Zpoi2ErasePlan& plan)
+{
+    for (const auto& file : plan.files)
+        fileSystem.files.erase({file->uid, file->hash});
+    auto usage = fileSystem.getBankUsage();
+    std::lock_guard bankLock(bankMutex);
+    if (bankUsage.size() == usage.size())
+        for (size_t i = 0; i < usage.size(); ++i)
+            bankUsage[i] = clampToInt(usage[i]);
+}
+
+std::string ZpoiDevice::sendPictures(unsigned bank, const UploadPlan& plan, float& lastEnd)
+{
+    debugLogger << "\n### " << utils::getTimeText() << " Uploading images: \n";
+    const int steps = static_cast<int>(plan.uploads.size()) + 1;
+    int step = 1;
+    const float total = static_cast<float>(plan.pictureBytes + plan.description.size());
+    float done = 0.0f;
+    for (const auto& [picture, uid] : plan.uploads) {
         setOperationStep("Uploading file", step, steps);
         int base = -1;
         {
@@ -244,8 +222,7 @@ void ZpoiDevice::tUploadZpoi2Sequence(unsigned bank, std::string name, ZpoiShowD
         utils::sleepMs(10);
         if (!readConfirmOk(10)) {
             debugLogger << "Cant create file \n";
-            failure = "the prop did not create the picture " + picture->name;
-            break;
+            return "the prop did not create the picture " + picture->name;
         }
         auto pieces = utils::splitToChunks(picture->data, 1024);
         const float p = static_cast<float>(pieces.size());
@@ -262,58 +239,54 @@ void ZpoiDevice::tUploadZpoi2Sequence(unsigned bank, std::string name, ZpoiShowD
         pauseMs(100);
         if (!readConfirmOk(10)) {
             debugLogger << "File is not confirmed OK\n";
-            failure = "the prop did not confirm the picture " + picture->name;
-            break;
+            return "the prop did not confirm the picture " + picture->name;
         }
         debugLogger << "### " << utils::getTimeText() << " " << picture->name << " Uploaded\n";
         ++step;
         done = end;
     }
+    setOperationStep("Uploading file", step, steps);
+    return {};
+}
 
-    // The show description; never written when a picture it names is missing.
-    const Zpoi2FileKey showKey{showUid, utils::getMinutesSince2025()};
-    if (failure.empty()) {
-        setOperationStep("Uploading file", step, steps);
-        debugLogger << "\n### " << utils::getTimeText() << " Upload show json: " << name << "\n";
-        std::string command = "O0x" + hex8(showKey.first) + ",0x" + hex8(showKey.second) + "," + utils::lineSafe(name) +
-                              "," + fraction(uploadList.empty() ? 0.0f : lastEnd) + ",1.0," + std::to_string(bank) +
-                              "\n";
-        send(command);
-        debugLogger << "### " << utils::getTimeText() << " " << command;
-        utils::sleepMs(10);
-        if (!readConfirmOk(10)) {
-            debugLogger << "Cant create show file \n";
-            failure = "the prop did not create the show file";
-        } else {
-            debugLogger << "Write show json: \n";
-            std::string line = "W";
-            for (char c : description) {
-                line += c;
-                if (c == '\n') {
-                    debugLogger << line;
-                    send(line);
-                    flushPort();
-                    line = "W";
-                }
-            }
-            send("C\n");
-            debugLogger << "C\n";
-            utils::sleepMs(10);
-            if (readConfirmOk(10)) {
-                debugLogger << "### " << utils::getTimeText() << " C\n " << name << " Uploaded\n";
-                uploadProgress = 100;
-            } else {
-                debugLogger << "File is not confirmed OK\n";
-                failure = "the prop did not confirm the show file";
+std::string ZpoiDevice::sendShowFile(unsigned bank, const std::string& name, const UploadPlan& plan, float startShare,
+                                     Zpoi2FileKey showKey)
+{
+    debugLogger << "\n### " << utils::getTimeText() << " Upload show json: " << name << "\n";
+    std::string command = "O0x" + hex8(showKey.first) + ",0x" + hex8(showKey.second) + "," + utils::lineSafe(name) +
+                          "," + fraction(startShare) + ",1.0," + std::to_string(bank) + "\n";
+    send(command);
+    debugLogger << "### " << utils::getTimeText() << " " << command;
+    utils::sleepMs(10);
+    std::string failure;
+    if (!readConfirmOk(10)) {
+        debugLogger << "Cant create show file \n";
+        failure = "the prop did not create the show file";
+    } else {
+        debugLogger << "Write show json: \n";
+        std::string line = "W";
+        for (char c : plan.description) {
+            line += c;
+            if (c == '\n') {
+                debugLogger << line;
+                send(line);
+                flushPort();
+                line = "W";
             }
         }
-        setUploadingDone();
+        send("C\n");
+        debugLogger << "C\n";
+        utils::sleepMs(10);
+        if (readConfirmOk(10)) {
+            debugLogger << "### " << utils::getTimeText() << " C\n " << name << " Uploaded\n";
+            uploadProgress = 100;
+        } else {
+            debugLogger << "File is not confirmed OK\n";
+            failure = "the prop did not confirm the show file";
+        }
     }
-    if (portLost())
-        failure = "the prop is not connected any more";
-
-    pauseMs(200);
-    endOfUploadZpoi2Sequence(failure.empty() ? showKey : Zpoi2FileKey{0, 0}, failure);
+    setUploadingDone();
+    return failure;
 }
 
 bool ZpoiDevice::endOfUploadZpoi2Sequence(Zpoi2FileKey showKey, std::string failure)
@@ -330,33 +303,24 @@ bool ZpoiDevice::endOfUploadZpoi2Sequence(Zpoi2FileKey showKey, std::string fail
             loadBanksZpoi2();
             found = fileSystem.files.count(showKey) > 0;
         }
-        if (!found && failure.empty())
-            failure = "the new show file is not on the prop";
     }
+    if (failure.empty() && !found)
+        failure = "the new show file is not on the prop";
 
+    std::ostringstream text;
     if (!failure.empty()) {
-        std::string text = failure.rfind("Sequence is too large", 0) == 0
-                               ? failure
-                               : "Upload to Bank " + std::to_string(uploadBank + 1) + " failed: " + failure;
-        debugLogger << "### " << utils::getTimeText() << " " << text << "\n";
-        KS_LOG_I(utils::getThreadPrefix() << text);
-        setLastMessage(text);
-        pushStatusMessage(text, false);
-    } else if (found) {
-        double seconds = std::round((now() - lastActionTime) * 100.0) / 100.0;
-        std::ostringstream message;
-        message << "Upload finished " << seconds << " sec";
-        debugLogger << "### " << utils::getTimeText() << " " << message.str() << "\n";
-        pushStatusMessage(message.str(), false);
+        if (failure.rfind("Sequence is too large", 0) == 0)
+            text << failure;
+        else
+            text << "Upload to Bank " << uploadBank + 1 << " failed: " << failure;
+        KS_LOG_I(utils::getThreadPrefix() << text.str());
+    } else {
+        text << "Upload finished " << std::round((now() - lastActionTime) * 100.0) / 100.0 << " sec";
     }
-
+    debugLogger << "### " << utils::getTimeText() << " " << text.str() << "\n";
     // Saved while the port is still claimed: the next upload starts a new log once it is free.
     debugLogger.save();
-    uploadProgress = -1;
-    isUploading = false;
-    changedFlag = true;
-    setOperationStatus(false, {});
-    serial->busy = false;
+    outcome.finish(failure.empty(), text.str());
     return found;
 }
 

@@ -4,7 +4,6 @@
 #include "comm/FirmwareConfig.h"
 #include "comm/zpoi/ZpoiDevice.h"
 #include "formats/DataCache.h"
-#include "fw/Log.h"
 #include "props/DeviceConfig.h"
 
 namespace ks {
@@ -110,13 +109,7 @@ void ZpoiHandle::uploadZpoiSequence(int bank, std::string name, std::shared_ptr<
 {
     // A show that did not compile would play wrong or not at all: nothing on the prop changes.
     if (data && data->failed) {
-        const std::string text = "Upload to Bank " + std::to_string(bank + 1) + " failed: " + data->getFailure();
-        KS_LOG_I(text);
-        device->uploadBank = bank;
-        device->setLastMessage(text);
-        device->isWaiting = false;
-        device->uploadProgress = -1;
-        device->changedFlag = true;
+        device->failUpload(bank, data->getFailure());
         return;
     }
     device->uploadZpoiSequence(bank, std::move(name), ZpoiShowData::fromCaches(data, pictures));

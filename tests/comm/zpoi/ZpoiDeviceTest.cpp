@@ -399,7 +399,7 @@ TEST(ZpoiHandleTest, statusPriorityAndTexts)
     EXPECT_EQ(handle.getZpoiDevice(), device);
 
     EXPECT_EQ(handle.getStatus(), 200);
-    device->setLastMessage("Upload failed");
+    device->outcome.finish(false, "Upload failed");
     EXPECT_EQ(handle.getStatus(), 206);
     device->uploadProgress = 40;
     EXPECT_EQ(handle.getStatus(), 40);
