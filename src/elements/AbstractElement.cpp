@@ -27,6 +27,7 @@ AbstractElement& AbstractElement::operator=(const AbstractElement& other)
     type = other.type;
     getTrackOwnerInfoCllbck = other.getTrackOwnerInfoCllbck;
     changeListeners = other.changeListeners;
+    editMark = other.editMark;
     startTime = other.startTime;
     lastStartTime = other.lastStartTime;
     endTime = other.endTime;
@@ -53,6 +54,8 @@ std::shared_ptr<AbstractElement> AbstractElement::cloneForExport() const
     auto copy = clone();
     copy->fbo.reset();
     copy->changeListeners.clear();
+    // A worker's copy never reaches back into the live track.
+    copy->editMark.reset();
     // The owner as it is now: the live group and track are not to be asked from a worker.
     copy->getTrackOwnerInfoCllbck = [info = getTrackOwnerInfoCllbck()] { return info; };
     copy->releaseLiveReferences();
@@ -65,8 +68,10 @@ std::shared_ptr<AbstractElement> AbstractElement::cloneForExport() const
 
 void AbstractElement::normalizeTimes()
 {
-    if (endTime < startTime)
+    if (endTime < startTime) {
         std::swap(startTime, endTime);
+        markEdited();
+    }
 }
 
 void AbstractElement::setStartTime(int32_t start, const DeviceSegment& segment)
@@ -77,6 +82,7 @@ void AbstractElement::setStartTime(int32_t start, const DeviceSegment& segment)
     startTime = start;
     if (keepOrigSize && segment.resolution > 0)
         updateScaleForOrigSize(segment, passes);
+    markEdited();
 }
 
 void AbstractElement::setEndTime(int32_t end, const DeviceSegment& segment)
@@ -87,6 +93,7 @@ void AbstractElement::setEndTime(int32_t end, const DeviceSegment& segment)
     endTime = end;
     if (keepOrigSize && segment.resolution > 0)
         updateScaleForOrigSize(segment, passes);
+    markEdited();
 }
 
 void AbstractElement::setTimes(int32_t start, int32_t end)
@@ -95,12 +102,14 @@ void AbstractElement::setTimes(int32_t start, int32_t end)
     // The remembered start takes the end on purpose: the next checkChanged reports a change.
     lastStartTime = end;
     endTime = end;
+    markEdited();
 }
 
 void AbstractElement::moveTo(int32_t start)
 {
     endTime = start + getDuration();
     startTime = start;
+    markEdited();
 }
 
 int32_t AbstractElement::getDuration() const

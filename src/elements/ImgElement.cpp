@@ -134,6 +134,7 @@ void ImgElement::setImage(ImageBuffer* store, int32_t id)
     fboResize = true;
     dirty = true;
     templateElement = false;
+    markEdited();
 }
 
 void ImgElement::setModifiers()
@@ -215,6 +216,7 @@ void ImgElement::markChanged()
     if (!templateElement)
         dirty = true;
     settingsChanged = true;
+    markEdited();
 }
 
 void ImgElement::setAdjustments(int flipX, int flipY, int mirrorX, int mirrorY, bool recolor, float repeatV,
@@ -370,6 +372,7 @@ void ImgElement::setCurvatureVariables(CurvatureModifier::Variables v, const Dev
 void ImgElement::updateScaleForRotation(const DeviceSegment& segment, double passes)
 {
     setScaleForPasses(segment, passes);
+    markEdited();
 }
 
 void ImgElement::setScaleForPasses(const DeviceSegment& segment, double passes)
@@ -390,6 +393,7 @@ void ImgElement::loadStabilizeSettings(const fw::JsonTree& json)
         curvature.radialLength = utils::safeGet(json, "radialLength", -1.0);
         curvature.startAngle = static_cast<float>(utils::safeGet(json, "startAngle", 0.0));
     }
+    markEdited();
 }
 
 void ImgElement::writeStabilizeSettings(fw::JsonTree& json) const
@@ -507,6 +511,7 @@ void ImgElement::updateScaleForOrigSize(const DeviceSegment& segment, double pas
     if (value < 0.001)
         value = 0.001;
     scale = value;
+    markEdited();
 }
 
 void ImgElement::setKeepOrigSize(bool keep, const DeviceSegment& segment)
@@ -515,6 +520,7 @@ void ImgElement::setKeepOrigSize(bool keep, const DeviceSegment& segment)
     keepOrigSize = keep;
     if (adjRepeatV != 1.0)
         updateScaleForOrigSize(segment, passes);
+    markEdited();
 }
 
 void ImgElement::setKeepOrigResolution(bool keep, const DeviceSegment& segment)
