@@ -27,7 +27,6 @@ AbstractElement& AbstractElement::operator=(const AbstractElement& other)
     type = other.type;
     getTrackOwnerInfoCllbck = other.getTrackOwnerInfoCllbck;
     changeListeners = other.changeListeners;
-    editMark = other.editMark;
     startTime = other.startTime;
     lastStartTime = other.lastStartTime;
     endTime = other.endTime;
@@ -45,7 +44,8 @@ AbstractElement& AbstractElement::operator=(const AbstractElement& other)
     fboResize = other.fboResize;
     dirty = other.dirty;
     fboSize = other.fboSize;
-    // `fbo` stays this element's own.
+    // `fbo` stays this element's own, and so does `editMark`: a copy belongs to no track until
+    // one takes it.
     return *this;
 }
 
@@ -54,8 +54,6 @@ std::shared_ptr<AbstractElement> AbstractElement::cloneForExport() const
     auto copy = clone();
     copy->fbo.reset();
     copy->changeListeners.clear();
-    // A worker's copy never reaches back into the live track.
-    copy->editMark.reset();
     // The owner as it is now: the live group and track are not to be asked from a worker.
     copy->getTrackOwnerInfoCllbck = [info = getTrackOwnerInfoCllbck()] { return info; };
     copy->releaseLiveReferences();

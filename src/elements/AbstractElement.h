@@ -128,7 +128,8 @@ public:
     // Asks the owning track and group about themselves; a default record until one is given.
     TrackOwnerInfoCallback getTrackOwnerInfoCllbck = [] { return TrackOwnerInfo(); };
     std::vector<std::function<void()>> changeListeners;
-    // The mark of the track that holds the element; set by the track as the element enters it.
+    // The mark of the track that holds the element; set by the track as the element enters it,
+    // not copied with the element.
     std::shared_ptr<EditMark> editMark;
     int32_t startTime = 0;
     int32_t lastStartTime = 0;

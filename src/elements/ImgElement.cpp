@@ -139,6 +139,8 @@ void ImgElement::setImage(ImageBuffer* store, int32_t id)
 
 void ImgElement::setModifiers()
 {
+    // The curvature step fills in a missing rotation speed, a change of the element.
+    const CurvatureModifier::Variables before = curvature;
     modifierList.clear();
     modifierList.add(std::make_shared<AdjustmentsModifier>(&adjOffsetTop, &adjOffsetBottom, &adjFlipX, &adjFlipY,
                                                            &adjMirrorX, &adjMirrorY, &adjRepeatV, &adjContrast,
@@ -148,6 +150,8 @@ void ImgElement::setModifiers()
         modifierList.add(std::make_shared<CurvatureModifier>(
             &curvature, &ownerInfo, [this] { return getDeviceScaleMicroS(ownerInfo.segment); }));
     }
+    if (!(curvature == before))
+        markEdited();
 }
 
 bool ImgElement::isOwnerZpoiPoi() const

@@ -49,6 +49,7 @@ void insertIntoRegion(Region& region, const ElementRef& element, const DeviceSeg
         const int32_t e = current.endTime;
         if (s < start && e > end) {
             auto tail = current.clone();
+            tail->editMark = current.editMark;
             current.setEndTime(start, segment);
             tail->setStartTime(end, segment);
             const int32_t key = tail->startTime;
@@ -116,6 +117,7 @@ void insertOrdered(const std::vector<ElementRef>& batch, std::vector<ElementRef>
             const int32_t e = current->endTime;
             if (s < start && e > end) {
                 auto tail = current->clone();
+                tail->editMark = current->editMark;
                 current->setEndTime(start, segment);
                 tail->setStartTime(end, segment);
                 emit(std::move(current));

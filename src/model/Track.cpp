@@ -239,6 +239,8 @@ void Track::setOwnerInfoCallback(const TrackOwnerInfoCallback& callback)
     ownerBindingStale = false;
     for (const auto& e : elements)
         e->setTrackOwnerInfoCllbck(callback);
+    // A new owner can change an element: a picture drops the warp its prop model cannot show.
+    markEdited();
 }
 
 AbstractElementRef Track::getElement(int index) const

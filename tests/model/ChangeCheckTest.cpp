@@ -43,11 +43,15 @@ protected:
         settle();
     }
 
+    // Frames until nothing is left to report (the first binds the elements to their owners).
     void settle()
     {
-        for (int i = 0; i < 4 && list->checkForChanges(); ++i) {
+        for (int i = 0; i < 4; ++i) {
+            list->update();
+            if (!list->checkForChanges())
+                return;
         }
-        ASSERT_FALSE(list->checkForChanges());
+        FAIL() << "the show keeps changing";
     }
 
     TrackRef trackA() { return named["A"]->getFirstTrack(); }
