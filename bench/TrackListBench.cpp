@@ -1,9 +1,12 @@
 // One frame of the show's own work on a large show: 50 groups of 4 tracks with 1,000 elements
 // each, the per-frame update followed by the undo history's change check.
+#include "elements/ImgElement.h"
 #include "elements/RqSolidElement.h"
 #include "model/TrackList.h"
 
 #include <benchmark/benchmark.h>
+
+#include <functional>
 
 namespace {
 
@@ -14,12 +17,22 @@ constexpr int kTracksPerGroup = 4;
 constexpr int kElementsPerTrack = 1000;
 constexpr int32_t kLength = 100;
 
+std::shared_ptr<AbstractElement> makeSolid()
+{
+    return std::make_shared<RqSolidElement>();
+}
+
+std::shared_ptr<AbstractElement> makeImage()
+{
+    return std::make_shared<ImgElement>();
+}
+
 struct Show {
     Rectf area{0, 0, 100000, 40000};
     Rectf clip{0, 0, 1600, 900};
     std::shared_ptr<TrackList> list = std::make_shared<TrackList>();
 
-    Show()
+    explicit Show(const std::function<std::shared_ptr<AbstractElement>()>& make = makeSolid)
     {
         list->setup(&area, &clip);
         std::vector<TrackGroupRef> groups;
@@ -29,7 +42,7 @@ struct Show {
                 auto track = std::make_shared<Track>(&area, &clip, -1.0f);
                 std::vector<AbstractElementRef> elements;
                 for (int i = 0; i < kElementsPerTrack; ++i) {
-                    auto e = std::make_shared<RqSolidElement>();
+                    auto e = make();
                     e->setTimes(i * kLength, (i + 1) * kLength);
                     elements.push_back(e);
                 }
@@ -46,31 +59,49 @@ struct Show {
         list->update();
         list->checkForChanges();
     }
+
+    void frame()
+    {
+        list->update();
+        benchmark::DoNotOptimize(list->checkForChanges());
+    }
 };
 
+// Nothing changes between frames.
 void frameOfALargeShow(benchmark::State& state)
 {
     Show show;
-    for (auto _ : state) {
-        show.list->update();
-        benchmark::DoNotOptimize(show.list->checkForChanges());
-    }
+    for (auto _ : state)
+        show.frame();
 }
 BENCHMARK(frameOfALargeShow)->Unit(benchmark::kMillisecond);
 
-// The same frame while an element changes every frame, as during a drag.
-void frameWithAnEditedElement(benchmark::State& state)
+// One element's end moves every frame, as during a drag.
+void editEveryFrame(benchmark::State& state, Show& show)
 {
-    Show show;
-    auto edited = show.list->getTracks()[7]->elements[500];
+    const auto track = show.list->getTracks()[7];
+    auto edited = track->elements[500];
     int32_t end = edited->endTime;
     for (auto _ : state) {
         end = end == 50100 ? 50050 : 50100;
-        edited->endTime = end;
-        show.list->update();
-        benchmark::DoNotOptimize(show.list->checkForChanges());
+        edited->setEndTime(end, track->segment);
+        show.frame();
     }
 }
+
+void frameWithAnEditedElement(benchmark::State& state)
+{
+    Show show;
+    editEveryFrame(state, show);
+}
 BENCHMARK(frameWithAnEditedElement)->Unit(benchmark::kMillisecond);
+
+// The same frame over 200,000 image elements, which keep a copy of their owner's record.
+void frameWithAnEditedImageElement(benchmark::State& state)
+{
+    Show show(makeImage);
+    editEveryFrame(state, show);
+}
+BENCHMARK(frameWithAnEditedImageElement)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -44,7 +44,8 @@ AbstractElement& AbstractElement::operator=(const AbstractElement& other)
     fboResize = other.fboResize;
     dirty = other.dirty;
     fboSize = other.fboSize;
-    // `fbo` stays this element's own.
+    // `fbo` stays this element's own, and so does `editMark`: a copy belongs to no track until
+    // one takes it.
     return *this;
 }
 
@@ -65,8 +66,10 @@ std::shared_ptr<AbstractElement> AbstractElement::cloneForExport() const
 
 void AbstractElement::normalizeTimes()
 {
-    if (endTime < startTime)
+    if (endTime < startTime) {
         std::swap(startTime, endTime);
+        markEdited();
+    }
 }
 
 void AbstractElement::setStartTime(int32_t start, const DeviceSegment& segment)
@@ -77,6 +80,7 @@ void AbstractElement::setStartTime(int32_t start, const DeviceSegment& segment)
     startTime = start;
     if (keepOrigSize && segment.resolution > 0)
         updateScaleForOrigSize(segment, passes);
+    markEdited();
 }
 
 void AbstractElement::setEndTime(int32_t end, const DeviceSegment& segment)
@@ -87,6 +91,7 @@ void AbstractElement::setEndTime(int32_t end, const DeviceSegment& segment)
     endTime = end;
     if (keepOrigSize && segment.resolution > 0)
         updateScaleForOrigSize(segment, passes);
+    markEdited();
 }
 
 void AbstractElement::setTimes(int32_t start, int32_t end)
@@ -95,12 +100,14 @@ void AbstractElement::setTimes(int32_t start, int32_t end)
     // The remembered start takes the end on purpose: the next checkChanged reports a change.
     lastStartTime = end;
     endTime = end;
+    markEdited();
 }
 
 void AbstractElement::moveTo(int32_t start)
 {
     endTime = start + getDuration();
     startTime = start;
+    markEdited();
 }
 
 int32_t AbstractElement::getDuration() const

@@ -1,6 +1,7 @@
 #pragma once
 // Base of everything placed on a track: time span, flags, column arithmetic, framebuffer and
 // the virtual interface through which timeline, panels, preview, files and exporters reach it.
+#include "elements/EditMark.h"
 #include "elements/ElementData.h"
 #include "elements/ElementType.h"
 #include "props/DeviceSegment.h"
@@ -74,7 +75,11 @@ public:
     virtual double calcScaleForDuration(const DeviceSegment& segment, int32_t durationMs);
     virtual double calcScaleForLength(const DeviceSegment& segment) { return calcScaleForDuration(segment, getDuration()); }
     virtual void updateScaleForOrigSize(const DeviceSegment& segment, double passCount) {}
-    virtual void setKeepOrigSize(bool keep, const DeviceSegment& segment) { keepOrigSize = keep; }
+    virtual void setKeepOrigSize(bool keep, const DeviceSegment& segment)
+    {
+        keepOrigSize = keep;
+        markEdited();
+    }
     virtual void setKeepOrigResolution(bool keep, const DeviceSegment& segment) {}
     virtual ivec2 getSourceSize();
     virtual void setAspectScale(double aspect) {}
@@ -89,6 +94,7 @@ public:
     void notifyChanged();
     virtual bool hasFpsOverride() const { return false; }
     virtual double getFpsOverride() const { return -1.0; }
+    // `elements`: the owning track's elements, ordered by start and free of overlaps.
     virtual void checkNeighbors(const std::vector<std::shared_ptr<AbstractElement>>& elements) {}
     virtual int32_t getRotationColumnCount(const DeviceSegment& segment) { return 0; }
     virtual int32_t getStartAngle() const { return 0; }
@@ -111,12 +117,22 @@ public:
     Rectf getTrackRect(const Rectf& trackRect, float offset) const;
     Rectf getTrackRectAtOffset(const vec2& origin, int32_t timeOffset, float height) const;
     bool takeOptionsRefresh();
+    // Tells the owning track that this element changed in place; the setters do it themselves,
+    // code that writes the fields directly calls it afterwards.
+    void markEdited() const
+    {
+        if (editMark)
+            editMark->raised = true;
+    }
 
     // --- state, read and written directly by the kinds and their callers -------------------
     ElementType type = ElementType::Grouped;
     // Asks the owning track and group about themselves; a default record until one is given.
     TrackOwnerInfoCallback getTrackOwnerInfoCllbck = [] { return TrackOwnerInfo(); };
     std::vector<std::function<void()>> changeListeners;
+    // The mark of the track that holds the element; set by the track as the element enters it,
+    // not copied with the element.
+    std::shared_ptr<EditMark> editMark;
     int32_t startTime = 0;
     int32_t lastStartTime = 0;
     int32_t endTime = 0;

@@ -98,48 +98,56 @@ void CrossfadeElement::setTransitionType(int32_t value)
 {
     fadeType = value;
     dirty = true;
+    markEdited();
 }
 
 void CrossfadeElement::setCurveType(int32_t value)
 {
     fadeShape = value;
     dirty = true;
+    markEdited();
 }
 
 void CrossfadeElement::setFadeAmount(float value)
 {
     fadeAmount = value;
     dirty = true;
+    markEdited();
 }
 
 void CrossfadeElement::setFadeSmooth(float value)
 {
     fadeSmooth = value;
     dirty = true;
+    markEdited();
 }
 
 void CrossfadeElement::setFadeFlip(bool value)
 {
     fadeFlip = value;
     dirty = true;
+    markEdited();
 }
 
 void CrossfadeElement::setHardLimit(double value)
 {
     hardLimit = value;
     dirty = true;
+    markEdited();
 }
 
 void CrossfadeElement::setVerticalStart(const DeviceSegment&, float value)
 {
     spacingTop = value;
     dirty = true;
+    markEdited();
 }
 
 void CrossfadeElement::setVerticalEnd(const DeviceSegment&, float value)
 {
     spacingBottom = value;
     dirty = true;
+    markEdited();
 }
 
 std::shared_ptr<AbstractElement> CrossfadeElement::clone() const
@@ -185,28 +193,49 @@ bool CrossfadeElement::hasFpsOverride() const
     return (previous && previous->hasFpsOverride()) || (next && next->hasFpsOverride());
 }
 
+void CrossfadeElement::NeighbourListener::operator()() const
+{
+    if (token.lock())
+        crossfade->dirty = true;
+}
+
+void CrossfadeElement::dropListenerFrom(const AbstractElementRef& neighbour) const
+{
+    if (!neighbour)
+        return;
+    std::erase_if(neighbour->changeListeners, [this](const std::function<void()>& f) {
+        const auto* listener = f.target<NeighbourListener>();
+        return listener && listener->crossfade == this;
+    });
+}
+
 void CrossfadeElement::checkNeighbors(const std::vector<std::shared_ptr<AbstractElement>>& elements)
 {
     const AbstractElementRef oldPrevious = previous;
     const AbstractElementRef oldNext = next;
+    // Its own listeners only: the track may refresh a part of itself, leaving the lists of
+    // elements beyond that part as they are.
+    dropListenerFrom(oldPrevious);
+    dropListenerFrom(oldNext);
     previous.reset();
     next.reset();
-    auto listener = [this, token = std::weak_ptr<int>(listenerToken)] {
-        if (token.lock())
-            dirty = true;
-    };
-    for (const auto& e : elements) {
+    const NeighbourListener listener{this, listenerToken};
+    auto adopt = [&listener](const AbstractElementRef& e, AbstractElementRef& slot) {
         if (!e || e->isType(ElementType::Crossfade))
-            continue;
-        if (e->endTime == startTime) {
-            previous = e;
-            e->changeListeners.push_back(listener);
-        }
-        if (e->startTime == endTime) {
-            next = e;
-            e->changeListeners.push_back(listener);
-        }
-    }
+            return;
+        slot = e;
+        e->changeListeners.push_back(listener);
+    };
+    // The track's elements are ordered and do not overlap, so starts and ends both ascend and
+    // at most one element ends where this one starts, and one starts where it ends.
+    auto before = std::partition_point(elements.begin(), elements.end(),
+                                       [this](const AbstractElementRef& e) { return e->endTime < startTime; });
+    if (before != elements.end() && (*before)->endTime == startTime)
+        adopt(*before, previous);
+    auto after = std::partition_point(elements.begin(), elements.end(),
+                                      [this](const AbstractElementRef& e) { return e->startTime < endTime; });
+    if (after != elements.end() && (*after)->startTime == endTime)
+        adopt(*after, next);
     if (previous != oldPrevious || next != oldNext)
         dirty = true;
 }

@@ -112,6 +112,14 @@ private:
                    const Rectf& texRect, float alpha, float passLength);
     void drawLayerOnTimeline(const Layer& layer, const Rectf& trackRect, const Rectf& r, float offset, float alpha);
 
+    // What a neighbour calls when it changes; named so that the crossfade can find its own.
+    struct NeighbourListener {
+        CrossfadeElement* crossfade;
+        std::weak_ptr<int> token;
+        void operator()() const;
+    };
+    void dropListenerFrom(const AbstractElementRef& neighbour) const;
+
     // Neighbours' listeners hold it weakly, so a listener left behind never reaches a deleted
     // crossfade. Every crossfade has its own.
     std::shared_ptr<int> listenerToken = std::make_shared<int>(0);

@@ -134,10 +134,13 @@ void ImgElement::setImage(ImageBuffer* store, int32_t id)
     fboResize = true;
     dirty = true;
     templateElement = false;
+    markEdited();
 }
 
 void ImgElement::setModifiers()
 {
+    // The curvature step fills in a missing rotation speed, a change of the element.
+    const CurvatureModifier::Variables before = curvature;
     modifierList.clear();
     modifierList.add(std::make_shared<AdjustmentsModifier>(&adjOffsetTop, &adjOffsetBottom, &adjFlipX, &adjFlipY,
                                                            &adjMirrorX, &adjMirrorY, &adjRepeatV, &adjContrast,
@@ -147,6 +150,8 @@ void ImgElement::setModifiers()
         modifierList.add(std::make_shared<CurvatureModifier>(
             &curvature, &ownerInfo, [this] { return getDeviceScaleMicroS(ownerInfo.segment); }));
     }
+    if (!(curvature == before))
+        markEdited();
 }
 
 bool ImgElement::isOwnerZpoiPoi() const
@@ -215,6 +220,7 @@ void ImgElement::markChanged()
     if (!templateElement)
         dirty = true;
     settingsChanged = true;
+    markEdited();
 }
 
 void ImgElement::setAdjustments(int flipX, int flipY, int mirrorX, int mirrorY, bool recolor, float repeatV,
@@ -370,6 +376,7 @@ void ImgElement::setCurvatureVariables(CurvatureModifier::Variables v, const Dev
 void ImgElement::updateScaleForRotation(const DeviceSegment& segment, double passes)
 {
     setScaleForPasses(segment, passes);
+    markEdited();
 }
 
 void ImgElement::setScaleForPasses(const DeviceSegment& segment, double passes)
@@ -390,6 +397,7 @@ void ImgElement::loadStabilizeSettings(const fw::JsonTree& json)
         curvature.radialLength = utils::safeGet(json, "radialLength", -1.0);
         curvature.startAngle = static_cast<float>(utils::safeGet(json, "startAngle", 0.0));
     }
+    markEdited();
 }
 
 void ImgElement::writeStabilizeSettings(fw::JsonTree& json) const
@@ -507,6 +515,7 @@ void ImgElement::updateScaleForOrigSize(const DeviceSegment& segment, double pas
     if (value < 0.001)
         value = 0.001;
     scale = value;
+    markEdited();
 }
 
 void ImgElement::setKeepOrigSize(bool keep, const DeviceSegment& segment)
@@ -515,6 +524,7 @@ void ImgElement::setKeepOrigSize(bool keep, const DeviceSegment& segment)
     keepOrigSize = keep;
     if (adjRepeatV != 1.0)
         updateScaleForOrigSize(segment, passes);
+    markEdited();
 }
 
 void ImgElement::setKeepOrigResolution(bool keep, const DeviceSegment& segment)

@@ -44,6 +44,7 @@ void RqDotsElement::setColor(Color newColor)
         recreateFbo();
     color = newColor;
     renderTexture();
+    markEdited();
 }
 
 void RqDotsElement::renderTexture()

@@ -61,6 +61,7 @@ void RqFlashElement::setFirstColor(Color color)
     prepareFbo();
     colorStart = color;
     dirty = true;
+    markEdited();
 }
 
 void RqFlashElement::setSecondColor(Color color)
@@ -68,6 +69,7 @@ void RqFlashElement::setSecondColor(Color color)
     prepareFbo();
     colorEnd = color;
     dirty = true;
+    markEdited();
 }
 
 void RqFlashElement::setRatio(int value)
@@ -75,6 +77,7 @@ void RqFlashElement::setRatio(int value)
     prepareFbo();
     ratio = value;
     dirty = true;
+    markEdited();
 }
 
 void RqFlashElement::setPeriod(int value)
@@ -82,6 +85,7 @@ void RqFlashElement::setPeriod(int value)
     prepareFbo();
     period = value;
     dirty = true;
+    markEdited();
 }
 
 void RqFlashElement::setParams(Color start, Color end, int ratioValue, int periodValue)
@@ -92,6 +96,7 @@ void RqFlashElement::setParams(Color start, Color end, int ratioValue, int perio
     ratio = ratioValue;
     period = periodValue;
     dirty = true;
+    markEdited();
 }
 
 void RqFlashElement::renderTexture()
@@ -178,6 +183,7 @@ void RqFlashElement::updateScaleForOrigSize(const DeviceSegment& segment, double
     if (templateElement)
         return;
     period = effects::truncToInt(std::min(60000.0, std::max(10.0, getDuration() / passCount)));
+    markEdited();
 }
 
 bool RqFlashElement::checkChanged()

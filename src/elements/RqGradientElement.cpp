@@ -64,6 +64,7 @@ void RqGradientElement::setColors(Color start, Color end)
     colorStart = start;
     colorEnd = end;
     renderTexture();
+    markEdited();
 }
 
 void RqGradientElement::renderTexture()

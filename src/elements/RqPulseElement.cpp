@@ -58,12 +58,14 @@ void RqPulseElement::setColor(Color newColor)
         recreateFbo();
     color = newColor;
     renderTexture();
+    markEdited();
 }
 
 void RqPulseElement::setPeriod(int value)
 {
     period = checkedPeriod(value);
     spacing = value - 24;
+    markEdited();
 }
 
 void RqPulseElement::renderTexture()

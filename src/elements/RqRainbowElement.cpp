@@ -88,6 +88,7 @@ void RqRainbowElement::setColor(Color color)
     colorStart = color;
     deriveHsv();
     renderTexture();
+    markEdited();
 }
 
 void RqRainbowElement::updateColorMode(const DeviceSegment& segment)
@@ -216,6 +217,7 @@ void RqRainbowElement::updateScaleForOrigSize(const DeviceSegment& segment, doub
     if (templateElement)
         return;
     period = effects::truncToInt(std::min(60000.0, std::max(10.0, getDuration() / passCount)));
+    markEdited();
 }
 
 bool RqRainbowElement::checkChanged()

@@ -47,6 +47,7 @@ void RqSolidElement::setColor(Color newColor)
     color = newColor;
     utils::ScopedFboDraw scope(fbo);
     gl::clear(ColorA(getDisplayColor(), 1.0f), true);
+    markEdited();
 }
 
 void RqSolidElement::renderTexture()

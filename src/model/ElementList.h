@@ -3,6 +3,8 @@
 #include "elements/AbstractElement.h"
 #include "props/DeviceSegment.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -16,13 +18,47 @@ namespace ks::utils {
 // Elements lifted out of one track, with the track they came from.
 using TrackElements = std::pair<std::shared_ptr<Track>, std::vector<std::shared_ptr<AbstractElement>>>;
 
-// Puts an element into a list ordered by start time so that the newcomer wins: whatever it
-// overlaps is shortened, split or removed, and the list stays free of overlaps. Existing
-// elements are re-timed through their own setters with the list's segment. Zero-length
-// elements and elements ending at or before 0 are not inserted. With extendShowEnd the show
-// end grows to take in the element.
-void insertElement(std::shared_ptr<AbstractElement>& element, std::vector<std::shared_ptr<AbstractElement>>& list,
-                   const DeviceSegment& segment, bool extendShowEnd);
+// A time span in milliseconds, start first.
+using TimeSpan = std::pair<int32_t, int32_t>;
+
+// For a predicate that holds on a prefix of `list`: the first index at or after `from` where it
+// fails. The search widens from `from`, so a run of ascending searches reads the list near
+// where the last one stopped.
+template <typename List, typename Pred>
+size_t partitionFrom(const List& list, size_t from, Pred pred)
+{
+    const size_t n = list.size();
+    size_t lo = from;
+    size_t step = 1;
+    while (lo < n && pred(list[lo])) {
+        from = lo + 1;
+        lo += step;
+        step *= 2;
+    }
+    const size_t hi = std::min(lo, n);
+    const auto begin = list.begin();
+    return static_cast<size_t>(std::partition_point(begin + static_cast<std::ptrdiff_t>(from),
+                                                    begin + static_cast<std::ptrdiff_t>(hi), pred) -
+                               begin);
+}
+
+// The times of every element in list order. Searches over a long list read these instead of
+// the elements: one pass over scattered elements, then every step of a search in one block.
+std::vector<TimeSpan> getTimes(const std::vector<std::shared_ptr<AbstractElement>>& list);
+
+// Puts a batch of elements into a list ordered by start time, each in turn winning over whatever
+// it overlaps (earlier elements of the batch included): an element it lies strictly inside is
+// split in two (the part after it a clone), one it overlaps at either end is shortened, one
+// within its span is removed, and the list stays free of overlaps. Existing elements are
+// re-timed through their own setters with the list's segment. Each element is selected;
+// zero-length elements and elements ending at or before 0 are not inserted, a start before 0
+// moves to 0; with extendShowEnd the show end grows to take in the element.
+// One pass over the list: only the elements the batch overlaps are handled one by one.
+// `times` holds the times of `list` (getTimes) and is kept up to date. `changed` receives the
+// spans within which elements were added, cut or removed.
+void insertElements(const std::vector<std::shared_ptr<AbstractElement>>& batch,
+                    std::vector<std::shared_ptr<AbstractElement>>& list, std::vector<TimeSpan>& times,
+                    const DeviceSegment& segment, bool extendShowEnd, std::vector<TimeSpan>& changed);
 
 // The first element carrying the main flag, or null; pairs in order, then each one's elements.
 std::shared_ptr<AbstractElement> findMainElement(const std::vector<std::shared_ptr<AbstractElement>>& list);

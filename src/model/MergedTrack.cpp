@@ -93,10 +93,13 @@ TrackRef buildMergedTrack(const TrackGroup& group, const DeviceSegment& mergedSe
         for (size_t i = 0; i < tracks.size(); ++i)
             tracks[i]->prepareExport(segments[i]);
     }
-    // Through the insertion rule like any element: selected, and never moving the show end.
+    // Through the insertion rule like any element: selected, and never moving the show end. The
+    // pieces ascend, so the batch goes in at the back in one go.
+    std::vector<AbstractElementRef> pieces;
     for (const auto& slice : buildMergedSlices(tracks, mergedSegment.resolution, hardware))
         for (auto& piece : GroupedElement::createFromElements(slice, prepare))
-            merged->addElement(piece, false);
+            pieces.push_back(std::move(piece));
+    merged->addElements(pieces, false);
     return merged;
 }
 

@@ -38,8 +38,11 @@ TrackRef Track::clone() const
 void Track::cloneElementsFrom(const std::vector<AbstractElementRef>& list)
 {
     elements.reserve(elements.size() + list.size());
-    for (const auto& e : list)
+    for (const auto& e : list) {
         elements.push_back(e->clone());
+        adopt(elements.back());
+    }
+    markEdited();
 }
 
 std::vector<AbstractElementRef> Track::getClonedElements() const
@@ -68,6 +71,9 @@ void Track::setDeviceSegment(const DeviceSegment& newSegment)
     for (const auto& e : elements)
         e->segmentChanged(previous, segment);
     dirty = true;
+    markEdited();
+    // The owner record carries the segment.
+    ownerBindingStale = true;
 }
 
 void Track::prepareExport(const DeviceSegment& exportSegment)
@@ -76,45 +82,74 @@ void Track::prepareExport(const DeviceSegment& exportSegment)
         e->prepareExport(exportSegment);
 }
 
+void Track::adopt(const AbstractElementRef& element)
+{
+    element->editMark = editMark;
+    if (ownerCallback)
+        element->setTrackOwnerInfoCllbck(ownerCallback);
+}
+
+void Track::insertBatch(const std::vector<AbstractElementRef>& batch, bool extendShowEnd,
+                        std::vector<utils::TimeSpan>& times, std::vector<utils::TimeSpan> changed)
+{
+    utils::insertElements(batch, elements, times, segment, extendShowEnd, changed);
+    refreshNeighborsAround(std::move(changed), times);
+    dirty = true;
+    elementsChanged = true;
+    markEdited();
+}
+
 void Track::addElement(AbstractElementRef element, bool extendShowEnd)
 {
-    utils::insertElement(element, elements, segment, extendShowEnd);
-    refreshNeighbors();
-    dirty = true;
-    elementsChanged = true;
+    addElements({element}, extendShowEnd);
 }
 
-void Track::addElements(const std::vector<AbstractElementRef>& list)
+void Track::addElements(const std::vector<AbstractElementRef>& list, bool extendShowEnd)
 {
-    for (auto e : list)
-        utils::insertElement(e, elements, segment, true);
-    // One neighbour refresh for the batch leaves the same links as one per insertion.
-    refreshNeighbors();
-    dirty = true;
-    elementsChanged = true;
+    auto times = utils::getTimes(elements);
+    insertBatch(list, extendShowEnd, times, {});
+    // The refused ones (no length, or over before 0) stay outside.
+    for (const auto& e : list)
+        if (e && e->getDuration() != 0 && e->endTime > 0)
+            adopt(e);
 }
 
-std::vector<AbstractElementRef> Track::takeSelectedElements()
+std::vector<AbstractElementRef> Track::takeSelectedElements(std::vector<utils::TimeSpan>& gaps,
+                                                            std::vector<utils::TimeSpan>& times)
 {
     std::vector<AbstractElementRef> taken;
-    std::vector<AbstractElementRef> kept;
-    kept.reserve(elements.size());
-    for (auto& e : elements)
-        (e->selected ? taken : kept).push_back(std::move(e));
-    elements = std::move(kept);
+    times.reserve(elements.size());
+    // Compacted in place: the kept ones slide down over the taken ones.
+    size_t kept = 0;
+    for (auto& e : elements) {
+        if (e->selected) {
+            gaps.emplace_back(e->startTime, e->endTime);
+            taken.push_back(std::move(e));
+        } else {
+            times.emplace_back(e->startTime, e->endTime);
+            elements[kept++] = std::move(e);
+        }
+    }
+    elements.resize(kept);
     return taken;
 }
 
 void Track::deleteSelectedElements()
 {
     dirty = true;
-    if (!takeSelectedElements().empty())
-        refreshNeighbors();
+    std::vector<utils::TimeSpan> gaps;
+    std::vector<utils::TimeSpan> times;
+    if (takeSelectedElements(gaps, times).empty())
+        return;
+    refreshNeighborsAround(std::move(gaps), times);
+    markEdited();
 }
 
 void Track::moveSelectedElementsBy(int32_t deltaMs)
 {
-    auto taken = takeSelectedElements();
+    std::vector<utils::TimeSpan> gaps;
+    std::vector<utils::TimeSpan> times;
+    auto taken = takeSelectedElements(gaps, times);
     if (taken.empty())
         return;
     int32_t earliest = std::numeric_limits<int32_t>::max();
@@ -126,16 +161,15 @@ void Track::moveSelectedElementsBy(int32_t deltaMs)
     for (auto& e : taken) {
         e->startTime += deltaMs;
         e->endTime += deltaMs;
-        utils::insertElement(e, elements, segment, true);
     }
-    refreshNeighbors();
-    dirty = true;
-    elementsChanged = true;
+    insertBatch(taken, true, times, std::move(gaps));
 }
 
 void Track::setSelectedElementsDuration(int32_t durationMs)
 {
-    auto taken = takeSelectedElements();
+    std::vector<utils::TimeSpan> gaps;
+    std::vector<utils::TimeSpan> times;
+    auto taken = takeSelectedElements(gaps, times);
     if (taken.empty())
         return;
     int32_t previousNewEnd = 0;
@@ -148,25 +182,65 @@ void Track::setSelectedElementsDuration(int32_t durationMs)
         previousNewEnd = e->endTime;
         previousOldEnd = oldEnd;
     }
-    for (auto& e : taken)
-        utils::insertElement(e, elements, segment, true);
-    refreshNeighbors();
-    dirty = true;
-    elementsChanged = true;
+    insertBatch(taken, true, times, std::move(gaps));
 }
 
 void Track::refreshNeighbors()
 {
-    for (const auto& e : elements)
-        e->changeListeners.clear();
-    for (const auto& e : elements)
-        e->checkNeighbors(elements);
+    // Every list is emptied before any crossfade registers on it: crossfades register only on
+    // the elements right beside them, so emptying one step ahead does it in a single pass.
+    if (!elements.empty())
+        elements.front()->changeListeners.clear();
+    for (size_t i = 0; i < elements.size(); ++i) {
+        if (i + 1 < elements.size())
+            elements[i + 1]->changeListeners.clear();
+        elements[i]->checkNeighbors(elements);
+    }
+}
+
+size_t Track::firstEndingFrom(int32_t timeMs) const
+{
+    return static_cast<size_t>(
+        std::partition_point(elements.begin(), elements.end(), [timeMs](const auto& e) { return e->endTime < timeMs; }) -
+        elements.begin());
+}
+
+void Track::refreshNeighborsAround(std::vector<utils::TimeSpan> spans, const std::vector<utils::TimeSpan>& times)
+{
+    // Only crossfades register listeners, on the elements sharing a boundary with them. Every
+    // element touching a changed span is emptied (split pieces carry copies of listeners, and
+    // removed crossfades leave theirs behind); then every crossfade among them or right beside
+    // them finds its neighbours again, dropping its own listeners from its old ones.
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<size_t, size_t>> stretches;
+    size_t a = 0;
+    for (const auto& [start, end] : spans) {
+        a = utils::partitionFrom(times, a, [first = start](const utils::TimeSpan& t) { return t.second < first; });
+        const size_t b = utils::partitionFrom(times, a, [last = end](const utils::TimeSpan& t) { return t.first <= last; });
+        if (a >= b)
+            continue;
+        if (!stretches.empty() && a <= stretches.back().second)
+            stretches.back().second = std::max(stretches.back().second, b);
+        else
+            stretches.emplace_back(a, b);
+    }
+    for (const auto& [a, b] : stretches) {
+        for (size_t i = a; i < b; ++i)
+            elements[i]->changeListeners.clear();
+        const size_t last = std::min(b + 1, elements.size());
+        for (size_t i = a > 0 ? a - 1 : 0; i < last; ++i)
+            elements[i]->checkNeighbors(elements);
+    }
 }
 
 void Track::setOwnerInfoCallback(const TrackOwnerInfoCallback& callback)
 {
+    ownerCallback = callback;
+    ownerBindingStale = false;
     for (const auto& e : elements)
         e->setTrackOwnerInfoCllbck(callback);
+    // A new owner can change an element: a picture drops the warp its prop model cannot show.
+    markEdited();
 }
 
 AbstractElementRef Track::getElement(int index) const
@@ -176,12 +250,19 @@ AbstractElementRef Track::getElement(int index) const
     return elements[static_cast<size_t>(index)];
 }
 
+int Track::indexAt(int32_t timeMs) const
+{
+    // The first element ending after the time is the only one that can cover it.
+    const auto it = std::partition_point(elements.begin(), elements.end(),
+                                         [timeMs](const auto& e) { return e->endTime <= timeMs; });
+    if (it != elements.end() && (*it)->startTime <= timeMs)
+        return static_cast<int>(it - elements.begin());
+    return -1;
+}
+
 AbstractElementRef Track::getElementAt(int32_t timeMs) const
 {
-    for (const auto& e : elements)
-        if (e->startTime <= timeMs && timeMs < e->endTime)
-            return e;
-    return nullptr;
+    return getElement(indexAt(timeMs));
 }
 
 AbstractElementRef Track::getElementAtCurrentTime() const
@@ -242,12 +323,10 @@ std::optional<int32_t> Track::getEarliestSelectedStart() const
 std::vector<AbstractElement*> Track::getVisibleElements() const
 {
     std::vector<AbstractElement*> visible;
-    for (const auto& e : elements) {
-        if (e->startTime > visibleEndTime)
+    for (size_t i = firstEndingFrom(visibleStartTime); i < elements.size(); ++i) {
+        if (elements[i]->startTime > visibleEndTime)
             break;
-        if (e->endTime < visibleStartTime)
-            continue;
-        visible.push_back(e.get());
+        visible.push_back(elements[i].get());
     }
     return visible;
 }
@@ -310,7 +389,9 @@ int Track::getElementIndexAt(const vec2& p) const
 {
     if (!contains(p))
         return -1;
-    for (size_t i = 0; i < elements.size(); ++i)
+    // Only the elements ending at or after the mouse time can contain it, and only up to two of
+    // them start at or before it.
+    for (size_t i = firstEndingFrom(mouseTime); i < elements.size() && elements[i]->startTime <= mouseTime; ++i)
         if (elements[i]->isInTimeWindow())
             return static_cast<int>(i);
     return -1;
@@ -328,13 +409,7 @@ void Track::animateHeight()
 
 bool Track::updateCurrentElement()
 {
-    int index = -1;
-    for (size_t i = 0; i < elements.size(); ++i) {
-        if (elements[i]->startTime <= currentTime && currentTime < elements[i]->endTime) {
-            index = static_cast<int>(i);
-            break;
-        }
-    }
+    const int index = indexAt(currentTime);
     const bool changed = index != currentIndex;
     currentIndex = index;
     return changed;
@@ -352,8 +427,12 @@ bool Track::checkChanged()
 {
     bool changed = elementsChanged;
     elementsChanged = false;
-    for (const auto& e : elements)
-        changed = e->checkChanged() || changed;
+    // Unmarked, no element changed since the last check: asking them would find nothing.
+    if (editMark->raised) {
+        editMark->raised = false;
+        for (const auto& e : elements)
+            changed = e->checkChanged() || changed;
+    }
     if (elements.size() != lastElementCount) {
         lastElementCount = elements.size();
         cachesStale = true;
@@ -381,8 +460,14 @@ void Track::draw()
 void Track::drawSelection()
 {
     const float offset = getOffsetX();
-    for (const auto& e : elements) {
-        if (!e->selected || e->mainSelected || !e->isInVisibleRange())
+    const AbstractElement* main = nullptr;
+    for (size_t i = firstEndingFrom(visibleStartTime); i < elements.size(); ++i) {
+        const auto& e = elements[i];
+        if (e->startTime > visibleEndTime)
+            break;
+        if (e->mainSelected && !main)
+            main = e.get();
+        if (!e->selected || e->mainSelected)
             continue;
         const Rectf r = e->getTrackRect(rect, offset);
         if (r.getWidth() > 2.0f) {
@@ -393,7 +478,8 @@ void Track::drawSelection()
             Draw::rect(r, ColorA(1, 1, 1, 1));
         }
     }
-    if (auto main = getMainElement(); main && main->isInVisibleRange())
+    // There is one main element in the show; only the one in view can be drawn.
+    if (main)
         Draw::rectOutlineInside(main->getTrackRect(rect, offset), ColorA(1, 1, 1, 1), 2.0f);
 }
 

@@ -2,10 +2,17 @@
 // One row of the timeline inside a track group: the elements one LED segment of a prop plays,
 // ordered by start time and never overlapping. Elements enter only through addElement (or as an
 // already ordered list through cloneElementsFrom); every operation that re-times elements takes
-// them out and inserts them again, so the order holds without further checks.
+// them out and inserts them again, so the order holds without further checks. The order lets
+// every lookup by time start at a binary search.
+//
+// Change check: an element that enters the track gets the track's edit mark, which its setters
+// raise; the track's own edits raise it too. Only a raised mark makes the change check ask the
+// elements. Code that writes element fields directly calls markEdited.
 #include "elements/AbstractElement.h"
-#include "props/DeviceSegment.h"
+#include "elements/EditMark.h"
 #include "elements/TrackOwnerInfo.h"
+#include "model/ElementList.h"
+#include "props/DeviceSegment.h"
 
 #include <cstdint>
 #include <memory>
@@ -41,14 +48,21 @@ public:
 
     // --- elements --------------------------------------------------------------------------
     void addElement(AbstractElementRef element, bool extendShowEnd);
-    void addElements(const std::vector<AbstractElementRef>& list);
+    // As addElement for each in turn, in one pass over the track.
+    void addElements(const std::vector<AbstractElementRef>& list, bool extendShowEnd = true);
     void deleteSelectedElements();
     // Shifts the selection; the shift is limited so that no selected element starts before 0.
     void moveSelectedElementsBy(int32_t deltaMs);
     // Gives every selected element the same length; selected elements that touched stay joined.
     void setSelectedElementsDuration(int32_t durationMs);
+    // Every crossfade finds its neighbours again.
     void refreshNeighbors();
+    // Binds every element to its owner; elements entering later get the same binding.
     void setOwnerInfoCallback(const TrackOwnerInfoCallback& callback);
+    // The owner record of the elements changed (a new segment) and the group must bind again.
+    bool needsOwnerBinding() const { return ownerBindingStale; }
+    // Some element of this track changed in place.
+    void markEdited() { editMark->raised = true; }
 
     size_t getElementCount() const { return elements.size(); }
     AbstractElementRef getElement(int index) const;
@@ -117,7 +131,27 @@ public:
     int mainIndex = -1;
 
 private:
-    std::vector<AbstractElementRef> takeSelectedElements();
+    std::shared_ptr<EditMark> editMark = std::make_shared<EditMark>();
+    TrackOwnerInfoCallback ownerCallback;
+    bool ownerBindingStale = true;
+
+    // Takes the selected elements out; `gaps` receives the spans they leave, `times` the times
+    // of the elements that stay.
+    std::vector<AbstractElementRef> takeSelectedElements(std::vector<utils::TimeSpan>& gaps,
+                                                         std::vector<utils::TimeSpan>& times);
+    // Gives an element entering the track the track's mark and owner.
+    void adopt(const AbstractElementRef& element);
+    // Inserts and refreshes the neighbours around what changed, then raises the flags.
+    // `times`: the elements' times (utils::getTimes), kept up to date.
+    void insertBatch(const std::vector<AbstractElementRef>& batch, bool extendShowEnd,
+                     std::vector<utils::TimeSpan>& times, std::vector<utils::TimeSpan> changed);
+    // refreshNeighbors for the elements touching the spans and the elements right beside them;
+    // `times` are the elements' times.
+    void refreshNeighborsAround(std::vector<utils::TimeSpan> spans, const std::vector<utils::TimeSpan>& times);
+    // Index of the first element ending at or after `timeMs`.
+    size_t firstEndingFrom(int32_t timeMs) const;
+    // Index of the element covering `timeMs`, -1 for none.
+    int indexAt(int32_t timeMs) const;
 };
 
 // The shift that moving the selection of all these tracks by `deltaMs` may apply: limited once

@@ -30,6 +30,7 @@ void TrackGroup::setName(const std::string& newName)
 {
     name = newName;
     dirty = true;
+    ownerBindingStale = true;
 }
 
 void TrackGroup::setDeviceConfig(const DeviceConfig& config)
@@ -43,6 +44,7 @@ void TrackGroup::setDeviceConfig(const DeviceConfig& config)
     for (size_t i = 0; i < segmentCount; ++i)
         tracks[i]->setDeviceSegment(deviceConfig.segments[i]);
     dataCacheList.clear();
+    ownerBindingStale = true;
     updateTrackHeights(false);
 }
 
@@ -52,6 +54,7 @@ void TrackGroup::addTrack(const TrackRef& track)
     if (tracks.size() > deviceConfig.segments.size())
         deviceConfig.segments.push_back(track->segment);
     dataCacheList.clear();
+    ownerBindingStale = true;
     updateTrackHeights(true);
 }
 
@@ -245,7 +248,10 @@ void TrackGroup::update()
     const std::weak_ptr<const TrackGroup> weakGroup = weak_from_this();
     for (const auto& t : tracks) {
         t->animateHeight();
-        // Both weak: the track owns the elements that keep this callback.
+        if (!ownerBindingStale && !t->needsOwnerBinding())
+            continue;
+        // Both weak: the track owns the elements that keep this callback. The record is built
+        // when asked, so it follows the group until the binding is renewed.
         t->setOwnerInfoCallback([weakGroup, weakTrack = std::weak_ptr<const Track>(t)]() {
             auto group = weakGroup.lock();
             auto track = weakTrack.lock();
@@ -254,6 +260,7 @@ void TrackGroup::update()
             return group->makeOwnerInfo(*track);
         });
     }
+    ownerBindingStale = false;
     bool stale = false;
     for (const auto& t : tracks)
         stale = stale || t->cachesStale;

@@ -27,12 +27,10 @@ public:
     TrackGroupRef clone() const;
 
     void setName(const std::string& newName);
-    std::string& getName() { return name; }
     const std::string& getName() const { return name; }
     // Makes the tracks match the model's segments: extra tracks go, missing ones are copies of
     // the last track (or new empty ones), and each track takes its segment.
     void setDeviceConfig(const DeviceConfig& config);
-    DeviceConfig& getDeviceConfig() { return deviceConfig; }
     const DeviceConfig& getDeviceConfig() const { return deviceConfig; }
 
     // Grows the model by a copy of the track's segment when the tracks outnumber the segments.
@@ -41,11 +39,11 @@ public:
     {
         tracks.clear();
         dataCacheList.clear();
+        ownerBindingStale = true;
     }
     size_t getTrackCount() const { return tracks.size(); }
     TrackRef getFirstTrack() const { return tracks.empty() ? nullptr : tracks[0]; }
     TrackRef getSecondTrack() const { return tracks.size() < 2 ? nullptr : tracks[1]; }
-    std::vector<TrackRef>& getTracks() { return tracks; }
     const std::vector<TrackRef>& getTracks() const { return tracks; }
     AbstractElementRef getMainElement() const;
 
@@ -81,7 +79,8 @@ public:
     bool isActive() const { return active; }
 
     // --- per frame -------------------------------------------------------------------------
-    // Animates heights and hands every element a fresh owner callback.
+    // Animates heights; binds the elements to their owner again where the record can have
+    // changed since the last binding (a track joined, a segment, the name or the model changed).
     void update();
     bool checkChanged();
     bool takeDirty();
@@ -104,6 +103,8 @@ private:
     bool dirty = false;
     TrackRef mergedTrack;
     DataCacheList dataCacheList;
+    // Every track must bind its elements again: the tracks, the name or the model changed.
+    bool ownerBindingStale = true;
 
     void unselectTracks();
     void refreshGroupRect();

@@ -46,6 +46,7 @@ void TrackList::init()
     reactionsRegistered = true;
     groupsChangedCallbacks.add([this] { onGroupsChanged(); });
     elementsChangedCallbacks.add([this] {
+        markAllTracksEdited();
         showChanged = true;
         postAction(action::ShowChanged);
     });

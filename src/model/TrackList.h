@@ -136,10 +136,14 @@ public:
     // --- preview support and the undo history's change check -----------------------------------
     bool updateCurrentElements();
     bool updateMainElements();
-    // Whether the undo history should store a step; consumes the change flags.
+    // Whether the undo history should store a step; consumes the change flags. Asks only the
+    // tracks whose elements were edited (see Track).
     bool checkForChanges();
     // The last check saw a change of the show itself, not only of the selection.
     bool wasShowChanged() const { return lastCheckShowChanged; }
+    // Changes marked since the last check: of the show content, of the selection only.
+    bool isShowChangePending() const { return showChanged; }
+    bool isSelectionChangePending() const { return selectionChanged; }
 
     // --- listeners and filter chains (TrackListCallbacks.cpp) ----------------------------------
     void addGroupsChangedCallback(std::function<void()> callback);
@@ -152,6 +156,7 @@ public:
     void addStartTimeFilter(std::function<int(int)> filter);
     void addDurationFilter(std::function<int(int)> filter);
     // Asks the undo history for a step: structural marks the show changed, else the selection.
+    // The next check also asks every element, whatever way the editor changed it.
     void markChanged(bool structural);
     // Moves the main flag to the element (also selecting it) and asks for its options panel.
     void setMainElement(const AbstractElementRef& element);
@@ -244,7 +249,8 @@ public:
     OrderedFilterList<int> startTimeFilters;
     OrderedFilterList<int> durationFilters;
 
-    // Change tracking shared with the selection and undo checks.
+private:
+    // Change tracking shared with the selection and undo checks; written only here.
     bool dirty = true;
     bool showChanged = false;
     bool selectionChanged = false;
@@ -257,7 +263,6 @@ public:
     bool lastRepeat = false;
     uint32_t lastRealtimeDisplay = 0;
 
-private:
     Rectf* area = nullptr;
     Rectf* clip = nullptr;
     std::vector<TrackGroupRef> groups;
@@ -267,6 +272,8 @@ private:
 
     // Lets the window scroll over the whole show.
     void updateAreaHeight();
+    // The show changed in a way the tracks may not have seen: the next check asks every element.
+    void markAllTracksEdited();
     void onGroupsChanged();
     // Action 8: elements on the timeline, groups in the custom preview.
     void selectAllByPriority();

@@ -59,11 +59,19 @@ void TrackList::addDurationFilter(std::function<int(int)> filter)
 
 void TrackList::markChanged(bool structural)
 {
+    markAllTracksEdited();
     if (structural)
         showChanged = true;
     else
         selectionChanged = true;
     postAction(action::ShowChanged);
+}
+
+void TrackList::markAllTracksEdited()
+{
+    for (const auto& g : getGroups(true))
+        for (const auto& t : g->getTracks())
+            t->markEdited();
 }
 
 void TrackList::setMainElement(const AbstractElementRef& element)

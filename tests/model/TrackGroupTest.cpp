@@ -1,3 +1,4 @@
+#include "../elements/TestElements.h"
 #include "support/TrackFixtures.h"
 
 #include "core/SettingsValues.h"
@@ -182,6 +183,70 @@ TEST_F(TrackGroupTest, ownerCallbacksDoNotKeepTheirGroupOrTrackAlive)
     EXPECT_TRUE(weakGroup.expired());
     EXPECT_TRUE(weakTrack.expired());
     EXPECT_EQ(element->getTrackOwnerInfoCllbck(), TrackOwnerInfo());
+}
+
+// Keeps a copy of its owner record, as picture elements do, and counts the bindings.
+class BoundElement : public test::PlainElement {
+public:
+    std::shared_ptr<AbstractElement> clone() const override { return std::make_shared<BoundElement>(*this); }
+    void setTrackOwnerInfoCllbck(TrackOwnerInfoCallback callback) override
+    {
+        getTrackOwnerInfoCllbck = std::move(callback);
+        record = getTrackOwnerInfoCllbck();
+        ++bindings;
+    }
+    TrackOwnerInfo record;
+    int bindings = 0;
+};
+
+TEST_F(TrackGroupTest, elementsAreBoundAgainOnlyWhenTheirRecordCanChange)
+{
+    auto group = std::make_shared<TrackGroup>(&area, &clip, std::make_shared<Track>(&area, &clip, -1.0f));
+    auto track = group->getFirstTrack();
+    auto element = std::make_shared<BoundElement>();
+    element->setTimes(0, 1000);
+    track->addElement(element, false);
+    group->update();
+    ASSERT_EQ(element->bindings, 1);
+    for (int frame = 0; frame < 3; ++frame)
+        group->update();
+    EXPECT_EQ(element->bindings, 1) << "nothing changed";
+
+    group->setName("Staff");
+    group->update();
+    EXPECT_EQ(element->record.groupName, "Staff");
+
+    const auto model = modelWith({strip(30), strip(50)});
+    group->setDeviceConfig(model);
+    group->update();
+    EXPECT_EQ(element->record.deviceConfig, model);
+    EXPECT_EQ(element->record.segment, model.segments[0]);
+
+    auto entering = std::make_shared<BoundElement>();
+    entering->setTimes(2000, 3000);
+    group->getSecondTrack()->addElement(entering, false);
+    EXPECT_EQ(entering->bindings, 1) << "bound as it enters";
+    EXPECT_EQ(entering->record.trackIndex, 1u);
+    EXPECT_EQ(entering->record.ledOffset, 50);
+
+    track->setDeviceSegment(strip(40));
+    group->update();
+    EXPECT_EQ(element->record.segment, strip(40));
+
+    auto other = std::make_shared<TrackGroup>(&area, &clip, std::make_shared<Track>(&area, &clip, -1.0f));
+    other->setName("Hoop");
+    group->clearTracks();
+    other->addTrack(track);
+    other->update();
+    EXPECT_EQ(element->record.groupName, "Hoop");
+    EXPECT_EQ(element->record.trackIndex, 1u);
+
+    const int before = element->bindings;
+    for (int frame = 0; frame < 3; ++frame) {
+        group->update();
+        other->update();
+    }
+    EXPECT_EQ(element->bindings, before);
 }
 
 TEST_F(TrackGroupTest, changeCheckReportsNameTracksModelAndActiveFlag)

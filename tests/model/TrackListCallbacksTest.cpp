@@ -161,13 +161,13 @@ TEST_F(TrackListCallbacksTest, theSelectionTakesOneDuration)
 TEST_F(TrackListCallbacksTest, markingAChangeSetsOneFlagAndAsksForOneStep)
 {
     list->markChanged(false);
-    EXPECT_TRUE(list->selectionChanged);
-    EXPECT_FALSE(list->showChanged);
+    EXPECT_TRUE(list->isSelectionChangePending());
+    EXPECT_FALSE(list->isShowChangePending());
     EXPECT_EQ(countAction(action::ShowChanged), 1u);
-    list->selectionChanged = false;
+    list->checkForChanges();
     list->markChanged(true);
-    EXPECT_TRUE(list->showChanged);
-    EXPECT_FALSE(list->selectionChanged);
+    EXPECT_TRUE(list->isShowChangePending());
+    EXPECT_FALSE(list->isSelectionChangePending());
     EXPECT_EQ(countAction(action::ShowChanged), 2u);
 }
 
@@ -180,7 +180,7 @@ TEST_F(TrackListCallbacksTest, listenersRunInRegistrationOrder)
     list->addGroupsChangedCallback([&] { order += "g"; });
     list->notifyElementsChanged();
     EXPECT_EQ(order, "12");
-    EXPECT_TRUE(list->showChanged) << "the list's own reaction comes first";
+    EXPECT_TRUE(list->isShowChangePending()) << "the list's own reaction comes first";
     list->modifyGroups([](std::vector<TrackGroupRef>&) {});
     EXPECT_EQ(order, "12g");
 }

@@ -131,7 +131,7 @@ TEST_F(TrackListFrameTest, selectAllTogglesTheElementsOnTheTimeline)
     EXPECT_TRUE(list->checkForChanges());
     frameWith({action::SelectAll});
     EXPECT_FALSE(list->hasSelectedElements());
-    EXPECT_TRUE(list->selectionChanged);
+    EXPECT_TRUE(list->isSelectionChangePending());
 }
 
 TEST_F(TrackListFrameTest, selectAllInThePreviewTogglesTheGroups)
@@ -142,15 +142,15 @@ TEST_F(TrackListFrameTest, selectAllInThePreviewTogglesTheGroups)
     frameWith({action::SelectAll});
     EXPECT_EQ(activeNames(), "ABC");
     EXPECT_EQ(list->getSelectedGroup(), named["A"]);
-    EXPECT_TRUE(list->selectionChanged);
+    EXPECT_TRUE(list->isSelectionChangePending());
 
     frameWith({action::SelectAll});
     EXPECT_EQ(activeNames(), "");
 
     KeyPriority::get() = 2;
-    list->selectionChanged = false;
+    list->checkForChanges();
     frameWith({action::SelectAll});
-    EXPECT_FALSE(list->selectionChanged);
+    EXPECT_FALSE(list->isSelectionChangePending());
     EXPECT_EQ(countAction(action::SelectAll), 0u) << "taken even when nothing happens";
 }
 

@@ -76,7 +76,7 @@ TEST_F(TrackListGroupsTest, aNewGroupOnAnEmptyShowIsNumberedSelectedAndShown)
     EXPECT_EQ(notices, 1);
     EXPECT_EQ(countAction(action::ScrollToSelectedGroup), 1u);
     EXPECT_EQ(countAction(action::ShowChanged), 1u);
-    EXPECT_TRUE(list->showChanged);
+    EXPECT_TRUE(list->isShowChangePending());
     EXPECT_EQ(list->newGroupConfig.getType(), hoopType);
     EXPECT_TRUE(log.contains("Track group: Hoop 1"));
     EXPECT_FLOAT_EQ(area.y2, g->getHeight());
@@ -127,11 +127,12 @@ TEST_F(TrackListGroupsTest, underAFilterTheNewGroupJoinsTheFilterAfterItsActiveG
 TEST_F(TrackListGroupsTest, insertingPastTheEndIsRefused)
 {
     addPlainGroups("AB");
+    list->checkForChanges();
     auto appended = list->insertGroup(2);
     ASSERT_NE(appended, nullptr);
     EXPECT_EQ(list->getGroups().back(), appended);
     EXPECT_EQ(appended->getTrackCount(), 0u);
-    EXPECT_FALSE(list->showChanged);
+    EXPECT_FALSE(list->isShowChangePending());
 
     test::LogCapture log;
     EXPECT_EQ(list->insertGroup(4), nullptr);
@@ -150,7 +151,7 @@ TEST_F(TrackListGroupsTest, projectReadersAppendGroups)
     EXPECT_EQ(g->getTrackCount(), 2u);
     EXPECT_EQ(appended, 1);
     EXPECT_EQ(list->getGroups().back(), g);
-    EXPECT_FALSE(list->showChanged);
+    EXPECT_FALSE(list->isShowChangePending());
 }
 
 TEST_F(TrackListGroupsTest, aNewTrackStartsAGroupOrJoinsTheLastOne)
@@ -168,7 +169,7 @@ TEST_F(TrackListGroupsTest, aNewTrackStartsAGroupOrJoinsTheLastOne)
     list->createNewGroup(true);
     EXPECT_EQ(list->getGroups()[2]->getName(), "Track 2");
     EXPECT_EQ(list->getGroups()[2]->getTrackCount(), 1u);
-    EXPECT_FALSE(list->showChanged);
+    EXPECT_FALSE(list->isShowChangePending());
 }
 
 TEST_F(TrackListGroupsTest, duplicatesFollowTheirSources)
@@ -369,13 +370,14 @@ TEST_F(TrackListGroupsTest, ungroupingThroughAFilterDropsTheSourceEverywhere)
     auto other = filterOf("AC");
     list->setActiveFilter(shown);
     clubs->setActive(true);
+    list->checkForChanges();
 
     list->ungroupSelected();
 
     EXPECT_EQ(namesOf(list->getGroups(true)), "ACC");
     EXPECT_EQ(namesOf(shown->groups), "CC");
     EXPECT_EQ(namesOf(other->groups), "A");
-    EXPECT_TRUE(list->showChanged);
+    EXPECT_TRUE(list->isShowChangePending());
     expectNoSharedTracks();
 }
 
@@ -384,13 +386,14 @@ TEST_F(TrackListGroupsTest, changingTheModelKeepsTheGroupsAndIsRepeatedByTheAddA
     addPlainGroups("ABC");
     auto b = named["B"];
     b->setActive(true);
+    list->checkForChanges();
 
     list->changeSelectedDevice(DeviceConfig(20));
 
     EXPECT_EQ(list->getGroups()[1], b);
     EXPECT_EQ(b->getTrackCount(), 2u);
     EXPECT_EQ(named["A"]->getTrackCount(), 1u);
-    EXPECT_TRUE(list->showChanged);
+    EXPECT_TRUE(list->isShowChangePending());
 
     pendingActions().clear();
     postAction(action::NewTrackGroup);

@@ -253,21 +253,23 @@ TEST_F(TrackListSelectionTest, thePlayRangeIsAShowChangeAndTheSelectionIsNot)
     EXPECT_FALSE(list->checkForChanges());
     EXPECT_FALSE(list->wasShowChanged());
 
-    list->selectionChanged = true;
+    list->markChanged(false);
     EXPECT_TRUE(list->checkForChanges());
     EXPECT_FALSE(list->wasShowChanged());
-    EXPECT_FALSE(list->selectionChanged);
+    EXPECT_FALSE(list->isSelectionChangePending());
 
-    list->showChanged = true;
+    list->markChanged(true);
     EXPECT_TRUE(list->checkForChanges());
     EXPECT_TRUE(list->wasShowChanged());
-    EXPECT_FALSE(list->showChanged);
+    EXPECT_FALSE(list->isShowChangePending());
 
     caches.createCache(segment, 0);
     isRepeat = true;
     EXPECT_FALSE(list->checkForChanges()) << "the repeat flag alone asks for no step";
     EXPECT_FALSE(caches.hasCache(segment)) << "but it makes cached shows stale";
-    EXPECT_EQ(list->lastRepeat, true);
+    caches.createCache(segment, 0);
+    list->checkForChanges();
+    EXPECT_TRUE(caches.hasCache(segment)) << "the new repeat flag was seen";
 }
 
 TEST_F(TrackListSelectionTest, aNewPlayRangeReleasesTheCachesOfGroupsTheFilterHides)

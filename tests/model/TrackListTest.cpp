@@ -145,12 +145,13 @@ TEST_F(TrackListTest, aGroupLeftWithoutTracksIsDroppedAndListenersRunOnce)
     addGroups("AB");
     int calls = 0;
     list->groupsChangedCallbacks.add([&] { ++calls; });
+    list->checkForChanges();
     pendingActions().clear();
     list->modifyGroups([&](std::vector<TrackGroupRef>&) { named["A"]->clearTracks(); });
     EXPECT_EQ(namesOf(list->getGroups()), "B");
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(std::count(pendingActions().begin(), pendingActions().end(), 30), 1);
-    EXPECT_TRUE(list->showChanged);
+    EXPECT_TRUE(list->isShowChangePending());
 }
 
 TEST_F(TrackListTest, clearingTheActiveFilterShowsAndLaysOutTheWholeShow)

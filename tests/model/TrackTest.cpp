@@ -257,6 +257,49 @@ TEST_F(TrackTest, visibleElementsAreThoseOverlappingTheVisibleTimes)
     EXPECT_EQ(visible[1], track->elements[2].get());
 }
 
+// The searches by time against their definitions, element by element, at and between every
+// boundary of a track with gaps and touching elements.
+TEST_F(TrackTest, lookupsByTimeAnswerAsAWalkOverEveryElement)
+{
+    Rectf area(0, 0, 1000, 500);
+    Rectf clip(0, 0, 1000, 500);
+    Track track(&area, &clip, 0);
+    for (auto [s, e] : std::vector<Span>{{0, 100}, {100, 200}, {300, 400}, {400, 450}, {700, 900}})
+        track.addElement(solid(s, e), false);
+    const auto& list = track.elements;
+    for (int32_t t = -50; t <= 1000; t += 25) {
+        SCOPED_TRACE(t);
+        AbstractElementRef covering;
+        for (const auto& e : list)
+            if (!covering && e->startTime <= t && t < e->endTime)
+                covering = e;
+        EXPECT_EQ(track.getElementAt(t), covering);
+        currentTime = t;
+        track.updateCurrentElement();
+        EXPECT_EQ(track.getElement(track.currentIndex), covering);
+
+        visibleStartTime = t;
+        visibleEndTime = t + 150;
+        std::vector<AbstractElement*> visible;
+        for (const auto& e : list)
+            if (e->isInVisibleRange())
+                visible.push_back(e.get());
+        EXPECT_EQ(track.getVisibleElements(), visible);
+
+        mouseTime = t;
+        // The whole track in view, and a view starting just after the mouse time.
+        for (auto [from, to] : std::vector<Span>{{0, 1000}, {t + 10, t + 200}}) {
+            visibleStartTime = from;
+            visibleEndTime = to;
+            int under = -1;
+            for (size_t i = 0; i < list.size() && under < 0; ++i)
+                if (list[i]->isInTimeWindow())
+                    under = static_cast<int>(i);
+            EXPECT_EQ(track.getElementIndexAt(vec2(10, 10)), under) << from;
+        }
+    }
+}
+
 TEST_F(TrackTest, currentElementFollowsThePlaybackTime)
 {
     auto track = trackWith({{0, 100}, {200, 300}});
@@ -283,7 +326,9 @@ TEST_F(TrackTest, changeCheckMarksTheCachesStale)
     EXPECT_FALSE(track.checkChanged());
     EXPECT_FALSE(track.cachesStale);
 
+    // A field written directly is announced to the track.
     std::static_pointer_cast<RqSolidElement>(track.elements[0])->color = Color(1, 0, 0);
+    track.elements[0]->markEdited();
     EXPECT_TRUE(track.checkChanged());
     EXPECT_TRUE(track.cachesStale);
 }

@@ -50,7 +50,6 @@ protected:
     {
         list->modifyGroups([&](std::vector<TrackGroupRef>& groups) { groups.insert(groups.end(), add.begin(), add.end()); });
         pendingActions().clear();
-        list->showChanged = false;
     }
 
     // One-track groups without elements named by the letters of `names`.
