@@ -186,10 +186,9 @@ std::string ZpoiGenerator::getGapData(int laterMs, int earlierMs, const DeviceSe
 std::string ZpoiGenerator::getImageData(const std::shared_ptr<ElementData>& data, const DeviceSegment& segment)
 {
     const double d = (double(data->endTime) - double(data->startTime)) * 1000.0;
-    const double columns = data->limitedMicroS > 0.0 ? std::floor(d / data->limitedMicroS) : 0.0;
-    int64_t z = columns >= 2.0 ? int64_t(columns) : 1;
+    int64_t z = exportColumnCount(data->startTime, data->endTime, data->limitedMicroS);
     int64_t t = roundHalfAway(d / double(z) * 256.0);
-    if (columns <= 1.0 && double(t) > kLongestFinePeriod) {
+    if (z == 1 && double(t) > kLongestFinePeriod) {
         // A single long column becomes columns of at most 62.5 ms.
         z = int64_t(std::ceil(d / 62500.0));
         t = roundHalfAway(d / double(z) * 256.0);

@@ -7,6 +7,7 @@
 // the device stops and joins them before it goes.
 #include "comm/SerialDevice.h"
 #include "comm/zpoi/Zpoi2FileSystem.h"
+#include "comm/zpoi/ZpoiReplies.h"
 #include "comm/zpoi/ZpoiShowData.h"
 #include "props/DeviceSegment.h"
 
@@ -201,8 +202,6 @@ public:
     DebugLogger debugLogger;
 
     static constexpr int blockBytes = 131072;
-    // Versions at or above this are damaged replies; the props count from 0.01.
-    static constexpr float maxFirmwareVersion = 100.0f;
 
 private:
     void startPlayThread(int bank);
