@@ -2,14 +2,10 @@
 // up to the first line feed is the command, the rest the reply. It must never crash, and the flags
 // and lines must agree with each other whatever came.
 #include "comm/remote/RemoteCmdList.h"
-#include "fw/Log.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-
-// The parser logs one line for a hex-write prompt; the fuzzer needs no logger.
-void ks::fw::log::write(Level, const Location&, const std::string&) {}
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -23,14 +24,63 @@ std::string lowerExtension(std::string ext)
     return ext;
 }
 
-Surface decode(const stbi_uc* bytes, std::size_t size, const std::string& what)
+// stb_image 2.27 trusts the code counts of a JPEG Huffman table: more than 256 codes are written
+// past the table (newer versions refuse them). The markers are walked as the decoder reads them,
+// each table segment's counts summed as it sums them; false when one exceeds 256.
+bool jpegHuffmanTablesFit(const stbi_uc* p, std::size_t n)
+{
+    if (n < 2 || p[0] != 0xFF || p[1] != 0xD8)
+        return true;
+    // The decoder reads zeros past the end.
+    auto at = [&](std::size_t i) -> unsigned { return i < n ? p[i] : 0u; };
+    std::size_t i = 2;
+    while (i + 1 < n) {
+        if (p[i] != 0xFF) {
+            ++i;
+            continue;
+        }
+        std::size_t m = i + 1;
+        while (m < n && p[m] == 0xFF)
+            ++m;
+        const unsigned marker = at(m);
+        // Stuffed bytes and restart markers of entropy-coded data carry no segment.
+        if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD8)) {
+            i = m + 1;
+            continue;
+        }
+        if (marker == 0xD9)
+            return true;
+        const std::size_t length = at(m + 1) << 8 | at(m + 2);
+        if (marker == 0xC4) {
+            long left = static_cast<long>(length) - 2;
+            std::size_t t = m + 3;
+            while (left > 0) {
+                unsigned codes = 0;
+                for (std::size_t k = 1; k <= 16; ++k)
+                    codes += at(t + k);
+                if (codes > 256)
+                    return false;
+                t += 17 + codes;
+                left -= 17 + static_cast<long>(codes);
+            }
+        }
+        i = m + 1 + length;
+    }
+    return true;
+}
+
+Surface decode(const stbi_uc* bytes, std::size_t size, const std::string& what, std::size_t maxPixels)
 {
     if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw ImageIoException("image too large: " + what);
+    if (!jpegHuffmanTablesFit(bytes, size))
+        throw ImageIoException("corrupt image " + what + ": a Huffman table with more than 256 codes");
     const int len = static_cast<int>(size);
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(bytes, len, &w, &h, &comp))
         throw ImageIoException("unsupported or corrupt image " + what + ": " + stbi_failure_reason());
+    if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > maxPixels)
+        throw ImageIoException("image too large: " + what + " (" + std::to_string(w) + " x " + std::to_string(h) + ")");
     const bool alpha = comp == 2 || comp == 4;
     const int want = alpha ? 4 : 3;
     stbi_uc* px = stbi_load_from_memory(bytes, len, &w, &h, &comp, want);
@@ -49,18 +99,23 @@ void appendBytes(void* context, void* data, int size)
 
 } // namespace
 
-Surface loadImage(const std::filesystem::path& file)
+Surface loadImage(const std::filesystem::path& file, std::size_t maxPixels)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in)
         throw ImageIoException("cannot open image " + file.string());
+    // The decoder takes at most an int's worth of bytes; a larger file is not read at all.
+    std::error_code ec;
+    const auto fileSize = std::filesystem::file_size(file, ec);
+    if (!ec && fileSize > static_cast<std::uintmax_t>(std::numeric_limits<int>::max()))
+        throw ImageIoException("image too large: " + file.string());
     std::vector<stbi_uc> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return decode(bytes.data(), bytes.size(), file.string());
+    return decode(bytes.data(), bytes.size(), file.string(), maxPixels);
 }
 
-Surface loadImage(const void* data, std::size_t size)
+Surface loadImage(const void* data, std::size_t size, std::size_t maxPixels)
 {
-    return decode(static_cast<const stbi_uc*>(data), size, "in memory");
+    return decode(static_cast<const stbi_uc*>(data), size, "in memory", maxPixels);
 }
 
 std::string encodeImage(const Surface& surface, const std::string& extension)

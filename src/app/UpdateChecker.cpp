@@ -70,7 +70,8 @@ bool UpdateChecker::Version::isNewerThan(const Version& other) const
 void UpdateChecker::handleResult()
 {
     resultReady.exchange(false);
-    if (today() - checkVersionTimestamp <= 7)
+    // Any int may come from the settings file: the difference is taken in 64 bits.
+    if (static_cast<int64_t>(today()) - checkVersionTimestamp <= 7)
         return;
 
     const Version app(appVersion);

@@ -1,5 +1,7 @@
 #include "comm/FirmwareConfig.h"
 
+#include "comm/zpoi/ZpoiReplies.h"
+
 #include "core/ViewState.h"
 #include "fw/Log.h"
 #include "utils/SafeGet.h"
@@ -40,6 +42,18 @@ template <typename T>
 T readVersion(const fw::JsonTree& doc, const std::string& key, T defaultValue)
 {
     return readKey<T>(doc, key, defaultValue);
+}
+
+// A pixel-prop version no prop reports (they count from 0.01 to below 100) keeps the current one:
+// it would show as nonsense and make every prop look out of date.
+template <>
+float readVersion(const fw::JsonTree& doc, const std::string& key, float defaultValue)
+{
+    const float version = readKey<float>(doc, key, defaultValue);
+    if (std::isfinite(version) && version >= 0.0f && version < zpoiMaxFirmwareVersion)
+        return version;
+    KS_LOG_W("Ignoring firmware version " << key << " = " << version << ", keeping " << defaultValue);
+    return defaultValue;
 }
 
 template <>

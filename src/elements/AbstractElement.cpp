@@ -2,6 +2,7 @@
 
 #include "core/ViewState.h"
 #include "utils/Fbo.h"
+#include "utils/Numbers.h"
 #include "utils/Time.h"
 
 #include "fw/Image.h"
@@ -201,23 +202,6 @@ ivec2 AbstractElement::getSourceSize()
 
 // --- export ------------------------------------------------------------------------------------
 
-namespace {
-
-// Conversions that saturate at the int32 range; NaN gives 0.
-int32_t truncToInt32(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    return static_cast<int32_t>(std::clamp(std::trunc(value), double(INT32_MIN), double(INT32_MAX)));
-}
-
-int32_t roundToInt32(double value)
-{
-    return truncToInt32(std::round(value));
-}
-
-} // namespace
-
 std::shared_ptr<ElementData> AbstractElement::getExportData(const DeviceSegment& segment)
 {
     Surface surface = getSurface(segment);
@@ -225,7 +209,7 @@ std::shared_ptr<ElementData> AbstractElement::getExportData(const DeviceSegment&
     const double out = getExportScaleMicroS(segment);
     const double limited = hw.clampMicroS(hasFpsOverride(), out, getFpsOverride());
     const double spacingScale = getSpacingScale(segment);
-    const int32_t spacingColumns = roundToInt32(spacingScale);
+    const int32_t spacingColumns = utils::roundToInt32(spacingScale);
     KS_LOG_I("Surface w: " << surface.getWidth() << " outMicross: " << out << " limitedMicroS: " << limited
                            << " spacing: " << spacing << " limitedSpacing: " << spacingColumns);
 
@@ -233,7 +217,7 @@ std::shared_ptr<ElementData> AbstractElement::getExportData(const DeviceSegment&
     if (limited > out) {
         // The device cannot play columns this short: fewer, longer columns.
         const double capped = hw.capMicroS(out);
-        const auto width = std::max<int32_t>(1, truncToInt32(surface.getWidth() / (limited / capped)));
+        const auto width = std::max<int32_t>(1, utils::truncToInt32(surface.getWidth() / (limited / capped)));
         surface = fw::resizeImage(surface, ivec2(width, height), fw::ResizeFilter::Triangle);
     }
     if (out > hw.getMaxMicroS() && !surface.empty()) {
@@ -243,7 +227,7 @@ std::shared_ptr<ElementData> AbstractElement::getExportData(const DeviceSegment&
         const double budget = static_cast<double>(std::max<int64_t>(1, kMaxExportPixels / std::max(1, height)));
         if (wanted > budget)
             KS_LOG_W("Export surface of " << wanted << " columns capped at " << budget);
-        const int32_t width = std::max(current, truncToInt32(std::min(wanted, budget)));
+        const int32_t width = std::max(current, utils::truncToInt32(std::min(wanted, budget)));
         if (width != current)
             surface = fw::resizeImage(surface, ivec2(width, height), fw::ResizeFilter::Triangle);
     }

@@ -27,4 +27,8 @@ struct ElementData {
     int32_t ledIndexBase = 0;
 };
 
+// Device columns a record plays from its times: floor((end - start) x 1000 / column time), 1 when
+// below 2 or not a number, at most INT32_MAX.
+int32_t exportColumnCount(int32_t startTime, int32_t endTime, double columnMicroS);
+
 } // namespace ks

@@ -203,11 +203,10 @@ ImageTiming imageTiming(const ElementData& data)
 {
     ImageTiming t;
     const double d = (double(data.endTime) - double(data.startTime)) * 1000.0;
-    const double columns = data.limitedMicroS > 0.0 ? std::floor(d / data.limitedMicroS) : 0.0;
     t.durationMicroS = d;
-    t.columns = columns >= 2.0 ? int64_t(columns) : 1;
+    t.columns = exportColumnCount(data.startTime, data.endTime, data.limitedMicroS);
     t.period = roundHalfAway(d / double(t.columns) * 256.0);
-    if (columns <= 1.0 && double(t.period) > ZpoiGenerator::kLongestFinePeriod) {
+    if (t.columns == 1 && double(t.period) > ZpoiGenerator::kLongestFinePeriod) {
         // A single long column becomes columns of at most 62.5 ms.
         t.columns = int64_t(std::ceil(d / 62500.0));
         t.period = roundHalfAway(d / double(t.columns) * 256.0);

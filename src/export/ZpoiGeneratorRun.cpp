@@ -197,8 +197,7 @@ void ZpoiGenerator::tGenerateZpoi(DeviceSegment segment)
 
 int ZpoiGenerator::columnCount(int32_t start, int32_t end, double columnMicroS)
 {
-    const double columns = columnMicroS > 0.0 ? std::floor((end - start) * 1000.0 / columnMicroS) : 0.0;
-    return columns < 2.0 ? 1 : static_cast<int>(columns);
+    return exportColumnCount(start, end, columnMicroS);
 }
 
 std::string ZpoiGenerator::describePicture(const Zpoi2Picture& p)

@@ -19,6 +19,8 @@ using fw::JsonTree;
 constexpr size_t maxSegments = 256;
 constexpr int32_t maxSegmentLeds = 65535;
 static_assert(maxSegments * maxSegmentLeds <= static_cast<size_t>(std::numeric_limits<int32_t>::max()));
+// The shortest user limit setMaxColPerSec gives; a shorter one makes the rate overflow an int.
+constexpr double minUserLimitMicroS = 1000000.0 / std::numeric_limits<int32_t>::max();
 
 // A value no part of the program could have written is read as if the key were missing.
 template <typename T, typename Valid>
@@ -130,7 +132,7 @@ void DeviceConfig::readCurrentForm(const JsonTree& json)
                           readPositive(h, "ledDensity", first.ledDensity),
                           utils::safeGet<int32_t>(h, "hwType", first.hwType));
         // Missing means no limit, whatever the preset holds.
-        hw.limitMicroS = readFinite(h, "limitMicroS", -1.0);
+        hw.limitMicroS = readChecked(h, "limitMicroS", -1.0, [](double v) { return v <= 0 || v >= minUserLimitMicroS; });
         setHardware(hw);
     }
 

@@ -19,7 +19,8 @@ double HardwareParams::clampMicroS(bool overrideOn, double x, double overrideMic
 {
     double floor = getApplicableLimit(overrideOn, overrideMicroS);
     double capped = capMicroS(x);
-    return floor > capped ? floor : capped;
+    // Written so that a NaN duration (0 / 0 on the way) gives the floor instead of passing through.
+    return capped >= floor ? capped : floor;
 }
 
 double HardwareParams::clampScaledMicroS(bool overrideOn, double a, double b, double overrideMicroS) const

@@ -33,7 +33,7 @@ struct HardwareParams {
     double getApplicableLimit(bool overrideOn, double overrideMicroS) const;
     double divideByScaleOne(double a, double b) const { return a / scaleOne * b; }
     double multiplyByScaleOne(double a, double b) const { return a * scaleOne / b; }
-    // Caps at maxMicroS, then raises to the floor; a floor above the cap wins.
+    // Caps at maxMicroS, then raises to the floor; a floor above the cap wins, NaN gives the floor.
     double clampScaledMicroS(bool overrideOn, double a, double b, double overrideMicroS) const;
     double clampMicroS(bool overrideOn, double x, double overrideMicroS) const;
     double capMicroS(double x) const { return x > maxMicroS ? maxMicroS : x; }

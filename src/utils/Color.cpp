@@ -24,6 +24,12 @@ const std::array<float, 256>& inverseSmoothstepTable()
     return table;
 }
 
+// Into 0..1, NaN as 0 (std::clamp would pass NaN through).
+float unitClamp(float x)
+{
+    return x > 0.0f ? std::min(x, 1.0f) : 0.0f;
+}
+
 float hueChannel(float h, float k)
 {
     const float x = 6.0f * h + k;
@@ -98,9 +104,9 @@ std::string simulateWauColorGLSLfunc()
 
 void rgbToHsv(float r, float g, float b, float& h, float& s, float& v)
 {
-    r = std::clamp(r, 0.0f, 1.0f);
-    g = std::clamp(g, 0.0f, 1.0f);
-    b = std::clamp(b, 0.0f, 1.0f);
+    r = unitClamp(r);
+    g = unitClamp(g);
+    b = unitClamp(b);
     float k = 0.0f;
     if (g < b) {
         std::swap(g, b);
@@ -119,9 +125,9 @@ void rgbToHsv(float r, float g, float b, float& h, float& s, float& v)
 fw::Color hsv2rgb(float h, float s, float v)
 {
     // Negative hues wrap too: a negative hue shift must reach the same colour as its positive twin.
-    h = h - std::floor(h);
-    s = std::clamp(s, 0.0f, 1.0f);
-    v = std::clamp(v, 0.0f, 1.0f);
+    h = std::isfinite(h) ? h - std::floor(h) : 0.0f;
+    s = unitClamp(s);
+    v = unitClamp(v);
     auto channel = [&](float k) { return v * ((1.0f - s) + s * hueChannel(h, k)); };
     return {channel(0.0f), channel(4.0f), channel(2.0f)};
 }

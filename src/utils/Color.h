@@ -20,9 +20,10 @@ fw::Color simulateWauColor(const fw::Color& c);
 // `vec3 colorModifier(vec3 sourceRgb)`, spliced in place of "{COLOR_MODIFIER}".
 std::string simulateWauColorGLSLfunc();
 
-// Hue, saturation and value in 0..1 of a colour clamped into 0..1.
+// Hue, saturation and value in 0..1 of a colour clamped into 0..1 (NaN as 0).
 void rgbToHsv(float r, float g, float b, float& h, float& s, float& v);
-// Piecewise-linear hue circle; the hue wraps into 0..1, negative ones included.
+// Piecewise-linear hue circle; the hue wraps into 0..1, negative ones included, and one that is
+// not finite reads as 0; s and v are clamped into 0..1 (NaN as 0).
 fw::Color hsv2rgb(float h, float s, float v);
 // The colour wheel's hue circle with smoothstepped transitions; h, s and v are used as given.
 fw::Color hsv2rgbSmooth(float h, float s, float v);

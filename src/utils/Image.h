@@ -11,6 +11,7 @@ uint32_t imageHash(const fw::Surface& surface);
 
 // A copy `height` pixels high keeping the aspect ratio, its width cut to a whole number and kept
 // within 1 .. maxTextureSize; box filtered from sources at most 40 pixels high, else triangle.
+// A source more than twice as large as the copy in a direction is first averaged in blocks.
 fw::Surface resizeSurfaceToHeight(const fw::Surface& source, int height);
 
 } // namespace ks::utils

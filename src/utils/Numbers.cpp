@@ -1,8 +1,22 @@
 #include "utils/Numbers.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace ks::utils {
+
+int32_t truncToInt32(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return static_cast<int32_t>(std::clamp(std::trunc(value), double(INT32_MIN), double(INT32_MAX)));
+}
+
+int32_t roundToInt32(double value)
+{
+    return truncToInt32(std::round(value));
+}
 
 int reduceInts(const std::vector<int>& values)
 {

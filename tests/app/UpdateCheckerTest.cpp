@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include <chrono>
 
 namespace ks {
@@ -141,6 +143,11 @@ TEST_F(UpdateCheckerTest, pauseOfSevenDaysAfterNotNow)
     EXPECT_TRUE(checker.newVersion.empty());
     checkVersionTimestamp = today() - 8;
     EXPECT_TRUE(evaluate("9.0", "4.4"));
+    // Any day a settings file holds: the far past is long over, the far future still pauses.
+    checkVersionTimestamp = INT_MIN;
+    EXPECT_TRUE(evaluate("9.0", "4.4"));
+    checkVersionTimestamp = INT_MAX;
+    EXPECT_FALSE(evaluate("9.0", "4.4"));
 }
 
 } // namespace

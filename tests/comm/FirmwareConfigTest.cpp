@@ -150,6 +150,28 @@ TEST_F(FirmwareConfigTest, stmVersionNeedsExactlyThreeNumbers)
     EXPECT_EQ(DeviceInfoVersion().toText(), "-1.-1.-1");
 }
 
+TEST_F(FirmwareConfigTest, pixelPropVersionsNoPropReportsKeepTheCurrentOnes)
+{
+    struct Case {
+        const char* value;
+        float stable;
+    };
+    // Text that reads as no float at all gives 0, as every lenient read.
+    const Case cases[] = {{"0.52", 0.52f}, {"99.5", 99.5f}, {"0", 0.0f},        {"100", 0.37f}, {"2744", 0.37f},
+                          {"3e38", 0.37f}, {"-1", 0.37f},   {"\"nan\"", 0.0f}, {"1e39", 0.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        FirmwareConfig config;
+        config.loadFirmwareData(JsonTree::parse(std::string("{\"zpoiFirmware\": ") + c.value + "}"));
+        EXPECT_EQ(config.zpoiFirmware.stable, c.stable);
+        EXPECT_EQ(config.zpoiFirmware.latest, c.stable);
+        FirmwareConfig::getVersionText(config.zpoiFirmware.stable);
+    }
+    FirmwareConfig config;
+    config.loadFirmwareData(JsonTree::parse(R"({"zpoi5Firmware": 0.1, "zpoi5Firmware-New": 500})"));
+    EXPECT_EQ(config.zpoi5Firmware.latest, 0.1f);
+}
+
 TEST_F(FirmwareConfigTest, versionTextShowsTwoDecimals)
 {
     EXPECT_EQ(FirmwareConfig::getVersionText(0.37f), "v0.37");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -48,6 +49,12 @@ TEST(ZpoiFiles, columnsOfAnElementAtLeastOne)
     EXPECT_EQ(ZpoiGenerator::columnCount(0, 1000, 1000.0), 1000);
     EXPECT_EQ(ZpoiGenerator::columnCount(0, 1, 600.0), 1) << "one and a bit columns";
     EXPECT_EQ(ZpoiGenerator::columnCount(0, 100, 0.0), 1);
+    // Spans and counts beyond 32 bits, column times that are no number or tiny.
+    EXPECT_EQ(ZpoiGenerator::columnCount(INT32_MIN, INT32_MAX, 1000.0), INT32_MAX);
+    EXPECT_EQ(ZpoiGenerator::columnCount(INT32_MAX, INT32_MIN, 1000.0), 1);
+    EXPECT_EQ(ZpoiGenerator::columnCount(0, 1000, 5e-324), INT32_MAX);
+    EXPECT_EQ(ZpoiGenerator::columnCount(0, 1000, std::nan("")), 1);
+    EXPECT_EQ(ZpoiGenerator::columnCount(0, 1000, INFINITY), 1);
 }
 
 class ZpoiDrawings : public ::testing::Test {

@@ -129,6 +129,38 @@ TEST_F(ImageTest, failuresThrowImageIoException)
     EXPECT_FALSE(std::filesystem::exists(dir / "out.webp"));
 }
 
+TEST_F(ImageTest, picturesOverTheCapAndOverfullJpegTablesAreRefused)
+{
+    // Headers alone: a decoder that trusted them would reserve gigabytes.
+    for (const auto& [w, h] : {std::pair{8193, 8192}, std::pair{65535, 65535}}) {
+        std::string tga(18, '\0');
+        tga[2] = 2;
+        tga[12] = char(w & 0xff);
+        tga[13] = char(w >> 8);
+        tga[14] = char(h & 0xff);
+        tga[15] = char(h >> 8);
+        tga[16] = 32;
+        writeBytes(dir / "huge.tga", tga);
+        EXPECT_THROW(ks::fw::loadImage(dir / "huge.tga"), ImageIoException) << w << " x " << h;
+    }
+    EXPECT_EQ(ks::fw::maxImagePixels, 8192u * 8192u);
+    // At the cap a picture loads, one pixel more is refused.
+    const std::string png = ks::fw::encodeImage(pattern(false), "png");
+    EXPECT_EQ(ks::fw::loadImage(png.data(), png.size(), 6).getSize(), ks::ivec2(3, 2));
+    EXPECT_THROW(ks::fw::loadImage(png.data(), png.size(), 5), ImageIoException);
+
+    // A Huffman table whose code counts add up to more than 256 (17 codes of every length).
+    Surface s(16, 16, false);
+    s.fill({120, 60, 200, 255});
+    std::string jpeg = ks::fw::encodeImage(s, "jpg");
+    const size_t table = jpeg.find("\xff\xc4");
+    ASSERT_NE(table, std::string::npos);
+    for (size_t k = 0; k < 16; ++k)
+        jpeg[table + 5 + k] = char(17);
+    writeBytes(dir / "overfull.jpg", jpeg);
+    EXPECT_THROW(ks::fw::loadImage(dir / "overfull.jpg"), ImageIoException);
+}
+
 TEST_F(ImageTest, loadableExtensions)
 {
     EXPECT_EQ(ks::fw::loadableImageExtensions(),

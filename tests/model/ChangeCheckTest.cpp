@@ -1,7 +1,7 @@
 // The undo history's change check asks only the tracks whose elements were edited: every way of
 // editing the show still gives exactly one change, and frames without edits ask no element.
 #include "../elements/TestElements.h"
-#include "ShowFixture.h"
+#include "support/ShowFixture.h"
 
 #include "core/ActionIds.h"
 #include "elements/CrossfadeElement.h"

@@ -1,7 +1,7 @@
 // Batch insertion against the insertion rule applied one element at a time, written out plainly
 // here as the reference.
 #include "../elements/TestElements.h"
-#include "TrackFixtures.h"
+#include "support/TrackFixtures.h"
 
 #include "model/ElementList.h"
 

@@ -1,7 +1,7 @@
 // After any edit of a track, every crossfade knows the elements that end where it starts and
 // start where it ends, and every element calls exactly the crossfades that see it: the same
 // links a refresh of the whole track gives, though edits refresh only around what they touched.
-#include "TrackFixtures.h"
+#include "support/TrackFixtures.h"
 
 #include "elements/CrossfadeElement.h"
 #include "model/Track.h"

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iomanip>
 #include <limits>
+#include <sstream>
 
 using ks::DeviceConfig;
 using ks::DeviceSegment;
@@ -222,6 +224,24 @@ TEST_F(DeviceConfigJson, impossibleValuesReadAsMissing)
     read(R"({"formatVersion":3,"type":4,"segments":[{"resolution":-5}]})");
     EXPECT_TRUE(log.contains("Create default type = 4")) << log.text();
     EXPECT_TRUE(log.contains("resolution")) << log.text();
+}
+
+TEST_F(DeviceConfigJson, aUserLimitShorterThanAnyRateReadsAsNone)
+{
+    const double shortest = 1000000.0 / 2147483647.0;
+    struct Case {
+        double stored;
+        double limit;
+    };
+    const Case cases[] = {{1e-300, -1}, {5e-324, -1}, {4e-4, -1}, {shortest, shortest}, {0.001, 0.001}, {-5, -5}};
+    for (const Case& c : cases) {
+        std::ostringstream json;
+        json << std::setprecision(17) << R"({"formatVersion":3,"type":3,"hardware":{"limitMicroS":)" << c.stored << "}}";
+        SCOPED_TRACE(json.str());
+        const DeviceConfig m = read(json.str());
+        EXPECT_EQ(m.segments[0].hardware.limitMicroS, c.limit);
+        EXPECT_GE(m.getMaxColPerSec(), 1);
+    }
 }
 
 TEST_F(DeviceConfigJson, modelsWithoutSegmentsAreRefused)

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using ks::DeviceSegment;
 using ks::HardwareParams;
 
@@ -45,12 +47,16 @@ TEST(HardwareParams, clampCapsFirstAndAppliesTheFloorLast)
     const Case cases[] = {
         {-1, 61500, 61500}, {-1, 61500.5, 61500}, {-1, 0, 1000},    {-1, 1e9, 61500},
         {-1, 1500, 1500},   {100000, 10, 100000}, {100000, 1e9, 100000}, {142857.14, 70000, 142857.14},
+        {-1, NAN, 1000},    {100000, NAN, 100000}, {-1, -INFINITY, 1000}, {-1, INFINITY, 61500},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(block(c.limit).clampMicroS(false, c.x, 0), c.result) << c.limit << " " << c.x;
         // scaleOne 1840 * a / b with a = x, b = 1840 gives x back.
         EXPECT_DOUBLE_EQ(block(c.limit).clampScaledMicroS(false, c.x, 1840, 0), c.result) << c.limit << " " << c.x;
     }
+    // 0 / 0 and inf / inf on the way give the floor, never NaN.
+    EXPECT_EQ(block(-1).clampScaledMicroS(false, 0, 0, 0), 1000);
+    EXPECT_EQ(block(5000).clampScaledMicroS(false, INFINITY, INFINITY, 0), 5000);
     EXPECT_EQ(block(-1).capMicroS(61501), 61500);
     EXPECT_EQ(block(-1).capMicroS(12), 12);
     EXPECT_EQ(block(-1).getMaxMicroS(), 61500);

@@ -94,6 +94,15 @@ TEST(Color, rgbToHsv)
     rgbToHsv(0, 0, 2, h, s, v);
     EXPECT_NEAR(h, 2.0f / 3.0f, 1e-6f);
     EXPECT_NEAR(v, 1, 1e-6f);
+    // Channels that are no number read as 0, infinite ones as their end of the range.
+    const float inf = std::numeric_limits<float>::infinity();
+    rgbToHsv(std::nanf(""), inf, -inf, h, s, v);
+    EXPECT_NEAR(h, 1.0f / 3.0f, 1e-6f);
+    EXPECT_NEAR(s, 1, 1e-6f);
+    EXPECT_NEAR(v, 1, 1e-6f);
+    rgbToHsv(std::nanf(""), std::nanf(""), std::nanf(""), h, s, v);
+    EXPECT_EQ(v, 0.0f);
+    EXPECT_EQ(s, 0.0f);
 }
 
 TEST(Color, hsv2rgbWrapsEveryHue)
@@ -112,6 +121,9 @@ TEST(Color, hsv2rgbWrapsEveryHue)
              {-0.25f, 1, 1, Color(0.5f, 0, 1)},
              {0.5f, 0, 0.5f, Color(0.5f, 0.5f, 0.5f)},
              {0, 2, 3, Color(1, 0, 0)},
+             {std::numeric_limits<float>::infinity(), 1, 1, Color(1, 0, 0)},
+             {std::nanf(""), std::nanf(""), 1, Color(1, 1, 1)},
+             {0.5f, 1, std::nanf(""), Color(0, 0, 0)},
          })
         expectColor(hsv2rgb(c.h, c.s, c.v), c.expected, 1e-5f);
 }

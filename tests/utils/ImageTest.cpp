@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace ks;
 
 namespace {
@@ -52,6 +54,34 @@ TEST(Image, resizeToHeightKeepsTheAspectWithinLimits)
         fw::Surface out = utils::resizeSurfaceToHeight(picture(c.width, c.height, true), c.toHeight);
         EXPECT_EQ(out.getSize(), c.expected) << c.width << "x" << c.height << " to " << c.toHeight;
         EXPECT_TRUE(out.hasAlpha());
+    }
+}
+
+TEST(Image, steepReductionsAverageEverySourcePixel)
+{
+    MaxTextureSize limit(8192);
+    // Black and white columns, and rows, of pictures far larger than their copies (edges uneven).
+    for (const auto& [w, h, toHeight] : {std::tuple{40003, 8, 2}, std::tuple{6, 30001, 200}, std::tuple{4099, 4099, 3}}) {
+        fw::Surface stripes(w, h, false);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t v = ((w > h ? x : y) % 2) ? 255 : 0;
+                stripes.setPixel({x, y}, {v, v, v, 255});
+            }
+        const fw::Surface out = utils::resizeSurfaceToHeight(stripes, toHeight);
+        ASSERT_EQ(out.getHeight(), toHeight);
+        // No pixel copies a single stripe; the odd stripe at an edge weighs a little more there.
+        double sum = 0;
+        for (int y = 0; y < out.getHeight(); ++y)
+            for (int x = 0; x < out.getWidth(); ++x) {
+                EXPECT_NEAR(out.getPixel({x, y}).r, 128, 24) << w << "x" << h << " at " << x << "," << y;
+                sum += out.getPixel({x, y}).r;
+            }
+        EXPECT_NEAR(sum / (out.getWidth() * out.getHeight()), 127.5, 1.0) << w << "x" << h;
+        fw::Surface flat(w, h, true);
+        flat.fill({10, 120, 240, 200});
+        const fw::Surface flatOut = utils::resizeSurfaceToHeight(flat, toHeight);
+        EXPECT_EQ(flatOut.getPixel({flatOut.getWidth() - 1, toHeight - 1}), (fw::ColorA8u{10, 120, 240, 200}));
     }
 }
 

@@ -14,10 +14,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Largest picture decoded, in pixels (256 MiB as RGBA): far beyond what a prop shows, and a small
+// file that claims more would only exhaust memory.
+inline constexpr std::size_t maxImagePixels = std::size_t(1) << 26;
+
 // Pictures with transparency come back RGBA, others RGB (grey is widened to RGB).
-// Throw ImageIoException when the file cannot be read or decoded.
-Surface loadImage(const std::filesystem::path& file);
-Surface loadImage(const void* data, std::size_t size);
+// Throw ImageIoException when the file cannot be read or decoded, or has more pixels than
+// `maxPixels`.
+Surface loadImage(const std::filesystem::path& file, std::size_t maxPixels = maxImagePixels);
+Surface loadImage(const void* data, std::size_t size, std::size_t maxPixels = maxImagePixels);
 
 // Encodes by extension ("png"; "jpg" or "jpeg" at quality 90, alpha dropped), with or without the
 // leading dot, any case. Throws ImageIoException for another extension or an empty surface.

@@ -116,6 +116,57 @@ void Zpoi2FileSystem::parseFileList(const std::vector<std::string>& lines, std::
         *debug << "\nStored filesystem:\n" << toText();
 }
 
+bool Zpoi2FileSystem::readShowLinks(std::vector<std::string> lines, const Zpoi2File& showFile, std::string& messages)
+{
+    if (lines.empty()) {
+        messages += "Device not responding \n";
+        return false;
+    }
+    // Only a closing line ends a reply; any other last line means the reply was cut short.
+    const std::string& last = lines.back();
+    const bool closed = last == "OK" || (last.size() == 2 && last[0] == 'E' && last[1] >= '1' && last[1] <= '9');
+    if (!closed) {
+        messages += "Reading was not completed correctly\n";
+        return false;
+    }
+    if (last == "OK")
+        messages += "Returned OK\n";
+    else
+        messages += "Returned error: " + last.substr(1) + "\n";
+    const int bank = static_cast<int>(showFile.uid & 0xF);
+    lines.pop_back();
+    // A line that does not read may name a picture the show uses, which would then look unused.
+    bool sound = true;
+    for (const auto& line : lines) {
+        if (line.empty())
+            continue;
+        const size_t c1 = line.find(',');
+        const size_t c2 = c1 == std::string::npos ? c1 : line.find(',', c1 + 1);
+        Zpoi2FileKey key;
+        if (line.rfind("UID=", 0) != 0 || c1 == std::string::npos || !readId(line.substr(4, c1 - 4), key.first) ||
+            !readId(line.substr(c1 + 1, c2 == std::string::npos ? c2 : c2 - c1 - 1), key.second)) {
+            messages += "Can't parse line data\n";
+            sound = false;
+            continue;
+        }
+        if (c2 != std::string::npos)
+            messages += "Error read: " + line.substr(c2 + 1) + "\n";
+        auto it = files.find(key);
+        if (it != files.end()) {
+            it->second->banks.insert(bank);
+            messages += it->second->toText() + " insert " + std::to_string(bank) + " to bank usage \n";
+        } else {
+            messages += "File not stored in choreon app filesystem\n";
+        }
+    }
+    if (!sound) {
+        messages += "Reading was not completed correctly\n";
+        return false;
+    }
+    messages += "Reading completed correctly\n";
+    return true;
+}
+
 bool Zpoi2FileSystem::sameContent(const Zpoi2FileSystem& other) const
 {
     return std::equal(files.begin(), files.end(), other.files.begin(), other.files.end(),

@@ -46,6 +46,11 @@ public:
     // without its closing "OK", with a line that does not read, or with a show file of no bank
     // 1..4 may hide a show: `usageKnown` is then false and `problem` says why.
     void parseFileList(const std::vector<std::string>& lines, std::ostream* debug);
+    // Links the pictures the reply to "J" names ("UID=<uid>,<hash>" lines, each maybe followed by
+    // "," and a note) to the bank of `showFile`. True when the reply was read completely: it ended
+    // with its closing line ("OK" or an error code "E1".."E9") and every other line named a file
+    // (empty lines aside). `messages` collects what was read.
+    bool readShowLinks(std::vector<std::string> lines, const Zpoi2File& showFile, std::string& messages);
     // Same files, sizes, names and bank links.
     bool sameContent(const Zpoi2FileSystem& other) const;
     // One toText line per file, each ended by a newline.

@@ -20,16 +20,6 @@
 #include <typeinfo>
 
 namespace ks {
-namespace {
-
-const std::vector<std::string>& closingLines()
-{
-    static const std::vector<std::string> lines{"OK", "E1", "E2", "E3", "E4", "E5", "E6", "E7", "E8", "E9"};
-    return lines;
-}
-
-} // namespace
-
 void DebugLogger::reset(const std::string& name)
 {
     text.str("");
@@ -166,19 +156,15 @@ void ZpoiDevice::initialize()
 
 void ZpoiDevice::parseHardwareInfo(const std::string& text)
 {
-    if (text.find("ZPOI5A") != std::string::npos)
+    const ZpoiIdentity id = parseZpoiIdentity(text);
+    if (id.fileSystem)
         zpoi2 = true;
     if (text.size() < 5 || text.compare(0, 4, "ZPOI") != 0)
         return;
-    generation = (text[4] >= '0' && text[4] <= '9') ? text[4] - '0' : -1;
-    auto pieces = utils::split(text, "_ \r\n");
-    if (pieces.size() > 3) {
-        ledCount = utils::safeStoi(pieces[1], -1);
-        // "nan", "inf" or a huge number is no version: unknown, as an unreadable one.
-        const float version = utils::safeStof(pieces[2].substr(1), 0.0f);
-        firmwareVersion = std::isfinite(version) && version >= 0.0f && version < maxFirmwareVersion ? version : 0.0f;
-        changedFlag = true;
-    }
+    generation = id.generation;
+    ledCount = id.ledCount;
+    firmwareVersion = id.firmwareVersion;
+    changedFlag = true;
     KS_LOG_I("zpoi generation : " << generation << " leds : " << ledCount << " firmware " << firmwareVersion);
 }
 
@@ -337,11 +323,9 @@ void ZpoiDevice::tPlayShow(std::string command)
 void ZpoiDevice::loadDeviceName()
 {
     send("i\n");
-    std::string text = readReplyText(10);
-    auto lines = utils::split(text, "\r\n");
-    if (!lines.empty() && lines.back() != "ERR - Bad cmd") {
+    if (auto name = parseDeviceName(readReplyText(10))) {
         std::lock_guard lock(textMutex);
-        deviceName = lines.back();
+        deviceName = std::move(*name);
     }
 }
 
@@ -371,11 +355,7 @@ void ZpoiDevice::readLines(std::vector<std::string>& lines, int polls)
             std::string line = serial->readLine();
             if (line.empty())
                 break;
-            while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-                line.pop_back();
-            lines.push_back(line);
-            const auto& closing = closingLines();
-            if (std::find(closing.begin(), closing.end(), line) != closing.end())
+            if (addReplyLine(lines, std::move(line)))
                 return;
         }
         utils::sleepMs(10);
@@ -387,11 +367,11 @@ void ZpoiDevice::readLines(std::vector<std::string>& lines, int polls)
 bool ZpoiDevice::readConfirmOk(int attempts)
 {
     for (int i = 0; i < attempts && !portLost(); ++i) {
-        std::string line = serial->readLine();
-        if (line.find("OK") != std::string::npos)
-            return true;
-        if (line.find("E8") != std::string::npos)
-            return false;
+        switch (readConfirmLine(serial->readLine())) {
+        case ZpoiConfirm::Ok: return true;
+        case ZpoiConfirm::Refused: return false;
+        case ZpoiConfirm::NotYet: break;
+        }
         KS_LOG_I("Waiting for OK");
         pauseMs(250);
     }

@@ -12,6 +12,7 @@
 #include "comm/SerialDevice.h"
 #include "comm/zpoi/Zpoi2ErasePlan.h"
 #include "comm/zpoi/Zpoi2FileSystem.h"
+#include "comm/zpoi/ZpoiReplies.h"
 #include "comm/zpoi/ZpoiShowData.h"
 #include "props/DeviceSegment.h"
 #include "utils/WorkerSet.h"
@@ -195,8 +196,6 @@ public:
     DebugLogger debugLogger;
 
     static constexpr int blockBytes = 131072;
-    // Versions at or above this are damaged replies; the props count from 0.01.
-    static constexpr float maxFirmwareVersion = 100.0f;
 
 private:
     // Which operations report through `outcome` when their worker takes them up.

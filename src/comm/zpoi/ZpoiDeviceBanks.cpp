@@ -161,52 +161,7 @@ bool ZpoiDevice::loadZpoi2BankUids(const Zpoi2File& showFile)
     utils::sleepMs(50);
     std::vector<std::string> lines;
     readLines(lines, 100);
-
-    bool result = false;
-    if (lines.empty()) {
-        messages += "Device not responding \n";
-    } else {
-        const std::string last = lines.back();
-        int error = 0;
-        if (!last.empty() && last[0] == 'E')
-            error = utils::safeStoi(last.substr(1), -1);
-        if (last == "OK" || error != 0) {
-            if (error == 0)
-                messages += "Returned OK\n";
-            else if (error == -1)
-                messages += "Returned unknown error\n";
-            else
-                messages += "Returned error: " + std::to_string(error) + "\n";
-            int bank = static_cast<int>(showFile.uid & 0xF);
-            lines.pop_back();
-            for (const auto& line : lines) {
-                auto pieces = utils::split(line, "=,");
-                if (pieces.size() < 3) {
-                    messages += "Can't parse line data\n";
-                    continue;
-                }
-                if (pieces[0] != "UID") {
-                    messages += "Can't parse line data - UID= not found\n";
-                    continue;
-                }
-                if (pieces.size() > 3)
-                    messages += "Error read: " + pieces[3] + "\n";
-                Zpoi2FileKey key{static_cast<uint32_t>(utils::safeStoul(pieces[1], 0, nullptr, 16)),
-                                 static_cast<uint32_t>(utils::safeStoul(pieces[2], 0, nullptr, 16))};
-                auto it = fileSystem.files.find(key);
-                if (it != fileSystem.files.end()) {
-                    it->second->banks.insert(bank);
-                    messages += it->second->toText() + " insert " + std::to_string(bank) + " to bank usage \n";
-                } else {
-                    messages += "File not stored in choreon app filesystem\n";
-                }
-            }
-            messages += "Reading completed correctly\n";
-            result = true;
-        } else {
-            messages += "Reading was not completed correctly\n";
-        }
-    }
+    const bool result = fileSystem.readShowLinks(lines, showFile, messages);
     debugLogger << messages << "\n";
     KS_LOG_I(messages);
     return result;
@@ -219,31 +174,26 @@ void ZpoiDevice::loadMemoryZpoi2()
     std::vector<std::string> lines;
     readLines(lines, 100);
     clearBankUsage();
-    for (const auto& line : lines) {
-        if (line.find("MEM[kB]: ") == std::string::npos)
-            continue;
-        auto pieces = utils::split(line.size() > 9 ? line.substr(9) : std::string(), ",");
-        if (pieces.size() == 2) {
-            totalMemory = utils::safeStoi(pieces[0], -1);
-            freeMemory = utils::safeStoi(pieces[1], -1);
-            std::ostringstream text;
-            text << "\nTotal: " << totalMemory << " KiB" << " Free space: " << freeMemory << " KiB"
-                 << "\nUsed space: " << (static_cast<int64_t>(totalMemory) - freeMemory) << " KiB";
-            auto usage = fileSystem.getBankUsage();
-            {
-                std::lock_guard lock(bankMutex);
-                if (!bankUsage.empty() && bankUsage.size() == usage.size())
-                    for (size_t i = 0; i < usage.size(); ++i)
-                        bankUsage[i] = clampToInt(usage[i]);
-            }
-            auto now = getBankUsage();
-            for (size_t i = 0; i < now.size(); ++i)
-                text << " B" << (i + 1) << ": " << now[i] << " KiB";
-            KS_LOG_I(text.str());
-            debugLogger << text.str() << "\n";
-        }
-        break;
+    const auto memory = parseMemoryZpoi2(lines);
+    if (!memory)
+        return;
+    totalMemory = memory->total;
+    freeMemory = memory->free;
+    std::ostringstream text;
+    text << "\nTotal: " << totalMemory << " KiB" << " Free space: " << freeMemory << " KiB"
+         << "\nUsed space: " << (static_cast<int64_t>(totalMemory) - freeMemory) << " KiB";
+    auto usage = fileSystem.getBankUsage();
+    {
+        std::lock_guard lock(bankMutex);
+        if (!bankUsage.empty() && bankUsage.size() == usage.size())
+            for (size_t i = 0; i < usage.size(); ++i)
+                bankUsage[i] = clampToInt(usage[i]);
     }
+    auto now = getBankUsage();
+    for (size_t i = 0; i < now.size(); ++i)
+        text << " B" << (i + 1) << ": " << now[i] << " KiB";
+    KS_LOG_I(text.str());
+    debugLogger << text.str() << "\n";
 }
 
 void ZpoiDevice::loadBanksLegacy()
@@ -251,13 +201,11 @@ void ZpoiDevice::loadBanksLegacy()
     if (ledCount < 1 || portLost())
         return;
     send("d\n");
-    std::string text = readReplyText(50);
-    clearBanks();
-    for (const auto& line : utils::split(text, "\r\n")) {
-        if (line[0] < '1' || line[0] > '4')
-            continue;
+    std::vector<std::string> names = parseLegacyBankNames(readReplyText(50));
+    {
         std::lock_guard lock(bankMutex);
-        bankNames[line[0] - '1'] = line.size() > 2 ? line.substr(2) : std::string();
+        bankNames = std::move(names);
+        bankUsage.assign(4, -1);
     }
     if (generation == 5 || firmwareVersion >= 0.36f) {
         for (int call = 0; call < 4; ++call) {
@@ -273,17 +221,13 @@ bool ZpoiDevice::loadMemoryLegacy()
 {
     utils::sleepMs(10);
     send("n\n");
-    std::string text = readReplyText(10);
-    if (text.find("MEM[kB]: ") == std::string::npos)
+    const auto memory = parseLegacyMemory(readReplyText(10));
+    if (!memory)
         return false;
-    // The reply may follow other bytes still in the buffer; it is read from its own start.
-    text = text.substr(text.find("MEM[kB]: ") + 9);
-    auto pieces = utils::split(text, ",\r\n");
-    totalMemory = pieces.empty() ? -1 : utils::safeStoi(pieces[0], -1);
+    totalMemory = memory->total;
     {
         std::lock_guard lock(bankMutex);
-        for (size_t i = 1; i < pieces.size() && i <= 4; ++i)
-            bankUsage[i - 1] = utils::safeStoi(pieces[i], -1);
+        bankUsage = memory->banks;
     }
     std::ostringstream log;
     log << "Total: " << totalMemory << " KiB";

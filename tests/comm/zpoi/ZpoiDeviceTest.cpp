@@ -289,6 +289,43 @@ TEST(ZpoiBanks, aFileListIsSoundOnlyWhenEveryLineReadsAndItIsClosed)
     }
 }
 
+TEST(ZpoiBanks, showLinksCountOnlyWhenClosedAndEveryLineNamesAFile)
+{
+    const std::string link = "UID=2a0f1e,9c8b7a6d";
+    struct Case {
+        std::vector<std::string> lines;
+        bool complete;
+        bool linked;
+    };
+    const Case cases[] = {
+        {{link, "OK"}, true, true},
+        {{"UID=0x2A0F1E,0x9C8B7A6D,missing", "", "OK"}, true, true},
+        {{link, "E3"}, true, true},
+        {{"UID=ffffffff,1", "OK"}, true, false},
+        {{"OK"}, true, false},
+        {{}, false, false},
+        {{link}, false, false},
+        // Cut replies whose last line only looks like an error code.
+        {{"", "E"}, false, false},
+        {{link, "E"}, false, false},
+        {{link, "Error"}, false, false},
+        // A damaged line may hide a picture the show uses.
+        {{link, "UID=2a0f1e", "OK"}, false, true},
+        {{link, "UID=12a0f1e00,9c8b7a6d", "OK"}, false, true},
+        {{link, "UID=2a0f1e,9c8g7a6d", "OK"}, false, true},
+        {{link, "XID=2a0f1e,9c8b7a6d", "OK"}, false, true},
+        {{link, "UID==2a0f1e,,9c8b7a6d", "OK"}, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.lines));
+        ks::Zpoi2FileSystem fs;
+        fs.parseFileList({"1000002,5a1b2c3,300,Two", "2a0f1e,9c8b7a6d,500000,img1.bin", "OK"}, nullptr);
+        std::string messages;
+        EXPECT_EQ(fs.readShowLinks(c.lines, *fs.files.at({0x1000002, 0x5a1b2c3}), messages), c.complete);
+        EXPECT_EQ(fs.files.at({0x2a0f1e, 0x9c8b7a6d})->banks, c.linked ? std::set<int>{2} : std::set<int>{});
+    }
+}
+
 TEST(ZpoiBanks, bankUsageAndPicturesToKeep)
 {
     ks::Zpoi2FileSystem fs;
