@@ -5,7 +5,7 @@
 
 namespace ks {
 
-class AdjustmentsModifier : public ElementModifier {
+class AdjustmentsModifier final : public ElementModifier {
 public:
     AdjustmentsModifier(const float* offsetTop, const float* offsetBottom, const bool* flipX, const bool* flipY,
                         const bool* mirrorX, const bool* mirrorY, const double* repeatV, const float* contrast,

@@ -4,7 +4,7 @@
 
 namespace ks {
 
-class ColorInverseModifier : public ElementModifier {
+class ColorInverseModifier final : public ElementModifier {
 public:
     ColorInverseModifier() = default;
 

@@ -11,7 +11,7 @@
 
 namespace ks {
 
-class CurvatureModifier : public ElementModifier {
+class CurvatureModifier final : public ElementModifier {
 public:
     // The stabilize and warp settings of an image element.
     struct Variables {

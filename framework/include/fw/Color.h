@@ -44,6 +44,13 @@ struct ColorA {
 
 struct ColorA8u {
     std::uint8_t r = 0, g = 0, b = 0, a = 255;
+
+    // Spelled out: clang before 16 has no parenthesised aggregate initialisation.
+    constexpr ColorA8u() = default;
+    constexpr ColorA8u(std::uint8_t ar, std::uint8_t ag, std::uint8_t ab, std::uint8_t aa = 255)
+        : r(ar), g(ag), b(ab), a(aa)
+    {
+    }
     constexpr bool operator==(const ColorA8u& o) const = default;
 };
 
