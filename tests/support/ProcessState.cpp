@@ -16,6 +16,7 @@
 #include "export/ZpoiGenerator.h"
 #include "props/DeviceConfig.h"
 #include "props/PreviewSettings.h"
+#include "ui/Menu.h"
 #include "utils/Fbo.h"
 
 #include "fw/App.h"
@@ -165,6 +166,9 @@ void resetProcessState()
 
     for (const auto& restore : s.restorers)
         restore();
+
+    // A menu left open would take the next test's events.
+    Menu::closeOpenMenu();
 
     pendingActions().clear();
     ActionCbRegistry::queues() = s.registeredQueues;
