@@ -2,7 +2,7 @@
 // The application-wide shortcut table. Every key-down that the window tree leaves unhandled
 // comes here: matching action shortcuts post their action ids, matching callback shortcuts run.
 #include "core/CbQueue.h"
-#include "app/KeyShortcut.h"
+#include "core/KeyShortcut.h"
 
 #include <vector>
 
