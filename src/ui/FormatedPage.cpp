@@ -66,32 +66,43 @@ bool FormatedPage::newRender()
     return true;
 }
 
-void FormatedPage::draw()
+std::vector<FormatedPage::Line> FormatedPage::layoutLines() const
 {
-    if (!isVisible())
-        return;
+    std::vector<Line> lines;
     const float x1 = rect.x1 + margin.x;
     const float y1 = rect.y1 + margin.y;
     const float width = rect.getWidth() - 2.0f * margin.x;
     float acc = 0.0f;
-    bool first = true;
     for (const auto& run : source->runs) {
         size_t start = 0;
         while (start < run.text.size()) {
+            // The break stays at the end of its line.
             const size_t end = run.text.find('\n', start);
             const size_t stop = end == std::string::npos ? run.text.size() : end + 1;
-            const std::string line = run.text.substr(start, stop - start);
+            std::string line = run.text.substr(start, stop - start);
             start = stop;
             const vec2 size = Draw::textWidth(line, run.fontSize);
-            if (first) {
+            // The first baseline sits one text height below the top.
+            if (lines.empty())
                 acc += size.y;
-                first = false;
-            }
             const float x = alignedX(run.align, x1, width, size.x) + run.indent;
-            Draw::text(line, vec2(x, y1 + acc), ColorA(run.color.r, run.color.g, run.color.b, 1.0f), 0, run.fontSize);
+            lines.push_back(Line{std::move(line), vec2(x, y1 + acc), run.fontSize,
+                                 ColorA(run.color.r, run.color.g, run.color.b, 1.0f)});
             acc += run.lineHeight;
         }
     }
+    return lines;
+}
+
+void FormatedPage::draw()
+{
+    if (!isVisible())
+        return;
+    for (const auto& line : layoutLines())
+        Draw::text(line.text, line.baseline, line.color, 0, line.fontSize);
+    const float x1 = rect.x1 + margin.x;
+    const float y1 = rect.y1 + margin.y;
+    const float width = rect.getWidth() - 2.0f * margin.x;
     for (const auto& picture : source->pictures) {
         const float x = alignedX(picture.align, x1, width, picture.size.x);
         drawPicture(picture.id, Rectf(x, y1, x + picture.size.x, y1 + picture.size.y).getOffset(picture.offset));

@@ -5,6 +5,11 @@
 #include "ui/UiComponent.h"
 #include "utils/FormatedText.h"
 
+#include "fw/Color.h"
+
+#include <string>
+#include <vector>
+
 namespace ks {
 
 class FormatedPage : public UiComponent {
@@ -13,8 +18,19 @@ public:
     FormatedPage(Rectf& parentRect, Rectf& clipRect, const vec2& margin, FormatedText* source);
     ~FormatedPage() override;
 
+    // One drawn line of text.
+    struct Line {
+        std::string text;
+        // Left end of the baseline.
+        vec2 baseline;
+        float fontSize = 13.0f;
+        ColorA color;
+    };
+
     void draw() override;
     bool newRender() override;
+    // The lines of `*source` where draw() puts them.
+    std::vector<Line> layoutLines() const;
 
     // Instruction picture `id` (0 to 20) into `rect`; other ids draw nothing. Each picture is
     // read once per process.

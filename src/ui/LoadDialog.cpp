@@ -61,6 +61,11 @@ void LoadIndicator::update()
     }
 }
 
+std::string LoadIndicator::shownStatus() const
+{
+    return utils::fitText(statusText, true, barRect.getWidth(), 13.0f);
+}
+
 void LoadIndicator::draw()
 {
     if (!isVisible())
@@ -70,7 +75,7 @@ void LoadIndicator::draw()
     const float shown = std::clamp(progress, 0.0f, 1.0f);
     Draw::rect(Rectf(barRect.x1, barRect.y1, barRect.x1 + barRect.getWidth() * shown, barRect.y2),
                ColorA(0.0f, 0.4765f, 0.7968f, 1.0f));
-    Draw::text(utils::fitText(statusText, true, barRect.getWidth(), 13.0f), vec2(barRect.x1, barRect.y1 - 12.0f),
+    Draw::text(shownStatus(), vec2(barRect.x1, barRect.y1 - 12.0f),
                ColorA(1.0f, 1.0f, 1.0f, 1.0f), 0, 13.0f);
 }
 

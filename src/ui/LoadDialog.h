@@ -28,6 +28,8 @@ public:
 
     // The status line for the control's state, dots included.
     std::string buildStatus();
+    // The status line as drawn: cut with "..." to the bar's width.
+    std::string shownStatus() const;
 
     std::shared_ptr<LoadControl> control;
     // 3 high, the component's width, 27 below its top.

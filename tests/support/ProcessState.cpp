@@ -15,6 +15,7 @@
 #include "export/ZpoiGenerator.h"
 #include "props/DeviceConfig.h"
 #include "props/PreviewSettings.h"
+#include "ui/Dialog.h"
 #include "utils/Fbo.h"
 
 #include "fw/App.h"
@@ -168,6 +169,7 @@ void resetProcessState()
     pendingActions().clear();
     ActionCbRegistry::queues() = s.registeredQueues;
     ActionCbRegistry::clearAll();
+    Dialog::clearAll();
     takeStatusMessages();
     takeStatusProgressCaption();
     Cursor::restart();
