@@ -3,11 +3,21 @@
 #include "draw/Draw.h"
 #include "ui/ProgressCircle.h"
 
+#include <memory>
+
 namespace ks {
 namespace {
 
 class ProgressCircleTest : public test::UiFixture {
 protected:
+    // The shader needs the context the fixture makes current.
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        if (!HasFatalFailure())
+            circle = std::make_unique<ProgressCircle>(area, area, vec2(0), &percent, format());
+    }
+
     ProgressCircle::Format format()
     {
         ProgressCircle::Format f;
@@ -29,7 +39,7 @@ protected:
 
     Rectf area{0, 0, 64, 64};
     int percent = -1;
-    std::unique_ptr<ProgressCircle> circle = std::make_unique<ProgressCircle>(area, area, vec2(0), &percent, format());
+    std::unique_ptr<ProgressCircle> circle;
 };
 
 bool isGreen(ColorA8u c)
