@@ -15,6 +15,7 @@
 #include "draw/Draw.h"
 #include "draw/DrawRealtime.h"
 #include "draw/ViewStack.h"
+#include "ui/Dialog.h"
 #include "export/ZpoiGenerator.h"
 #include "fw/Log.h"
 
@@ -188,6 +189,8 @@ void KsChoreon::cleanup()
     if (settings)
         settings->save(false);
     ActionCbRegistry::clearAll();
+    // Dialogs hold textures and buffers: released while the renderers still exist.
+    Dialog::clearAll();
     Draw::release();
     DrawRealtime::release();
 }

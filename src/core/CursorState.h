@@ -11,6 +11,13 @@ namespace ks {
 // -1 the system arrow, 0 to 2 the resize pictures, 3 the text cursor, higher the other pictures.
 extern int cursorType;
 
+// A pane divider is under the mouse or being dragged (cursor types 0 to 2); scrollbars then
+// leave presses and drags to it.
+inline bool isResizeCursorActive()
+{
+    return cursorType >= 0 && cursorType <= 2;
+}
+
 // The tooltip asked for since the cursor last looked; the latest request wins.
 struct TooltipRequest {
     std::string text;

@@ -103,6 +103,12 @@ vec2 TextArray::measureText(std::string text)
 
 const TextLabel& TextArray::getDisplayLabel()
 {
+    if (format.masked) {
+        const std::string stars(label.text.size(), '*');
+        if (displayLabel.text != stars || !displayLabel.glyphsValid)
+            displayLabel.setText(stars);
+        return displayLabel;
+    }
     if (!focused) {
         for (const auto& [key, display] : uniqueValues) {
             if (key != label.text)
@@ -155,7 +161,14 @@ float TextArray::charX(int index) const
     index = std::clamp(index, 0, length());
     if (index == 0)
         return textPosition.x;
-    return textPosition.x + measureText(label.text.substr(0, static_cast<size_t>(index))).x;
+    return textPosition.x + measureText(shownPrefix(index)).x;
+}
+
+std::string TextArray::shownPrefix(int n) const
+{
+    if (format.masked)
+        return std::string(static_cast<size_t>(n), '*');
+    return label.text.substr(0, static_cast<size_t>(n));
 }
 
 int TextArray::indexAt(float x) const
@@ -164,7 +177,7 @@ int TextArray::indexAt(float x) const
     float best = std::abs(rel);
     int result = 0;
     for (int i = 1; i <= length(); ++i) {
-        const float w = measureText(label.text.substr(0, static_cast<size_t>(i))).x;
+        const float w = measureText(shownPrefix(i)).x;
         // Prefix widths only grow: once past the mouse by more than the best distance, no later
         // boundary can be nearer, and measuring every prefix is quadratic.
         if (w - rel > best)
@@ -368,7 +381,7 @@ void TextArray::deleteForward()
 
 void TextArray::copySelection()
 {
-    if (!hasSelection())
+    if (!hasSelection() || format.masked)
         return;
     const int lo = std::clamp(std::min(selectionStart, selectionEnd), 0, length());
     const int hi = std::clamp(std::max(selectionStart, selectionEnd), 0, length());

@@ -73,6 +73,8 @@ public:
         // Read by the time-entry field only.
         bool allowNegative = false;
         std::shared_ptr<FocusGroup> focusGroup;
+        // Shown as one "*" per character and never copied to the clipboard (passwords).
+        bool masked = false;
         // Texts shown in place of certain contents while the field is not focused.
         UniqueValues uniqueValues;
 
@@ -108,6 +110,7 @@ public:
         Format& setQuasiRoundingPrecision(int n);
         Format& setAllowNegative(bool v) { allowNegative = v; return *this; }
         Format& setFocusGroup(const std::shared_ptr<FocusGroup>& v) { focusGroup = v; return *this; }
+        Format& setMasked(bool v) { masked = v; return *this; }
         Format& addUniqueValue(const std::string& key, const std::string& display)
         {
             uniqueValues.emplace_back(key, display);
@@ -158,7 +161,7 @@ public:
     void setCursor(int position);
     // Box width, component rectangle, position and text position.
     void layoutText();
-    // The unique value's display text while not focused, else the content.
+    // The masked text, else the unique value's display text while not focused, else the content.
     const TextLabel& getDisplayLabel();
     // Size at 13 with spaces measured as "!" (a space's advance alone is too narrow to hit).
     static vec2 measureText(std::string text);
@@ -212,6 +215,8 @@ protected:
 private:
     void takeFocusSteps();
     int length() const { return static_cast<int>(label.text.size()); }
+    // The first n characters as drawn.
+    std::string shownPrefix(int n) const;
     // What getDisplayLabel shows for a unique value.
     TextLabel displayLabel;
 };

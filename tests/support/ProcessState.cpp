@@ -16,6 +16,7 @@
 #include "export/ZpoiGenerator.h"
 #include "props/DeviceConfig.h"
 #include "props/PreviewSettings.h"
+#include "ui/Dialog.h"
 #include "ui/Menu.h"
 #include "utils/Fbo.h"
 
@@ -173,6 +174,7 @@ void resetProcessState()
     pendingActions().clear();
     ActionCbRegistry::queues() = s.registeredQueues;
     ActionCbRegistry::clearAll();
+    Dialog::clearAll();
     takeStatusMessages();
     takeStatusProgressCaption();
     Cursor::restart();
