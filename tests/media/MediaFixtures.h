@@ -44,4 +44,23 @@ inline void writeUnderstatedMp4(const std::filesystem::path& source, const std::
     std::ofstream(target, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
+// A copy of the MP4 `source` at `target` with the payload of its media data box zeroed: the
+// streams are all there, but no packet decodes to anything.
+inline void writeBlankedMp4(const std::filesystem::path& source, const std::filesystem::path& target)
+{
+    std::ifstream in(source, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const char name[] = "mdat";
+    const auto at = std::search(bytes.begin(), bytes.end(), name, name + 4);
+    if (at != bytes.end() && at - bytes.begin() >= 4) {
+        const auto* size = reinterpret_cast<const unsigned char*>(&*at) - 4;
+        const std::size_t length = (std::size_t(size[0]) << 24) | (std::size_t(size[1]) << 16) |
+                                   (std::size_t(size[2]) << 8) | std::size_t(size[3]);
+        const std::size_t begin = static_cast<std::size_t>(at - bytes.begin()) + 4;
+        const std::size_t end = std::min(bytes.size(), begin - 8 + length);
+        std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(begin), bytes.begin() + static_cast<std::ptrdiff_t>(end), 0);
+    }
+    std::ofstream(target, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 } // namespace ks::test
