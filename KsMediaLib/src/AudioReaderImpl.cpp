@@ -22,8 +22,8 @@ void silentLog(void*, int, const char*, va_list) {}
 
 // Far beyond any music; a count past it is a broken or hostile header, not a reason to allocate.
 constexpr std::int64_t kMaxFrames = INT_MAX;
-// A header may promise more than the file holds: past an hour the buffer grows as decoded instead.
-constexpr std::int64_t kMaxPreallocSeconds = 3600;
+// A header may claim any length: past ten minutes the buffer grows as decoded instead of up front.
+constexpr std::int64_t kMaxPreallocSeconds = 600;
 // Decoders report a broken frame once and then go on; this many in a row means they cannot.
 constexpr int kMaxReceiveErrors = 1000;
 

@@ -99,7 +99,7 @@ TEST(AudioReader, headersThatUnderstateTheLengthGrowTheBuffer)
     test::TempDataDir dir;
     for (const std::uint32_t divisor : {10u, 0u}) {
         const auto path = dir.root() / ("understated-" + std::to_string(divisor) + ".mp4");
-        test::writeUnderstatedMp4(media("audio-only.mp4"), path, divisor);
+        test::writeMp4Duration(media("audio-only.mp4"), path, 1, divisor);
         const AudioReader reader(path);
         EXPECT_LE(reader.getDuration(), 201) << divisor;
         const fw::audio::BufferRef buffer = reader.loadBuffer(48000);
@@ -109,6 +109,20 @@ TEST(AudioReader, headersThatUnderstateTheLengthGrowTheBuffer)
         EXPECT_LE(buffer->getNumFramesWritten(), buffer->getNumFrames()) << divisor;
         EXPECT_GT(peak(*buffer, 0, 90000, 95000), 0.05f) << divisor;
     }
+}
+
+TEST(AudioReader, aClaimedLengthOfHoursIsNotAllocatedUpFront)
+{
+    test::TempDataDir dir;
+    const auto path = dir.root() / "overstated.mp4";
+    test::writeMp4Duration(media("audio-only.mp4"), path, 20000, 1);
+    const AudioReader reader(path);
+    EXPECT_GE(reader.getDuration(), 2000 * 1000);
+    const fw::audio::BufferRef buffer = reader.loadBuffer(48000);
+    ASSERT_TRUE(buffer);
+    EXPECT_EQ(buffer->getNumFrames(), 600u * 48000);
+    EXPECT_GE(buffer->getNumFramesWritten(), 96000u);
+    EXPECT_LT(buffer->getNumFramesWritten(), 100000u);
 }
 
 TEST(AudioReader, openingFailuresSayWhy)

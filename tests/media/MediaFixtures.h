@@ -1,6 +1,6 @@
 #pragma once
-// The media that tests/support/make-test-media made for this build, and a way to make an MP4
-// whose headers understate its length.
+// The media that tests/support/make-test-media made for this build, and MP4 copies whose
+// headers misstate their length or whose data is blanked.
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
@@ -18,9 +18,9 @@ inline std::filesystem::path media(const std::string& name)
 }
 
 // A copy of the MP4 `source` at `target` whose movie, track and media headers give their
-// duration divided by `divisor` (0 gives 0), while every sample stays.
-inline void writeUnderstatedMp4(const std::filesystem::path& source, const std::filesystem::path& target,
-                                std::uint32_t divisor)
+// duration times `multiplier` divided by `divisor` (0 gives 0), while the samples stay as they are.
+inline void writeMp4Duration(const std::filesystem::path& source, const std::filesystem::path& target,
+                             std::uint32_t multiplier, std::uint32_t divisor)
 {
     std::ifstream in(source, std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -37,7 +37,7 @@ inline void writeUnderstatedMp4(const std::filesystem::path& source, const std::
         unsigned char* field = reinterpret_cast<unsigned char*>(&*at) + box.offset;
         std::uint32_t duration = (std::uint32_t(field[0]) << 24) | (std::uint32_t(field[1]) << 16) |
                                  (std::uint32_t(field[2]) << 8) | std::uint32_t(field[3]);
-        duration = divisor ? duration / divisor : 0;
+        duration = divisor ? static_cast<std::uint32_t>(std::uint64_t(duration) * multiplier / divisor) : 0;
         for (int i = 0; i < 4; ++i)
             field[i] = static_cast<unsigned char>(duration >> (24 - 8 * i));
     }
