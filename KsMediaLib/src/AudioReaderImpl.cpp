@@ -61,6 +61,17 @@ public:
 
 AudioReaderImpl::AudioReaderImpl(const std::filesystem::path& path)
 {
+    // A constructor that throws runs no destructor: what was opened so far is freed here.
+    try {
+        open(path);
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+void AudioReaderImpl::open(const std::filesystem::path& path)
+{
     sampleRate_ = -1;
     resampler_ = nullptr;
     av_log_set_callback(silentLog);
@@ -115,10 +126,16 @@ AudioReaderImpl::AudioReaderImpl(const std::filesystem::path& path)
 
 AudioReaderImpl::~AudioReaderImpl()
 {
+    release();
+}
+
+void AudioReaderImpl::release()
+{
     av_packet_free(&packet_);
     av_frame_free(&frame_);
     avformat_close_input(&format_);
     avformat_free_context(format_);
+    format_ = nullptr;
     avcodec_free_context(&codec_);
     if (resampler_)
         swr_free(&resampler_);

@@ -37,6 +37,8 @@ public:
 private:
     class Output;
 
+    void open(const std::filesystem::path& path);
+    void release();
     // Sums the audio packets' durations into the input's duration (files whose headers give none).
     void scanDuration();
     // Resampler from the given input to stereo planar float at `outRate`.
