@@ -5,6 +5,8 @@
 #include "fw/Image.h"
 #include "fw/Log.h"
 
+#include "MediaFiles.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -101,6 +103,16 @@ bool hasAnyExtension(const fs::path& path, const std::vector<std::string>& exten
 bool isImageFile(const fs::path& path)
 {
     return hasAnyExtension(path, fw::loadableImageExtensions());
+}
+
+bool isAudioFile(const fs::path& path)
+{
+    return hasAnyExtension(path, MediaFiles::getAudioExtensions());
+}
+
+bool isVideoFile(const fs::path& path)
+{
+    return hasAnyExtension(path, MediaFiles::getVideoExtensions());
 }
 
 fs::path uniqueFileName(const fs::path& path)

@@ -14,6 +14,9 @@ bool hasExtension(const std::filesystem::path& path, const std::string& extensio
 bool hasAnyExtension(const std::filesystem::path& path, const std::vector<std::string>& extensions);
 // A picture the image loaders read, by extension in any case.
 bool isImageFile(const std::filesystem::path& path);
+// Music and video by extension in any case, over the lists of MediaFiles.h.
+bool isAudioFile(const std::filesystem::path& path);
+bool isVideoFile(const std::filesystem::path& path);
 
 // A path in the same folder at which nothing exists, for a copy of a file that exists at
 // `path`: "photo.png" gives "photo - 01.png", or the first free number after it.

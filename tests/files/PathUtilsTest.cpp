@@ -39,6 +39,17 @@ TEST(PathUtils, extensionTests)
     EXPECT_TRUE(utils::isImageFile("a.jpeg"));
     EXPECT_FALSE(utils::isImageFile("show.ksp"));
     EXPECT_FALSE(utils::isImageFile("png"));
+
+    // path, music, video
+    const std::tuple<fs::path, bool, bool> mediaCases[] = {
+        {"/m/Song.MP3", true, false}, {"a.flac", true, false}, {"clip.mp4", false, true},
+        {"clip.MKV", false, true},    {"notes.txt", false, false}, {"sub.srt", false, false},
+        {"anim.gif", false, false},   {"mp3", false, false},       {"show.ksp", false, false},
+    };
+    for (const auto& [path, music, video] : mediaCases) {
+        EXPECT_EQ(utils::isAudioFile(path), music) << path;
+        EXPECT_EQ(utils::isVideoFile(path), video) << path;
+    }
 }
 
 TEST(PathUtils, uniqueFileNameFindsTheFirstFreeNumber)

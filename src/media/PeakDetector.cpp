@@ -1,0 +1,165 @@
+#include "media/PeakDetector.h"
+
+#include "core/ViewState.h"
+#include "draw/Draw.h"
+
+#include "fw/GlState.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ks {
+
+PeakDetector::~PeakDetector()
+{
+    reset();
+}
+
+void PeakDetector::start(fw::audio::BufferRef buffer, std::uint64_t sampleRate)
+{
+    state_ = Running;
+    worker_ = std::thread([this, buffer = std::move(buffer), sampleRate] { tDetect(buffer, sampleRate); });
+}
+
+void PeakDetector::reset()
+{
+    stop_ = true;
+    if (worker_.joinable())
+        worker_.join();
+    {
+        std::lock_guard lock(mutex_);
+        segments_.clear();
+    }
+    stop_ = false;
+    state_ = Idle;
+}
+
+std::vector<WaveformSegment> PeakDetector::getSegments()
+{
+    std::lock_guard lock(mutex_);
+    return segments_;
+}
+
+int PeakDetector::stepFor(std::uint64_t sampleRate)
+{
+    const int step = static_cast<int>(static_cast<float>(sampleRate) * 25.0f / 48000.0f);
+    return std::max(step, 1);
+}
+
+float PeakDetector::computeGain(const float* samples, std::size_t count)
+{
+    float maximum = 0.0f;
+    for (std::size_t i = 0; i < count; ++i) {
+        maximum = std::max(maximum, std::abs(samples[i]));
+        if (maximum == 1.0f)
+            return 1.0f;
+    }
+    return maximum > 0.0f ? 1.0f / maximum : 1.0f;
+}
+
+std::vector<bool> PeakDetector::markPeaks(const float* samples, std::size_t count, float gain, float threshold,
+                                          const std::atomic<bool>* stop)
+{
+    std::vector<bool> marks(count, false);
+    int side = 0;
+    std::size_t extremeIndex = 0;
+    float extreme = 0.0f;
+    for (std::size_t j = 0; j < count; ++j) {
+        if (stop && *stop)
+            return {};
+        const float h = samples[j] * gain;
+        if ((side == 1 && h > extreme) || (side == -1 && h < extreme)) {
+            extremeIndex = j;
+            extreme = h;
+        }
+        const int next = h > threshold ? 1 : h < -threshold ? -1 : side;
+        if (next != side)
+            marks[extremeIndex] = true;
+        side = next;
+    }
+    return marks;
+}
+
+bool PeakDetector::isVisible(const WaveformSegment& segment, bool filling, int offset)
+{
+    std::int64_t end = static_cast<std::int64_t>(segment.end);
+    if (filling)
+        end = segment.line.empty() ? static_cast<std::int64_t>(segment.start)
+                                   : static_cast<std::int64_t>(segment.line.back().x);
+    return offset + static_cast<std::int64_t>(segment.start) < visibleEndTime && offset + end > visibleStartTime;
+}
+
+void PeakDetector::draw(const fw::Color& color, int offset)
+{
+    Draw::flush();
+    const fw::gl::ScopedBlendKeepAlpha blend;
+    const fw::ColorA lineColor(color, 0.8f);
+    {
+        std::lock_guard lock(mutex_);
+        const bool building = state_ == Running;
+        for (std::size_t i = 0; i < segments_.size(); ++i) {
+            const WaveformSegment& segment = segments_[i];
+            if (!isVisible(segment, building && i + 1 == segments_.size(), offset))
+                continue;
+            for (std::size_t p = 1; p < segment.line.size(); ++p)
+                Draw::line(segment.line[p - 1], segment.line[p], lineColor, false, 1.0f);
+        }
+    }
+    // Drawn while the blend above holds.
+    Draw::flush();
+}
+
+void PeakDetector::tDetect(fw::audio::BufferRef buffer, std::uint64_t sampleRate)
+{
+    msPerSample_ = 1.0f / (static_cast<float>(sampleRate) / 1000.0f);
+    const std::size_t count = std::min(buffer->getNumFramesWritten(), buffer->getNumFrames());
+    if (count == 0 || buffer->getNumChannels() == 0) {
+        state_ = Finished;
+        return;
+    }
+    const float* x = buffer->getChannel(0);
+    const int step = stepFor(sampleRate);
+    const float gain = computeGain(x, count);
+    const std::vector<bool> marks = markPeaks(x, count, gain, threshold_, &stop_);
+    if (stop_) {
+        state_ = Idle;
+        return;
+    }
+
+    const float ms = msPerSample_;
+    const auto point = [&](std::size_t m) {
+        return fw::vec2(static_cast<float>(m) * ms, x[m] * gain * height_ + height_);
+    };
+    const auto msAt = [&](std::size_t m) { return static_cast<std::uint64_t>(static_cast<float>(m) * ms); };
+    int k = 0;
+    int p = 0;
+    for (std::size_t m = 0; m < count; ++m) {
+        if (stop_) {
+            state_ = Idle;
+            return;
+        }
+        if (k == 0) {
+            std::lock_guard lock(mutex_);
+            if (p == 0)
+                segments_.push_back({{}, msAt(m), 0});
+            segments_.back().line.push_back(point(m));
+            if (++p == pointsPerSegment_) {
+                if (m + 1 < count)
+                    segments_.back().line.push_back(point(m + 1));
+                segments_.back().end = msAt(m + 1);
+                p = 0;
+            }
+        } else if (marks[m]) {
+            std::lock_guard lock(mutex_);
+            segments_.back().line.push_back(point(m));
+        }
+        k = (k + 1) % step;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        segments_.back().end = msAt(count);
+    }
+    state_ = Finished;
+}
+
+} // namespace ks
