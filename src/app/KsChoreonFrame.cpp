@@ -37,6 +37,7 @@ void KsChoreon::updateRunning()
         idleThrottled = true;
     }
     updateWindowTitle();
+    timeControl.update();
     cursor->update();
     if (deviceList)
         deviceList->updateDevices();
@@ -124,6 +125,7 @@ void KsChoreon::mouseWheel(fw::MouseEvent event)
     if (startupState != StateRunning)
         return;
     noteInput();
+    timeControl.onMouseWheel();
 }
 
 void KsChoreon::keyDown(fw::KeyEvent event)
