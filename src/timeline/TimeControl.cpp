@@ -54,10 +54,6 @@ void TimeControl::update()
             oscTimer.reset();
     }
 
-    // Device play that began before the play range starts the devices when the cursor gets there.
-    if (isDeviceSync && !devicesPlaying && currentTime >= showStartTime)
-        startDevices();
-
     if (isPlaying) {
         double played = std::floor((appElapsedSeconds() - playStartClock) * 1000.0 + 0.5);
         currentTime = static_cast<int>(played) + playStartTime;
@@ -77,6 +73,11 @@ void TimeControl::update()
         if (outOfView && appElapsedSeconds() - lastWheelClock >= followPause)
             postOnce(action::ScrollToCurrentTime);
     }
+
+    // Device play that began before the play range starts the devices in the frame the cursor
+    // gets there.
+    if (isDeviceSync && !devicesPlaying && currentTime >= showStartTime)
+        startDevices();
 
     if (takeAction(action::Play)) {
         lastWheelClock = appElapsedSeconds();
