@@ -16,6 +16,7 @@
 #include "export/ZpoiGenerator.h"
 #include "props/DeviceConfig.h"
 #include "props/PreviewSettings.h"
+#include "timeline/edit/SelectionTimer.h"
 #include "ui/Dialog.h"
 #include "ui/Menu.h"
 #include "utils/Fbo.h"
@@ -91,6 +92,13 @@ StartState capture()
     keep(s, showEndTime);
     keep(s, musicLength);
     keep(s, mouseTime);
+    keep(s, isDeviceSync);
+    keep(s, isShowEndDragged);
+    keep(s, showMarkers);
+    keep(s, timeMarkers);
+    keep(s, snapToCursor);
+    keep(s, snapToShowStart);
+    keep(s, snapToShowEnd);
     keep(s, currentBank);
     keep(s, brightnessLevel);
     // Folders.
@@ -136,6 +144,7 @@ StartState capture()
     keep(s, maxTextureSize);
     keep(s, DeviceConfig::getCustomPreset());
     keep(s, *PreviewSettings::get());
+    keep(s, *SelectionTimer::get());
     // The folders the tests point the application at.
     keepEnv(s, "HOME");
     keepEnv(s, "XDG_DATA_HOME");
