@@ -82,7 +82,7 @@ void UsbFactorySettings::loadConfig(std::function<void()> onDone)
     clear();
     if (configLoadedInDevice) {
         auto lines = exchange("cp");
-        if (lines.size() >= 2 && rq2::endsWithOk(lines)) {
+        if (rq2::endsWithOk(lines)) {
             lines.pop_back();
             std::vector<std::pair<std::string, std::string>> pairs;
             for (const auto& line : lines) {
