@@ -115,8 +115,8 @@ void RqFactorySettings::setProductDate(const std::string& text)
 void RqFactorySettings::setRunTime(const std::string& text)
 {
     const int seconds = utils::safeStoi(text, -1, nullptr, 10);
-    uptimeSeconds = seconds;
-    // A counter never runs backwards from zero: any negative reply is unreadable.
+    // A counter never runs below zero: any negative reply is unreadable.
+    uptimeSeconds = seconds < 0 ? -1 : seconds;
     if (seconds < 0)
         return;
     const int hours = seconds / 3600;

@@ -163,10 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"HexHeaderUnanswered", "20200520", [](Rq2Rig& r) { r.sim.dropReplyTo("fw e"); }},
         Fault{"BlockCorrupted", "2020052012", [](Rq2Rig& r) { r.sim.corruptNextBlock(); }},
         Fault{"BlockRefused", "2020052012", [](Rq2Rig& r) { r.sim.errorReplyTo("fW #", 12); }},
-        Fault{"SecondBlockUnanswered", "2020052012",
-              [](Rq2Rig& r) {
-                  r.sim.dropReplyTo("fW #1015", 2);
-              }},
+        Fault{"BlockUnanswered", "2020052012", [](Rq2Rig& r) { r.sim.dropReplyTo("fW #1015"); }},
         Fault{"HexBlockRefused", "20200520", [](Rq2Rig& r) { r.sim.errorReplyTo("fw #", 3); }},
         Fault{"StallsMidUpload", "2020052012",
               [](Rq2Rig& r) {

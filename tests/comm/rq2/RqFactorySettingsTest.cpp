@@ -221,7 +221,7 @@ TEST(RqFactorySettings, readsRunTimeReplies)
     EXPECT_EQ(settings.runTimeText, "Run time: 0 h 59 min");
     settings.setRunTime("90000");
     EXPECT_EQ(settings.runTimeText, "Run time: 25 h 0 min");
-    for (const char* unreadable : {"abc", "-1", ""}) {
+    for (const char* unreadable : {"abc", "-1", "-8", ""}) {
         settings.setRunTime(unreadable);
         EXPECT_EQ(settings.uptimeSeconds, -1);
         EXPECT_EQ(settings.runTimeText, "Run time: 25 h 0 min") << unreadable;
