@@ -5,6 +5,7 @@
 #include "core/Actions.h"
 #include "core/Constants.h"
 #include "app/Cursor.h"
+#include "app/ExportDialogs.h"
 #include "core/Developer.h"
 #include "app/Settings.h"
 #include "app/UpdateChecker.h"
@@ -64,6 +65,11 @@ void KsChoreon::setup()
     Draw::getFont(1, 14);
     commandLineArgs = getCommandLineArgs();
     setFrameRate(60.0f);
+    // The element menu's "Save image..." asks here where the copy goes.
+    onSaveImageRequested.add([](ImageBuffer* store, int id) {
+        if (store)
+            saveImageWithDialog(*store, id);
+    });
     // A window re-rendering its content counts as activity for the idle throttling.
     onWindowRedrawn.add([this] {
         lastInputTime = getElapsedSeconds();

@@ -32,5 +32,6 @@ GlobalCbQueue<void()> onOscStopPairing;
 GlobalCbQueue<void(std::vector<std::string>)> onDirectCommandReply;
 GlobalCbQueue<void(int, int, int)> onOscRunShow;
 GlobalCbQueue<void(std::filesystem::path)> onLibraryFolderChosen;
+GlobalCbQueue<void(ImageBuffer*, int)> onSaveImageRequested;
 
 } // namespace ks

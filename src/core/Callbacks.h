@@ -12,6 +12,7 @@
 
 namespace ks {
 
+class ImageBuffer;
 class Thumbnail;
 class ImgThumbnail;
 enum class ElementType : int32_t;
@@ -62,5 +63,7 @@ extern GlobalCbQueue<void(std::vector<std::string>)> onDirectCommandReply;
 // Time, delay and duration (ms) of a timed show start.
 extern GlobalCbQueue<void(int, int, int)> onOscRunShow;
 extern GlobalCbQueue<void(std::filesystem::path)> onLibraryFolderChosen;
+// Save a copy of a picture of the store (id) where the user picks; the application asks.
+extern GlobalCbQueue<void(ImageBuffer*, int)> onSaveImageRequested;
 
 } // namespace ks

@@ -54,6 +54,8 @@ public:
     // Stacks the current groups; a show shorter than the window sits at its bottom.
     void layoutGroups();
     int getGroupIndexAt(const vec2& point);
+    // The timeline's visible rectangle; empty before setup.
+    Rectf getVisibleRect() const { return clip ? *clip : Rectf(); }
 
     // The one way to change the current list structurally: `change` edits it in place, then
     // the main list takes in new filter groups, filters and ids follow, groups without tracks
