@@ -11,6 +11,15 @@ class TrackFilter {
 public:
     explicit TrackFilter(const std::string& name) : name(name) {}
 
+    // Takes the name and the groups of `from` (the groups only from another filter); the ids
+    // follow at the track list's next refresh.
+    void assign(const TrackFilter& from)
+    {
+        name = from.name;
+        if (&from != this)
+            groups = from.groups;
+    }
+
     std::string name;
     // Normally also in the track list's main list.
     std::vector<TrackGroupRef> groups;

@@ -60,6 +60,14 @@ TextureIcon::TextureIcon(const fw::DataSourceRef& image, const Color& color_)
     }
 }
 
+std::unique_ptr<TextureIcon> TextureIcon::withTexture(gl::TextureRef texture, const Color& color)
+{
+    std::unique_ptr<TextureIcon> icon(new TextureIcon());
+    icon->texture = std::move(texture);
+    icon->color = color;
+    return icon;
+}
+
 TextureIcon::~TextureIcon() = default;
 
 void TextureIcon::draw(bool enabled, bool highlighted, vec2 topLeft, vec2 bottomRight)

@@ -40,11 +40,16 @@ using DrawableRef = std::shared_ptr<DrawableBase>;
 class TextureIcon : public DrawableBase {
 public:
     explicit TextureIcon(const fw::DataSourceRef& image, const Color& color = Color(1.0f, 1.0f, 1.0f));
+    // Shares a texture already made, for a picture shown by many short-lived icons.
+    static std::unique_ptr<TextureIcon> withTexture(gl::TextureRef texture, const Color& color = Color(1.0f, 1.0f, 1.0f));
     ~TextureIcon() override;
     void draw(bool enabled, bool highlighted, vec2 topLeft, vec2 bottomRight) override;
     float getWidth() override;
 
     gl::TextureRef texture;
+
+private:
+    TextureIcon() = default;
 };
 
 // "iconCheckbox.png" in a 14 x 14 square at the centre: white, grey when disabled.
