@@ -48,6 +48,18 @@ void main()
     // Half a pixel of the square, so that a thin club still covers whole pixels.
     float edge = 1.0 / max(squareSize, 1.0);
     vec3 club = vec3(0.0);
+    // Only points in the sector the club swept since the previous frame can change.
+    float r = length(p);
+    float spread = r > 2.0 * HALF_WIDTH ? asin(min(1.0, (HALF_WIDTH + edge) / r)) / TWO_PI : 0.5;
+    float angle = atan(p.x, p.y) / TWO_PI;
+    float behindBody = fract(offset - angle);
+    float behindGrip = fract(offset + 0.5 - angle);
+    bool swept = r <= TIP + edge && (behindBody <= trailLength + spread || behindBody >= 1.0 - spread ||
+                                     (r <= grip + edge && (behindGrip <= trailLength + spread || behindGrip >= 1.0 - spread)));
+    if (!swept) {
+        oColor = vec4(previous, 1.0);
+        return;
+    }
     int samples = trailLength > 0.0 ? SAMPLES : 1;
     for (int k = 0; k < samples; ++k) {
         float phase = offset - trailLength * float(k) / float(SAMPLES);
