@@ -6,6 +6,7 @@
 #include "core/ViewState.h"
 #include "fw/Log.h"
 #include "props/DeviceConfig.h"
+#include "props/PreviewSettings.h"
 #include "utils/SafeGet.h"
 
 #include <algorithm>
@@ -22,29 +23,34 @@ namespace {
 
 constexpr size_t maxRecentEntries = 8;
 
-struct HeldNumber {
+// The preview speeds in file order, with the default a speed takes when the stored one is unusable.
+struct PreviewSpeed {
     const char* key;
+    float PreviewSettings::*member;
     float defaultValue;
-    bool isInt;
 };
-struct HeldFlag {
+constexpr PreviewSpeed previewSpeeds[] = {
+    {"previewPoiRpm", &PreviewSettings::previewPoiRpm, 140},
+    {"previewHoopRpm", &PreviewSettings::previewHoopRpm, 90},
+    {"previewClubRpm", &PreviewSettings::previewClubRpm, 85},
+    {"previewBuugengRpm", &PreviewSettings::previewBuugengRpm, 40},
+    {"previewFanRpm", &PreviewSettings::previewFanRpm, 125},
+    {"previewWandRpm", &PreviewSettings::previewWandRpm, 60},
+    {"previewWheelRpm", &PreviewSettings::previewWheelRpm, 50},
+    {"previewStaffRpm", &PreviewSettings::previewStaffRpm, 120},
+    {"previewDragonRpm", &PreviewSettings::previewDragonRpm, 180},
+};
+struct PreviewFlag {
     const char* key;
-    bool defaultValue;
+    bool PreviewSettings::*member;
 };
-
-// Preview values of a new PreviewSettings, in file order.
-constexpr HeldNumber previewNumbers[] = {
-    {"previewMode", 0, true},          {"previewPoiRpm", 140, false},   {"previewHoopRpm", 90, false},
-    {"previewClubRpm", 85, false},     {"previewBuugengRpm", 40, false}, {"previewFanRpm", 125, false},
-    {"previewWandRpm", 60, false},     {"previewWheelRpm", 50, false},  {"previewStaffRpm", 120, false},
-    {"previewDragonRpm", 180, false},
+constexpr PreviewFlag previewFlags[] = {
+    {"previewFlipBuugeng", &PreviewSettings::previewFlipBuugeng},
+    {"previewFlipClub", &PreviewSettings::previewFlipClub},
+    {"previewPlay", &PreviewSettings::previewPlay},
+    {"displayVideo", &PreviewSettings::displayVideo},
 };
-constexpr HeldFlag previewFlags[] = {
-    {"previewFlipBuugeng", false},
-    {"previewFlipClub", false},
-    {"previewPlay", true},
-    {"displayVideo", false},
-};
+constexpr const char* previewModeKey = "previewMode";
 constexpr int defaultOscPort = 65535;
 // Written by the colour history, the favourite colours and live control themselves.
 constexpr const char* colorHistoryKey = "colorHistory";
@@ -167,7 +173,7 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings_, std::sha
                      std::shared_ptr<OscReceiver> oscReceiver_,
                      std::shared_ptr<LiveControlVariables> liveControlVariables_)
 {
-    previewSettings = std::move(previewSettings_);
+    previewSettings = previewSettings_ ? std::move(previewSettings_) : PreviewSettings::get();
     trackList = std::move(trackList_);
     oscReceiver = std::move(oscReceiver_);
     liveControlVariables = std::move(liveControlVariables_);
@@ -208,6 +214,7 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings_, std::sha
     readValue(tree, keyConnectedDevicesOnly, connectedDevicesOnly);
     readValue(tree, keyDiscreteColors, discreteColors);
     readValue(tree, keyDontShowUpFwIntro, dontShowUpFwIntro);
+    readPreview(tree);
 
     DeviceConfig::updateCustomPreset();
 
@@ -259,22 +266,6 @@ void Settings::keepOwnedElsewhere(const fw::JsonTree& tree)
     int oscPort = defaultOscPort;
     readValue(tree, keyOscLocalPort, oscPort);
     heldValues.emplace_back(keyOscLocalPort, oscPort);
-    for (const auto& n : previewNumbers) {
-        if (n.isInt) {
-            int v = static_cast<int>(n.defaultValue);
-            readValue(tree, n.key, v);
-            heldValues.emplace_back(n.key, v);
-        } else {
-            float v = n.defaultValue;
-            readValue(tree, n.key, v);
-            heldValues.emplace_back(n.key, v);
-        }
-    }
-    for (const auto& f : previewFlags) {
-        bool v = f.defaultValue;
-        readValue(tree, f.key, v);
-        heldValues.emplace_back(f.key, v);
-    }
     if (tree.hasChild(colorHistoryKey))
         heldValues.push_back(tree.getChild(colorHistoryKey));
     else
@@ -282,6 +273,31 @@ void Settings::keepOwnedElsewhere(const fw::JsonTree& tree)
     for (const char* key : keptNodeKeys)
         if (tree.hasChild(key))
             heldValues.push_back(tree.getChild(key));
+}
+
+void Settings::readPreview(const fw::JsonTree& tree)
+{
+    PreviewSettings& preview = *previewSettings;
+    readValue(tree, previewModeKey, preview.previewMode);
+    for (const auto& speed : previewSpeeds) {
+        float& rpm = preview.*speed.member;
+        readValue(tree, speed.key, rpm);
+        // A speed of 0, below 0 or not finite would stop or break the animated preview.
+        if (!std::isfinite(rpm) || rpm <= 0.0f)
+            rpm = speed.defaultValue;
+    }
+    for (const auto& flag : previewFlags)
+        readValue(tree, flag.key, preview.*flag.member);
+}
+
+void Settings::writePreview(fw::JsonTree& tree) const
+{
+    const PreviewSettings& preview = *previewSettings;
+    tree.addChild(fw::JsonTree(previewModeKey, preview.previewMode));
+    for (const auto& speed : previewSpeeds)
+        tree.addChild(fw::JsonTree(speed.key, preview.*speed.member));
+    for (const auto& flag : previewFlags)
+        tree.addChild(fw::JsonTree(flag.key, preview.*flag.member));
 }
 
 void Settings::save(bool appRunning)
@@ -314,11 +330,13 @@ void Settings::save(bool appRunning)
             tree.addChild(fw::JsonTree(keyCheckDevVersion, true));
         if (checkVersionTimestamp > 0)
             tree.addChild(fw::JsonTree(keyCheckVersionTimestamp, checkVersionTimestamp));
-        // The OSC port comes first among the held values, then the preview and colour values.
+        // The OSC port comes first among the held values, then the colour values.
         auto held = heldValues.begin();
         if (held != heldValues.end() && held->getKey() == keyOscLocalPort)
             tree.addChild(*held++);
         tree.addChild(fw::JsonTree(keyOscStatus, oscStatus));
+        if (previewSettings)
+            writePreview(tree);
         for (; held != heldValues.end(); ++held)
             tree.addChild(*held);
         tree.write(settingsPath);

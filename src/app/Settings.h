@@ -23,7 +23,8 @@ class Settings {
 public:
     Settings();
 
-    // Once, after the application folders have their defaults: loads and applies the file,
+    // Once, after the application folders have their defaults: loads and applies the file (the
+    // preview keys into `previewSettings`, the process-wide record when none is given),
     // may post action 38 (offer the last autosave) and 67 (apply the track view), then saves.
     void setup(std::shared_ptr<PreviewSettings> previewSettings, std::shared_ptr<TrackList> trackList,
                std::shared_ptr<OscReceiver> oscReceiver, std::shared_ptr<LiveControlVariables> liveControlVariables);
@@ -83,14 +84,17 @@ public:
 private:
     void addRecent(std::vector<std::string>& list, const std::string& path);
     void keepOwnedElsewhere(const fw::JsonTree& tree);
+    // The fourteen preview keys, read into and written from `previewSettings` in file order.
+    void readPreview(const fw::JsonTree& tree);
+    void writePreview(fw::JsonTree& tree) const;
     // Moves a file that failed to load to "setting.json.damaged" before defaults replace it;
     // when that fails, nothing is written over it for the rest of the run.
     void keepDamagedFile();
 
     bool writeBlocked = false;
 
-    // Values of managers that are not wired in yet (preview speeds, OSC port, colour lists,
-    // live control): written as read, or with their defaults when the file had none.
+    // Values of managers that are not wired in yet (OSC port, colour lists, live control):
+    // written as read, or with their defaults when the file had none.
     std::vector<fw::JsonTree> heldValues;
 };
 

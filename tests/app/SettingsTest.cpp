@@ -2,6 +2,7 @@
 #include "app/Settings.h"
 #include "core/SettingsValues.h"
 #include "core/ViewState.h"
+#include "props/PreviewSettings.h"
 #include "fw/JsonTree.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
@@ -237,7 +238,7 @@ TEST_F(SettingsTest, wrongTypesReadAsZeroOrFalseWithoutLogging)
     EXPECT_EQ(checkVersionTimestamp, 12);
     EXPECT_TRUE(settings.recentProjectDirs.empty());
     EXPECT_EQ(musicDir, home);
-    EXPECT_EQ(readFile().getValueForKey<float>("previewFanRpm"), 0.0f);
+    EXPECT_EQ(readFile().getValueForKey<float>("previewFanRpm"), 125.0f) << "no usable speed: the fan's default";
     EXPECT_EQ(log.text().find("Failed"), std::string::npos) << log.text();
 }
 
@@ -303,7 +304,7 @@ TEST_F(SettingsTest, numbersAtTheEdgesAreReadPerKey)
     };
     const Case cases[] = {
         {"previewPoiRpm", "1e-40", 1e-40f},  // a subnormal float is read as itself
-        {"previewHoopRpm", "1e-310", 0.0f},  // below any float
+        {"previewHoopRpm", "1e-310", 90},    // below any float: read as 0, so the hoop's default
         {"previewClubRpm", "1.7976931348623157e308", 85},
         {"previewFanRpm", "-3.5e38", 125},
         {"previewWandRpm", "\"1e39\"", 60},
@@ -398,6 +399,75 @@ TEST_F(SettingsTest, recentListsKeepEightNewestWithoutDuplicates)
     EXPECT_EQ(calls, 12);
     EXPECT_TRUE(pendingActions().empty()) << "adding does not save or post";
     EXPECT_FALSE(fs::exists(file()));
+}
+
+TEST_F(SettingsTest, previewKeysAreReadIntoTheGivenRecordAndWrittenInOrder)
+{
+    writeFile(R"({"previewMode": 2, "previewHoopRpm": 0, "previewClubRpm": -5, "previewFanRpm": 99.5,
+                  "previewFlipClub": true, "previewPlay": false, "displayVideo": true,
+                  "warpEditing": true, "warpKeepRatio": false})");
+    auto preview = std::make_shared<PreviewSettings>();
+    preview->warpEditing = true;
+    preview->warpKeepRatio = false;
+    preview->previewWandRpm = 61;
+    Settings settings;
+    settings.setup(preview, nullptr, nullptr, nullptr);
+    EXPECT_EQ(settings.previewSettings, preview);
+
+    EXPECT_EQ(preview->previewMode, 2);
+    EXPECT_EQ(preview->previewHoopRpm, 90.0f) << "0 takes the kind's default";
+    EXPECT_EQ(preview->previewClubRpm, 85.0f) << "below 0 takes the kind's default";
+    EXPECT_EQ(preview->previewFanRpm, 99.5f);
+    EXPECT_EQ(preview->previewWandRpm, 61.0f) << "a missing key leaves the member as it was";
+    EXPECT_EQ(preview->previewDragonRpm, 180.0f);
+    EXPECT_FALSE(preview->previewFlipBuugeng);
+    EXPECT_TRUE(preview->previewFlipClub);
+    EXPECT_FALSE(preview->previewPlay);
+    EXPECT_TRUE(preview->displayVideo);
+    EXPECT_TRUE(preview->warpEditing && !preview->warpKeepRatio) << "the file never sets the warp editor";
+
+    // The fourteen keys follow the OSC status, in this order, and nothing else of the record
+    // (the reader sorts keys, so the order is read from the text).
+    const std::vector<std::string> order = {
+        "oscStatus",         "previewMode",    "previewPoiRpm",      "previewHoopRpm",  "previewClubRpm",
+        "previewBuugengRpm", "previewFanRpm",  "previewWandRpm",     "previewWheelRpm", "previewStaffRpm",
+        "previewDragonRpm",  "previewFlipBuugeng", "previewFlipClub", "previewPlay",     "displayVideo",
+        "colorHistory",
+    };
+    preview->previewStaffRpm = 121;
+    settings.save(false);
+    const std::string text = readBytes(file());
+    std::size_t last = 0;
+    for (const std::string& key : order) {
+        const std::size_t at = text.find("\"" + key + "\"");
+        ASSERT_NE(at, std::string::npos) << key;
+        EXPECT_GT(at, last) << key;
+        last = at;
+    }
+    EXPECT_EQ(text.find("warp"), std::string::npos);
+    EXPECT_EQ(readFile().getValueForKey<float>("previewStaffRpm"), 121.0f);
+    EXPECT_EQ(readFile().getValueForKey<int>("previewMode"), 2);
+
+    // The next start: a new record, with the editor off and the ratio kept.
+    auto next = std::make_shared<PreviewSettings>();
+    Settings again;
+    again.setup(next, nullptr, nullptr, nullptr);
+    EXPECT_FALSE(next->warpEditing);
+    EXPECT_TRUE(next->warpKeepRatio);
+    EXPECT_EQ(next->previewStaffRpm, 121.0f);
+    EXPECT_TRUE(next->displayVideo);
+}
+
+TEST_F(SettingsTest, previewModeThatIsNotANumberReadsAsZero)
+{
+    writeFile(R"({"previewMode": "side", "previewPoiRpm": "nan", "previewBuugengRpm": "-0"})");
+    auto preview = std::make_shared<PreviewSettings>();
+    preview->previewMode = 3;
+    Settings settings;
+    settings.setup(preview, nullptr, nullptr, nullptr);
+    EXPECT_EQ(preview->previewMode, 0);
+    EXPECT_EQ(preview->previewPoiRpm, 140.0f);
+    EXPECT_EQ(preview->previewBuugengRpm, 40.0f);
 }
 
 } // namespace
