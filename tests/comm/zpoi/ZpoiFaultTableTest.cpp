@@ -10,6 +10,7 @@
 #include "comm/zpoi/ZpoiDevice.h"
 #include "core/ViewState.h"
 #include "sim/ZpoiSim.h"
+#include "support/FakeClock.h"
 #include "support/PortSandbox.h"
 #include "support/TempDataDir.h"
 #include "support/Waiting.h"
@@ -274,6 +275,50 @@ std::string caseName(Fault fault, int step)
     return "no fault";
 }
 
+// A discovery pass (the probe "v", then the new prop's first reading) with `fault` at `step`;
+// passes after it, past the probe's back-off, find the prop unless it is gone.
+CaseResult discoverCase(Fault fault, int step)
+{
+    CaseResult result;
+    auto problem = [&](const std::string& text) { result.problems.push_back(text); };
+    ks::test::FakeClock clock(10.0);
+    ZpoiSim sim(fileSystemProp, 4096);
+    storeShows(sim);
+    sim.plugIn();
+    const Contents before = contentsOf(sim, true);
+    ks::DeviceList::Options options;
+    options.startPolling = false;
+    options.clock = clock.fn();
+    ks::DeviceList list(std::move(options));
+
+    sim.peer().planFault(fault, step);
+    list.checkDevices();
+    result.steps = sim.peer().steps();
+    for (int pass = 0; pass < 2 && !sim.peer().hasVanished() && list.getZpoiDevices().empty(); ++pass) {
+        sim.peer().waitForOutputSent(10s);
+        clock.advance(ks::DeviceList::probeBackoff + 1.0);
+        list.checkDevices();
+    }
+
+    const auto props = list.getZpoiDevices();
+    if (sim.peer().hasVanished()) {
+        list.checkDevices();
+        if (!list.getZpoiDevices().empty())
+            problem("a prop that is gone stays listed");
+    } else if (props.size() != 1) {
+        problem("the prop was not discovered again");
+    } else {
+        const auto& prop = props.front();
+        if (!prop->isZpoi2() || prop->getLedCount() != 160 || !prop->isInitialized())
+            problem("the prop was taken for another: " + prop->getModelTypeName());
+        if (prop->serial->busy)
+            problem("the port was left busy");
+    }
+    if (contentsOf(sim, true) != before)
+        problem("discovery changed the prop's files");
+    return result;
+}
+
 class ZpoiFaultTable : public ::testing::TestWithParam<Operation> {
 protected:
     ks::test::TempDataDir data;
@@ -315,3 +360,20 @@ TEST_P(ZpoiFaultTable, everyFaultAtEveryStep)
 
 INSTANTIATE_TEST_SUITE_P(Operations, ZpoiFaultTable, ::testing::ValuesIn(operations()),
                          [](const ::testing::TestParamInfo<Operation>& info) { return info.param.name; });
+
+TEST(ZpoiDiscoveryFaults, everyFaultAtEveryStepOfAPass)
+{
+    ks::test::PortSandbox ports;
+    const CaseResult clean = discoverCase(Fault::None, 0);
+    for (const auto& text : clean.problems)
+        ADD_FAILURE() << "discovery, no fault: " << text;
+    ASSERT_GT(clean.steps, 0);
+    size_t cases = 0;
+    for (int step = 1; step <= clean.steps; ++step)
+        for (const auto& [fault, name] : allFaults) {
+            ++cases;
+            for (const auto& text : discoverCase(fault, step).problems)
+                ADD_FAILURE() << "discovery, " << caseName(fault, step) << ": " << text;
+        }
+    std::printf("discovery: %d steps x %zu faults = %zu cases\n", clean.steps, allFaults.size(), cases);
+}
