@@ -253,8 +253,12 @@ CaseResult runCase(const Operation& op, Fault fault, int step)
         if (!after.count(item) && !allowed.count(item))
             problem("erased what the plan did not name: " + item);
 
-    // The next operation runs, unless the prop is gone.
-    if (!sim.peer().hasVanished()) {
+    // The next operation runs, unless the prop is gone (its port may close a moment after the
+    // operation ended, once the last bytes are out).
+    const bool gone = (fault == Fault::Cut || fault == Fault::Vanish) && result.steps >= step;
+    if (gone && !ks::test::waitFor([&] { return sim.peer().hasVanished(); }, 5s))
+        problem("the simulated prop did not go");
+    if (!gone) {
         sim.peer().waitForOutputSent(10s);
         sim.peer().clearReceived();
         device->flashIdentify();
