@@ -118,8 +118,10 @@ DeviceList::ProbeResult DeviceList::classifyReply(const std::string& reply)
 {
     if (reply.size() >= 6 && reply.compare(0, 6, "HW:RQ2") == 0)
         return ProbeResult::Rq2;
+    // A pixel prop's identity counts only whole, up to its line end: cut short, it reads as
+    // another model (fewer LEDs, no firmware) for as long as the prop stays plugged in.
     if (reply.size() >= 6 && reply.compare(0, 4, "ZPOI") == 0)
-        return ProbeResult::Zpoi;
+        return reply.find('\n') != std::string::npos ? ProbeResult::Zpoi : ProbeResult::Unrecognised;
     if (utils::containsAny(reply, {"HW:KSC-", "KSCTRL"}))
         return ProbeResult::RemoteNew;
     if (utils::contains(reply, "HW:radu-"))

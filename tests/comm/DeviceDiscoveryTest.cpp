@@ -86,6 +86,8 @@ TEST_F(DeviceDiscoveryTest, probeReplyChoosesTheDevice)
     const Case cases[] = {
         {"ZPOI04;led:36;fw:0.44\r\n", true, SerialDeviceKind::Zpoi, RemoteType::Classic},
         {"ZPOI1", false, SerialDeviceKind::Zpoi, RemoteType::Classic},
+        // Cut short before its line end: "ZPOI5A_160_v0.52_x" would pass for another model.
+        {"ZPOI5A_16", false, SerialDeviceKind::Zpoi, RemoteType::Classic},
         {"HW:RQ2;fw:1\r\n", true, SerialDeviceKind::Rq2, RemoteType::Classic},
         {"E1\r\n", true, SerialDeviceKind::Remote, RemoteType::Classic},
         {"ERROR 3\r\n", true, SerialDeviceKind::Remote, RemoteType::Classic},

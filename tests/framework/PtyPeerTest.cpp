@@ -1,5 +1,6 @@
 #include "fw/Serial.h"
 #include "sim/PtyPeer.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -105,4 +106,71 @@ TEST(PtyPeer, vanishesMidReplyAndLeavesTheListing)
     EXPECT_TRUE(peer.hasVanished());
     EXPECT_TRUE(serial::listPorts().empty());
     serial::testing::hideSystemPorts(false);
+}
+
+TEST(PtyPeer, aFaultPlanHitsOnlyItsStep)
+{
+    using Fault = PtyPeer::Fault;
+    struct Case {
+        Fault fault;
+        // What the application gets for "a", "b" and "c" sent at once, fault at "b".
+        std::string expected;
+        bool vanishes = false;
+    };
+    const std::string noise("\x93\0#~\xff?Z\r\n", 9);
+    const Case cases[] = {
+        {Fault::None, "Aa\r\nAb\r\nAc\r\n"},
+        {Fault::Drop, "Aa\r\nAc\r\n"},
+        {Fault::Damage, "Aa\r\n\x1b" "b\r\nAc\r\n"},
+        {Fault::Short, "Aa\r\nAbAc\r\n"},
+        {Fault::Garbage, "Aa\r\nAb\r\n" + noise + "Ac\r\n"},
+        {Fault::Cut, "Aa\r\nAb", true},
+        {Fault::Delay, "Aa\r\nAb\r\nAc\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.fault));
+        PtyPeer peer;
+        // A simulator that counts a step per line and answers "A" and the line.
+        peer.onBytes([&peer, pending = std::string()](const std::string& bytes) mutable {
+            std::string reply;
+            pending += bytes;
+            for (size_t end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
+                const std::string line = pending.substr(0, end);
+                pending.erase(0, end + 1);
+                const Fault fault = peer.nextStep();
+                if (fault != Fault::Vanish)
+                    peer.answer(reply, "A" + line + "\r\n", fault);
+            }
+            return reply;
+        });
+        peer.planFault(c.fault, 2);
+        serial::Serial port(peer.path(), 115200);
+        const auto start = Clock::now();
+        port.write("a\nb\nc\n");
+        if (c.fault == Fault::Delay) {
+            EXPECT_EQ(collect(port, 4, 1s), "Aa\r\n");
+            EXPECT_EQ(collect(port, 8, PtyPeer::faultDelay + 2s), "Ab\r\nAc\r\n");
+            EXPECT_GE(Clock::now() - start, PtyPeer::faultDelay);
+        } else {
+            EXPECT_EQ(collect(port, c.expected.size(), 1s), c.expected);
+        }
+        EXPECT_EQ(peer.steps(), 3);
+        if (c.vanishes)
+            EXPECT_TRUE(ks::test::waitFor([&] { return peer.hasVanished(); }, 2s));
+        else
+            EXPECT_FALSE(peer.hasVanished());
+    }
+
+    // Vanish: the port closes at the step, and the steps after it never come.
+    PtyPeer gone;
+    gone.onBytes([&gone](const std::string&) {
+        std::string reply;
+        gone.answer(reply, "OK\r\n", gone.nextStep());
+        return reply;
+    });
+    gone.planFault(Fault::Vanish, 1);
+    serial::Serial port(gone.path(), 115200);
+    port.write("a\n");
+    EXPECT_TRUE(ks::test::waitFor([&] { return gone.hasVanished(); }, 2s));
+    EXPECT_EQ(gone.steps(), 1);
 }

@@ -89,10 +89,10 @@ void PtyPeer::onBytes(ByteHandler handler)
     byteHandler_ = std::move(handler);
 }
 
-void PtyPeer::send(const std::string& bytes)
+void PtyPeer::send(const std::string& bytes, std::chrono::milliseconds delay)
 {
     std::lock_guard lock(mutex_);
-    outgoing_.push_back({Clock::now(), bytes});
+    outgoing_.push_back({Clock::now() + delay, bytes});
 }
 
 void PtyPeer::setLineRate(uint32_t baud)
@@ -148,6 +148,82 @@ void PtyPeer::vanishAfterSending(size_t bytes)
 {
     std::lock_guard lock(mutex_);
     vanishAfterSent_ = bytes;
+}
+
+void PtyPeer::planFault(Fault fault, int step)
+{
+    std::lock_guard lock(mutex_);
+    plannedFault_ = fault;
+    plannedStep_ = step;
+    steps_ = 0;
+}
+
+int PtyPeer::steps() const
+{
+    std::lock_guard lock(mutex_);
+    return steps_;
+}
+
+PtyPeer::Fault PtyPeer::nextStep()
+{
+    std::lock_guard lock(mutex_);
+    if (++steps_ != plannedStep_)
+        return Fault::None;
+    if (plannedFault_ == Fault::Vanish)
+        vanishRequested_ = true;
+    return plannedFault_;
+}
+
+void PtyPeer::answer(std::string& reply, std::string answer, Fault fault)
+{
+    switch (fault) {
+    case Fault::None:
+        reply += answer;
+        return;
+    case Fault::Drop:
+    case Fault::Vanish:
+        return;
+    case Fault::Delay: {
+        // What came before goes out now; this answer and everything after it, late.
+        std::lock_guard lock(mutex_);
+        if (!reply.empty())
+            outgoing_.push_back({Clock::now(), std::move(reply)});
+        reply = std::move(answer);
+        lateUntil_ = Clock::now() + faultDelay;
+        return;
+    }
+    case Fault::Damage:
+        if (!answer.empty())
+            answer[0] = char(answer[0] ^ 0x5A);
+        reply += answer;
+        return;
+    case Fault::Short:
+        reply += answer.substr(0, answer.size() / 2);
+        return;
+    case Fault::Cut: {
+        reply += answer.substr(0, answer.size() / 2);
+        std::lock_guard lock(mutex_);
+        size_t queued = 0;
+        for (const auto& out : outgoing_)
+            queued += out.bytes.size();
+        const size_t total = sent_ + queued + reply.size();
+        if (total == sent_) {
+            vanishRequested_ = true;
+        } else {
+            vanishAfterSent_ = total;
+        }
+        return;
+    }
+    case Fault::Garbage:
+        reply += answer + std::string("\x93\0#~\xff?Z", 7) + "\r\n";
+        return;
+    }
+}
+
+bool PtyPeer::waitForOutputSent(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, timeout, [this] { return outgoing_.empty() || vanished_; });
 }
 
 bool PtyPeer::hasVanished() const
@@ -310,6 +386,8 @@ void PtyPeer::handle(const std::string& chunk)
     }
     if (bytes) {
         queueReply(bytes(chunk));
+        std::lock_guard lock(mutex_);
+        lateUntil_ = {};
         return;
     }
     pendingLine_ += chunk;
@@ -330,6 +408,8 @@ void PtyPeer::handle(const std::string& chunk)
             answer = lines(line);
         queueReply(std::move(answer));
     }
+    std::lock_guard lock(mutex_);
+    lateUntil_ = {};
 }
 
 void PtyPeer::queueReply(std::string reply)
@@ -348,7 +428,7 @@ void PtyPeer::queueReply(std::string reply)
         else
             reply[0] = char(reply[0] ^ 0x5A);
     }
-    outgoing_.push_back({Clock::now() + delay_, std::move(reply)});
+    outgoing_.push_back({std::max(Clock::now() + delay_, lateUntil_), std::move(reply)});
 }
 
 bool PtyPeer::drainBeforeVanish()

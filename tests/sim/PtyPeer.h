@@ -40,8 +40,8 @@ public:
     void onLine(LineHandler handler);
     // Raw mode for binary protocols: chunks go here and lines are not split.
     void onBytes(ByteHandler handler);
-    // Unsolicited bytes towards the application.
-    void send(const std::string& bytes);
+    // Unsolicited bytes towards the application, after `delay`; bytes sent later wait behind them.
+    void send(const std::string& bytes, std::chrono::milliseconds delay = {});
 
     // Paces both directions at baud / 10 bytes per second (8N1); 0 lifts the limit.
     void setLineRate(uint32_t baud);
@@ -59,6 +59,39 @@ public:
     void vanishAfterReceiving(size_t bytes);
     void vanishAfterSending(size_t bytes);
     bool hasVanished() const;
+
+    // A fault plan: one fault at one step of an exchange. A simulator counts a step for every
+    // command it gets (and for every end of a data transfer it confirms) by calling nextStep,
+    // then hands that step's answer to answer(), which leaves it as the planned fault makes it.
+    enum class Fault {
+        None,
+        // The answer never comes.
+        Drop,
+        // The answer comes `faultDelay` late, after the device's waits; what follows waits too.
+        Delay,
+        // One byte of the answer is damaged (bits of its first byte flipped).
+        Damage,
+        // Only the first half of the answer comes; the line stays up.
+        Short,
+        // The first half of the answer comes, then the port closes.
+        Cut,
+        // Noise follows the answer: odd bytes and a line end.
+        Garbage,
+        // The port closes when the command arrives; the command is not carried out.
+        Vanish,
+    };
+    static constexpr std::chrono::milliseconds faultDelay{3000};
+    // Plans `fault` at step `step` (1 = the next command) and counts steps from zero again.
+    void planFault(Fault fault, int step);
+    // Steps counted since the last plan.
+    int steps() const;
+    // A command arrived: counts its step and tells the fault planned for it (Vanish: the port
+    // closes once the handler returns, and the simulator leaves the command undone).
+    Fault nextStep();
+    // Appends a step's answer to the reply under way, as `fault` leaves it.
+    void answer(std::string& reply, std::string answer, Fault fault);
+    // True once every byte queued towards the application has gone out (or the port is gone).
+    bool waitForOutputSent(std::chrono::milliseconds timeout) const;
 
     // Everything received so far, bytes unchanged.
     std::string received() const;
@@ -111,6 +144,11 @@ private:
     Corruption corruption_;
     std::chrono::milliseconds delay_{0};
     bool stalled_ = false;
+    Fault plannedFault_ = Fault::None;
+    int plannedStep_ = 0;
+    int steps_ = 0;
+    // Replies queued by the handler under way go out no sooner than this.
+    std::chrono::steady_clock::time_point lateUntil_{};
     size_t vanishAfterReceived_ = 0;
     size_t vanishAfterSent_ = 0;
     std::chrono::steady_clock::time_point drainUntil_{};

@@ -294,14 +294,22 @@ std::string ZpoiSim::onBytes(const std::string& bytes)
             std::string last = open_.data.substr(open_.data.rfind('\n', open_.data.size() - 2) + 1);
             if (linesSeen_ == 1 && open_.data.rfind("*L", 0) == 0)
                 expectedLines_ = std::atoi(open_.data.c_str() + 2);
-            if ((expectedLines_ > 0 && linesSeen_ >= expectedLines_) || (expectedLines_ <= 0 && last == "*E\n"))
-                reply += finishPicture();
+            if ((expectedLines_ > 0 && linesSeen_ >= expectedLines_) || (expectedLines_ <= 0 && last == "*E\n")) {
+                const Fault fault = peer_.nextStep();
+                if (fault == Fault::Vanish)
+                    return reply;
+                peer_.answer(reply, finishPicture(), fault);
+            }
             continue;
         }
         if (mode_ == Mode::Legacy) {
             open_.data += c;
-            if (c == '\n' && open_.data.size() >= 3 && open_.data.compare(open_.data.size() - 3, 3, "*E\n") == 0)
-                reply += finishLegacy();
+            if (c == '\n' && open_.data.size() >= 3 && open_.data.compare(open_.data.size() - 3, 3, "*E\n") == 0) {
+                const Fault fault = peer_.nextStep();
+                if (fault == Fault::Vanish)
+                    return reply;
+                peer_.answer(reply, finishLegacy(), fault);
+            }
             continue;
         }
         if (c != '\n') {
@@ -313,9 +321,13 @@ std::string ZpoiSim::onBytes(const std::string& bytes)
         while (!line.empty() && line.back() == '\r')
             line.pop_back();
         commands_.push_back(line);
+        const Fault fault = peer_.nextStep();
+        if (fault == Fault::Vanish)
+            return reply;
         std::string answer = onCommand(line);
-        if (!dropping(line))
-            reply += answer;
+        if (dropping(line))
+            answer.clear();
+        peer_.answer(reply, std::move(answer), fault);
     }
     return reply;
 }

@@ -4,7 +4,8 @@
 // "O"/"W"/"C", "e<key>", "e0,0") or the older one show per bank ("d", "w", "e<bank>", "e0").
 // Pictures are stored with the size the props report for them: 4 x the line count of their
 // picture text. Faults: drop or refuse replies, damage picture data or the file list, leave "J"
-// replies open, run out of memory, stall, vanish.
+// replies open, run out of memory, stall, vanish; and the peer's fault plan, whose steps are the
+// commands and the confirmations after picture or show data.
 #include "sim/PtyPeer.h"
 
 #include <chrono>
@@ -21,6 +22,7 @@ namespace ks::sim {
 class ZpoiSim {
 public:
     using Key = std::pair<uint32_t, uint32_t>;
+    using Fault = PtyPeer::Fault;
 
     struct File {
         uint32_t uid = 0;

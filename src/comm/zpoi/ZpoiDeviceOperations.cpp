@@ -169,10 +169,17 @@ void ZpoiDevice::tEraseLegacyBank(int bank)
     KS_LOG_I(utils::getThreadPrefix() << "Erase bank - " << bank);
     send("e" + std::to_string(bank) + "\n");
     pauseMs(500);
-    serial->readLine();
+    // Only the prop's word says the bank is gone: a bank list read after a lost reply may look
+    // empty all the same.
+    const bool confirmed = readConfirmOk(4) && !portLost();
     pauseMs(100);
     loadBanksLegacy();
-    outcome.finish(true, {});
+    std::string failure;
+    if (!confirmed) {
+        failure = "Erasing Bank " + std::to_string(bank) + " failed: the prop did not confirm it";
+        KS_LOG_I(utils::getThreadPrefix() << failure);
+    }
+    outcome.finish(confirmed, failure);
 }
 
 void ZpoiDevice::formatMemory()

@@ -1,0 +1,383 @@
+// Every pixel-prop operation against every fault of the simulator's fault plan at every step of
+// the operation: the operation ends, it reports success only when the prop really holds its
+// result, it erases nothing its erase plan does not name, and the port is free for the next one.
+// The steps of an operation are counted on a run without faults first; the cases of one
+// operation run side by side, each on its own simulated prop.
+#include "comm/AbstractSerial.h"
+#include "comm/DeviceList.h"
+#include "comm/FirmwareConfig.h"
+#include "comm/zpoi/Zpoi2ErasePlan.h"
+#include "comm/zpoi/ZpoiDevice.h"
+#include "core/ViewState.h"
+#include "sim/ZpoiSim.h"
+#include "support/FakeClock.h"
+#include "support/PortSandbox.h"
+#include "support/TempDataDir.h"
+#include "support/Waiting.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using ks::ZpoiDevice;
+using ks::ZpoiShowData;
+using ks::sim::PtyPeer;
+using ks::sim::ZpoiSim;
+using Fault = PtyPeer::Fault;
+using namespace std::chrono_literals;
+
+namespace {
+
+const char* const fileSystemProp = "ZPOI5A_160_v0.52_x";
+const char* const olderProp = "ZPOI4_72_v0.44_x";
+
+const std::vector<std::pair<Fault, const char*>> allFaults = {
+    {Fault::Drop, "drop"},       {Fault::Delay, "delay"},     {Fault::Damage, "damage"},   {Fault::Short, "short"},
+    {Fault::Cut, "cut"},         {Fault::Garbage, "garbage"}, {Fault::Vanish, "vanish"},
+};
+
+// What the prop holds, one text per file (file-system props) or per bank (older props).
+using Contents = std::set<std::string>;
+
+std::string fileText(uint32_t uid, uint32_t hash)
+{
+    std::ostringstream out;
+    out << std::hex << uid << "," << hash;
+    return out.str();
+}
+
+Contents contentsOf(const ZpoiSim& sim, bool fileSystem)
+{
+    Contents out;
+    if (fileSystem) {
+        for (const auto& file : sim.files())
+            out.insert(fileText(file.uid, file.hash));
+    } else {
+        for (int bank = 1; bank <= 4; ++bank)
+            if (!sim.legacyBank(bank).name.empty())
+                out.insert("bank " + std::to_string(bank) + ":" + sim.legacyBank(bank).name);
+    }
+    return out;
+}
+
+ZpoiShowData pictureShow()
+{
+    // 0x3 is a picture the prop already holds; 0xA1 and 0xA2 are new.
+    ZpoiShowData show;
+    for (uint32_t hash : {0x3u, 0xA1u, 0xA2u}) {
+        auto picture = std::make_shared<ks::ZpoiPicture>();
+        picture->data = ks::sim::makePictureText(12, 80, hash);
+        picture->key.set(hash, 160);
+        picture->name = "p" + std::to_string(hash);
+        show.pictures.push_back(picture);
+    }
+    // One line per picture, as the prop reads the links of a show.
+    show.describe = [](const std::map<ks::ImageKey, uint32_t>& uids) {
+        std::string text;
+        for (const auto& [key, uid] : uids)
+            text += "{\"UID1\": " + std::to_string(uid) + ", \"UID2\": " + std::to_string(key.hash) + "}\n";
+        return text;
+    };
+    return show;
+}
+
+const std::string& legacyText()
+{
+    static const std::string text = ks::sim::makeShowText(1500);
+    return text;
+}
+
+ZpoiShowData legacyShow()
+{
+    ZpoiShowData show;
+    show.zpoiText = legacyText();
+    show.pageCount = 4;
+    show.blockPages = 4;
+    return show;
+}
+
+// Bank 1 and bank 2 each have a show with a picture of its own; both use picture 3; picture 4
+// belongs to no show.
+void storeShows(ZpoiSim& sim)
+{
+    const uint32_t pictureUid = 0x100;
+    for (uint32_t hash : {1u, 2u, 3u, 4u})
+        sim.addFile({pictureUid, hash, 160, "picture" + std::to_string(hash), {}, {}});
+    sim.addShow(1, 30, "One", {{pictureUid, 1}, {pictureUid, 3}});
+    sim.addShow(2, 31, "Two", {{pictureUid, 2}, {pictureUid, 3}});
+}
+
+void storeBanks(ZpoiSim& sim)
+{
+    sim.setLegacyBank(1, "Keep", 10);
+    sim.setLegacyBank(2, "Old", 10);
+}
+
+// The files of the plan for `bank` from the device's own sound reading of the prop.
+Contents planned(const ZpoiDevice& device, int bank, const std::set<ks::ImageKey>& reused)
+{
+    Contents out;
+    for (const auto& file : ks::planZpoi2Erase(device.fileSystem, bank, reused, nullptr).files)
+        out.insert(fileText(file->uid, file->hash));
+    return out;
+}
+
+struct Operation {
+    std::string name;
+    const char* prop;
+    // Reports success or failure through the device's outcome (an empty last message: success).
+    bool reports;
+    std::function<void(ZpoiDevice&)> run;
+    // What it may erase, from the device's reading before it starts and the prop's contents.
+    std::function<Contents(const ZpoiDevice&, const Contents&)> mayErase;
+    // The prop holds what the operation, reported done, was to leave.
+    std::function<bool(const ZpoiSim&)> done;
+
+    bool fileSystem() const { return prop == fileSystemProp; }
+};
+
+void PrintTo(const Operation& op, std::ostream* out)
+{
+    *out << op.name;
+}
+
+Contents nothing(const ZpoiDevice&, const Contents&)
+{
+    return {};
+}
+
+bool anything(const ZpoiSim&)
+{
+    return true;
+}
+
+std::vector<Operation> operations()
+{
+    std::set<ks::ImageKey> reused;
+    for (const auto& picture : pictureShow().pictures)
+        reused.insert(picture->key);
+    return {
+        {"fileList", fileSystemProp, false, [](ZpoiDevice& d) { d.initialize(); }, nothing, anything},
+        {"upload", fileSystemProp, true, [](ZpoiDevice& d) { d.uploadZpoiSequence(0, "New", pictureShow()); },
+         [reused](const ZpoiDevice& d, const Contents&) { return planned(d, 1, reused); },
+         [](const ZpoiSim& sim) {
+             const auto show = sim.showOf(1);
+             return show.name == "New" && show.uses.size() == 3 &&
+                    std::all_of(show.uses.begin(), show.uses.end(), [&](const auto& key) { return sim.hasFile(key); });
+         }},
+        {"eraseBank", fileSystemProp, true, [](ZpoiDevice& d) { d.eraseBank(0); },
+         [](const ZpoiDevice& d, const Contents&) { return planned(d, 1, {}); },
+         [](const ZpoiSim& sim) { return sim.showOf(1).uid == 0 && !sim.hasFile({0x100, 1}); }},
+        {"format", fileSystemProp, true, [](ZpoiDevice& d) { d.formatMemory(); },
+         [](const ZpoiDevice&, const Contents& all) { return all; },
+         [](const ZpoiSim& sim) { return sim.files().empty(); }},
+        {"play", fileSystemProp, false, [](ZpoiDevice& d) { d.playShow(); }, nothing, anything},
+        {"stop", fileSystemProp, false, [](ZpoiDevice& d) { d.stopShow(); }, nothing, anything},
+        {"identify", fileSystemProp, false, [](ZpoiDevice& d) { d.flashIdentify(); }, nothing, anything},
+        {"rename", fileSystemProp, false, [](ZpoiDevice& d) { d.rename("Renamed"); }, nothing, anything},
+        {"olderFileList", olderProp, false, [](ZpoiDevice& d) { d.initialize(); }, nothing, anything},
+        {"olderUpload", olderProp, true, [](ZpoiDevice& d) { d.uploadZpoiSequence(1, "New", legacyShow()); },
+         [](const ZpoiDevice&, const Contents&) { return Contents{"bank 2:Old"}; },
+         [](const ZpoiSim& sim) { return sim.legacyBank(2).name == "New" && sim.legacyBank(2).data == legacyText(); }},
+        {"olderEraseBank", olderProp, true, [](ZpoiDevice& d) { d.eraseBank(1); },
+         [](const ZpoiDevice&, const Contents&) { return Contents{"bank 2:Old"}; },
+         [](const ZpoiSim& sim) { return sim.legacyBank(2).name.empty() && sim.legacyBank(2).usedKiB == 0; }},
+    };
+}
+
+struct CaseResult {
+    // Steps the prop counted.
+    int steps = 0;
+    std::vector<std::string> problems;
+};
+
+// One operation with `fault` at `step` (Fault::None: a clean run) on a fresh prop.
+CaseResult runCase(const Operation& op, Fault fault, int step)
+{
+    CaseResult result;
+    auto problem = [&](const std::string& text) { result.problems.push_back(text); };
+
+    ZpoiSim sim(op.prop, 4096);
+    if (op.fileSystem())
+        storeShows(sim);
+    else
+        storeBanks(sim);
+    auto serial = ks::AbstractSerial::makePort(sim.path());
+    if (!serial) {
+        problem("the simulated port did not open");
+        return result;
+    }
+    auto device = std::make_shared<ZpoiDevice>(serial, op.prop, std::make_shared<ks::FirmwareConfig>());
+    device->initialize();
+    if (op.fileSystem() && (device->fileSystem.files.size() != 6 || !device->fileSystem.usageKnown)) {
+        problem("the clean reading before the operation failed");
+        return result;
+    }
+    const Contents before = contentsOf(sim, op.fileSystem());
+    const Contents allowed = op.mayErase(*device, before);
+
+    sim.peer().planFault(fault, step);
+    op.run(*device);
+    if (!ks::test::waitFor([&] { return device->runningWorkerCount() == 0; }, 60s)) {
+        problem("the operation did not end");
+        device->stop();
+        return result;
+    }
+    result.steps = sim.peer().steps();
+
+    if (serial->busy)
+        problem("the port was left busy");
+    {
+        std::unique_lock lock(device->portMutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            problem("the port's lock was kept");
+    }
+    if (device->uploadProgress != -1 || device->eraseProgress != -1 || device->isUploading)
+        problem("the progress was not reset");
+    if (op.reports && device->getLastMessage().empty() && !op.done(sim))
+        problem("reported success, but the prop does not hold the result");
+    if (fault == Fault::None && !device->getLastMessage().empty())
+        problem("failed without a fault: " + device->getLastMessage());
+
+    const Contents after = contentsOf(sim, op.fileSystem());
+    for (const auto& item : before)
+        if (!after.count(item) && !allowed.count(item))
+            problem("erased what the plan did not name: " + item);
+
+    // The next operation runs, unless the prop is gone (its port may close a moment after the
+    // operation ended, once the last bytes are out).
+    const bool gone = (fault == Fault::Cut || fault == Fault::Vanish) && result.steps >= step;
+    if (gone && !ks::test::waitFor([&] { return sim.peer().hasVanished(); }, 5s))
+        problem("the simulated prop did not go");
+    if (!gone) {
+        sim.peer().waitForOutputSent(10s);
+        sim.peer().clearReceived();
+        device->flashIdentify();
+        if (!sim.peer().waitForReceived("l0x000000\n", 10s))
+            problem("the next operation did not reach the prop");
+        if (!ks::test::waitFor([&] { return device->runningWorkerCount() == 0; }, 10s) || serial->busy)
+            problem("the next operation did not end");
+    }
+    device->stop();
+    return result;
+}
+
+std::string caseName(Fault fault, int step)
+{
+    for (const auto& [f, name] : allFaults)
+        if (f == fault)
+            return std::string(name) + " at step " + std::to_string(step);
+    return "no fault";
+}
+
+// A discovery pass (the probe "v", then the new prop's first reading) with `fault` at `step`;
+// passes after it, past the probe's back-off, find the prop unless it is gone.
+CaseResult discoverCase(Fault fault, int step)
+{
+    CaseResult result;
+    auto problem = [&](const std::string& text) { result.problems.push_back(text); };
+    ks::test::FakeClock clock(10.0);
+    ZpoiSim sim(fileSystemProp, 4096);
+    storeShows(sim);
+    sim.plugIn();
+    const Contents before = contentsOf(sim, true);
+    ks::DeviceList::Options options;
+    options.startPolling = false;
+    options.clock = clock.fn();
+    ks::DeviceList list(std::move(options));
+
+    sim.peer().planFault(fault, step);
+    list.checkDevices();
+    result.steps = sim.peer().steps();
+    for (int pass = 0; pass < 2 && !sim.peer().hasVanished() && list.getZpoiDevices().empty(); ++pass) {
+        sim.peer().waitForOutputSent(10s);
+        clock.advance(ks::DeviceList::probeBackoff + 1.0);
+        list.checkDevices();
+    }
+
+    const auto props = list.getZpoiDevices();
+    if (sim.peer().hasVanished()) {
+        list.checkDevices();
+        if (!list.getZpoiDevices().empty())
+            problem("a prop that is gone stays listed");
+    } else if (props.size() != 1) {
+        problem("the prop was not discovered again");
+    } else {
+        const auto& prop = props.front();
+        if (!prop->isZpoi2() || prop->getLedCount() != 160 || !prop->isInitialized())
+            problem("the prop was taken for another: " + prop->getModelTypeName());
+        if (prop->serial->busy)
+            problem("the port was left busy");
+    }
+    if (contentsOf(sim, true) != before)
+        problem("discovery changed the prop's files");
+    return result;
+}
+
+class ZpoiFaultTable : public ::testing::TestWithParam<Operation> {
+protected:
+    ks::test::TempDataDir data;
+    void SetUp() override { ks::appDataDir = data.appData(); }
+};
+
+} // namespace
+
+TEST_P(ZpoiFaultTable, everyFaultAtEveryStep)
+{
+    const Operation& op = GetParam();
+    const CaseResult clean = runCase(op, Fault::None, 0);
+    for (const auto& text : clean.problems)
+        ADD_FAILURE() << op.name << ", no fault: " << text;
+    ASSERT_GT(clean.steps, 0);
+
+    std::vector<std::pair<Fault, int>> cases;
+    for (int step = 1; step <= clean.steps; ++step)
+        for (const auto& [fault, name] : allFaults)
+            cases.emplace_back(fault, step);
+    std::vector<CaseResult> results(cases.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> runners;
+    // The cases mostly wait on the prop's replies and the device's timeouts.
+    for (int i = 0; i < 8; ++i)
+        runners.emplace_back([&] {
+            for (size_t c = next++; c < cases.size(); c = next++)
+                results[c] = runCase(op, cases[c].first, cases[c].second);
+        });
+    for (auto& runner : runners)
+        runner.join();
+    for (size_t c = 0; c < cases.size(); ++c)
+        for (const auto& text : results[c].problems)
+            ADD_FAILURE() << op.name << ", " << caseName(cases[c].first, cases[c].second) << ": " << text;
+    RecordProperty("cases", static_cast<int>(cases.size()));
+    std::printf("%s: %d steps x %zu faults = %zu cases\n", op.name.c_str(), clean.steps, allFaults.size(),
+                cases.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, ZpoiFaultTable, ::testing::ValuesIn(operations()),
+                         [](const ::testing::TestParamInfo<Operation>& info) { return info.param.name; });
+
+TEST(ZpoiDiscoveryFaults, everyFaultAtEveryStepOfAPass)
+{
+    ks::test::PortSandbox ports;
+    const CaseResult clean = discoverCase(Fault::None, 0);
+    for (const auto& text : clean.problems)
+        ADD_FAILURE() << "discovery, no fault: " << text;
+    ASSERT_GT(clean.steps, 0);
+    size_t cases = 0;
+    for (int step = 1; step <= clean.steps; ++step)
+        for (const auto& [fault, name] : allFaults) {
+            ++cases;
+            for (const auto& text : discoverCase(fault, step).problems)
+                ADD_FAILURE() << "discovery, " << caseName(fault, step) << ": " << text;
+        }
+    std::printf("discovery: %d steps x %zu faults = %zu cases\n", clean.steps, allFaults.size(), cases);
+}
