@@ -24,6 +24,9 @@ void silentLog(void*, int, const char*, va_list) {}
 constexpr std::int64_t kMaxFrames = INT_MAX;
 // A header may claim any length: past ten minutes the buffer grows as decoded instead of up front.
 constexpr std::int64_t kMaxPreallocSeconds = 600;
+// ...and any rate: up front and per growth step, seconds count at no more than this rate, so a
+// header claiming a huge rate cannot make one allocation of gigabytes before anything decodes.
+constexpr std::int64_t kPreallocRateCap = 48000;
 // Decoders report a broken frame once and then go on; this many in a row means they cannot.
 constexpr int kMaxReceiveErrors = 1000;
 
@@ -45,7 +48,7 @@ public:
             return;
         if (written + need > kMaxFrames)
             throw AudioLoadingException("Output buffer for audio resampling too small");
-        const std::int64_t grown = std::min(kMaxFrames, std::max(written + need, capacity + capacity / 2 + rate));
+        const std::int64_t grown = std::min(kMaxFrames, std::max(written + need, capacity + capacity / 2 + std::min<std::int64_t>(rate, kPreallocRateCap)));
         buffer->setNumFrames(static_cast<std::size_t>(grown));
     }
 
@@ -245,7 +248,7 @@ fw::audio::BufferRef AudioReaderImpl::loadBuffer(std::size_t sampleRate, const A
                                     " channels" + " to  " + std::to_string(sampleRate) + "Hz, " + "2" + " channels");
     configureResampler(codec_->ch_layout, codec_->sample_fmt, sampleRate_, static_cast<int>(rate));
 
-    const std::int64_t frames = std::min(av_rescale(expected, 101, 100), rate * kMaxPreallocSeconds);
+    const std::int64_t frames = std::min(av_rescale(expected, 101, 100), std::min(rate, kPreallocRateCap) * kMaxPreallocSeconds);
     Output out(frames, static_cast<int>(rate));
 
     int result = avformat_seek_file(format_, -1, INT64_MIN, 0, INT64_MAX, 0);
