@@ -16,7 +16,9 @@
 #include "export/ZpoiGenerator.h"
 #include "props/DeviceConfig.h"
 #include "props/PreviewSettings.h"
+#include "ui/ColorHistory.h"
 #include "ui/Dialog.h"
+#include "ui/FavoriteColors.h"
 #include "ui/Menu.h"
 #include "utils/Fbo.h"
 
@@ -136,6 +138,8 @@ StartState capture()
     keep(s, maxTextureSize);
     keep(s, DeviceConfig::getCustomPreset());
     keep(s, *PreviewSettings::get());
+    keep(s, *ColorHistory::get());
+    keep(s, *FavoriteColors::get());
     // The folders the tests point the application at.
     keepEnv(s, "HOME");
     keepEnv(s, "XDG_DATA_HOME");
