@@ -2,11 +2,18 @@
 
 #include "utils/SafeGet.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace ks {
 
 bool sameColor8Bit(const Color& a, const Color& b)
 {
-    auto byte = [](float c) { return static_cast<int>(c * 255.0f); };
+    // Truncated; a channel far outside 0..1 (read from a file) must not overflow the int.
+    auto byte = [](float c) {
+        const double v = static_cast<double>(c) * 255.0;
+        return std::isnan(v) ? 0 : static_cast<int>(std::clamp(v, -1e9, 1e9));
+    };
     return byte(a.r) == byte(b.r) && byte(a.g) == byte(b.g) && byte(a.b) == byte(b.b);
 }
 

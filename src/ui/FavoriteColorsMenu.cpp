@@ -1,5 +1,5 @@
-// The favourites' right-click menu and its file commands, apart from the store so that the
-// settings and project readers need none of the menu code.
+// The favourites' right-click menu and the dialogs of its file commands, apart from the store
+// so that the settings and project readers need none of the menu code.
 #include "ui/FavoriteColors.h"
 #include "ui/Menu.h"
 
@@ -8,11 +8,7 @@
 #include "core/ViewState.h"
 
 #include "fw/Dialogs.h"
-#include "fw/Log.h"
-#include "fw/SafeFile.h"
 
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 namespace ks {
@@ -49,33 +45,6 @@ void FavoriteColors::importList(bool wau)
     importFile(file, wau);
 }
 
-bool FavoriteColors::importFile(const fs::path& file, bool wau)
-{
-    // Parsed in full before the list is touched: its defaults come back only for a good file.
-    fw::JsonTree tree;
-    try {
-        std::ifstream in(file, std::ios::binary);
-        if (!in)
-            throw fw::JsonTree::ExcParse("cannot open the file");
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (in.bad())
-            throw fw::JsonTree::ExcParse("cannot read the file");
-        tree = fw::JsonTree::parse(text.str());
-        if (!tree.isObject())
-            throw fw::JsonTree::ExcParse("not a JSON object");
-    } catch (const std::exception& e) {
-        KS_LOG_E("Favorite colors not loaded from " << file.string() << ": " << e.what());
-        pushStatusMessage("Could not read favorite colors from " + file.filename().string(), false);
-        return false;
-    }
-    if (wau)
-        loadJson(tree, wauKey, wauColors, defaultWauColors);
-    else
-        loadJson(tree, key, colors, defaultColors);
-    return true;
-}
-
 void FavoriteColors::exportList(bool wau)
 {
     cursorType = -1;
@@ -85,22 +54,6 @@ void FavoriteColors::exportList(bool wau)
         return;
     }
     exportFile(file, wau);
-}
-
-bool FavoriteColors::exportFile(fs::path file, bool wau)
-{
-    file.replace_extension("ksc");
-    fw::JsonTree tree = fw::JsonTree::makeObject();
-    fw::JsonTree list = wau ? saveJson(wauKey, wauColors, defaultWauColors) : saveJson(key, colors, defaultColors);
-    if (list.hasChildren())
-        tree.addChild(list);
-    if (!fw::writeFileSafely(file, tree.serialize())) {
-        KS_LOG_E("Favorite colors not saved to " << file.string());
-        pushStatusMessage("Could not save favorite colors to " + file.filename().string(), false);
-        return false;
-    }
-    saveProjectDir = file.parent_path();
-    return true;
 }
 
 } // namespace ks
