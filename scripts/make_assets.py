@@ -100,6 +100,17 @@ def circle_png():
     return reduce(img, n, n)
 
 
+def range_handle(start):
+    """10 x 10: a handle of the time ruler's play range, in the range line's magenta. Its upright
+    edge stands on the range end (left for the start, right for the end), its slope runs down
+    into the range."""
+    n = 10
+    img, d = canvas(n, n)
+    edge = 0 if start else n
+    d.polygon([s(edge, 0), s(edge, n), s(n - edge, n)], fill=(255, 0, 204, 255))
+    return reduce(img, n, n)
+
+
 def warning_sign(w, h):
     img, d = canvas(w, h)
     d.polygon([(s(w / 2), s(0.6)), (s(w - 0.6), s(h - 0.6)), (s(0.6), s(h - 0.6))], fill=AMBER)
@@ -255,6 +266,8 @@ def ui_pictures():
         "filterRemote.png": remote(40, 40, frame=True),
         "serviceBattery.png": battery(40, 20),
         "iconSignal.png": signal(32, 32),
+        "tri02.png": range_handle(True),
+        "tri01.png": range_handle(False),
     }
 
 

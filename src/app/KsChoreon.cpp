@@ -173,6 +173,7 @@ void KsChoreon::postSetup()
 
     KS_LOG_I("constructing DeviceList...");
     deviceList = std::make_shared<DeviceList>();
+    timeControl.setup(deviceList);
 
     KS_LOG_I("constructing TrackList...");
     trackList = std::make_shared<TrackList>();

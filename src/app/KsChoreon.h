@@ -5,6 +5,7 @@
 #include "export/RqExport.h"
 #include "files/Filesystem.h"
 #include "model/TrackList.h"
+#include "timeline/TimeControl.h"
 #include "fw/App.h"
 #include "fw/Texture.h"
 
@@ -84,6 +85,8 @@ private:
     std::shared_ptr<DeviceList> deviceList;
     std::shared_ptr<Settings> settings;
     std::shared_ptr<UpdateChecker> updateChecker;
+    // The playback clock; set up with the device list in the post-setup step.
+    TimeControl timeControl;
     // The show; empty until the post-setup step.
     std::shared_ptr<TrackList> trackList;
     // QSF script file export.

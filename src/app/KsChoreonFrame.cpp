@@ -38,6 +38,7 @@ void KsChoreon::updateRunning()
         idleThrottled = true;
     }
     updateWindowTitle();
+    timeControl.update();
     cursor->update();
     if (deviceList)
         deviceList->updateDevices();
@@ -125,6 +126,7 @@ void KsChoreon::mouseWheel(fw::MouseEvent event)
     if (startupState != StateRunning)
         return;
     noteInput();
+    timeControl.onMouseWheel();
 }
 
 void KsChoreon::keyDown(fw::KeyEvent event)

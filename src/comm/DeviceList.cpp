@@ -2,6 +2,7 @@
 
 #include "comm/AbstractSerial.h"
 #include "comm/FirmwareConfig.h"
+#include "comm/rq2/Rq2Device.h"
 #include "comm/zpoi/ZpoiDevice.h"
 #include "core/AppClock.h"
 #include "fw/Log.h"
@@ -130,6 +131,24 @@ std::vector<std::shared_ptr<ZpoiDevice>> DeviceList::getSelectedZpoiDevices()
     return out;
 }
 
+std::vector<std::shared_ptr<Rq2Device>> DeviceList::getRq2Devices()
+{
+    std::vector<std::shared_ptr<Rq2Device>> out;
+    for (const auto& device : devicesOfKind(SerialDeviceKind::Rq2))
+        if (auto rq2 = std::dynamic_pointer_cast<Rq2Device>(device))
+            out.push_back(rq2);
+    return out;
+}
+
+std::vector<std::shared_ptr<Rq2Device>> DeviceList::getSelectedRq2Devices()
+{
+    std::vector<std::shared_ptr<Rq2Device>> out;
+    for (const auto& rq2 : getRq2Devices())
+        if (rq2->selected)
+            out.push_back(rq2);
+    return out;
+}
+
 std::shared_ptr<ZpoiDevice> DeviceList::getUpdatingZpoi()
 {
     for (const auto& zpoi : getZpoiDevices())
@@ -167,6 +186,8 @@ void DeviceList::eraseBankOnSelected(int bank)
     // Each prop erases on its own worker and port, so they run side by side.
     for (const auto& zpoi : getSelectedZpoiDevices())
         zpoi->eraseBank(bank);
+    for (const auto& rq2 : getSelectedRq2Devices())
+        rq2->eraseBank(bank);
 }
 
 std::vector<DeviceHandleRef> DeviceList::getDeviceHandles()

@@ -57,6 +57,9 @@ public:
     // The pixel props, in the order they were found.
     std::vector<std::shared_ptr<ZpoiDevice>> getZpoiDevices();
     std::vector<std::shared_ptr<ZpoiDevice>> getSelectedZpoiDevices();
+    // The RQ2 devices, in the order they were found.
+    std::vector<std::shared_ptr<Rq2Device>> getRq2Devices();
+    std::vector<std::shared_ptr<Rq2Device>> getSelectedRq2Devices();
     // The first pixel prop whose firmware update waits for its boot-loader port; null when none.
     std::shared_ptr<ZpoiDevice> getUpdatingZpoi();
     // The pixel prop chosen for a manual firmware update; with none chosen the first one becomes
@@ -64,7 +67,7 @@ public:
     std::shared_ptr<ZpoiDevice> getZpoiForUpdate();
     // Selects only the pixel prop at `index` (modulo their number) and flashes its LEDs.
     void selectZpoi(uint32_t index);
-    // Erases the bank (0-based) on every selected pixel prop.
+    // Erases the bank (0-based) on every selected pixel prop and RQ2 device.
     void eraseBankOnSelected(int bank);
     // The frame loop's poll of every device, in list order, under the list's mutex.
     void updateDevices();

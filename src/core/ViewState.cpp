@@ -31,6 +31,13 @@ int currentTime = 0;
 int showStartTime = 0;
 int showEndTime = 0;
 int musicLength = 0;
+bool isDeviceSync = false;
+bool isShowEndDragged = false;
+bool showMarkers = true;
+std::vector<Marker> timeMarkers;
+bool snapToCursor = true;
+bool snapToShowStart = true;
+bool snapToShowEnd = true;
 int mouseTime = 0;
 int currentBank = 0;
 int brightnessLevel = 5;
@@ -106,6 +113,8 @@ void resetProjectGlobals()
     showEndTime = 0;
     musicLength = 0;
     mouseTime = 0;
+    showMarkers = true;
+    timeMarkers.clear();
 }
 
 namespace utils {

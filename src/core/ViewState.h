@@ -4,9 +4,20 @@
 // open threads also write).
 #include <atomic>
 #include <filesystem>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace ks {
+
+// A time-ruler marker. The show's change check compares `time` with `committedTime` and copies it
+// over; `snapTarget` is false while the marker itself is dragged.
+struct Marker {
+    int32_t time = 0;
+    int32_t committedTime = 0;
+    bool selected = false;
+    bool snapTarget = true;
+};
 
 // Builds the title from the constants, the project file name and the saved state, keeps it in
 // `windowTitle` and returns it.
@@ -52,6 +63,18 @@ extern int showStartTime;
 extern int showEndTime;
 extern int musicLength;
 extern int mouseTime;
+// Playback was started together with the connected devices.
+extern bool isDeviceSync;
+// The ruler is dragging the end of the play range.
+extern bool isShowEndDragged;
+// Markers are drawn, clicked and snapped to.
+extern bool showMarkers;
+// Sorted by time, at most one marker per time.
+extern std::vector<Marker> timeMarkers;
+// What the timeline's snapping may snap to; each is false while the ruler drags that point.
+extern bool snapToCursor;
+extern bool snapToShowStart;
+extern bool snapToShowEnd;
 // Bank (0..3) that play commands start.
 extern int currentBank;
 // Brightness level 0..5 sent with play commands.

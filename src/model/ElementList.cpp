@@ -193,7 +193,9 @@ void insertElements(const std::vector<std::shared_ptr<AbstractElement>>& batch,
     std::sort(spans.begin(), spans.end());
     std::vector<std::pair<size_t, size_t>> touched;
     size_t lo = 0;
-    for (const auto& [start, end] : spans) {
+    for (const TimeSpan& span : spans) {
+        const auto start = span.first;
+        const auto end = span.second;
         lo = partitionFrom(times, lo, [start](const TimeSpan& t) { return t.second <= start; });
         const size_t hi = partitionFrom(times, lo, [end](const TimeSpan& t) { return t.first < end; });
         if (lo >= hi)

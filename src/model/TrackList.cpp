@@ -33,6 +33,7 @@ void TrackList::init()
 {
     lastGroupCount = getGroups().size();
     lastTrackCount = getTrackCount();
+    lastMarkerCount = timeMarkers.size();
     dirty = true;
     showChanged = false;
     lastRealtimeDisplay = static_cast<uint32_t>(realtimeDisplay);

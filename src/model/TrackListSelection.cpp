@@ -389,9 +389,20 @@ bool TrackList::checkForChanges()
     for (const auto& g : current)
         changed = g->checkChanged() || changed;
 
+    for (auto& marker : timeMarkers) {
+        if (marker.time != marker.committedTime) {
+            marker.committedTime = marker.time;
+            changed = true;
+        }
+    }
+
     const uint64_t trackCount = getTrackCount();
     if (trackCount != lastTrackCount) {
         lastTrackCount = trackCount;
+        changed = true;
+    }
+    if (timeMarkers.size() != lastMarkerCount) {
+        lastMarkerCount = timeMarkers.size();
         changed = true;
     }
 

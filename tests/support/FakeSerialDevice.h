@@ -34,12 +34,16 @@ public:
     bool isWaitingForPort() override { return waitingForPort; }
     void onDisconnected() override { ++disconnectCalls; }
     bool isFirmwareOutOfDate() override { return firmwareOutOfDate; }
+    void playShow() override { ++playCalls; }
+    void stopShow() override { ++stopCalls; }
 
     const std::string reply;
     const RemoteType remoteType;
     std::atomic<int> initializeCalls{0};
     std::atomic<int> updateCalls{0};
     std::atomic<int> disconnectCalls{0};
+    std::atomic<int> playCalls{0};
+    std::atomic<int> stopCalls{0};
     std::atomic<bool> initialized{false};
     std::atomic<bool> updatingFw{false};
     std::atomic<bool> waitingForPort{false};

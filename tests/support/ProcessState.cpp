@@ -16,6 +16,7 @@
 #include "export/ZpoiGenerator.h"
 #include "props/DeviceConfig.h"
 #include "props/PreviewSettings.h"
+#include "timeline/edit/SelectionTimer.h"
 #include "ui/ColorHistory.h"
 #include "ui/Dialog.h"
 #include "ui/FavoriteColors.h"
@@ -93,6 +94,13 @@ StartState capture()
     keep(s, showEndTime);
     keep(s, musicLength);
     keep(s, mouseTime);
+    keep(s, isDeviceSync);
+    keep(s, isShowEndDragged);
+    keep(s, showMarkers);
+    keep(s, timeMarkers);
+    keep(s, snapToCursor);
+    keep(s, snapToShowStart);
+    keep(s, snapToShowEnd);
     keep(s, currentBank);
     keep(s, brightnessLevel);
     // Folders.
@@ -138,6 +146,7 @@ StartState capture()
     keep(s, maxTextureSize);
     keep(s, DeviceConfig::getCustomPreset());
     keep(s, *PreviewSettings::get());
+    keep(s, *SelectionTimer::get());
     keep(s, *ColorHistory::get());
     keep(s, *FavoriteColors::get());
     // The folders the tests point the application at.

@@ -1,5 +1,6 @@
 // Upload to props without the file system, bank erase, memory format and the identify flash.
 #include "comm/AbstractSerial.h"
+#include "comm/remote/RqMainVariables.h"
 #include "comm/zpoi/ZpoiDevice.h"
 #include "fw/Log.h"
 #include "utils/SerialUtils.h"
@@ -27,7 +28,7 @@ void ZpoiDevice::startLegacyUpload(int bank, std::string name, const ZpoiShowDat
     if (!isSpaceAvailable(pages, bank)) {
         uploadBank = bank;
         isWaiting = false;
-        outcome.finish(false, "Sequence is too large for upload to Bank " + std::to_string(bank + 1));
+        outcome.finish(false, DeviceMessage::sequenceTooLargeText(bank));
         return;
     }
     if (!beginUpload(bank))

@@ -2,6 +2,7 @@
 // stored, erase what no bank needs any more, send the new pictures and the show description, and
 // check that the new show file is really there.
 #include "comm/AbstractSerial.h"
+#include "comm/remote/RqMainVariables.h"
 #include "comm/zpoi/ZpoiDevice.h"
 #include "fw/Log.h"
 #include "utils/SerialUtils.h"
@@ -119,7 +120,7 @@ void ZpoiDevice::tUploadZpoi2Sequence(unsigned bank, std::string name, ZpoiShowD
     const uint64_t room = static_cast<uint64_t>(freeMemory) * 1024 + plan.erase.freedBytes;
     if (totalMemory >= 0 && freeMemory >= 0 && plan.needed > room) {
         KS_LOG_I(utils::getThreadPrefix() << "Show needs " << plan.needed << " bytes, the prop has " << room);
-        endOfUploadZpoi2Sequence({0, 0}, "Sequence is too large for upload to Bank " + std::to_string(bank));
+        endOfUploadZpoi2Sequence({0, 0}, DeviceMessage::sequenceTooLargeText(static_cast<int>(bank) - 1));
         return;
     }
 

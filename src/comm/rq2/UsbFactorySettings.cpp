@@ -1,0 +1,158 @@
+#include "comm/rq2/UsbFactorySettings.h"
+
+#include "comm/AbstractSerial.h"
+#include "comm/rq2/Rq2Replies.h"
+#include "fw/Log.h"
+#include "utils/SerialUtils.h"
+
+namespace ks {
+
+UsbFactorySettings::UsbFactorySettings(std::shared_ptr<Rq2Port> port, std::shared_ptr<RqMainVariables> mainVariables)
+    : RqFactorySettings(std::move(mainVariables)), port(std::move(port))
+{
+    messages = std::make_shared<ConfigMessageQueue>();
+}
+
+UsbFactorySettings::~UsbFactorySettings()
+{
+    stop();
+}
+
+void UsbFactorySettings::stop()
+{
+    workers.close();
+}
+
+std::vector<std::string> UsbFactorySettings::exchange(const std::string& command)
+{
+    if (!port || !port->serial || port->link.ended())
+        return {};
+    return rq2::replyLines(port->serial->sendAndReadLine(command));
+}
+
+void UsbFactorySettings::loadConfigInDevice()
+{
+    auto lines = exchange("clf");
+    if (lines.empty()) {
+        configLoadedInDevice = false;
+        return;
+    }
+    if (!rq2::endsWithOk(lines))
+        lines = exchange("cld");
+    configLoadedInDevice = rq2::endsWithOk(lines);
+}
+
+void UsbFactorySettings::loadParam(std::string key)
+{
+    if (!configLoadedInDevice)
+        return;
+    const auto lines = exchange("cr " + key);
+    if (lines.size() == 2 && rq2::endsWithOk(lines))
+        insertParam(key, lines[0]);
+}
+
+void UsbFactorySettings::loadUptimeCounter()
+{
+    const auto lines = exchange("trt");
+    if (lines.size() == 2 && rq2::endsWithOk(lines))
+        setRunTime(lines[0]);
+}
+
+void UsbFactorySettings::loadProductDate()
+{
+    const auto lines = exchange("trp");
+    if (lines.size() == 2 && rq2::endsWithOk(lines))
+        setProductDate(lines[0]);
+}
+
+void UsbFactorySettings::writeProductDate(int year, int month, int day)
+{
+    exchange("tst");
+    exchange(parseProductDateCommand(year, month, day));
+    loadProductDate();
+    loadUptimeCounter();
+}
+
+void UsbFactorySettings::loadConfig(std::function<void()> onDone)
+{
+    loadUptimeCounter();
+    loadProductDate();
+    messages->push("Loading configuration from device", false, 0);
+    loadConfigInDevice();
+    clear();
+    if (configLoadedInDevice) {
+        auto lines = exchange("cp");
+        if (rq2::endsWithOk(lines)) {
+            lines.pop_back();
+            std::vector<std::pair<std::string, std::string>> pairs;
+            for (const auto& line : lines) {
+                const auto pieces = utils::split(line, ":");
+                // A line without a value is skipped; the others still load.
+                if (pieces.size() >= 2)
+                    pairs.emplace_back(pieces[0], pieces[1]);
+            }
+            if (lines.empty()) {
+                messages->push("Loading configuration failed", false, 2);
+            } else {
+                messages->push("Configuration loaded", false, 0);
+                loadFromLines(pairs);
+                if (!expectedParams.empty()) {
+                    if (expectedParams == editedParams)
+                        messages->push("Config is correctly uploaded", false, 1);
+                    else
+                        messages->push("Error, upload failed", false, 2);
+                    expectedParams.clear();
+                }
+            }
+        }
+    }
+    if (onDone)
+        onDone();
+}
+
+void UsbFactorySettings::applyChanges(std::function<void()> onDone)
+{
+    if (getChangedParams().empty()) {
+        messages->push("No changes to apply", false, 0);
+        return;
+    }
+    if (!port) {
+        messages->push("The device is not connected any more", false, 2);
+        return;
+    }
+    PortSession session = port->claim();
+    if (!session.claimed()) {
+        messages->push("The device is busy, nothing was applied", false, 2);
+        return;
+    }
+    expectedParams = editedParams;
+    messages->push("Applying 0 %", false, 0);
+    const bool started = workers.start(
+        [this, session = std::move(session), onDone = std::move(onDone)](std::stop_token stop) mutable {
+            session.enter(stop);
+            tApplyChanges(stop, std::move(onDone));
+        });
+    if (!started) {
+        expectedParams.clear();
+        messages->push("The device is not connected any more", true, 2);
+    }
+}
+
+void UsbFactorySettings::tApplyChanges(const std::stop_token& stop, std::function<void()> onDone)
+{
+    const ParamMap changed = getChangedParams();
+    const float step = 100.0f / static_cast<float>(changed.size());
+    int i = 1;
+    for (const auto& [key, value] : changed) {
+        if (stop.stop_requested())
+            return;
+        messages->push("Applying " + std::to_string(static_cast<int>(static_cast<float>(i) * step)) + " %", true, 0);
+        exchange("cw " + key + "=" + value);
+        ++i;
+    }
+    exchange("csf");
+    exchange("cu");
+    loadConfig(std::move(onDone));
+}
+
+} // namespace ks

@@ -1,0 +1,175 @@
+#include "timeline/TimeControl.h"
+
+#include "comm/DeviceList.h"
+#include "core/ActionIds.h"
+#include "core/Actions.h"
+#include "core/AppClock.h"
+#include "core/Callbacks.h"
+#include "core/ViewState.h"
+#include "timeline/OscTimer.h"
+
+#include "fw/Log.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ks {
+
+TimeControl::TimeControl() : self(std::make_shared<TimeControl*>(this))
+{
+    std::weak_ptr<TimeControl*> weak = self;
+    onSetTime.add([weak](int time) {
+        if (auto control = weak.lock())
+            (*control)->onTimeJump(time);
+    });
+    onOscRunShow.add([weak](int time, int delay, int duration) {
+        if (auto control = weak.lock()) {
+            // The old timer goes first, so that its destructor's line comes before the new one's
+            // messages.
+            (*control)->oscTimer.reset();
+            (*control)->oscTimer = std::make_shared<OscTimer>(time, delay, duration);
+        }
+    });
+}
+
+TimeControl::~TimeControl() = default;
+
+void TimeControl::setup(std::shared_ptr<DeviceList> devices, std::function<void()> endCallback)
+{
+    KS_LOG_I("time controll setup ");
+    deviceList = std::move(devices);
+    showEndCallback = std::move(endCallback);
+}
+
+void TimeControl::onMouseWheel()
+{
+    lastWheelClock = appElapsedSeconds();
+}
+
+void TimeControl::update()
+{
+    if (oscTimer) {
+        oscTimer->update();
+        if (oscTimer && oscTimer->isFinished())
+            oscTimer.reset();
+    }
+
+    if (isPlaying) {
+        double played = std::floor((appElapsedSeconds() - playStartClock) * 1000.0 + 0.5);
+        currentTime = static_cast<int>(played) + playStartTime;
+        if (currentTime >= showEndTime) {
+            currentTime = showEndTime != 0 ? showStartTime : playStartTime;
+            isPlaying = false;
+            if (showEndCallback)
+                showEndCallback();
+            if (isRepeat) {
+                startPlayback();
+            } else if (showEndTime != 0 && isDeviceSync) {
+                isDeviceSync = false;
+                stopDevices();
+            }
+        }
+        bool outOfView = currentTime < visibleStartTime - 500 || currentTime > visibleEndTime;
+        if (outOfView && appElapsedSeconds() - lastWheelClock >= followPause)
+            postOnce(action::ScrollToCurrentTime);
+    }
+
+    // Device play that began before the play range starts the devices in the frame the cursor
+    // gets there.
+    if (isDeviceSync && !devicesPlaying && currentTime >= showStartTime)
+        startDevices();
+
+    if (takeAction(action::Play)) {
+        lastWheelClock = appElapsedSeconds();
+        startPlayback();
+        endDeviceSync();
+    }
+    if (takeAction(action::PlayFromStart)) {
+        currentTime = showStartTime;
+        startPlayback();
+        endDeviceSync();
+    }
+    if (takeAction(action::Pause)) {
+        isPlaying = false;
+        endDeviceSync();
+        oscTimer.reset();
+    }
+    if (takeAction(action::Stop)) {
+        isPlaying = false;
+        currentTime = playStartTime;
+        postAction(action::ScrollToCurrentTime);
+        endDeviceSync();
+        oscTimer.reset();
+    }
+    if (takeAction(action::StopToShowStart)) {
+        isPlaying = false;
+        currentTime = showStartTime;
+        postAction(action::CentreShowStart);
+        endDeviceSync();
+        oscTimer.reset();
+    }
+    if (takeAction(action::PlayWithDevices)) {
+        isDeviceSync = true;
+        resyncDevices();
+        startPlayback();
+    }
+}
+
+void TimeControl::onTimeJump(int time)
+{
+    currentTime = time;
+    playStartTime = time;
+    playStartClock = appElapsedSeconds();
+    if (isDeviceSync)
+        resyncDevices();
+}
+
+void TimeControl::startPlayback()
+{
+    isPlaying = true;
+    playStartTime = currentTime;
+    playStartClock = appElapsedSeconds();
+}
+
+void TimeControl::startDevices()
+{
+    if (deviceList)
+        for (const auto& device : deviceList->getDevices())
+            device->playShow();
+    devicesPlaying = true;
+}
+
+void TimeControl::stopDevices()
+{
+    if (deviceList)
+        for (const auto& device : deviceList->getDevices())
+            device->stopShow();
+    devicesPlaying = false;
+}
+
+void TimeControl::endDeviceSync()
+{
+    if (isDeviceSync) {
+        isDeviceSync = false;
+        stopDevices();
+    }
+}
+
+void TimeControl::resyncDevices()
+{
+    if (currentTime >= showStartTime)
+        startDevices();
+    else if (devicesPlaying)
+        stopDevices();
+}
+
+void TimeControl::postOnce(int id)
+{
+    // Asked again every frame while the cursor is out of view: one pending request is enough, and
+    // a frame loop without their taker must not pile them up.
+    auto& pending = pendingActions();
+    if (std::find(pending.begin(), pending.end(), id) == pending.end())
+        postAction(id);
+}
+
+} // namespace ks

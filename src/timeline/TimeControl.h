@@ -1,0 +1,57 @@
+#pragma once
+// The playback clock: turns application time into show time while the show plays, keeps the
+// play position inside the play range, carries out the transport actions (47 play, 48 play from
+// the start, 45 pause, 46 stop and return, 82 stop to the start, 61 play with the devices), starts
+// and stops the connected devices with the timeline and runs the timed show start. The
+// application owns one and updates it every frame; its listeners run where their emitters run,
+// on the main thread. The devices are reached through snapshots of the device list.
+#include <functional>
+#include <memory>
+
+namespace ks {
+
+class DeviceList;
+class OscTimer;
+
+class TimeControl {
+public:
+    // Listens to time jumps (onSetTime) and timed starts (onOscRunShow) for as long as it lives.
+    TimeControl();
+    ~TimeControl();
+    TimeControl(const TimeControl&) = delete;
+    TimeControl& operator=(const TimeControl&) = delete;
+
+    // `showEndCallback` runs each time playback reaches the end of the play range.
+    void setup(std::shared_ptr<DeviceList> deviceList, std::function<void()> showEndCallback = {});
+    void update();
+    // After every mouse-wheel event: the view stays where the user scrolled it for a second.
+    void onMouseWheel();
+
+    int getPlayStartTime() const { return playStartTime; }
+    bool areDevicesPlaying() const { return devicesPlaying; }
+    bool hasTimedStart() const { return oscTimer != nullptr; }
+
+    // How long a wheel scroll keeps the view from following the cursor.
+    static constexpr double followPause = 1.0;
+
+private:
+    void onTimeJump(int time);
+    void startPlayback();
+    void startDevices();
+    void stopDevices();
+    void endDeviceSync();
+    void resyncDevices();
+    void postOnce(int id);
+
+    double playStartClock = 0.0;
+    int playStartTime = 0;
+    bool devicesPlaying = false;
+    double lastWheelClock = 0.0;
+    std::shared_ptr<DeviceList> deviceList;
+    std::function<void()> showEndCallback;
+    std::shared_ptr<OscTimer> oscTimer;
+    // The queues keep their listeners after this clock is gone; they check this first.
+    std::shared_ptr<TimeControl*> self;
+};
+
+} // namespace ks
