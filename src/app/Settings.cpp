@@ -7,6 +7,8 @@
 #include "fw/Log.h"
 #include "props/DeviceConfig.h"
 #include "props/PreviewSettings.h"
+#include "ui/ColorHistory.h"
+#include "ui/FavoriteColors.h"
 #include "utils/SafeGet.h"
 
 #include <algorithm>
@@ -52,9 +54,8 @@ constexpr PreviewFlag previewFlags[] = {
 };
 constexpr const char* previewModeKey = "previewMode";
 constexpr int defaultOscPort = 65535;
-// Written by the colour history, the favourite colours and live control themselves.
-constexpr const char* colorHistoryKey = "colorHistory";
-constexpr const char* keptNodeKeys[] = {"favoriteColors", "favoriteWauColors", "liveControl"};
+// Written by live control itself, which is not wired in yet.
+constexpr const char* keptNodeKeys[] = {"liveControl"};
 
 std::string readText(const std::filesystem::path& file)
 {
@@ -221,6 +222,8 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings_, std::sha
     readValue(tree, keyCheckDevVersion, checkDevVersion);
     readValue(tree, keyCheckVersionTimestamp, checkVersionTimestamp);
     readValue(tree, keyOscStatus, oscStatus);
+    ColorHistory::get()->load(tree);
+    FavoriteColors::get()->load(tree);
     keepOwnedElsewhere(tree);
 
     int trackView = 3;
@@ -266,10 +269,6 @@ void Settings::keepOwnedElsewhere(const fw::JsonTree& tree)
     int oscPort = defaultOscPort;
     readValue(tree, keyOscLocalPort, oscPort);
     heldValues.emplace_back(keyOscLocalPort, oscPort);
-    if (tree.hasChild(colorHistoryKey))
-        heldValues.push_back(tree.getChild(colorHistoryKey));
-    else
-        heldValues.push_back(fw::JsonTree::makeArray(colorHistoryKey));
     for (const char* key : keptNodeKeys)
         if (tree.hasChild(key))
             heldValues.push_back(tree.getChild(key));
@@ -330,15 +329,27 @@ void Settings::save(bool appRunning)
             tree.addChild(fw::JsonTree(keyCheckDevVersion, true));
         if (checkVersionTimestamp > 0)
             tree.addChild(fw::JsonTree(keyCheckVersionTimestamp, checkVersionTimestamp));
-        // The OSC port comes first among the held values, then the colour values.
+        // The OSC port comes first among the held values, then the preview values; the colour
+        // lists go between them and the live control node.
         auto held = heldValues.begin();
         if (held != heldValues.end() && held->getKey() == keyOscLocalPort)
             tree.addChild(*held++);
         tree.addChild(fw::JsonTree(keyOscStatus, oscStatus));
         if (previewSettings)
             writePreview(tree);
-        for (; held != heldValues.end(); ++held)
+        bool colorsWritten = false;
+        auto writeColors = [&] {
+            tree.addChild(ColorHistory::get()->save());
+            FavoriteColors::get()->save(tree);
+            colorsWritten = true;
+        };
+        for (; held != heldValues.end(); ++held) {
+            if (!colorsWritten && held->getKey() == keptNodeKeys[0])
+                writeColors();
             tree.addChild(*held);
+        }
+        if (!colorsWritten)
+            writeColors();
         tree.write(settingsPath);
     } catch (const std::exception& e) {
         KS_LOG_E("Failed to save choreon settings." << ", exception type: " << utils::demangle(typeid(e).name())

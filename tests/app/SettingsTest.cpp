@@ -3,6 +3,8 @@
 #include "core/SettingsValues.h"
 #include "core/ViewState.h"
 #include "props/PreviewSettings.h"
+#include "ui/ColorHistory.h"
+#include "ui/FavoriteColors.h"
 #include "fw/JsonTree.h"
 #include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
@@ -197,7 +199,10 @@ TEST_F(SettingsTest, storedValuesAreAppliedAndWrittenBack)
     EXPECT_EQ(tree.getValueForKey<float>("previewPoiRpm"), 77.5f);
     EXPECT_FALSE(tree.getValueForKey<bool>("previewPlay"));
     EXPECT_EQ(tree.getValueForKey<float>("previewHoopRpm"), 90.0f);
-    EXPECT_EQ(tree.getChild("colorHistory").getNumChildren(), 1u);
+    // Red, already listed, moved to the front: written last.
+    EXPECT_EQ(tree.getChild("colorHistory").getNumChildren(), 12u);
+    EXPECT_EQ(tree.getValueForKey<float>("colorHistory.11.r"), 1.0f);
+    EXPECT_EQ(tree.getValueForKey<float>("colorHistory.11.b"), 0.0f);
     EXPECT_EQ(tree.getValueForKey<int>("favoriteColors.0.id"), 2);
     EXPECT_EQ(tree.getValueForKey<int>("liveControl.brightness"), 50);
 
@@ -208,6 +213,51 @@ TEST_F(SettingsTest, storedValuesAreAppliedAndWrittenBack)
     tree = readFile();
     EXPECT_FALSE(tree.hasChild("checkDevVersion"));
     EXPECT_FALSE(tree.hasChild("checkVersionTimestamp"));
+}
+
+TEST_F(SettingsTest, colourStoresLoadFromTheFileAndWriteTheirOwnNodes)
+{
+    // A first start: both stores keep their defaults, which write no favourites key.
+    Settings settings;
+    settings.setup(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_TRUE(FavoriteColors::get()->getColors()[13].used);
+    EXPECT_FALSE(FavoriteColors::get()->getColors()[14].used);
+    EXPECT_TRUE(FavoriteColors::get()->getWauColors()[3].used);
+    {
+        const fw::JsonTree first = readFile();
+        EXPECT_FALSE(first.hasChild("favoriteColors"));
+        EXPECT_FALSE(first.hasChild("favoriteWauColors"));
+        EXPECT_EQ(first.getChild("colorHistory").getNumChildren(), 12u);
+        EXPECT_EQ(first.getValueForKey<float>("colorHistory.11.r"), 0.0f) << "black, the most recent, last";
+    }
+
+    // Changes made in the run are what the next save writes, and the next start reads.
+    ColorHistory::get()->add(Color(0.25f, 0.5f, 0.75f));
+    FavoriteColors::get()->getColors()[18] = FavoriteColor{Color(0.1f, 0.9f, 0.3f), true};
+    FavoriteColors::get()->getWauColors()[0].used = false;
+    discreteColors = true;
+    settings.save(false);
+    const fw::JsonTree tree = readFile();
+    EXPECT_TRUE(tree.getValueForKey<bool>("discreteColors"));
+    ASSERT_EQ(tree.getChild("favoriteColors").getNumChildren(), 1u);
+    EXPECT_EQ(tree.getValueForKey<int>("favoriteColors.0.id"), 18);
+    EXPECT_FALSE(tree.hasChild("favoriteWauColors")) << "an erased default slot is not written";
+    // The colour nodes come after the preview values, once each, in the file's text.
+    const std::string text = readBytes(file());
+    const auto at = [&](const std::string& key) { return text.find("\"" + key + "\""); };
+    EXPECT_LT(at("displayVideo"), at("colorHistory"));
+    EXPECT_LT(at("colorHistory"), at("favoriteColors"));
+    EXPECT_EQ(text.find("\"colorHistory\"", at("colorHistory") + 1), std::string::npos);
+
+    FavoriteColors::get()->reset(false);
+    FavoriteColors::get()->reset(true);
+    ColorHistory::get()->colors.clear();
+    Settings again;
+    again.setup(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(FavoriteColors::get()->getColors()[18].color, Color(0.1f, 0.9f, 0.3f));
+    EXPECT_TRUE(FavoriteColors::get()->getWauColors()[0].used) << "the erased default is back";
+    ASSERT_EQ(ColorHistory::get()->colors.size(), 12u);
+    EXPECT_EQ(ColorHistory::get()->colors.front(), Color(0.25f, 0.5f, 0.75f));
 }
 
 TEST_F(SettingsTest, trackViewThreePostsNothing)

@@ -17,7 +17,9 @@
 #include "props/DeviceConfig.h"
 #include "props/PreviewSettings.h"
 #include "timeline/edit/SelectionTimer.h"
+#include "ui/ColorHistory.h"
 #include "ui/Dialog.h"
+#include "ui/FavoriteColors.h"
 #include "ui/Menu.h"
 #include "utils/Fbo.h"
 
@@ -145,6 +147,8 @@ StartState capture()
     keep(s, DeviceConfig::getCustomPreset());
     keep(s, *PreviewSettings::get());
     keep(s, *SelectionTimer::get());
+    keep(s, *ColorHistory::get());
+    keep(s, *FavoriteColors::get());
     // The folders the tests point the application at.
     keepEnv(s, "HOME");
     keepEnv(s, "XDG_DATA_HOME");
