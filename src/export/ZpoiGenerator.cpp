@@ -316,7 +316,7 @@ std::string ZpoiGenerator::getZpoiData(const std::vector<std::shared_ptr<Element
 
 std::string ZpoiGenerator::compileZpoiData(const std::vector<std::shared_ptr<ElementData>>& elements,
                                            const DeviceSegment& segment, const PlayRange& showRange,
-                                           std::string* text)
+                                           std::string* text, ZpoiCompileOutcome* outcome)
 {
     ZpoiCompiler compiler;
     TextOut out;
@@ -327,9 +327,15 @@ std::string ZpoiGenerator::compileZpoiData(const std::vector<std::shared_ptr<Ele
         *text = written ? std::move(out.text) : std::string();
     }
     if (!written) {
+        if (outcome) {
+            *outcome = {};
+        }
         return {};
     }
     compiler.finish();
+    if (outcome) {
+        *outcome = compiler.outcome();
+    }
     return std::move(compiler.output);
 }
 

@@ -34,6 +34,7 @@ class Zpoi2Cache;
 class Zpoi2imageCache;
 class ZpoiCompiler;
 struct Zpoi2Picture;
+struct ZpoiCompileOutcome;
 
 // The part of the timeline a show is made of.
 struct PlayRange {
@@ -90,10 +91,11 @@ public:
                             const PlayRange& showRange);
     // The compiled binary show of that text (what ZpoiCompiler makes of it), compiled line by
     // line as the text is written, so that no whole text is built; when `text` is given it
-    // receives the text as well. lineCount, progress and messages as for getZpoiData.
+    // receives the text as well, and `outcome` how the compile ended (as for an empty text when
+    // nothing was written). lineCount, progress and messages as for getZpoiData.
     std::string compileZpoiData(const std::vector<std::shared_ptr<ElementData>>& elements,
                                 const DeviceSegment& segment, const PlayRange& showRange,
-                                std::string* text = nullptr);
+                                std::string* text = nullptr, ZpoiCompileOutcome* outcome = nullptr);
     // Black from `earlierMs` to `laterMs`; empty when the later time is not after the earlier one.
     std::string getGapData(int laterMs, int earlierMs, const DeviceSegment& segment);
     std::string getImageData(const std::shared_ptr<ElementData>& data, const DeviceSegment& segment);
@@ -141,6 +143,10 @@ public:
     // Write the files of every generation into `debugFolder`.
     bool debugOutput = false;
     std::filesystem::path debugFolder;
+    // Upload generations keep the show text beside the compiled show: props without a file
+    // system are sent the text. Off for props that take only the compiled show, whose generation
+    // then builds no whole text. Exports and debug output always keep it.
+    bool uploadText = true;
     // The caches of this generation.
     std::shared_ptr<DataCache> cache;
     std::shared_ptr<Zpoi2imageCache> imageCache;

@@ -6,6 +6,7 @@
 #include "core/ViewState.h"
 #include "formats/DataCache.h"
 #include "formats/DataCacheList.h"
+#include "formats/ZpoiCompiler.h"
 #include "fw/Log.h"
 #include "model/Track.h"
 #include "model/TrackGroup.h"
@@ -92,6 +93,7 @@ void ZpoiGenerator::generateZpoi(const DeviceSegment& segment, int bank, int lis
     worker->groupName = trackGroup->getName();
     worker->debugOutput = Developer::debugZpoiOutput;
     worker->debugFolder = appDataDir / "debugZpoi";
+    worker->uploadText = uploadText;
     worker->cache = target;
     if (segment.zpoi2)
         worker->imageCache = caches.ensureImageCache(segment);
@@ -184,13 +186,25 @@ void ZpoiGenerator::tGenerateZpoi(DeviceSegment segment)
         turn = std::unique_lock<std::mutex>(cache->generationMutex);
     KS_LOG_I(utils::getThreadPrefix() << "New thread for Zpoi generator...");
     lineCount = 0;
-    const std::string text = getZpoiData(getExportableElements(segment), segment, range);
-    // A stopped generation leaves its cache and the folders as they were.
-    if (stopRequested())
-        return;
-    if (cache)
-        cache->setZpoiData(text, lineCount);
-    if (debugOutput || exportMode)
+    const bool files = debugOutput || exportMode;
+    const auto elements = getExportableElements(segment);
+    std::string text;
+    if (cache && cache->compilesZpoi()) {
+        // Compiled while it is written: the text is only built when someone reads it.
+        ZpoiCompileOutcome outcome;
+        std::string binary = compileZpoiData(elements, segment, range, files || uploadText ? &text : nullptr, &outcome);
+        // A stopped generation leaves its cache and the folders as they were.
+        if (stopRequested())
+            return;
+        cache->setCompiledZpoiData(std::move(binary), files ? text : std::move(text), lineCount, outcome);
+    } else {
+        text = getZpoiData(elements, segment, range);
+        if (stopRequested())
+            return;
+        if (cache)
+            cache->setZpoiData(text, lineCount);
+    }
+    if (files)
         exportZpoiFiles(text, segment);
     finishRun();
 }

@@ -47,32 +47,39 @@ void DataCache::clearFailureLocked()
 
 void ZpoiCache::setZpoiData(const std::string& text, int lineCount)
 {
-    // The compile runs outside the lock: readers of an older state are not held up.
-    std::string compiled;
-    bool compileFailed = false;
-    int code = 0;
-    const bool compile = segment.hardware.isZpoi();
-    if (compile) {
-        ZpoiCompiler compiler(text);
-        compiled = std::move(compiler.output);
-        compileFailed = compiler.failed;
-        code = compiler.resultCode;
+    if (!compilesZpoi()) {
+        setCompiledZpoiData({}, text, lineCount, {});
+        return;
     }
-    if (compileFailed)
-        KS_LOG_E("Zpoi show not compiled, result code " << code);
+    // The compile runs outside the lock: readers of an older state are not held up.
+    ZpoiCompiler compiler(text);
+    setCompiledZpoiData(std::move(compiler.output), text, lineCount, compiler.outcome());
+}
 
+bool ZpoiCache::compilesZpoi() const
+{
+    return segment.hardware.isZpoi();
+}
+
+void ZpoiCache::setCompiledZpoiData(std::string compiled, std::string text, int lineCount,
+                                    const ZpoiCompileOutcome& outcome)
+{
+    if (outcome.failed) {
+        KS_LOG_E("Zpoi show not compiled, result code " << outcome.resultCode);
+        // Nothing truncated may reach a prop.
+        compiled.clear();
+    }
     const float pages = static_cast<float>(static_cast<int>(std::ceil(static_cast<float>(lineCount) / 256.0f)));
     {
         std::lock_guard<std::mutex> lock(mutex);
-        zpoiText = text;
-        if (compile)
-            binary = std::move(compiled);
+        zpoiText = std::move(text);
+        binary = std::move(compiled);
         pageCount = static_cast<int>(std::ceil(pages / 256.0f) * 256.0f);
         blockPages = static_cast<int>(std::ceil(pages / 126.0f) * 128.0f);
         clearFailureLocked();
-        if (compileFailed) {
-            failure = "the show could not be compiled (code " + std::to_string(code) + ")";
-            resultCode = code;
+        if (outcome.failed) {
+            failure = "the show could not be compiled (code " + std::to_string(outcome.resultCode) + ")";
+            resultCode = outcome.resultCode;
             failed = true;
         }
     }
@@ -123,7 +130,7 @@ std::string ZpoiCache::getRqvData()
 bool ZpoiCache::isEmpty() const
 {
     std::lock_guard<std::mutex> lock(mutex);
-    return failed || zpoiText.empty();
+    return failed || (zpoiText.empty() && binary.empty());
 }
 
 // --- Zpoi2Cache --------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 // and `bank`; those are atomic, and every other field is read and written under the cache's own
 // mutex. A reader takes the data once `done` is set.
 #include "formats/QsfCommand.h"
+#include "formats/ZpoiCompiler.h"
 #include "fw/JsonTree.h"
 #include "images/ImageKey.h"
 #include "props/DeviceSegment.h"
@@ -30,6 +31,13 @@ public:
     DataCache& operator=(const DataCache&) = delete;
 
     virtual void setZpoiData(const std::string& text, int lineCount) {}
+    // The cache compiles the show text it is given (pixel hardware): a generator may then hand
+    // it the compiled show instead, through setCompiledZpoiData.
+    virtual bool compilesZpoi() const { return false; }
+    // Stores a show compiled while its text was written, with that compile's outcome; `text` may
+    // be empty when nobody needs it. Otherwise as setZpoiData.
+    virtual void setCompiledZpoiData(std::string binary, std::string text, int lineCount,
+                                     const ZpoiCompileOutcome& outcome) {}
     virtual void setQsfData(const QsfCommandList& list) {}
     virtual std::string getZpoiData() const { return {}; }
     virtual QsfCommandList getQsfData() const { return {}; }
@@ -78,6 +86,10 @@ public:
     // Stores the text, compiles it for pixel hardware, derives the page counts, marks done. A
     // compile that fails marks the cache failed with the compiler's code.
     void setZpoiData(const std::string& text, int lineCount) override;
+    bool compilesZpoi() const override;
+    // A failed outcome marks the cache failed with the compiler's code and drops the bytes.
+    void setCompiledZpoiData(std::string binary, std::string text, int lineCount,
+                             const ZpoiCompileOutcome& outcome) override;
     std::string getZpoiData() const override;
     int getPageCount() const override;
     int getBlockPages() const override;
@@ -85,6 +97,7 @@ public:
     // The compiled show under a fresh sequence UID (kept in the cache as well); empty, with no
     // UID made, when there is no compiled show or the compile failed.
     std::string getRqvData() override;
+    // No show: a failed one, or neither text nor compiled show.
     bool isEmpty() const override;
 
 private:

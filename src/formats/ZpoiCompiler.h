@@ -22,6 +22,12 @@ std::string makeSequenceUidText(int kind);
 using SequenceUidClock = std::function<void(uint64_t& seconds, uint64_t& nanoseconds)>;
 void setSequenceUidClock(SequenceUidClock clock);
 
+// How a compile ended, as a data cache keeps it beside the compiled show.
+struct ZpoiCompileOutcome {
+    bool failed = false;
+    int resultCode = 0;
+};
+
 class ZpoiCompiler;
 // Compiles the complete lines of the chunk the compiler is fed into `output`, starting the show
 // on the first call; 0 on success, else -1 .. -4.
@@ -59,6 +65,7 @@ public:
     // bytes are dropped so that nothing truncated can ever reach a device.
     bool failed = false;
     int resultCode = 0;
+    ZpoiCompileOutcome outcome() const { return {failed, resultCode}; }
 
     // Packed pixel: hue (0..179) in bits 0-7, saturation in 8-15, value in 16-23.
     static uint32_t rgbToHsv(uint32_t rgb);

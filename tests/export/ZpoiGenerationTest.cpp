@@ -2,6 +2,7 @@
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "formats/DataCache.h"
+#include "formats/ZpoiCompiler.h"
 #include "export/ZpoiGenerator.h"
 #include "elements/RqGradientElement.h"
 #include "elements/RqSolidElement.h"
@@ -103,11 +104,12 @@ protected:
     }
 
     // One pixel prop of 80 LEDs: an element ending where the play range starts, then two.
-    std::shared_ptr<TrackGroup> makeGroup(const std::string& name, std::vector<AbstractElementRef> elements = {})
+    std::shared_ptr<TrackGroup> makeGroup(const std::string& name, std::vector<AbstractElementRef> elements = {},
+                                          int leds = 80)
     {
         auto group = std::make_shared<TrackGroup>(&area, &clip);
         DeviceConfig model;
-        model.segments = {pixelStrip(80)};
+        model.segments = {pixelStrip(leds)};
         group->setDeviceConfig(model);
         group->setName(name);
         if (elements.empty())
@@ -152,6 +154,97 @@ TEST_F(ZpoiGeneration, anUploadGenerationFillsTheGroupsCache)
     EXPECT_EQ(countOf(text, "*K\n"), 3u);
     EXPECT_GT(cache->getBinarySize(), 8u);
     EXPECT_TRUE(fs::is_empty(exportFolder)) << "an upload writes no files";
+}
+
+// UIDs carry five random bits in their fourth byte; the rest comes from the fixed clock.
+std::string withoutRandomBits(std::string show)
+{
+    if (show.size() > 3)
+        show[3] = char(show[3] & 0x03);
+    return show;
+}
+
+TEST_F(ZpoiGeneration, anUploadWithoutTextStoresTheShowAnExportCompiles)
+{
+    setSequenceUidClock([](uint64_t& seconds, uint64_t& nanoseconds) {
+        seconds = 1700000000;
+        nanoseconds = 250000000;
+    });
+    auto gradientAt = [](int32_t start, int32_t end, Color from, Color to) {
+        auto e = std::make_shared<RqGradientElement>(from, to);
+        e->setTimes(start, end);
+        return e;
+    };
+    struct Show {
+        int leds;
+        std::vector<AbstractElementRef> elements;
+    };
+    const Show shows[] = {
+        {80, {}},
+        {1, {solidAt(1500, 2500), gradientAt(2500, 7000, Color(1, 1, 0), Color(0, 0, 1))}},
+        {300,
+         {gradientAt(900, 4000, Color(1, 0, 0), Color(0, 1, 0)), solidAt(4000, 4100, Color(0.2f, 0.4f, 0.6f)),
+          gradientAt(5000, 12000, Color(0, 0, 0), Color(1, 1, 1))}},
+    };
+    for (size_t i = 0; i < std::size(shows); ++i) {
+        SCOPED_TRACE(i);
+        auto group = makeGroup("Show", shows[i].elements, shows[i].leds);
+        const DeviceSegment segment = DeviceConfig(group->getDeviceConfig()).mergeSegments();
+        ZpoiGenerator upload(group);
+        upload.uploadText = false;
+        upload.generateZpoi(segment, 0, 0);
+        ASSERT_TRUE(waitFor([&] { return upload.isDone(); }));
+
+        const fs::path folder = exportFolder / std::to_string(i);
+        fs::create_directories(folder);
+        ZpoiGenerator exporter;
+        exporter.exportGroup(group, folder, false);
+        ASSERT_TRUE(waitFor([&] { return exporter.isDone(); }));
+        const auto made = entriesOf(folder);
+        ASSERT_EQ(made.size(), 1u);
+        const std::string text = readFile(made[0] / (made[0].filename().string() + ".zpoi"));
+        ASSERT_EQ(text.rfind("*L", 0), 0u);
+
+        auto cache = group->getDataCacheList().getCache(segment);
+        ASSERT_TRUE(cache);
+        EXPECT_TRUE(cache->done);
+        EXPECT_FALSE(cache->failed);
+        EXPECT_FALSE(cache->isEmpty());
+        EXPECT_EQ(cache->getZpoiData(), "") << "no text was wanted";
+        // What the cache makes of the exported text, counts included.
+        ZpoiCache expected(segment, 0);
+        expected.setZpoiData(text, std::stoi(text.substr(2)));
+        EXPECT_GT(expected.getBinarySize(), 8u);
+        EXPECT_EQ(cache->getBinarySize(), expected.getBinarySize());
+        EXPECT_EQ(cache->getPageCount(), expected.getPageCount());
+        EXPECT_EQ(cache->getBlockPages(), expected.getBlockPages());
+        EXPECT_EQ(withoutRandomBits(cache->getRqvData()), withoutRandomBits(expected.getRqvData()));
+    }
+    setSequenceUidClock({});
+}
+
+TEST_F(ZpoiGeneration, aShowThatDoesNotCompileLeavesNothingToUpload)
+{
+    // Columns of more than 1024 LEDs are more than a prop takes.
+    for (bool text : {false, true}) {
+        SCOPED_TRACE(text ? "with text" : "binary only");
+        auto group = makeGroup("Tall", {}, 1030);
+        const DeviceSegment segment = pixelStrip(1030);
+        ZpoiGenerator generator(group);
+        generator.uploadText = text;
+        generator.generateZpoi(segment, 0, 0);
+        ASSERT_TRUE(waitFor([&] { return generator.isDone(); }));
+        auto cache = group->getDataCacheList().getCache(segment);
+        ASSERT_TRUE(cache);
+        EXPECT_TRUE(cache->done);
+        EXPECT_TRUE(cache->failed);
+        EXPECT_EQ(cache->resultCode, -4);
+        EXPECT_EQ(cache->getFailure(), "the show could not be compiled (code -4)");
+        EXPECT_TRUE(cache->isEmpty());
+        EXPECT_EQ(cache->getBinarySize(), 0u);
+        EXPECT_EQ(cache->getRqvData(), "");
+        EXPECT_EQ(cache->progress, -1);
+    }
 }
 
 TEST_F(ZpoiGeneration, theDebugSwitchWritesEveryGenerationIntoTheDataFolder)

@@ -43,13 +43,16 @@ protected:
         std::string text;
         std::string binary;
         int lines = 0;
+        ZpoiCompileOutcome outcome;
     };
     Made byText(const test::GeneratedShow& show)
     {
         ZpoiGenerator generator;
         Made made;
         made.text = generator.getZpoiData(show.elements, show.segment, show.range);
-        made.binary = ZpoiCompiler(made.text).output;
+        const ZpoiCompiler compiler(made.text);
+        made.binary = compiler.output;
+        made.outcome = compiler.outcome();
         made.lines = generator.lineCount;
         return made;
     }
@@ -65,9 +68,12 @@ TEST_F(ZpoiStream, streamedBinaryEqualsTheCompiledText)
         complete += expected.binary.empty() ? 0 : 1;
 
         ZpoiGenerator alone;
-        EXPECT_EQ(withoutRandomBits(alone.compileZpoiData(show.elements, show.segment, show.range)),
+        ZpoiCompileOutcome outcome{true, 99};
+        EXPECT_EQ(withoutRandomBits(alone.compileZpoiData(show.elements, show.segment, show.range, nullptr, &outcome)),
                   withoutRandomBits(expected.binary));
         EXPECT_EQ(alone.lineCount, expected.lines);
+        EXPECT_EQ(outcome.failed, expected.outcome.failed);
+        EXPECT_EQ(outcome.resultCode, expected.outcome.resultCode);
 
         ZpoiGenerator both;
         std::string text = "left over";
