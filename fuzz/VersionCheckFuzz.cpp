@@ -4,7 +4,7 @@
 // the application's, and version texts compare as a strict order.
 #include "FuzzSupport.h"
 
-#include "app/UpdateChecker.h"
+#include "gui/UpdateChecker.h"
 #include "core/ActionIds.h"
 #include "core/Actions.h"
 #include "core/Constants.h"

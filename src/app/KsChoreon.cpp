@@ -7,7 +7,7 @@
 #include "app/Cursor.h"
 #include "core/Developer.h"
 #include "app/Settings.h"
-#include "app/UpdateChecker.h"
+#include "gui/UpdateChecker.h"
 #include "core/Callbacks.h"
 #include "core/ViewState.h"
 #include "comm/DeviceList.h"
@@ -25,8 +25,11 @@
 
 namespace ks {
 
-KsChoreon::KsChoreon()
-    : zpoiExporter(std::make_shared<ZpoiGenerator>())
+KsChoreon::KsChoreon() : KsChoreon(Options()) {}
+
+KsChoreon::KsChoreon(Options options_)
+    : options(std::move(options_)),
+      zpoiExporter(std::make_shared<ZpoiGenerator>())
 {
 }
 
@@ -180,7 +183,8 @@ void KsChoreon::postSetup()
 
     KS_LOG_I("constructing Settings...");
     settings = std::make_shared<Settings>();
-    updateChecker = std::make_shared<UpdateChecker>();
+    updateChecker = std::make_shared<UpdateChecker>(options.updateCheck);
+    updateChecker->start();
     // May post the offer to restore the last autosave.
     settings->setup(PreviewSettings::get(), trackList, nullptr, nullptr);
     filesystem.setDirectories();
