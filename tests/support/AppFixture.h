@@ -60,7 +60,11 @@ protected:
     TempDataDir data;
     FakeClock clock{1.0};
     // The update check stays on this machine: nothing listens on port 1, so it fails at once.
-    KsChoreon::Options options{{.url = "http://127.0.0.1:1/ksupdate/version.json"}};
+    KsChoreon::Options options = [] {
+        KsChoreon::Options o;
+        o.updateCheck.url = "http://127.0.0.1:1/ksupdate/version.json";
+        return o;
+    }();
     std::unique_ptr<KsChoreon> app;
     // The log file of this run.
     std::filesystem::path logFile;

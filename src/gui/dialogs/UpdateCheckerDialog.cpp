@@ -11,6 +11,8 @@
 #include "fw/Log.h"
 #include "fw/Net.h"
 
+#include <cmath>
+
 namespace ks {
 
 namespace {
@@ -49,19 +51,29 @@ UpdateCheckerChangelogContent::~UpdateCheckerChangelogContent() = default;
 std::vector<std::string> UpdateCheckerChangelogContent::wrapLines(const std::string& text, float maxWidth)
 {
     std::vector<std::string> out;
+    const float spaceWidth = measure(" ");
     size_t start = 0;
     while (start < text.size()) {
         const size_t feed = text.find('\n', start);
         const size_t end = feed == std::string::npos ? text.size() : feed;
         const std::vector<std::string> words = utils::split(text.substr(start, end - start), " \r");
         std::string line;
+        // Widths add up glyph by glyph, so the line is not measured again for every word; only
+        // a sum close to the limit is checked on the whole text.
+        float lineWidth = 0.0f;
         for (const std::string& word : words) {
+            const float wordWidth = measure(word);
+            float width = lineWidth + wordWidth;
+            if (!line.empty() && std::abs(width - maxWidth) < 2.0f)
+                width = measure(line + word);
             // A word wider than the width alone leaves no empty line before it.
-            if (!line.empty() && measure(line + word) > maxWidth) {
+            if (!line.empty() && width > maxWidth) {
                 out.push_back(line);
                 line.clear();
+                lineWidth = 0.0f;
             }
             line += word + " ";
+            lineWidth += wordWidth + spaceWidth;
         }
         out.push_back(line);
         if (feed == std::string::npos)
