@@ -8,13 +8,15 @@
 #include "utils/SafeGet.h"
 #include "utils/SerialUtils.h"
 
-#include "fw/Assets.h"
 #include "fw/Log.h"
 #include "fw/Net.h"
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <stdexcept>
 
 namespace ks {
 namespace {
@@ -82,7 +84,12 @@ fw::JsonTree UpdateChecker::loadDataFromWeb(const Options& options, const std::s
         const std::filesystem::path local = options.dataDir / "version.json";
         std::error_code ec;
         if (!options.dataDir.empty() && std::filesystem::exists(local, ec)) {
-            text = fw::loadFile(local)->text();
+            std::ifstream in(local, std::ios::binary);
+            if (!in)
+                throw std::runtime_error("cannot open " + local.string());
+            std::ostringstream data;
+            data << in.rdbuf();
+            text = data.str();
         } else {
             fw::net::GetOptions get;
             get.timeout = options.timeout;
