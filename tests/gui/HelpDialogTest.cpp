@@ -24,6 +24,13 @@ protected:
         DialogFixture::TearDown();
     }
 
+    // The interface font is an asset too: loaded before the root moves to the test's folder.
+    void useAssets(const fs::path& root)
+    {
+        Draw::getFont(0, 13.0f);
+        fw::setAssetsRoot(root);
+    }
+
     std::shared_ptr<HelpDialog> open()
     {
         auto d = std::make_shared<HelpDialog>(HelpDialog::makeFormat());
@@ -55,7 +62,7 @@ TEST_F(HelpDialogTest, aLongTextScrollsVerticallyOnly)
         for (int i = 0; i < 80; ++i)
             out << "line " << i << "\n";
     }
-    fw::setAssetsRoot(root);
+    useAssets(root);
     auto d = open();
     const Help& help = *d->content;
     EXPECT_GT(help.size.x, 400.0f);
@@ -69,7 +76,7 @@ TEST_F(HelpDialogTest, aLongTextScrollsVerticallyOnly)
 TEST_F(HelpDialogTest, aMissingHelpTextGivesAnEmptyPage)
 {
     fs::create_directories(data.root() / "empty");
-    fw::setAssetsRoot(data.root() / "empty");
+    useAssets(data.root() / "empty");
     auto d = open();
     EXPECT_TRUE(d->content->helpText.empty());
     EXPECT_EQ(d->content->size, vec2(50.0f, 40.0f + d->content->lineHeight));
