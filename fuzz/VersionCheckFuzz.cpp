@@ -4,7 +4,7 @@
 // the application's, and version texts compare as a strict order.
 #include "FuzzSupport.h"
 
-#include "app/UpdateChecker.h"
+#include "gui/UpdateChecker.h"
 #include "core/ActionIds.h"
 #include "core/Actions.h"
 #include "core/Constants.h"
@@ -32,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const fw::JsonTree::ExcParse&) {
         return 0;
     }
-    if (!document.hasChild("dev") || !document.hasChild("stable"))
+    // Accepted in any letter case, as the fetch accepts them.
+    if (!document.hasChild("dev", true) || !document.hasChild("stable", true))
         return 0;
     for (int stamp : {0, INT_MIN, INT_MAX, -1}) {
         for (bool dev : {false, true}) {

@@ -119,6 +119,49 @@ void setRunner(Runner runner)
     customRunner = std::move(runner);
 }
 
+bool openInBrowser(const std::string& url)
+{
+    const std::vector<std::string> argv = {"xdg-open", url};
+    {
+        std::lock_guard lock(runnerMutex);
+        if (customRunner) {
+            Runner runner = customRunner;
+            return runner(argv).exitCode == 0;
+        }
+    }
+    std::vector<char*> args;
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    // The browser may run for hours: a middle process starts it and ends at once, so nothing is
+    // left to wait for and no zombie stays behind. Only exec-safe calls after the fork.
+    const pid_t middle = fork();
+    if (middle < 0) {
+        KS_LOG_E("Could not start the web browser, errno " << errno);
+        return false;
+    }
+    if (middle == 0) {
+        setsid();
+        const pid_t browser = fork();
+        if (browser == 0) {
+            const int devNull = open("/dev/null", O_RDWR);
+            if (devNull >= 0) {
+                dup2(devNull, STDIN_FILENO);
+                dup2(devNull, STDOUT_FILENO);
+                dup2(devNull, STDERR_FILENO);
+            }
+            execvp(args[0], args.data());
+            _exit(127);
+        }
+        _exit(browser < 0 ? 1 : 0);
+    }
+    int status = 0;
+    while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 std::filesystem::path chooseFolder(const std::filesystem::path& startFolder, const std::string& title)
 {
     std::vector<std::string> argv = {"zenity", "--file-selection", "--directory"};

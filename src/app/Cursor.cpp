@@ -55,6 +55,7 @@ Cursor* Cursor::get()
 
 Cursor::Cursor()
 {
+    systemPointerHook = [] { Cursor::reset(); };
     attach();
 }
 

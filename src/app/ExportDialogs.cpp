@@ -1,6 +1,6 @@
 #include "app/ExportDialogs.h"
 
-#include "app/FileChoosers.h"
+#include "gui/FileChoosers.h"
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "export/RqExport.h"

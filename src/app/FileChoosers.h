@@ -1,17 +1,3 @@
 #pragma once
-// The native file and folder choosers. Only the application asks the user where to write: the
-// exports and the image store below it take the chosen path as an argument. Main thread.
-#include <filesystem>
-#include <string>
-#include <vector>
-
-namespace ks::utils {
-
-// The file chosen in the save dialog, or an empty path when the user cancels. Like every
-// chooser here, it shows the system pointer first.
-std::filesystem::path getSaveFilePath(const std::filesystem::path& initialPath,
-                                      const std::vector<std::string>& extensions);
-// The folder chosen in the folder dialog, or an empty path when the user cancels.
-std::filesystem::path getFolderPath(const std::filesystem::path& startFolder);
-
-} // namespace ks::utils
+// The choosers live with the dialogs that ask the user, in gui/.
+#include "gui/FileChoosers.h"

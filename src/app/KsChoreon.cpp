@@ -8,7 +8,7 @@
 #include "app/ExportDialogs.h"
 #include "core/Developer.h"
 #include "app/Settings.h"
-#include "app/UpdateChecker.h"
+#include "gui/UpdateChecker.h"
 #include "core/Callbacks.h"
 #include "core/ViewState.h"
 #include "comm/DeviceList.h"
@@ -26,8 +26,11 @@
 
 namespace ks {
 
-KsChoreon::KsChoreon()
-    : zpoiExporter(std::make_shared<ZpoiGenerator>())
+KsChoreon::KsChoreon() : KsChoreon(Options()) {}
+
+KsChoreon::KsChoreon(Options options_)
+    : options(std::move(options_)),
+      zpoiExporter(std::make_shared<ZpoiGenerator>())
 {
 }
 
@@ -186,7 +189,8 @@ void KsChoreon::postSetup()
 
     KS_LOG_I("constructing Settings...");
     settings = std::make_shared<Settings>();
-    updateChecker = std::make_shared<UpdateChecker>();
+    updateChecker = std::make_shared<UpdateChecker>(options.updateCheck);
+    updateChecker->start();
     // May post the offer to restore the last autosave.
     settings->setup(PreviewSettings::get(), trackList, nullptr, nullptr);
     filesystem.setDirectories();

@@ -4,6 +4,7 @@
 #include "app/Keyboard.h"
 #include "export/RqExport.h"
 #include "files/Filesystem.h"
+#include "gui/UpdateChecker.h"
 #include "model/TrackList.h"
 #include "timeline/TimeControl.h"
 #include "fw/App.h"
@@ -19,7 +20,6 @@ namespace ks {
 class DeviceList;
 class Cursor;
 class Settings;
-class UpdateChecker;
 class ZpoiGenerator;
 
 class KsChoreon : public fw::App {
@@ -33,7 +33,13 @@ public:
         StateRunning = 4,
     };
 
+    struct Options {
+        // Where the update check looks; tests point it at a local server.
+        UpdateChecker::Options updateCheck;
+    };
+
     KsChoreon();
+    explicit KsChoreon(Options options);
     ~KsChoreon() override;
 
     // Before the window exists: the borderless 700 x 400 splash, centred on the first display.
@@ -62,6 +68,7 @@ public:
     double getLastLeftClickTime() const { return lastLeftClickTime; }
     double getLastInputTime() const { return lastInputTime; }
     const std::vector<std::string>& getPendingCmdArgs() const { return commandLineArgs; }
+    std::shared_ptr<UpdateChecker> getUpdateChecker() const { return updateChecker; }
 
 private:
     void postSetup();
@@ -80,10 +87,12 @@ private:
     // Made first and destroyed last: its destructor writes the final log line.
     Filesystem filesystem;
     Keyboard keyboard;
+    Options options;
     Cursor* cursor = nullptr;
     // Managers made by postSetup.
     std::shared_ptr<DeviceList> deviceList;
     std::shared_ptr<Settings> settings;
+    // Fetches at start-up; polled every frame just before the actions are dispatched.
     std::shared_ptr<UpdateChecker> updateChecker;
     // The playback clock; set up with the device list in the post-setup step.
     TimeControl timeControl;

@@ -9,6 +9,7 @@
 #include "core/Developer.h"
 #include "app/KsChoreon.h"
 #include "app/Settings.h"
+#include "gui/UpdateChecker.h"
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "comm/DeviceList.h"
@@ -42,6 +43,8 @@ void KsChoreon::updateRunning()
     cursor->update();
     if (deviceList)
         deviceList->updateDevices();
+    if (updateChecker)
+        updateChecker->update();
     dispatchActions();
 }
 
@@ -187,6 +190,8 @@ void KsChoreon::cleanup()
 {
     // Generations still running stop first: their workers use the log and the status line.
     ZpoiGenerator::stopAll();
+    if (updateChecker)
+        updateChecker->stop();
     // A clean exit: the next start offers the autosave only when it holds unsaved changes.
     if (settings)
         settings->save(false);

@@ -4,7 +4,6 @@
 #include "files/PathUtils.h"
 #include "fw/Log.h"
 
-#include <regex>
 
 namespace fs = std::filesystem;
 
@@ -14,13 +13,6 @@ namespace {
 
 const char* const logPattern = "Choreon.%Y.%m.%d-%H.%M-%S.log";
 constexpr size_t keptLogFiles = 10;
-
-// Only names the log pattern makes are ours to delete; other files in the folder stay.
-bool isLogFileName(const std::string& name)
-{
-    static const std::regex re(R"(choreon\.\d{4}\.\d{2}\.\d{2}-\d{2}\.\d{2}-\d{2}\.log)", std::regex::icase);
-    return std::regex_match(name, re);
-}
 
 } // namespace
 
@@ -40,7 +32,8 @@ void KsChoreon::makeLog()
         if (!it->is_regular_file(typeEc) || typeEc)
             continue;
         const fs::path& p = it->path();
-        if (isLogFileName(p.filename().string()) && p.filename() != current.filename())
+        // Only names the log pattern makes are ours to delete; other files in the folder stay.
+        if (utils::isLogFileName(p.filename().string()) && p.filename() != current.filename())
             files.push_back(p);
     }
     if (ec)

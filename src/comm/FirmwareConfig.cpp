@@ -1,4 +1,5 @@
 #include "comm/FirmwareConfig.h"
+#include "core/FirmwarePackage.h"
 
 #include "comm/zpoi/ZpoiReplies.h"
 
@@ -206,6 +207,7 @@ void FirmwareConfig::loadFirmwareData(const fw::JsonTree& doc)
     LoadLog log(doc);
     log.text << "\n- - ----> Load firmware config <---- - -\n";
     timestamp = readKey<int>(doc, "timestamp", 0);
+    firmwarePackageText = "Firmware package: " + std::to_string(timestamp);
     log.text << "timestamp: " << timestamp << "\n";
 
     log.version("rq2firmware", rq2Firmware);

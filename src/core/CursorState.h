@@ -4,6 +4,7 @@
 // per frame.
 #include "fw/Geometry.h"
 
+#include <functional>
 #include <string>
 
 namespace ks {
@@ -29,5 +30,10 @@ extern TooltipRequest tooltipRequest;
 // Widgets call it on every mouse move over their hover area; the same text and rectangle again
 // leave a shown tooltip as it is.
 void requestTooltip(const std::string& text, const Rectf& rect);
+
+// Native dialogs need the system pointer: the arrow type at once, and the pointer shown before
+// the dialog opens through the hook the cursor installs (none before the cursor exists).
+void showSystemPointer();
+extern std::function<void()> systemPointerHook;
 
 } // namespace ks

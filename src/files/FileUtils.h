@@ -1,6 +1,6 @@
 #pragma once
 // File and path helpers of the project files: numbered variants of a picture's file name and
-// random names for temporary folders. The choosers that ask the user are in app/FileChoosers.h.
+// random names for temporary folders. The choosers that ask the user are in gui/FileChoosers.h.
 #include <cstddef>
 #include <filesystem>
 #include <string>

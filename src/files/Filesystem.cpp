@@ -48,6 +48,11 @@ fs::path Filesystem::homeDir()
     return fs::path("/");
 }
 
+fs::path Filesystem::documentsDir()
+{
+    return homeDir() / "Documents";
+}
+
 Filesystem::Filesystem()
 {
     // XDG asks to ignore a relative XDG_DATA_HOME.

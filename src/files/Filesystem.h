@@ -33,6 +33,8 @@ public:
 
     // The user's home folder ($HOME, else the password database).
     static std::filesystem::path homeDir();
+    // The user's Documents folder (in the home folder), where copies for the user start.
+    static std::filesystem::path documentsDir();
 
 private:
     void makeTmpDir();

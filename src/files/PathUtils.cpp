@@ -1,5 +1,7 @@
 #include "files/PathUtils.h"
 
+#include <regex>
+
 #include "files/FileUtils.h"
 
 #include "fw/Image.h"
@@ -150,6 +152,12 @@ bool comparePaths(const fs::path& a, const fs::path& b)
 void sortPaths(std::vector<fs::path>& paths)
 {
     std::sort(paths.begin(), paths.end(), comparePaths);
+}
+
+bool isLogFileName(const std::string& name)
+{
+    static const std::regex re(R"(choreon\.\d{4}\.\d{2}\.\d{2}-\d{2}\.\d{2}-\d{2}\.log)", std::regex::icase);
+    return std::regex_match(name, re);
 }
 
 fs::path toPath(const std::string& text)

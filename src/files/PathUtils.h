@@ -27,6 +27,10 @@ std::filesystem::path uniqueFileName(const std::filesystem::path& path);
 bool comparePaths(const std::filesystem::path& a, const std::filesystem::path& b);
 void sortPaths(std::vector<std::filesystem::path>& paths);
 
+// A name the dated log files get ("Choreon.2024.05.01-10.30-05.log", any letter case): only
+// these are the application's logs in the "logs" folder.
+bool isLogFileName(const std::string& name);
+
 // The path of a text that is well-formed UTF-8, else the empty path: stored or passed text in
 // another encoding must not turn into some other file's name.
 std::filesystem::path toPath(const std::string& text);

@@ -3,7 +3,7 @@
 
 #include "app/Cursor.h"
 #include "app/ExportDialogs.h"
-#include "app/FileChoosers.h"
+#include "gui/FileChoosers.h"
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "elements/RqSolidElement.h"

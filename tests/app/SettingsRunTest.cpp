@@ -50,6 +50,9 @@ protected:
     // its settings as running, then ends it with `signal`.
     void runAndEnd(int signal)
     {
+        // A local version document keeps the update check off the network.
+        fs::create_directories(data.appData());
+        std::ofstream(data.appData() / "version.json") << R"({"stable": {"version": "4.5"}, "dev": {"version": "4.5"}})";
         const char* binary = KS_APP_BINARY;
         std::vector<char*> argv = {const_cast<char*>(binary), nullptr};
         pid_t pid = 0;

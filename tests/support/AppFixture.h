@@ -30,7 +30,7 @@ protected:
     // Makes and starts the application; its first frame draws the splash.
     void start(std::vector<std::string> args = {"KsChoreon"})
     {
-        app = std::make_unique<KsChoreon>();
+        app = std::make_unique<KsChoreon>(options);
         app->setClock(clock.fn());
         ASSERT_TRUE(app->startUp("KsChoreon", std::move(args), KsChoreon::prepareSettings));
         logFile = fw::log::currentLogFile();
@@ -59,6 +59,12 @@ protected:
 
     TempDataDir data;
     FakeClock clock{1.0};
+    // The update check stays on this machine: nothing listens on port 1, so it fails at once.
+    KsChoreon::Options options = [] {
+        KsChoreon::Options o;
+        o.updateCheck.url = "http://127.0.0.1:1/ksupdate/version.json";
+        return o;
+    }();
     std::unique_ptr<KsChoreon> app;
     // The log file of this run.
     std::filesystem::path logFile;

@@ -5,6 +5,7 @@
 #include "core/CbQueue.h"
 #include "app/Cursor.h"
 #include "core/Developer.h"
+#include "core/FirmwarePackage.h"
 #include "core/KeyPriority.h"
 #include "core/SettingsValues.h"
 #include "core/StatusMessages.h"
@@ -126,6 +127,7 @@ StartState capture()
     keep(s, checkDevVersion);
     keep(s, oscStatus);
     keep(s, checkVersionTimestamp);
+    keep(s, firmwarePackageText);
     keep(s, globTrackView);
     keep(s, globTrackViewOption);
     keep(s, lastAutosaveTime);

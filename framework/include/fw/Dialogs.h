@@ -30,7 +30,12 @@ struct RunResult {
 // standard error is discarded.
 RunResult run(const std::vector<std::string>& argv);
 
-// Test seam: every dialog goes through `runner` instead of `run`; an empty function restores it.
+// Opens the address in the desktop's web browser ("xdg-open" with the address as its one
+// argument) without waiting for the browser; false when it could not be started. The caller
+// checks the address: anything given here is handed over.
+bool openInBrowser(const std::string& url);
+
+// Test seam: every dialog and browser launch goes through `runner` instead of `run`; an empty function restores it.
 using Runner = std::function<RunResult(const std::vector<std::string>& argv)>;
 void setRunner(Runner runner);
 

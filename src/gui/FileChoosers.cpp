@@ -1,6 +1,6 @@
-#include "app/FileChoosers.h"
+#include "gui/FileChoosers.h"
 
-#include "app/Cursor.h"
+#include "core/CursorState.h"
 
 #include "fw/Dialogs.h"
 
@@ -15,7 +15,7 @@ namespace {
 template <typename Dialog>
 fs::path runChooser(Dialog dialog)
 {
-    Cursor::reset();
+    showSystemPointer();
     return dialog();
 }
 

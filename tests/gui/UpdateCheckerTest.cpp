@@ -1,6 +1,6 @@
 #include "core/Actions.h"
 #include "core/SettingsValues.h"
-#include "app/UpdateChecker.h"
+#include "gui/UpdateChecker.h"
 
 #include <gtest/gtest.h>
 

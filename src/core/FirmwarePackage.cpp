@@ -1,0 +1,7 @@
+#include "core/FirmwarePackage.h"
+
+namespace ks {
+
+std::string firmwarePackageText;
+
+} // namespace ks

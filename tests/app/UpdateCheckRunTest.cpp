@@ -1,0 +1,35 @@
+// The running application fetches the version document once at start-up and polls it in its
+// frames: a newer release ends up as the pending request to open the update dialog.
+#include "support/AppFixture.h"
+#include "support/HttpServer.h"
+#include "support/Waiting.h"
+
+#include "core/Actions.h"
+#include "core/SettingsValues.h"
+
+#include <algorithm>
+
+namespace ks {
+namespace {
+
+using UpdateCheckRun = test::AppFixture;
+
+TEST_F(UpdateCheckRun, aNewerReleaseOnTheServerAsksForTheUpdateDialog)
+{
+    test::HttpServer server;
+    server.setBody(R"({"stable": {"version": "4.6", "changelog": "New."}, "dev": {"version": "4.5"}})");
+    options.updateCheck.url = server.url();
+    checkVersionTimestamp = 0;
+    pendingActions().clear();
+    start();
+    runToRunning();
+    ASSERT_TRUE(test::waitFor([&] {
+        frame();
+        return std::count(pendingActions().begin(), pendingActions().end(), 73) == 1;
+    }));
+    EXPECT_EQ(server.requests(), 1);
+    EXPECT_EQ(app->getUpdateChecker()->changelog, "New.");
+}
+
+} // namespace
+} // namespace ks
