@@ -21,7 +21,7 @@
 namespace ks {
 
 class DeviceConfig;
-class DeviceSegment;
+struct DeviceSegment;
 
 class TrailRenderer {
 public:
