@@ -5,6 +5,8 @@
 
 #include "fw/Log.h"
 
+#include <cmath>
+
 namespace ks {
 
 namespace {
@@ -16,10 +18,13 @@ int readSlotId(const fw::JsonTree& entry)
     switch (id.getValueType()) {
     case fw::JsonTree::ValueType::Int:
     case fw::JsonTree::ValueType::UInt:
-        return utils::safeGet(entry, "id", 99);
     case fw::JsonTree::ValueType::Double: {
+        // Range first: a number beyond int must not wrap onto a slot, and converting such a
+        // double is undefined.
         const double v = utils::safeGet(entry, "id", 99.0);
-        return v == static_cast<double>(static_cast<int>(v)) ? static_cast<int>(v) : 99;
+        if (!(v >= -1.0e6 && v <= 1.0e6) || v != std::trunc(v))
+            return 99;
+        return static_cast<int>(v);
     }
     default:
         return 99;

@@ -100,6 +100,8 @@ TEST(FavoriteColors, entriesWithoutAWholeSlotNumberInRangeAreIgnored)
         {"id": "x", "r": 0.3, "g": 0.3, "b": 0.3},
         {"id": "", "r": 0.3, "g": 0.3, "b": 0.3},
         {"id": 1.5, "r": 0.3, "g": 0.3, "b": 0.3},
+        {"id": 1.9e20, "r": 0.3, "g": 0.3, "b": 0.3},
+        {"id": 4294967296, "r": 0.3, "g": 0.3, "b": 0.3},
         {"id": 15, "r": 0.4},
         {"id": 15, "r": 0.6}]})"));
     const auto& main = store->getColors();
