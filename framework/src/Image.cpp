@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <cstring>
 #include <limits>
 
 namespace ks::fw {
@@ -69,12 +70,35 @@ bool jpegHuffmanTablesFit(const stbi_uc* p, std::size_t n)
     return true;
 }
 
+// stb grows its buffer for compressed PNG data to the length a chunk claims before reading it:
+// a chunk claiming more bytes than the file still holds is refused first.
+bool pngChunksFit(const stbi_uc* bytes, std::size_t size)
+{
+    static const stbi_uc signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (size < 8 || std::memcmp(bytes, signature, 8) != 0)
+        return true;
+    std::size_t i = 8;
+    while (i + 8 <= size) {
+        const std::uint64_t length = (std::uint64_t(bytes[i]) << 24) | (std::uint64_t(bytes[i + 1]) << 16) |
+                                     (std::uint64_t(bytes[i + 2]) << 8) | std::uint64_t(bytes[i + 3]);
+        // Length, type, data and check value.
+        if (length > size - i - 8)
+            return false;
+        if (std::memcmp(bytes + i + 4, "IEND", 4) == 0)
+            return true;
+        i += 12 + length;
+    }
+    return true;
+}
+
 Surface decode(const stbi_uc* bytes, std::size_t size, const std::string& what, std::size_t maxPixels)
 {
     if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         throw ImageIoException("image too large: " + what);
     if (!jpegHuffmanTablesFit(bytes, size))
         throw ImageIoException("corrupt image " + what + ": a Huffman table with more than 256 codes");
+    if (!pngChunksFit(bytes, size))
+        throw ImageIoException("corrupt image " + what + ": a PNG chunk longer than the file");
     const int len = static_cast<int>(size);
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(bytes, len, &w, &h, &comp))

@@ -159,6 +159,14 @@ TEST_F(ImageTest, picturesOverTheCapAndOverfullJpegTablesAreRefused)
         jpeg[table + 5 + k] = char(17);
     writeBytes(dir / "overfull.jpg", jpeg);
     EXPECT_THROW(ks::fw::loadImage(dir / "overfull.jpg"), ImageIoException);
+
+    // A PNG chunk claiming 1 GB in a small file is refused before anything is allocated for it.
+    std::string claims = png;
+    const size_t idat = claims.find("IDAT");
+    ASSERT_NE(idat, std::string::npos);
+    claims[idat - 4] = char(0x40);
+    writeBytes(dir / "claims.png", claims);
+    EXPECT_THROW(ks::fw::loadImage(dir / "claims.png"), ImageIoException);
 }
 
 TEST_F(ImageTest, loadableExtensions)
