@@ -27,6 +27,8 @@ constexpr std::int64_t kMaxPreallocSeconds = 600;
 // ...and any rate: up front and per growth step, seconds count at no more than this rate, so a
 // header claiming a huge rate cannot make one allocation of gigabytes before anything decodes.
 constexpr std::int64_t kPreallocRateCap = 48000;
+// Above any rate audio is recorded or played at (768 kHz).
+constexpr int kMaxSampleRate = 768000;
 // Decoders report a broken frame once and then go on; this many in a row means they cannot.
 constexpr int kMaxReceiveErrors = 1000;
 
@@ -169,8 +171,13 @@ void AudioReaderImpl::configureResampler(const AVChannelLayout& inLayout, AVSamp
 {
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     // FFmpeg 5 takes the layouts by non-const pointer but only reads them.
-    const int result = swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_FLTP, outRate,
-                                           const_cast<AVChannelLayout*>(&inLayout), inFormat, inRate, 0, nullptr);
+    // The converter's filter tables grow with the ratio of the rates: a header claiming a rate no
+    // audio has could make it allocate gigabytes, so such a rate is refused like a failed set-up.
+    const bool ratesUsable = inRate >= 1 && inRate <= kMaxSampleRate && outRate >= 1 && outRate <= kMaxSampleRate;
+    const int result = !ratesUsable ? -1
+                                    : swr_alloc_set_opts2(&resampler_, &stereo, AV_SAMPLE_FMT_FLTP, outRate,
+                                                          const_cast<AVChannelLayout*>(&inLayout), inFormat, inRate,
+                                                          0, nullptr);
     if (result < 0 || !resampler_ || swr_init(resampler_) < 0)
         throw AudioLoadingException("Cannot create sample rate converter for conversion of " + std::to_string(inRate) +
                                     "Hz, " + std::to_string(inLayout.nb_channels) + " channels" + " to  " +
