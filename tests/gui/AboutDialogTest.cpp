@@ -7,6 +7,7 @@
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "gui/dialogs/AboutDialog.h"
+#include "support/ReadFile.h"
 #include "support/TempDataDir.h"
 #include "ui/SimpleText.h"
 
@@ -15,7 +16,6 @@
 
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,14 +23,6 @@ namespace ks {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class AboutDialogTest : public test::DialogFixture {
 protected:
@@ -120,7 +112,7 @@ TEST_F(AboutDialogTest, thePreviousRunsLogIsCopiedUnderTheChosenName)
             "--filename=" + (data.root() / "home" / "Documents" / "choreon.2025.04.30-09.00-00.log").string(),
             "--file-filter=*.log"};
         EXPECT_EQ(asked[0], expected);
-        EXPECT_EQ(readAll(data.root() / c.written), "log of choreon.2025.04.30-09.00-00.log");
+        EXPECT_EQ(test::readFileBytes(data.root() / c.written), "log of choreon.2025.04.30-09.00-00.log");
     }
     EXPECT_TRUE(takeStatusMessages().empty());
 }
@@ -133,7 +125,7 @@ TEST_F(AboutDialogTest, anExistingTargetIsNeverReplaced)
     for (const char* chosen : {"mine", "mine.log"}) {
         answer = (data.root() / chosen).string();
         About::saveLastLog();
-        EXPECT_EQ(readAll(data.root() / "mine.log"), "keep me");
+        EXPECT_EQ(test::readFileBytes(data.root() / "mine.log"), "keep me");
         const auto messages = takeStatusMessages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, "mine.log already exists: the log was not saved.");

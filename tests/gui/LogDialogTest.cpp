@@ -5,6 +5,7 @@
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "gui/dialogs/LogDialog.h"
+#include "support/ReadFile.h"
 #include "support/TempDataDir.h"
 
 #include "fw/Dialogs.h"
@@ -12,7 +13,6 @@
 #include <fstream>
 #include <memory>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,14 +20,6 @@ namespace ks {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class LogDialogTest : public test::DialogFixture {
 protected:
@@ -123,7 +115,7 @@ TEST_F(LogDialogTest, everyLineIsWrittenWithALineFeed)
         answer = target.string();
         openLog("Zpoi 7 log", c.lines)->saveToFile();
         EXPECT_TRUE(fs::exists(target));
-        EXPECT_EQ(readAll(target), c.content);
+        EXPECT_EQ(test::readFileBytes(target), c.content);
     }
     EXPECT_TRUE(takeStatusMessages().empty());
 
