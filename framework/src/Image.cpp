@@ -103,6 +103,9 @@ Surface decode(const stbi_uc* bytes, std::size_t size, const std::string& what, 
     int w = 0, h = 0, comp = 0;
     if (!stbi_info_from_memory(bytes, len, &w, &h, &comp))
         throw ImageIoException("unsupported or corrupt image " + what + ": " + stbi_failure_reason());
+    // A header may name a side of 0 that the decoder then "decodes" into no pixels at all.
+    if (w <= 0 || h <= 0)
+        throw ImageIoException("corrupt image " + what + ": no pixels");
     if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > maxPixels)
         throw ImageIoException("image too large: " + what + " (" + std::to_string(w) + " x " + std::to_string(h) + ")");
     const bool alpha = comp == 2 || comp == 4;
