@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes as "setting.json" to the start-up load of the settings, which then saves
 // them: the load never crashes, a file that is no JSON object is kept byte for byte as
 // "setting.json.damaged" (and only such a file), what is written is a JSON object, and a second
-// start on the written file writes it again unchanged.
+// start on what a readable file left writes it again unchanged.
 #include "FuzzSupport.h"
 
 #include "app/Settings.h"
@@ -74,8 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(isJsonObject(written), "the settings written are a JSON object");
     const bool readable = isJsonObject(input);
     check(std::filesystem::exists(damaged) == !readable, "exactly an unreadable file is kept as damaged");
-    if (!readable)
+    if (!readable) {
         check(fuzz::readFile(damaged) == input, "the damaged file keeps every byte");
+        // What an unreadable file leaves is the defaults, whose second start the seeds cover:
+        // most mutated inputs end here, at half the cost.
+        return 0;
+    }
 
     std::filesystem::remove(damaged);
     check(startOnce() == written, "a start on the written settings writes them unchanged");

@@ -321,14 +321,14 @@ JsonTree& JsonTree::getChild(size_t index)
     return const_cast<JsonTree&>(static_cast<const JsonTree*>(this)->getChild(index));
 }
 
-JsonTree& JsonTree::addChild(const JsonTree& child)
+JsonTree& JsonTree::addChild(JsonTree&& child)
 {
     if (nodeType_ == NodeType::Null || nodeType_ == NodeType::Value) {
         nodeType_ = child.key_.empty() ? NodeType::Array : NodeType::Object;
         valueType_ = ValueType::Null;
         value_.clear();
     }
-    children_.push_back(child);
+    children_.push_back(std::move(child));
     return children_.back();
 }
 

@@ -80,8 +80,11 @@ public:
     std::vector<JsonTree>::const_iterator end() const { return children_.end(); }
 
     // Appends a child; a null node becomes an object (or an array when the child has no key).
-    JsonTree& addChild(const JsonTree& child);
+    JsonTree& addChild(const JsonTree& child) { return addChild(JsonTree(child)); }
+    // Takes the subtree over: building a tree from the leaves up then copies each node once.
+    JsonTree& addChild(JsonTree&& child);
     JsonTree& pushBack(const JsonTree& child) { return addChild(child); }
+    JsonTree& pushBack(JsonTree&& child) { return addChild(std::move(child)); }
     // Replaces the child with the same key, or appends it.
     JsonTree& setChild(const JsonTree& child);
     void removeChild(const std::string& key);
