@@ -1,5 +1,6 @@
 #include "formats/ZpoiCompiler.h"
 
+#include "fw/Log.h"
 #include "utils/LargeBuffer.h"
 
 #include <cstdio>
@@ -397,7 +398,7 @@ int ZpoiCompiler::appendBytes(const void* data, size_t size)
 int ZpoiCompiler::openImage(uint32_t length)
 {
     if (height > uint32_t(kMaxColumnPixels)) {
-        std::fprintf(stderr, "iZPOI: column of %u pixels is taller than %d\n", height, kMaxColumnPixels);
+        KS_LOG_W("iZPOI: column of " << height << " pixels is taller than " << kMaxColumnPixels);
         return -5;
     }
     if (tableRecords == 0) {
@@ -427,11 +428,11 @@ int ZpoiCompiler::openImage(uint32_t length)
 int ZpoiCompiler::addPixels(uint32_t count, uint32_t rgb)
 {
     if (!imageOpen) {
-        std::fprintf(stderr, "iZPOI:aPx-no img\n");
+        KS_LOG_W("iZPOI:aPx-no img");
         return -1;
     }
     if (uint64_t(fill) + count > image.height) {
-        std::fprintf(stderr, "iZPOI:aPx-longer\n");
+        KS_LOG_W("iZPOI:aPx-longer");
         return -2;
     }
     // Shows repeat a few colours over and over: remember the last conversions.
@@ -453,7 +454,7 @@ int ZpoiCompiler::addPixels(uint32_t count, uint32_t rgb)
     if (fill >= image.height) {
         const int rc = saveColumn();
         if (rc != 0) {
-            std::fprintf(stderr, "iZPOI: save column failed (%d)\n", rc);
+            KS_LOG_W("iZPOI: save column failed (" << rc << ")");
             return rc;
         }
     }
@@ -491,8 +492,7 @@ int ZpoiCompiler::saveColumn()
         return rc;
     }
     if (sink->size() - before != recordLength) {
-        std::fprintf(stderr, "Save column failed ? (%u - %u)\n", unsigned(sink->size() - before),
-                     recordLength);
+        KS_LOG_W("Save column failed ? (" << sink->size() - before << " - " << recordLength << ")");
         return -6;
     }
     ++image.columns;
@@ -505,7 +505,7 @@ int ZpoiCompiler::saveColumn()
 int ZpoiCompiler::setSpacing(uint32_t value)
 {
     if (image.spacingSet) {
-        std::fprintf(stderr, "Spacing is already set in the current image @%d\n", lineNumber);
+        KS_LOG_W("Spacing is already set in the current image @" << lineNumber);
     }
     image.spacing = value;
     image.spacingSet = true;
@@ -515,7 +515,7 @@ int ZpoiCompiler::setSpacing(uint32_t value)
 int ZpoiCompiler::closeImage()
 {
     if (!imageOpen) {
-        std::fprintf(stderr, "Image in ZPOI is broken\n");
+        KS_LOG_W("Image in ZPOI is broken");
         return -1;
     }
     uint8_t link[2];
@@ -565,7 +565,7 @@ int ZpoiCompiler::closeImage()
 int ZpoiCompiler::saveImageTable()
 {
     if (tablesWritten >= kMaxTables) {
-        std::printf("iZPOI: Too many images = too many tables in the show\n");
+        KS_LOG_W("iZPOI: Too many images = too many tables in the show");
         return -2;
     }
     if (tableRecords == 0) {
@@ -614,7 +614,7 @@ int ZpoiCompiler::finishShow(uint32_t* outSize)
         // The terms are not masked: 255 x 255 / 100 = 650 spills into the next field, as devices expect.
         average |= (avgV * 255 / 100) << 16 | (avgS * 255 / 100) << 8 | avgH / 2;
     }
-    std::printf("ZPOI show time = %lu.%u ms\n", static_cast<unsigned long>(showMs), showFrac);
+    KS_LOG_I("ZPOI show time = " << showMs << "." << showFrac << " ms");
 
     put32(trailer, outLength);
     put32(trailer + 4, showMs);
@@ -706,8 +706,7 @@ int iZPOI(ZpoiCompiler& c, std::string& output)
                 const int rc = c.closeImage();
                 c.state = Parse::None;
                 if (rc != 0) {
-                    std::fprintf(stderr, "iZPOI: split flat image '*%c' failed (%d) @ %d\n", command, rc,
-                                 c.lineNumber);
+                    KS_LOG_W("iZPOI: split flat image '*" << command << "' failed (" << rc << ") @ " << c.lineNumber);
                     return command == 'P' ? -2 : -4;
                 }
             }
@@ -715,7 +714,7 @@ int iZPOI(ZpoiCompiler& c, std::string& output)
             break;
         case 'Z':
             if (c.state != Parse::None) {
-                std::fprintf(stderr, "iZPOI: new image inside another? @ %d\n", c.lineNumber);
+                KS_LOG_W("iZPOI: new image inside another? @ " << c.lineNumber);
                 return -4;
             }
             if (c.openImage(line.number(2)) != 0) {
@@ -725,18 +724,18 @@ int iZPOI(ZpoiCompiler& c, std::string& output)
             break;
         case 'S':
             if (c.state != Parse::Image) {
-                std::fprintf(stderr, "iZPOI: image space outside? @ %d\n", c.lineNumber);
+                KS_LOG_W("iZPOI: image space outside? @ " << c.lineNumber);
                 return -3;
             }
             c.setSpacing(line.number(2, 0));
             break;
         case 'K':
             if (c.state != Parse::Image) {
-                std::fprintf(stderr, "iZPOI: end of an image outside? @ %d\n", c.lineNumber);
+                KS_LOG_W("iZPOI: end of an image outside? @ " << c.lineNumber);
                 return -3;
             }
             if (const int rc = c.closeImage(); rc != 0) {
-                std::fprintf(stderr, "iZPOI: close image failed (%d) @ %d\n", rc, c.lineNumber);
+                KS_LOG_W("iZPOI: close image failed (" << rc << ") @ " << c.lineNumber);
                 return -3;
             }
             c.state = Parse::None;
@@ -751,13 +750,13 @@ int iZPOI(ZpoiCompiler& c, std::string& output)
                 const int rc = c.closeImage();
                 c.state = Parse::None;
                 if (rc != 0) {
-                    std::fprintf(stderr, "iZPOI: Close FLAT image failed %d\n", rc);
+                    KS_LOG_W("iZPOI: Close FLAT image failed " << rc);
                     return -4;
                 }
             }
             if (c.state == Parse::Image) {
                 // Its columns are already in the output but not in any table: the show would be corrupt.
-                std::fprintf(stderr, "iZPOI: end of the show inside an image @ %d\n", c.lineNumber);
+                KS_LOG_W("iZPOI: end of the show inside an image @ " << c.lineNumber);
                 return -4;
             }
             if (c.finishShow(nullptr) != 0) {
@@ -766,11 +765,10 @@ int iZPOI(ZpoiCompiler& c, std::string& output)
             c.endSeen = true;
             return 0;
         case 'B':
-            std::fprintf(stderr, "iZPOI: NOW unsupported *B @ %d\n", c.lineNumber);
+            KS_LOG_W("iZPOI: NOW unsupported *B @ " << c.lineNumber);
             return -3;
         default:
-            std::fprintf(stderr, "iZPOI: skip command '%.*s' @ line %d\n", int(raw.size()), raw.data(),
-                         c.lineNumber);
+            KS_LOG_W("iZPOI: skip command '" << raw << "' @ line " << c.lineNumber);
             break;
         }
     }
