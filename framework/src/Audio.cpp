@@ -35,6 +35,8 @@ std::optional<TestDevices>& testDevices()
 
 std::unique_ptr<Context>& masterSlot()
 {
+    // The lock is made first so that it outlives the master at exit, whose device may still mix.
+    graphMutex();
     static std::unique_ptr<Context> context;
     return context;
 }
@@ -139,8 +141,9 @@ void Node::connect(const NodeRef& destination)
         return;
     std::lock_guard lock(graphMutex());
     auto& inputs = destination->inputs_;
-    if (std::find(inputs.begin(), inputs.end(), shared_from_this()) == inputs.end())
-        inputs.push_back(shared_from_this());
+    if (std::find(inputs.begin(), inputs.end(), shared_from_this()) != inputs.end())
+        return;
+    inputs.push_back(shared_from_this());
     outputs_.push_back(destination);
 }
 
@@ -204,14 +207,17 @@ BufferPlayerNode::BufferPlayerNode(BufferRef buffer, std::uint64_t sampleRate)
 {
 }
 
+// The read position moves only under the graph lock: the mix reads and advances it in one step.
 void BufferPlayerNode::start()
 {
+    std::lock_guard lock(graphMutex());
     readPosition_ = 0;
     enable();
 }
 
 void BufferPlayerNode::stop()
 {
+    std::lock_guard lock(graphMutex());
     disable();
     readPosition_ = 0;
 }
@@ -219,6 +225,7 @@ void BufferPlayerNode::stop()
 void BufferPlayerNode::seekToTime(double seconds)
 {
     const double frame = std::floor(seconds * static_cast<double>(sampleRate_));
+    std::lock_guard lock(graphMutex());
     if (!(frame >= 0.0) || frame >= static_cast<double>(numFrames_)) {
         readPosition_ = numFrames_;
         return;
@@ -228,6 +235,7 @@ void BufferPlayerNode::seekToTime(double seconds)
 
 void BufferPlayerNode::seek(std::size_t frame)
 {
+    std::lock_guard lock(graphMutex());
     readPosition_ = std::min(frame, numFrames_);
 }
 
