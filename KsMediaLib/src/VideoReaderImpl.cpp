@@ -237,6 +237,10 @@ VideoReaderImpl::Decoded VideoReaderImpl::decodePicture()
     }
 }
 
+namespace {
+constexpr std::size_t kScalerSpare = 64;
+} // namespace
+
 bool VideoReaderImpl::convertFrame(const AVFrame* picture, VideoFrame& out)
 {
     if (picture->width <= 0 || picture->height <= 0)
@@ -258,7 +262,9 @@ bool VideoReaderImpl::convertFrame(const AVFrame* picture, VideoFrame& out)
     }
     out.width = scalerWidth_;
     out.height = scalerHeight_;
-    out.pixels.assign(static_cast<std::size_t>(out.width) * out.height * 4, 0);
+    // swscale's vector code may write a little past the end of a row whose width is no multiple of
+    // its vector size; the spare bytes after the last row take that.
+    out.pixels.assign(static_cast<std::size_t>(out.width) * out.height * 4 + kScalerSpare, 0);
     std::uint8_t* planes[4] = {out.pixels.data(), nullptr, nullptr, nullptr};
     const int strides[4] = {out.width * 4, 0, 0, 0};
     return sws_scale(scaler_, picture->data, picture->linesize, 0, picture->height, planes, strides) > 0;

@@ -7,6 +7,7 @@
 #include "app/Cursor.h"
 #include "app/ExportDialogs.h"
 #include "core/Developer.h"
+#include "app/OpenFileChooser.h"
 #include "app/Settings.h"
 #include "gui/UpdateChecker.h"
 #include "core/Callbacks.h"
@@ -19,6 +20,7 @@
 #include "draw/ViewStack.h"
 #include "export/ZpoiGenerator.h"
 #include "props/PreviewSettings.h"
+#include "ui/ConfirmDialog.h"
 #include "fw/Assets.h"
 #include "fw/Log.h"
 
@@ -182,7 +184,6 @@ void KsChoreon::postSetup()
 
     KS_LOG_I("constructing DeviceList...");
     deviceList = std::make_shared<DeviceList>();
-    timeControl.setup(deviceList);
 
     KS_LOG_I("constructing TrackList...");
     trackList = std::make_shared<TrackList>();
@@ -191,6 +192,15 @@ void KsChoreon::postSetup()
     settings = std::make_shared<Settings>();
     updateChecker = std::make_shared<UpdateChecker>(options.updateCheck);
     updateChecker->start();
+    MediaPlayback::Options mediaOptions;
+    mediaOptions.openFile = [](const std::filesystem::path& start, const std::vector<std::string>& extensions) {
+        return utils::getOpenFilePath(start, extensions);
+    };
+    mediaOptions.confirm = [](const std::string& text, const std::string& label, std::function<void()> action) {
+        ConfirmDialog::showConfirm(text, label, std::move(action));
+    };
+    mediaPlayback = std::make_shared<MediaPlayback>(std::move(mediaOptions));
+    timeControl.setup(deviceList, mediaPlayback);
     // May post the offer to restore the last autosave.
     settings->setup(PreviewSettings::get(), trackList, nullptr, nullptr);
     filesystem.setDirectories();
@@ -207,6 +217,10 @@ void KsChoreon::resetProject()
 {
     filesystem.reset();
     resetProjectGlobals();
+    if (mediaPlayback) {
+        mediaPlayback->clearAudio();
+        mediaPlayback->clearVideo();
+    }
     trackList->reset();
 }
 

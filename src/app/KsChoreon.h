@@ -5,6 +5,7 @@
 #include "export/RqExport.h"
 #include "files/Filesystem.h"
 #include "gui/UpdateChecker.h"
+#include "media/MediaPlayback.h"
 #include "model/TrackList.h"
 #include "timeline/TimeControl.h"
 #include "fw/App.h"
@@ -69,6 +70,7 @@ public:
     double getLastInputTime() const { return lastInputTime; }
     const std::vector<std::string>& getPendingCmdArgs() const { return commandLineArgs; }
     std::shared_ptr<UpdateChecker> getUpdateChecker() const { return updateChecker; }
+    std::shared_ptr<MediaPlayback> getMediaPlayback() const { return mediaPlayback; }
 
 private:
     void postSetup();
@@ -94,6 +96,8 @@ private:
     std::shared_ptr<Settings> settings;
     // Fetches at start-up; polled every frame just before the actions are dispatched.
     std::shared_ptr<UpdateChecker> updateChecker;
+    // The music and video under the timeline; made right after the update checker.
+    std::shared_ptr<MediaPlayback> mediaPlayback;
     // The playback clock; set up with the device list in the post-setup step.
     TimeControl timeControl;
     // The show; empty until the post-setup step.

@@ -16,6 +16,7 @@
 #include "draw/Draw.h"
 #include "draw/DrawRealtime.h"
 #include "draw/ViewStack.h"
+#include "files/PathUtils.h"
 #include "ui/Dialog.h"
 #include "export/ZpoiGenerator.h"
 #include "fw/Log.h"
@@ -45,6 +46,8 @@ void KsChoreon::updateRunning()
         deviceList->updateDevices();
     if (updateChecker)
         updateChecker->update();
+    if (mediaPlayback)
+        mediaPlayback->update();
     dispatchActions();
 }
 
@@ -180,6 +183,14 @@ void KsChoreon::handleDroppedFiles(const std::vector<std::filesystem::path>& pat
         const std::string ext = path.extension().string();
         if (ext == "." + extOlderProject || ext == "." + extPixelProject || ext == "." + extFirmware)
             continue;
+        if (mediaPlayback && utils::isVideoFile(path) && !mediaPlayback->getVideoPlayer().isBuffering()) {
+            mediaPlayback->requestVideoLoad(path.string(), true, 0, false, false, 1.0f, 100.0f);
+            continue;
+        }
+        if (mediaPlayback && utils::isAudioFile(path) && !mediaPlayback->getAudioPlayer().isBuffering()) {
+            mediaPlayback->requestAudioLoad(path.string(), true, 0, false, 1.0f, 100.0f);
+            continue;
+        }
         ++skipped;
     }
     if (skipped > 0)

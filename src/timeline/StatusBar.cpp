@@ -4,6 +4,7 @@
 #include "core/SettingsValues.h"
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
+#include "media/MediaPlayback.h"
 #include "model/TrackList.h"
 #include "ui/Dropdown.h"
 #include "ui/ImgButton.h"
@@ -39,8 +40,8 @@ fw::DataSourceRef picture(const std::string& name)
     }
 }
 
-std::shared_ptr<ImgToggle> muteToggle(Rectf& area, Rectf& clip, bool& value, float x, const std::string& name,
-                                      const Color& onTint)
+std::shared_ptr<ImgToggle> trackToggle(Rectf& area, Rectf& clip, bool& value, float x, const std::string& name,
+                                       const Color& onTint, std::function<void()> press)
 {
     Button::Format f;
     f.setColor(barFill)
@@ -52,8 +53,8 @@ std::shared_ptr<ImgToggle> muteToggle(Rectf& area, Rectf& clip, bool& value, flo
     const fw::DataSourceRef image = picture(name);
     auto on = std::make_shared<TextureIcon>(image, onTint);
     auto off = std::make_shared<TextureIcon>(image, offTint);
-    // The media playback switches the volume; the toggle shows what it reports.
-    return std::make_shared<ImgToggle>(area, clip, value, [] {}, vec2(x, 0.0f), on, off, f);
+    // The media shows or hides its track; the toggle shows what the bar reads back.
+    return std::make_shared<ImgToggle>(area, clip, value, std::move(press), vec2(x, 0.0f), on, off, f);
 }
 
 SimpleText::Format textFormat(const ColorA& color, int align, int maxWidth)
@@ -98,8 +99,18 @@ StatusBar::StatusBar(Rectf& parentRect, Rectf& clipRect, std::shared_ptr<TrackLi
     layoutAreas();
     Rectf& clip = viewRect;
 
-    components.push_back(muteToggle(toggleArea, clip, audioOn, 0.0f, "bToggleAudio.png", Color(0.1f, 0.662f, 0.557f)));
-    components.push_back(muteToggle(toggleArea, clip, videoOn, 22.0f, "bToggleVideo.png", Color(0.0f, 0.473f, 0.793f)));
+    mediaPlayback = options.mediaPlayback;
+    std::weak_ptr<MediaPlayback> media = mediaPlayback;
+    components.push_back(trackToggle(toggleArea, clip, audioOn, 0.0f, "bToggleAudio.png", Color(0.1f, 0.662f, 0.557f),
+                                     [media] {
+                                         if (auto hub = media.lock())
+                                             hub->toggleAudioTrack();
+                                     }));
+    components.push_back(trackToggle(toggleArea, clip, videoOn, 22.0f, "bToggleVideo.png", Color(0.0f, 0.473f, 0.793f),
+                                     [media] {
+                                         if (auto hub = media.lock())
+                                             hub->toggleVideoTrack();
+                                     }));
 
     ToolbarMenu::Format menuFormat;
     menuFormat.setColorBackground(Color(0.159f, 0.159f, 0.159f)).setColorHighlight(Color(0.2421f, 0.2421f, 0.2578f));
@@ -175,6 +186,10 @@ void StatusBar::update()
     if (!active)
         return;
     takeStatusProgressCaption();
+    if (mediaPlayback) {
+        audioOn = mediaPlayback->getAudioPlayer().targetScale != 0.0f;
+        videoOn = mediaPlayback->getVideoPlayer().targetScale != 0.0f;
+    }
     const float dropdownWidth = viewDropdown->rect.getWidth();
     if (dropdownWidth != lastDropdownWidth) {
         lastDropdownWidth = dropdownWidth;

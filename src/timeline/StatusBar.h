@@ -21,6 +21,7 @@ namespace ks {
 
 class Dropdown;
 class FilterDialog;
+class MediaPlayback;
 class Menu;
 class SimpleText;
 class TextArrayTime;
@@ -35,6 +36,8 @@ public:
     struct Options {
         // None: the bar shows no device indicator.
         IndicatorMaker makeDeviceIndicator;
+        // The media the track toggles show and hide; none leaves them inert.
+        std::shared_ptr<MediaPlayback> mediaPlayback;
     };
 
     StatusBar(Rectf& parentRect, Rectf& clipRect, std::shared_ptr<TrackList> trackList, Options options = {});
@@ -71,9 +74,10 @@ public:
     Rectf viewArea;
     Rectf modeArea;
     Rectf infoArea;
-    // Shown by the mute toggles; the media playback will keep them.
+    // On while the music and the video track are shown; set every frame from the media.
     bool audioOn = false;
     bool videoOn = false;
+    std::shared_ptr<MediaPlayback> mediaPlayback;
 
 private:
     void layoutAreas();

@@ -6,6 +6,7 @@
 #include "core/AppClock.h"
 #include "core/Callbacks.h"
 #include "core/ViewState.h"
+#include "media/MediaPlayback.h"
 #include "timeline/OscTimer.h"
 
 #include "fw/Log.h"
@@ -34,10 +35,12 @@ TimeControl::TimeControl() : self(std::make_shared<TimeControl*>(this))
 
 TimeControl::~TimeControl() = default;
 
-void TimeControl::setup(std::shared_ptr<DeviceList> devices, std::function<void()> endCallback)
+void TimeControl::setup(std::shared_ptr<DeviceList> devices, std::shared_ptr<MediaPlayback> media,
+                        std::function<void()> endCallback)
 {
     KS_LOG_I("time controll setup ");
     deviceList = std::move(devices);
+    mediaPlayback = std::move(media);
     showEndCallback = std::move(endCallback);
 }
 
@@ -60,6 +63,8 @@ void TimeControl::update()
         if (currentTime >= showEndTime) {
             currentTime = showEndTime != 0 ? showStartTime : playStartTime;
             isPlaying = false;
+            if (mediaPlayback)
+                mediaPlayback->stop();
             if (showEndCallback)
                 showEndCallback();
             if (isRepeat) {
@@ -91,12 +96,16 @@ void TimeControl::update()
     }
     if (takeAction(action::Pause)) {
         isPlaying = false;
+        if (mediaPlayback)
+            mediaPlayback->pause();
         endDeviceSync();
         oscTimer.reset();
     }
     if (takeAction(action::Stop)) {
         isPlaying = false;
         currentTime = playStartTime;
+        if (mediaPlayback)
+            mediaPlayback->pause();
         postAction(action::ScrollToCurrentTime);
         endDeviceSync();
         oscTimer.reset();
@@ -104,6 +113,8 @@ void TimeControl::update()
     if (takeAction(action::StopToShowStart)) {
         isPlaying = false;
         currentTime = showStartTime;
+        if (mediaPlayback)
+            mediaPlayback->stop();
         postAction(action::CentreShowStart);
         endDeviceSync();
         oscTimer.reset();
@@ -120,6 +131,8 @@ void TimeControl::onTimeJump(int time)
     currentTime = time;
     playStartTime = time;
     playStartClock = appElapsedSeconds();
+    if (mediaPlayback)
+        mediaPlayback->seek(time);
     if (isDeviceSync)
         resyncDevices();
 }
@@ -129,6 +142,8 @@ void TimeControl::startPlayback()
     isPlaying = true;
     playStartTime = currentTime;
     playStartClock = appElapsedSeconds();
+    if (mediaPlayback)
+        mediaPlayback->play();
 }
 
 void TimeControl::startDevices()

@@ -11,6 +11,7 @@
 namespace ks {
 
 class DeviceList;
+class MediaPlayback;
 class OscTimer;
 
 class TimeControl {
@@ -21,8 +22,10 @@ public:
     TimeControl(const TimeControl&) = delete;
     TimeControl& operator=(const TimeControl&) = delete;
 
-    // `showEndCallback` runs each time playback reaches the end of the play range.
-    void setup(std::shared_ptr<DeviceList> deviceList, std::function<void()> showEndCallback = {});
+    // `showEndCallback` runs each time playback reaches the end of the play range. The media, when
+    // given, plays, pauses, stops and seeks with the clock.
+    void setup(std::shared_ptr<DeviceList> deviceList, std::shared_ptr<MediaPlayback> mediaPlayback = {},
+               std::function<void()> showEndCallback = {});
     void update();
     // After every mouse-wheel event: the view stays where the user scrolled it for a second.
     void onMouseWheel();
@@ -48,6 +51,7 @@ private:
     bool devicesPlaying = false;
     double lastWheelClock = 0.0;
     std::shared_ptr<DeviceList> deviceList;
+    std::shared_ptr<MediaPlayback> mediaPlayback;
     std::function<void()> showEndCallback;
     std::shared_ptr<OscTimer> oscTimer;
     // The queues keep their listeners after this clock is gone; they check this first.

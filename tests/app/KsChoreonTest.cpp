@@ -418,3 +418,36 @@ TEST_F(KsChoreonTest, theSerialSnifferSwitchIsAppliedAtStartUp)
 }
 
 } // namespace
+
+namespace {
+
+std::filesystem::path testMedia(const std::string& name)
+{
+    return std::filesystem::path(KS_TEST_MEDIA_DIR) / name;
+}
+
+} // namespace
+
+TEST_F(KsChoreonTest, droppedMusicAndVideoLoadUnlessThatPlayerStillBuffers)
+{
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    start();
+    runToRunning();
+    auto media = app->getMediaPlayback();
+    ASSERT_TRUE(media);
+    ks::test::sendFileDrop({testMedia("long.flac").string(), testMedia("video-30000-1001.mp4").string()});
+    app->processEvents();
+    frame();
+    EXPECT_TRUE(statusTexts().empty());
+    EXPECT_EQ(media->getAudioPlayer().getFilePath(), testMedia("long.flac"));
+    EXPECT_EQ(media->getVideoPlayer().getFilePath(), testMedia("video-30000-1001.mp4"));
+    EXPECT_TRUE(media->getVideoPlayer().hasVideo());
+    EXPECT_EQ(ks::musicDir, testMedia("long.flac").parent_path());
+
+    ASSERT_TRUE(media->getAudioPlayer().isBuffering());
+    ks::test::sendFileDrop({testMedia("tone.mp3").string()});
+    app->processEvents();
+    frame();
+    EXPECT_EQ(statusTexts(), (std::vector<std::string>{"1 files were skipped"}));
+    EXPECT_EQ(media->getAudioPlayer().getFilePath(), testMedia("long.flac"));
+}

@@ -25,6 +25,7 @@
 #include "utils/Fbo.h"
 
 #include "fw/App.h"
+#include "fw/Audio.h"
 #include "fw/Clipboard.h"
 #include "fw/Dialogs.h"
 #include "fw/Log.h"
@@ -206,6 +207,8 @@ void resetProcessState()
     fw::log::removeFileLoggers();
     fw::serial::testing::clearPorts();
     fw::serial::testing::hideSystemPorts(false);
+    fw::audio::testing::clearOutputDevices();
+    fw::audio::Context::resetMaster();
     // The shared GL context keeps SDL's event queue alive from one window to the next.
     if (SDL_WasInit(SDL_INIT_EVENTS))
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);

@@ -7,6 +7,9 @@
 #include "ui/Dropdown.h"
 #include "ui/SimpleText.h"
 #include "ui/TextArrayTime.h"
+#include "elements/ElementType.h"
+#include "media/AudioFixtures.h"
+#include "media/MediaPlayback.h"
 
 #include <memory>
 #include <string>
@@ -109,7 +112,7 @@ TEST_F(StatusBarTest, theRightHandAreaSitsAtTheRightEdgeOrFollowsTheModeArea)
     DeviceList::Options options;
     options.startPolling = false;
     auto devices = std::make_shared<DeviceList>(std::move(options));
-    makeBar(1280.0f, {statusBarIndicator(devices)});
+    makeBar(1280.0f, {statusBarIndicator(devices), nullptr});
     ASSERT_GT(bar->lastDropdownWidth, 0.0f) << "the first frame measured the drop-down";
     EXPECT_EQ(bar->toggleArea, Rectf(250, 776, 294, 800));
     EXPECT_FLOAT_EQ(bar->viewArea.getWidth(), bar->viewDropdown->rect.getWidth() + 10.0f);
@@ -158,6 +161,40 @@ TEST_F(StatusBarTest, anInactiveBarNeitherLaysOutNorRefreshes)
     bar->update();
     EXPECT_EQ(bar->oscString, "");
     EXPECT_FLOAT_EQ(bar->infoArea.x1, 635.0f);
+}
+
+} // namespace
+} // namespace ks
+
+namespace ks {
+namespace {
+
+TEST_F(StatusBarTest, theTrackTogglesShowAndHideTheMediaTracks)
+{
+    test::ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+    test::useDevices({{"Speakers", "spk", 48000}}, "spk");
+    auto media = std::make_shared<MediaPlayback>();
+    std::vector<int> panels;
+    onShowOptions.add([&panels](ElementType kind) { panels.push_back(static_cast<int>(kind)); });
+    makeBar(1280.0f, {nullptr, media});
+    bar->update();
+    EXPECT_TRUE(bar->audioOn);
+    EXPECT_FALSE(bar->videoOn);
+
+    const auto click = [this](int x) {
+        auto press = test::leftPressAt(x, 788);
+        bar->mouseDown(press);
+        auto release = test::releaseAt(x, 788);
+        bar->mouseUp(release);
+        bar->update();
+    };
+    click(260);
+    EXPECT_EQ(media->getAudioPlayer().targetScale, 0.0f);
+    EXPECT_FALSE(bar->audioOn);
+    click(282);
+    EXPECT_EQ(media->getVideoPlayer().targetScale, 1.0f);
+    EXPECT_TRUE(bar->videoOn);
+    EXPECT_EQ(panels, (std::vector<int>{1003}));
 }
 
 } // namespace

@@ -69,7 +69,7 @@ TEST_F(DeviceClockTest, theEndOfThePlayRangeStopsOrRepeats)
 TEST_F(ClockTest, anEmptyShowStopsAtOnceOrRestartsEveryFrameOnRepeat)
 {
     int ends = 0;
-    control.setup(nullptr, [&ends] { ++ends; });
+    control.setup(nullptr, nullptr, [&ends] { ++ends; });
     currentTime = 300;
     postAction(action::Play);
     frame();

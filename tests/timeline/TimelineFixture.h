@@ -72,7 +72,7 @@ protected:
         list = std::make_shared<DeviceList>(std::move(options));
         list->checkDevices();
         ASSERT_EQ(fakes.made().size(), 2u);
-        control.setup(list, [this] { ++endCalls; });
+        control.setup(list, nullptr, [this] { ++endCalls; });
     }
 
     int plays() const

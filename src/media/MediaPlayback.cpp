@@ -1,0 +1,255 @@
+#include "media/MediaPlayback.h"
+
+#include "core/ActionIds.h"
+#include "core/Actions.h"
+#include "core/Callbacks.h"
+#include "core/CursorState.h"
+#include "core/StatusMessages.h"
+#include "core/ViewState.h"
+#include "elements/ElementType.h"
+#include "props/PreviewSettings.h"
+#include "utils/Text.h"
+
+#include "MediaFiles.h"
+
+#include "fw/Dialogs.h"
+#include "fw/Log.h"
+
+#include <exception>
+
+namespace ks {
+
+MediaPlayback::MediaPlayback() : MediaPlayback(Options{}) {}
+
+MediaPlayback::MediaPlayback(Options opts)
+    : audioOutputs([this](const fw::audio::DeviceRef& device) { onOutputSelected(device); },
+                   [this](const std::set<std::uint64_t>& rates) {
+                       videoPlayer.setPreloadSampleRates(rates);
+                       musicPlayer.setPreloadSampleRates(rates);
+                   }),
+      options(std::move(opts)), self(std::make_shared<MediaPlayback*>(this))
+{
+    videoPlayer.scale = 0.0f;
+    videoPlayer.targetScale = 0.0f;
+    videoPlayer.seekedOffsetMs = videoPlayer.offset;
+    MediaFiles::logSupportedExtensions();
+    KS_LOG_I("Loading audio context");
+    try {
+        audioContext = fw::audio::Context::master();
+    } catch (const std::exception& e) {
+        KS_LOG_E("Initializing audio exception: " << e.what());
+        audioContext = nullptr;
+    }
+    onOutputSelected(fw::audio::Device::getDefaultOutput());
+}
+
+MediaPlayback::~MediaPlayback()
+{
+    // Before the players go: the context must not keep mixing their nodes.
+    silenceContext();
+}
+
+void MediaPlayback::silenceContext()
+{
+    if (!audioContext)
+        return;
+    audioContext->disconnectAllNodes();
+    audioContext->disable();
+}
+
+void MediaPlayback::requestVideoLoad(const std::string& path, bool rememberFolder, int offsetMs, bool mute,
+                                     bool offerRelink, float scale, float volume)
+{
+    std::lock_guard lock(videoRequestMutex);
+    videoRequest = MediaLoadRequest{false, path, offsetMs, scale, rememberFolder, offerRelink, volume, mute};
+}
+
+void MediaPlayback::requestAudioLoad(const std::string& path, bool rememberFolder, int offsetMs, bool mute,
+                                     float scale, float volume)
+{
+    std::lock_guard lock(audioRequestMutex);
+    const bool relink = audioRequest.offerRelink;
+    audioRequest = MediaLoadRequest{false, path, offsetMs, scale, rememberFolder, relink, volume, mute};
+}
+
+std::filesystem::path MediaPlayback::chooseFile(const std::filesystem::path& start,
+                                                const std::vector<std::string>& extensions)
+{
+    if (options.openFile)
+        return options.openFile(start, extensions);
+    showSystemPointer();
+    return fw::dialogs::openFile(start, extensions);
+}
+
+void MediaPlayback::update()
+{
+    if (takeAction(action::LoadAudio)) {
+        const auto path = chooseFile(musicDir, MediaFiles::getAudioExtensions());
+        // A cancelled dialog leaves the music as it is, offset, volume and mute included.
+        if (!path.empty())
+            requestAudioLoad(path.string(), true, 0, false, musicPlayer.scale, 100.0f);
+        else
+            pushStatusMessage("Music loading cancelled.", false);
+    }
+    if (takeAction(action::RemoveAudio))
+        clearAudio();
+    if (musicPlayer.isBuffering() && takeAction(action::Escape))
+        clearAudio();
+    if (takeAction(action::LoadVideo)) {
+        const auto path = chooseFile(videoDir, MediaFiles::getVideoExtensions());
+        std::error_code ec;
+        if (!path.empty() && std::filesystem::exists(path, ec))
+            requestVideoLoad(path.string(), true, 0, false, false, videoPlayer.scale, 100.0f);
+    }
+    if (takeAction(action::RemoveVideo))
+        clearVideo();
+
+    handleLoadAudioRequest();
+    handleLoadVideoRequest();
+    audioOutputs.update();
+    videoPlayer.update();
+    musicPlayer.update();
+}
+
+void MediaPlayback::handleLoadAudioRequest()
+{
+    std::lock_guard lock(audioRequestMutex);
+    if (audioRequest.done)
+        return;
+    musicPlayer.loadMusic(audioRequest.path, audioRequest.rememberFolder);
+    musicPlayer.offset = audioRequest.offsetMs;
+    musicPlayer.appliedOffset = audioRequest.offsetMs;
+    musicPlayer.targetScale = audioRequest.scale;
+    musicPlayer.expand();
+    musicPlayer.volume = audioRequest.volume;
+    musicPlayer.mute = audioRequest.mute;
+    audioRequest.done = true;
+}
+
+void MediaPlayback::handleLoadVideoRequest()
+{
+    std::lock_guard lock(videoRequestMutex);
+    if (videoRequest.done)
+        return;
+    const std::filesystem::path path(videoRequest.path);
+    std::error_code ec;
+    if (!videoRequest.offerRelink || std::filesystem::exists(path, ec) || !options.confirm) {
+        videoPlayer.open(path, videoRequest.rememberFolder);
+    } else {
+        std::string name;
+        try {
+            name = utils::replaceNonAscii(path.filename(), '_');
+        } catch (const std::exception&) {
+            KS_LOG_E("Unknown video filename");
+            name = "Unkown filename";
+        }
+        std::weak_ptr<MediaPlayback*> weak = self;
+        MediaLoadRequest request = videoRequest;
+        options.confirm("Missing file:\n" + name + "\n\nSpecify the location of the missing file?", "Locate Video",
+                        [weak, request] {
+                            if (auto hub = weak.lock())
+                                (*hub)->relinkVideo(request);
+                        });
+    }
+    videoPlayer.offset = videoRequest.offsetMs;
+    videoPlayer.appliedOffset = videoRequest.offsetMs;
+    videoPlayer.targetScale = videoRequest.scale;
+    videoPlayer.expand();
+    videoPlayer.volume = videoRequest.volume;
+    videoPlayer.mute = videoRequest.mute;
+    videoPlayer.seekToMs(currentTime);
+    videoRequest.done = true;
+    if (videoPlayer.hasVideo())
+        PreviewSettings::get()->displayVideo = true;
+}
+
+void MediaPlayback::relinkVideo(const MediaLoadRequest& request)
+{
+    const auto start = videoDir / std::filesystem::path(request.path).filename();
+    const auto chosen = chooseFile(start, MediaFiles::getVideoExtensions());
+    videoPlayer.open(chosen, request.rememberFolder);
+    videoPlayer.offset = request.offsetMs;
+    videoPlayer.appliedOffset = request.offsetMs;
+    if (videoPlayer.hasVideo())
+        PreviewSettings::get()->displayVideo = true;
+}
+
+void MediaPlayback::play()
+{
+    videoPlayer.play();
+    musicPlayer.play();
+}
+
+void MediaPlayback::pause()
+{
+    videoPlayer.pause();
+    musicPlayer.pause();
+}
+
+void MediaPlayback::stop()
+{
+    videoPlayer.stop();
+    musicPlayer.stop();
+}
+
+void MediaPlayback::seek(int ms)
+{
+    videoPlayer.seek(ms / 1000.0);
+    musicPlayer.seek(ms / 1000.0);
+}
+
+void MediaPlayback::clearAudio()
+{
+    silenceContext();
+    musicPlayer.clearMusic();
+    musicPlayer.requestPlayer();
+    videoPlayer.requestPlayer();
+}
+
+void MediaPlayback::clearVideo()
+{
+    silenceContext();
+    videoPlayer.close();
+    musicPlayer.requestPlayer();
+    videoPlayer.requestPlayer();
+}
+
+void MediaPlayback::toggleAudioTrack()
+{
+    if (musicPlayer.targetScale == 0.0f) {
+        musicPlayer.targetScale = 1.0f;
+        onShowOptions.call(static_cast<ElementType>(audioTrackKind));
+    } else {
+        musicPlayer.targetScale = 0.0f;
+    }
+}
+
+void MediaPlayback::toggleVideoTrack()
+{
+    if (videoPlayer.targetScale == 0.0f) {
+        videoPlayer.targetScale = 1.0f;
+        onShowOptions.call(static_cast<ElementType>(videoTrackKind));
+        if (videoPlayer.hasVideo())
+            PreviewSettings::get()->displayVideo = true;
+    } else {
+        videoPlayer.targetScale = 0.0f;
+    }
+}
+
+void MediaPlayback::onOutputSelected(const fw::audio::DeviceRef& device)
+{
+    if (audioContext) {
+        audioContext->disconnectAllNodes();
+        audioContext->disable();
+        if (device)
+            audioContext->setOutput(audioContext->createOutputDeviceNode(device));
+    }
+    if (device)
+        KS_LOG_I("Out rate: " << device->getSampleRate());
+    videoPlayer.onOutputSelected(device);
+    musicPlayer.onOutputSelected(device);
+    if (audioContext)
+        audioContext->enable();
+}
+
+} // namespace ks

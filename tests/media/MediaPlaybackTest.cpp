@@ -1,0 +1,179 @@
+#include "media/MediaPlayback.h"
+
+#include "AudioFixtures.h"
+#include "MediaFixtures.h"
+
+#include "core/ActionIds.h"
+#include "core/Actions.h"
+#include "core/Callbacks.h"
+#include "core/StatusMessages.h"
+#include "core/ViewState.h"
+#include "elements/ElementType.h"
+
+#include "fw/Dialogs.h"
+
+#include "support/GlContext.h"
+#include "support/TempDataDir.h"
+
+#include <gtest/gtest.h>
+
+namespace ks {
+namespace {
+
+using test::media;
+
+class MediaPlaybackTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::useDevices({{"Speakers", "spk", 48000}}, "spk"); }
+
+    // The open dialog answers `path` (empty: cancelled) and records what it was asked.
+    void answerDialogs(const std::filesystem::path& path)
+    {
+        fw::dialogs::setRunner([this, path](const std::vector<std::string>& argv) {
+            asked.push_back(argv);
+            return path.empty() ? fw::dialogs::RunResult{1, ""} : fw::dialogs::RunResult{0, path.string() + "\n"};
+        });
+    }
+
+    test::ScopedEnv driver{"SDL_AUDIODRIVER", "dummy"};
+    std::vector<std::vector<std::string>> asked;
+};
+
+TEST_F(MediaPlaybackTest, theLastRequestOfAFrameWins)
+{
+    MediaPlayback hub;
+    hub.requestAudioLoad(media("tone-48000.wav").string(), false, 0, false, 1.0f, 100.0f);
+    hub.requestAudioLoad(media("tone-44100.wav").string(), false, 1500, true, 0.0f, 70.0f);
+    hub.update();
+    Waveform& w = hub.getAudioPlayer();
+    EXPECT_EQ(w.getFilePath(), media("tone-44100.wav"));
+    EXPECT_EQ(w.offset, 1500);
+    EXPECT_TRUE(w.mute);
+    EXPECT_EQ(w.volume, 70.0f);
+    // Scale 0 would hide the track just loaded.
+    EXPECT_EQ(w.targetScale, 1.0f);
+    hub.update();
+    EXPECT_EQ(w.offset, 1500);
+    EXPECT_TRUE(w.offsetLocked) << "the request's offset is no drag";
+}
+
+TEST_F(MediaPlaybackTest, aCancelledLoadAudioKeepsTheMusic)
+{
+    MediaPlayback hub;
+    hub.requestAudioLoad(media("tone-44100.wav").string(), false, 3000, true, 1.0f, 50.0f);
+    hub.update();
+    takeStatusMessages();
+    answerDialogs({});
+    postAction(action::LoadAudio);
+    hub.update();
+    ASSERT_EQ(asked.size(), 1u);
+    Waveform& w = hub.getAudioPlayer();
+    EXPECT_EQ(w.getFilePath(), media("tone-44100.wav"));
+    EXPECT_EQ(w.offset, 3000);
+    EXPECT_EQ(w.volume, 50.0f);
+    EXPECT_TRUE(w.mute);
+    const auto messages = takeStatusMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "Music loading cancelled.");
+
+    answerDialogs(media("tone-48000.wav"));
+    postAction(action::LoadAudio);
+    hub.update();
+    EXPECT_EQ(w.getFilePath(), media("tone-48000.wav"));
+    EXPECT_EQ(w.offset, 0);
+    EXPECT_EQ(w.volume, 100.0f);
+    EXPECT_FALSE(w.mute);
+    EXPECT_EQ(musicDir, media("tone-48000.wav").parent_path());
+}
+
+TEST_F(MediaPlaybackTest, theTrackTogglesShowWithTheirPanelAndHideQuietly)
+{
+    MediaPlayback hub;
+    std::vector<int> panels;
+    onShowOptions.add([&panels](ElementType kind) { panels.push_back(static_cast<int>(kind)); });
+    EXPECT_EQ(hub.getVideoPlayer().targetScale, 0.0f);
+    hub.toggleAudioTrack();
+    EXPECT_EQ(hub.getAudioPlayer().targetScale, 0.0f);
+    EXPECT_TRUE(panels.empty());
+    hub.toggleAudioTrack();
+    EXPECT_EQ(hub.getAudioPlayer().targetScale, 1.0f);
+    hub.toggleVideoTrack();
+    EXPECT_EQ(hub.getVideoPlayer().targetScale, 1.0f);
+    EXPECT_EQ(panels, (std::vector<int>{1002, 1003}));
+}
+
+TEST_F(MediaPlaybackTest, escapeCancelsOnlyWhileTheMusicBuffers)
+{
+    MediaPlayback hub;
+    postAction(action::Escape);
+    hub.update();
+    EXPECT_TRUE(takeAction(action::Escape));
+
+    hub.requestAudioLoad(media("long.flac").string(), false, 0, false, 1.0f, 100.0f);
+    hub.update();
+    ASSERT_TRUE(hub.getAudioPlayer().isBuffering());
+    postAction(action::Escape);
+    hub.update();
+    EXPECT_FALSE(takeAction(action::Escape));
+    EXPECT_FALSE(hub.getAudioPlayer().isMusicLoaded());
+}
+
+TEST_F(MediaPlaybackTest, withoutAudioTheHubRunsSilent)
+{
+    fw::audio::testing::clearOutputDevices();
+    test::ScopedEnv none("SDL_AUDIODRIVER", "no-such-driver");
+    MediaPlayback hub;
+    EXPECT_EQ(hub.getAudioContext(), nullptr);
+    hub.requestAudioLoad(media("tone-44100.wav").string(), false, 0, false, 1.0f, 100.0f);
+    isPlaying = true;
+    for (int i = 0; i < 20; ++i)
+        hub.update();
+    hub.play();
+    hub.seek(1000);
+    hub.pause();
+    hub.stop();
+    hub.toggleAudioTrack();
+    hub.clearAudio();
+    hub.clearVideo();
+    EXPECT_EQ(hub.getAudioPlayer().getPlayerNode(), nullptr);
+    EXPECT_FALSE(hub.getAudioPlayer().isSilent());
+}
+
+TEST_F(MediaPlaybackTest, aMissingVideoOffersToLocateIt)
+{
+    ASSERT_NE(test::GlContext::get(), nullptr);
+    test::GlContext::get()->makeCurrent();
+    test::TempDataDir dir;
+    std::string text, label;
+    std::function<void()> locate;
+    MediaPlayback::Options options;
+    options.confirm = [&](const std::string& t, const std::string& l, std::function<void()> action) {
+        text = t;
+        label = l;
+        locate = std::move(action);
+    };
+    MediaPlayback hub(options);
+    videoDir = dir.root();
+    hub.requestVideoLoad((dir.root() / "gone" / "Cl\xC3\xA9ment.mp4").string(), false, 2500, false, true, 2.0f, 80.0f);
+    hub.update();
+    EXPECT_EQ(text, "Missing file:\nCl_ment.mp4\n\nSpecify the location of the missing file?");
+    EXPECT_EQ(label, "Locate Video");
+    VideoPlayer& v = hub.getVideoPlayer();
+    EXPECT_FALSE(v.hasVideo());
+    EXPECT_EQ(v.offset, 2500);
+    EXPECT_EQ(v.targetScale, 2.0f);
+    EXPECT_EQ(v.volume, 80.0f);
+
+    answerDialogs(media("video-30000-1001.mp4"));
+    ASSERT_TRUE(locate);
+    locate();
+    ASSERT_EQ(asked.size(), 1u);
+    const std::string start = "--filename=" + (dir.root() / "Cl\xC3\xA9ment.mp4").string();
+    EXPECT_NE(std::find(asked[0].begin(), asked[0].end(), start), asked[0].end());
+    EXPECT_TRUE(v.hasVideo());
+    EXPECT_EQ(v.offset, 2500);
+    EXPECT_EQ(v.getFilePath(), media("video-30000-1001.mp4"));
+}
+
+} // namespace
+} // namespace ks
