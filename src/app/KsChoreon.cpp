@@ -18,6 +18,7 @@
 #include "draw/UiTextures.h"
 #include "draw/ViewStack.h"
 #include "export/ZpoiGenerator.h"
+#include "preview/DynamicVisualization.h"
 #include "props/PreviewSettings.h"
 #include "fw/Assets.h"
 #include "fw/Log.h"
@@ -187,6 +188,9 @@ void KsChoreon::postSetup()
     KS_LOG_I("constructing TrackList...");
     trackList = std::make_shared<TrackList>();
 
+    KS_LOG_I("constructing History...");
+    history = std::make_shared<History>();
+
     KS_LOG_I("constructing Settings...");
     settings = std::make_shared<Settings>();
     updateChecker = std::make_shared<UpdateChecker>(options.updateCheck);
@@ -198,6 +202,8 @@ void KsChoreon::postSetup()
     cursor = Cursor::get();
     cursor->setup([this] { showCursor(); }, [this] { hideCursor(); });
     keyboard.setup();
+    registerVisualizations();
+    history->setup(trackList);
 
     KS_LOG_I("Start time: " << (getElapsedSeconds() - postSetupStart) << " sek");
     handleCmdArgs();
@@ -205,6 +211,9 @@ void KsChoreon::postSetup()
 
 void KsChoreon::resetProject()
 {
+    // Before the show goes: one undo from the next step brings it back.
+    if (history)
+        history->reset();
     filesystem.reset();
     resetProjectGlobals();
     trackList->reset();

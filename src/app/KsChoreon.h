@@ -7,6 +7,7 @@
 #include "gui/UpdateChecker.h"
 #include "model/TrackList.h"
 #include "timeline/TimeControl.h"
+#include "timeline/history/History.h"
 #include "fw/App.h"
 #include "fw/Texture.h"
 
@@ -98,6 +99,7 @@ private:
     TimeControl timeControl;
     // The show; empty until the post-setup step.
     std::shared_ptr<TrackList> trackList;
+    std::shared_ptr<History> history;
     // QSF script file export.
     RqExport rqExport;
     // Exports pixel-prop shows into a folder the user chooses (actions 21 and 22).
