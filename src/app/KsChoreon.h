@@ -70,6 +70,8 @@ public:
     double getLastInputTime() const { return lastInputTime; }
     const std::vector<std::string>& getPendingCmdArgs() const { return commandLineArgs; }
     std::shared_ptr<UpdateChecker> getUpdateChecker() const { return updateChecker; }
+    std::shared_ptr<TrackList> getTrackList() const { return trackList; }
+    std::shared_ptr<History> getHistory() const { return history; }
 
 private:
     void postSetup();
