@@ -1,7 +1,5 @@
 #include "model/TrackViewItem.h"
 
-#include "utils/SafeGet.h"
-
 #include "fw/Log.h"
 
 #include <cmath>
@@ -14,40 +12,6 @@ bool isFan(const DeviceConfig& config)
     return config.getType() == 25 || config.getType() == 26;
 }
 } // namespace
-
-TrackViewItem::UiParams::UiParams(const fw::JsonTree& tree)
-{
-    size.x = utils::safeGet<float>(tree, "size_x", size.x);
-    size.y = utils::safeGet<float>(tree, "size_y", size.y);
-    position.x = utils::safeGet<float>(tree, "position_x", position.x);
-    position.y = utils::safeGet<float>(tree, "position_y", position.y);
-    rotation = utils::safeGet<float>(tree, "rotation", rotation);
-    mode = utils::safeGet<int>(tree, "mode", mode);
-    reverse = utils::safeGet<bool>(tree, "reverse", reverse);
-    flip = utils::safeGet<bool>(tree, "flip", flip);
-    autosetup = utils::safeGet<bool>(tree, "autosetup", autosetup);
-}
-
-fw::JsonTree TrackViewItem::UiParams::toJson(bool skipGeometry) const
-{
-    fw::JsonTree tree = fw::JsonTree::makeObject();
-    if (!skipGeometry) {
-        tree.addChild(fw::JsonTree("size_x", size.x));
-        tree.addChild(fw::JsonTree("size_y", size.y));
-        tree.addChild(fw::JsonTree("position_x", position.x));
-        tree.addChild(fw::JsonTree("position_y", position.y));
-        tree.addChild(fw::JsonTree("rotation", rotation));
-    }
-    if (mode != 0)
-        tree.addChild(fw::JsonTree("mode", mode));
-    if (reverse)
-        tree.addChild(fw::JsonTree("reverse", true));
-    if (flip)
-        tree.addChild(fw::JsonTree("flip", true));
-    if (!autosetup)
-        tree.addChild(fw::JsonTree("autosetup", false));
-    return tree;
-}
 
 TrackViewItem::TrackViewItem(TrackGroupRef group) : group(std::move(group)) {}
 

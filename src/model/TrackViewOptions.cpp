@@ -193,17 +193,6 @@ bool TrackViewOptions::isDefault()
     return isDefault(getUiParams());
 }
 
-bool TrackViewOptions::isAutosetup(const std::vector<UiParams>& params)
-{
-    return std::all_of(params.begin(), params.end(), [](const UiParams& p) { return p.autosetup; });
-}
-
-bool TrackViewOptions::isDefault(const std::vector<UiParams>& params)
-{
-    return std::all_of(params.begin(), params.end(),
-                       [](const UiParams& p) { return p.mode == 0 && !p.reverse && !p.flip && p.autosetup; });
-}
-
 std::pair<std::string, ColorA> TrackViewOptions::getLayoutLabel()
 {
     if (isAutosetup())
@@ -252,25 +241,6 @@ void TrackViewOptions::scaleItems(vec2 target, bool activeOnly)
         i.params.size *= factor;
         i.params.position = (i.params.position - c) * factor + c;
     }
-}
-
-fw::JsonTree TrackViewOptions::toJson(const std::vector<UiParams>& params)
-{
-    const bool skipGeometry = isAutosetup(params);
-    fw::JsonTree array = fw::JsonTree::makeArray(key);
-    for (const auto& p : params)
-        array.addChild(p.toJson(skipGeometry));
-    return array;
-}
-
-std::vector<TrackViewOptions::UiParams> TrackViewOptions::readUiParams(const fw::JsonTree& tree)
-{
-    std::vector<UiParams> params;
-    if (!tree.hasChild(key))
-        return params;
-    for (const auto& child : tree.getChild(key))
-        params.emplace_back(child);
-    return params;
 }
 
 } // namespace ks
