@@ -4,7 +4,10 @@ namespace ks {
 
 TrackFilter::TrackFilter(const TrackFilter& other) : name(other.name), groups(other.groups), ids(other.ids)
 {
-    viewOptions.restoreTrackViewItems(&groups, const_cast<TrackFilter&>(other).viewOptions.getUiParams());
+    // Reading the source's parameters may bring its items in step with its groups first; its
+    // layout stays what it is.
+    auto& source = const_cast<TrackViewOptions&>(other.viewOptions);
+    viewOptions.restoreTrackViewItems(&groups, source.getUiParams());
 }
 
 TrackFilter::TrackFilter(const fw::JsonTree& tree, const std::vector<TrackGroupRef>& mainGroups)

@@ -176,6 +176,8 @@ TEST_F(HistoryTest, undoRebuildsGroupsFiltersTheActiveFilterAndBothLayouts)
     ASSERT_EQ(b->getTrackCount(), 2u);
     EXPECT_EQ(spans(*b->getTracks()[1]), (std::vector<Span>{{200, 300}}));
     EXPECT_NE(b, named["B"]);
+    ASSERT_EQ(spans(*b->getTracks()[0]), (std::vector<Span>{{0, 50}}));
+    EXPECT_NE(b->getTracks()[0]->elements[0], named["B"]->getTracks()[0]->elements[0]) << "clones, not the old ones";
 }
 
 TEST_F(HistoryTest, aPurgedPictureReturnsWithItsStep)
