@@ -155,6 +155,13 @@ TEST_F(TrackViewOptionsTest, scalingStretchesEachAxisToTheTargetAndLeavesAFlatAx
     }
     EXPECT_FLOAT_EQ(itemOf("B").params.position.y - itemOf("A").params.position.y, 0.75f);
 
+    // Centring moves the middle of the bounds to the origin and keeps the flags.
+    options().centerItems();
+    const Rectf centred = options().getBounds(false, 1.0f);
+    EXPECT_FLOAT_EQ(centred.x1 + centred.x2, 0.0f);
+    EXPECT_FLOAT_EQ(centred.y1 + centred.y2, 0.0f);
+    EXPECT_FALSE(itemOf("A").params.autosetup);
+
     // No active group: nothing counts, nothing moves.
     const auto before = options().getUiParams();
     options().scaleItems({5.0f, 5.0f}, true);
