@@ -19,6 +19,7 @@
 #include "draw/UiTextures.h"
 #include "draw/ViewStack.h"
 #include "export/ZpoiGenerator.h"
+#include "preview/DynamicVisualization.h"
 #include "props/PreviewSettings.h"
 #include "ui/ConfirmDialog.h"
 #include "fw/Assets.h"
@@ -188,6 +189,9 @@ void KsChoreon::postSetup()
     KS_LOG_I("constructing TrackList...");
     trackList = std::make_shared<TrackList>();
 
+    KS_LOG_I("constructing History...");
+    history = std::make_shared<History>();
+
     KS_LOG_I("constructing Settings...");
     settings = std::make_shared<Settings>();
     updateChecker = std::make_shared<UpdateChecker>(options.updateCheck);
@@ -208,6 +212,8 @@ void KsChoreon::postSetup()
     cursor = Cursor::get();
     cursor->setup([this] { showCursor(); }, [this] { hideCursor(); });
     keyboard.setup();
+    registerVisualizations();
+    history->setup(trackList);
 
     KS_LOG_I("Start time: " << (getElapsedSeconds() - postSetupStart) << " sek");
     handleCmdArgs();
@@ -215,6 +221,9 @@ void KsChoreon::postSetup()
 
 void KsChoreon::resetProject()
 {
+    // Before the show goes: one undo from the next step brings it back.
+    if (history)
+        history->reset();
     filesystem.reset();
     resetProjectGlobals();
     if (mediaPlayback) {

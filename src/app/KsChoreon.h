@@ -8,6 +8,7 @@
 #include "media/MediaPlayback.h"
 #include "model/TrackList.h"
 #include "timeline/TimeControl.h"
+#include "timeline/history/History.h"
 #include "fw/App.h"
 #include "fw/Texture.h"
 
@@ -71,6 +72,8 @@ public:
     const std::vector<std::string>& getPendingCmdArgs() const { return commandLineArgs; }
     std::shared_ptr<UpdateChecker> getUpdateChecker() const { return updateChecker; }
     std::shared_ptr<MediaPlayback> getMediaPlayback() const { return mediaPlayback; }
+    std::shared_ptr<TrackList> getTrackList() const { return trackList; }
+    std::shared_ptr<History> getHistory() const { return history; }
 
 private:
     void postSetup();
@@ -102,6 +105,7 @@ private:
     TimeControl timeControl;
     // The show; empty until the post-setup step.
     std::shared_ptr<TrackList> trackList;
+    std::shared_ptr<History> history;
     // QSF script file export.
     RqExport rqExport;
     // Exports pixel-prop shows into a folder the user chooses (actions 21 and 22).

@@ -42,6 +42,8 @@ void KsChoreon::updateRunning()
     updateWindowTitle();
     timeControl.update();
     cursor->update();
+    if (history)
+        history->update();
     if (deviceList)
         deviceList->updateDevices();
     if (updateChecker)
@@ -79,6 +81,11 @@ void KsChoreon::noteInput()
 void KsChoreon::dispatchActions()
 {
     // Fixed order: requests posted in one frame run as the action table lists them.
+    // Undo and redo run in the next frame's history update, after its store.
+    if (takeAction(action::Redo) && history)
+        history->redoRequested = true;
+    if (takeAction(action::Undo) && history)
+        history->undoRequested = true;
     if (takeAction(action::ExportZpoi0) && trackList)
         exportZpoiWithDialog(*zpoiExporter, *trackList, false);
     if (takeAction(action::ExportZpoi1) && trackList)
@@ -118,6 +125,9 @@ void KsChoreon::mouseUp(fw::MouseEvent event)
     if (startupState != StateRunning)
         return;
     noteInput();
+    // Each finished gesture that changed the show becomes one undo step.
+    if (history)
+        history->requestStoreIfChanged();
 }
 
 void KsChoreon::mouseDrag(fw::MouseEvent event)
@@ -148,6 +158,8 @@ void KsChoreon::keyUp(fw::KeyEvent event)
     if (startupState != StateRunning)
         return;
     noteInput();
+    if (history)
+        history->requestStoreIfChanged();
 }
 
 void KsChoreon::resize()

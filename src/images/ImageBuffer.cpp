@@ -183,6 +183,18 @@ void ImageBuffer::copyFrom(const ImageBuffer& other)
     images = other.images;
 }
 
+std::vector<Image> ImageBuffer::getRecords() const
+{
+    std::lock_guard lock(mutex);
+    return images;
+}
+
+void ImageBuffer::setRecords(const std::vector<Image>& records)
+{
+    std::lock_guard lock(mutex);
+    images = records;
+}
+
 void ImageBuffer::removeUnused(const std::set<int>& used)
 {
     std::lock_guard lock(mutex);

@@ -60,6 +60,10 @@ public:
     // and textures are shared. Only this store is locked: the other belongs to the caller.
     void copyTo(ImageBuffer& other) const;
     void copyFrom(const ImageBuffer& other);
+    // Copies of the records (pixels and textures shared), and their replacement by such copies:
+    // what an undo step keeps of the store.
+    std::vector<Image> getRecords() const;
+    void setRecords(const std::vector<Image>& records);
     // Drops every record whose id is not in `used`.
     void removeUnused(const std::set<int>& used);
 

@@ -6,6 +6,8 @@
 #include "core/SettingsValues.h"
 #include "core/ViewState.h"
 
+#include "fw/Log.h"
+
 #include <algorithm>
 #include <deque>
 
@@ -233,7 +235,38 @@ void TrackList::refreshFilterIds()
             if (at != groups.end())
                 f->ids.push_back(static_cast<int>(at - groups.begin()));
         }
+        f->viewOptions.markDirty();
     }
+    viewOptions.markDirty();
+    KS_LOG_I("Track View Options -> Mark Dirty");
+}
+
+std::vector<FilterData> TrackList::getFilterData()
+{
+    std::vector<FilterData> data;
+    for (const auto& f : filters)
+        data.emplace_back(*f);
+    return data;
+}
+
+TrackViewOptions& TrackList::getTrackViewOptions(bool main)
+{
+    return activeFilter && !main ? activeFilter->viewOptions : viewOptions;
+}
+
+std::vector<TrackViewItem::UiParams> TrackList::getTrackViewUiParams()
+{
+    return viewOptions.getUiParamsToSave();
+}
+
+void TrackList::restoreTrackViewItems(const std::vector<TrackViewItem::UiParams>& params)
+{
+    viewOptions.restoreTrackViewItems(&groups, params);
+}
+
+void TrackList::loadTrackViewItems(const fw::JsonTree& tree)
+{
+    viewOptions.loadTrackViewItems(tree);
 }
 
 void TrackList::reorderFilters(bool force)

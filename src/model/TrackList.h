@@ -70,11 +70,23 @@ public:
     void setActiveFilter(std::shared_ptr<TrackFilter> filter);
     std::shared_ptr<TrackFilter> getActiveFilter() const { return activeFilter; }
     void removeEmptyFilters();
+    // Ids follow the main list; every layout is marked to follow its list at its next access.
     void refreshFilterIds();
     // With a fixed track order, keeps the main list and every filter in one order; unless
     // forced, an active filter first imposes its own order on the main list.
     void reorderFilters(bool force);
     void refreshLayout();
+    // One saved record per filter, in list order.
+    std::vector<FilterData> getFilterData();
+
+    // --- custom preview layouts ----------------------------------------------------------------
+    // The active filter's layout, or the main one when no filter is active or `main` holds.
+    TrackViewOptions& getTrackViewOptions(bool main = false);
+    // The main layout as a project saves it (empty when automatic and default).
+    std::vector<TrackViewItem::UiParams> getTrackViewUiParams();
+    void restoreTrackViewItems(const std::vector<TrackViewItem::UiParams>& params);
+    // Project-opening thread: the main layout follows at its next access.
+    void loadTrackViewItems(const fw::JsonTree& tree);
 
     void setDirty() { dirty = true; }
     // Whether the track area must be drawn again; clears the flags of the list and its groups.
@@ -270,6 +282,7 @@ private:
     std::vector<TrackGroupRef> groups;
     std::vector<std::shared_ptr<TrackFilter>> filters;
     std::shared_ptr<TrackFilter> activeFilter;
+    TrackViewOptions viewOptions{&groups};
     bool reactionsRegistered = false;
 
     // Lets the window scroll over the whole show.

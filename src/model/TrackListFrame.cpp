@@ -133,6 +133,8 @@ void TrackList::selectAllByPriority()
         selectionChanged = true;
         dirty = true;
     }
+    if (priority == 0 || priority == 1)
+        getTrackViewOptions().markChanged();
 }
 
 void TrackList::draw()

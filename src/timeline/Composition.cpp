@@ -264,4 +264,12 @@ float Composition::getFitZoom() const
                     (visible - endMargin) / static_cast<float>(showEndTime + 1));
 }
 
+bool Composition::isGestureEngaged()
+{
+    for (const auto& manager : managers)
+        if (manager->isHoldingElements())
+            return true;
+    return false;
+}
+
 } // namespace ks

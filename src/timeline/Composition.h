@@ -65,6 +65,8 @@ public:
     // both fit the visible width.
     float getFitZoom() const;
 
+    // Whether a manager holds elements out of their tracks (undo steps wait for its end).
+    bool isGestureEngaged();
     // Whether draw shows the hint: the current view holds no group.
     bool showsHint();
     const std::shared_ptr<SimpleText>& getEmptyText() const { return emptyText; }

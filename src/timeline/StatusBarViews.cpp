@@ -190,6 +190,8 @@ void StatusBar::applyViewResult(const std::vector<TrackGroupRef>& rows, const Fi
     if (!target) {
         view = trackList->addFilter(std::make_shared<TrackFilter>(""));
         view->groups = all;
+        // The new view starts from the main layout; assign keeps the items of its groups.
+        view->viewOptions.restoreTrackViewItems(&view->groups, trackList->getTrackViewOptions(true).getUiParams());
     } else if (duplicate) {
         view = trackList->addFilter(std::make_shared<TrackFilter>(*target));
     } else {

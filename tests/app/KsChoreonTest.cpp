@@ -15,6 +15,7 @@
 #include "model/TrackGroup.h"
 #include "support/AppFixture.h"
 #include "support/SyntheticInput.h"
+#include "timeline/history/History.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
@@ -378,6 +379,41 @@ TEST_F(KsChoreonTest, theApplicationsOwnActionsRunInTableOrder)
     EXPECT_EQ(texts.front(), "Please select a folder.") << "the pixel-prop export asked first";
     EXPECT_EQ(texts.back(), "RQ Export done.") << "the script export asked second";
     EXPECT_EQ(ks::exportDir, folder);
+}
+
+TEST_F(KsChoreonTest, releasesAskTheHistoryForAStepAndUndoRunsInTheNextFrame)
+{
+    start();
+    runToRunning();
+    EXPECT_TRUE(logHas("constructing History..."));
+    EXPECT_TRUE(logHas("history setup "));
+    const auto history = app->getHistory();
+    ASSERT_TRUE(history);
+    const int startEnd = ks::showEndTime;
+
+    // No action 30 is posted: the releases alone take the change check.
+    ks::showEndTime = startEnd + 5000;
+    ks::test::sendMouseDown(100, 100);
+    ks::test::sendMouseUp(100, 100);
+    app->processEvents();
+    frame();
+    EXPECT_EQ(history->undoCount, 1);
+    ks::showEndTime = startEnd + 7000;
+    ks::test::sendKeyPress(SDLK_a);
+    app->processEvents();
+    frame();
+    EXPECT_EQ(history->undoCount, 2);
+
+    ks::postAction(ks::action::Undo);
+    frame();
+    EXPECT_EQ(ks::showEndTime, startEnd + 7000) << "taken at the end of the frame";
+    EXPECT_TRUE(history->undoRequested);
+    frame();
+    EXPECT_EQ(ks::showEndTime, startEnd + 5000);
+    ks::postAction(ks::action::Redo);
+    frame();
+    frame();
+    EXPECT_EQ(ks::showEndTime, startEnd + 7000);
 }
 
 TEST_F(KsChoreonTest, logTellsTheStartAndEndsWithTheTerminationLine)

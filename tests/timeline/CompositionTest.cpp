@@ -106,6 +106,17 @@ TEST_F(CompositionTest, theHintFollowsTheGroupsOfTheCurrentView)
     EXPECT_FALSE(area->showsHint());
 }
 
+TEST_F(CompositionTest, aGestureIsEngagedWhileAnyManagerHoldsElements)
+{
+    auto& managers = area->getManagers();
+    ASSERT_FALSE(managers.empty());
+    EXPECT_FALSE(area->isGestureEngaged());
+    managers.back()->setEnabled(true);
+    EXPECT_TRUE(area->isGestureEngaged());
+    managers.back()->setEnabled(false);
+    EXPECT_FALSE(area->isGestureEngaged());
+}
+
 TEST_F(CompositionTest, tenMinutesOfMusicLeaveRoomForTwelve)
 {
     musicLength = 10 * 60000;

@@ -173,6 +173,32 @@ TEST_F(StatusBarViewsTest, duplicatingProposesACopyAndLeavesTheOriginal)
     EXPECT_EQ(bar->viewDropdown->button->label.text, "View: Stage copy");
 }
 
+TEST_F(StatusBarViewsTest, aNewViewTakesTheMainLayoutOfItsGroupsAndACopyTakesItsViews)
+{
+    auto& main = trackList->getTrackViewOptions(true);
+    auto& items = main.getItems();
+    for (size_t i = 0; i < items.size(); ++i) {
+        items[i].params.position = {static_cast<float>(i), 0.5f};
+        items[i].params.autosetup = false;
+    }
+    const auto mainParams = main.getUiParams();
+
+    create("Stage", {2, 4});
+    const auto stage = trackList->getActiveFilter();
+    ASSERT_TRUE(stage);
+    EXPECT_EQ(stage->viewOptions.getUiParams(), (std::vector<TrackViewItem::UiParams>{mainParams[1], mainParams[3]}));
+
+    stage->viewOptions.getItems()[0].params.mode = 3;
+    const auto stageParams = stage->viewOptions.getUiParams();
+    bar->showEditFilterDialog(true);
+    dialogKey(fw::key::Return);
+    const auto copy = trackList->getActiveFilter();
+    ASSERT_NE(copy, stage);
+    EXPECT_EQ(copy->viewOptions.getUiParams(), stageParams);
+    copy->viewOptions.getItems()[0].params.mode = 1;
+    EXPECT_EQ(stage->viewOptions.getUiParams(), stageParams) << "the copy's layout is its own";
+}
+
 TEST_F(StatusBarViewsTest, removeReturnsToAllTracks)
 {
     create("Stage", {2});

@@ -39,6 +39,9 @@ public:
     // Abandons the operation in progress, undoing its provisional changes and clearing the
     // enabled flag; true when there was one.
     virtual bool cancelOperation();
+    // Whether elements of the show are out of their tracks in this manager's hands: no undo step
+    // may be taken then. A manager whose gesture outlasts its enabled flag says so here.
+    virtual bool isHoldingElements() { return enabled; }
 
     void addKeyShortcut(KeyShortcut shortcut, std::function<void()> action);
     const std::vector<CallbackShortcut>& getKeyShortcuts() const { return keyShortcuts; }

@@ -1,0 +1,244 @@
+#include "timeline/history/History.h"
+
+#include "core/ActionIds.h"
+#include "core/Actions.h"
+#include "core/Callbacks.h"
+#include "model/TrackList.h"
+
+#include "fw/Log.h"
+
+#include <algorithm>
+
+namespace ks {
+
+History::History() : steps(maxSteps), self(std::make_shared<History*>(this))
+{
+    onStoreHistoryStep.add([weak = std::weak_ptr<History*>(self)] {
+        if (auto alive = weak.lock()) {
+            History& history = **alive;
+            // A request of the change check already waiting keeps its verdict.
+            if (!history.storeRequested)
+                history.forcedStore = true;
+            history.storeRequested = true;
+            history.store();
+        }
+    });
+}
+
+void History::setup(std::shared_ptr<TrackList> list)
+{
+    KS_LOG_I("history setup ");
+    trackList = std::move(list);
+    capture(steps[static_cast<size_t>(currentStep)]);
+}
+
+void History::update()
+{
+    if (!trackList)
+        return;
+    if (takeAction(action::ShowChanged))
+        requestStoreIfChanged();
+    store();
+    undo();
+    redo();
+}
+
+void History::requestStoreIfChanged()
+{
+    if (!trackList)
+        return;
+    if (!storeRequested)
+        storeRequested = trackList->checkForChanges();
+    else if (forcedStore) {
+        // A forced step still waiting takes this fresh check's verdict on the show.
+        trackList->checkForChanges();
+        forcedStore = false;
+    }
+}
+
+void History::store()
+{
+    if (!storeRequested || !trackList)
+        return;
+    if (gestureEngaged && gestureEngaged())
+        return;
+
+    const size_t left = static_cast<size_t>(currentStep);
+    // The base step of a reset shows what was on screen before a project was opened; it never
+    // matches the opened file.
+    if (projectSaved && changedStepsSinceReset != 0)
+        steps[left].saveTime = lastSaveTime;
+
+    undoCount = std::min(undoCount + 1, maxSteps - 1);
+    redoCount = 0;
+    currentStep = (currentStep + 1) % maxSteps;
+    HistoryStep& step = steps[static_cast<size_t>(currentStep)];
+    capture(step);
+
+    // A forced step counts only for what the change check cannot see: a selection alone is no
+    // change of the project.
+    bool changed = !forcedStore && trackList->wasShowChanged();
+    changed = changed || layoutChanged(step, steps[left]);
+    if (changed && changedStepsSinceReset != 0)
+        projectSaved.exchange(false);
+    composeWindowTitle();
+    if (changed) {
+        ++changedSteps;
+        ++changedStepsSinceReset;
+    }
+    storeRequested = false;
+    forcedStore = false;
+}
+
+void History::undo()
+{
+    if (!undoRequested)
+        return;
+    // A gesture's elements are out of their tracks; rebuilding the show under it would lose them.
+    if (gestureEngaged && gestureEngaged())
+        return;
+    undoRequested = false;
+    if (undoCount <= 0)
+        return;
+    --undoCount;
+    redoCount = std::min(redoCount + 1, maxSteps - 1);
+    currentStep = currentStep == 0 ? maxSteps - 1 : currentStep - 1;
+    restore();
+}
+
+void History::redo()
+{
+    if (!redoRequested)
+        return;
+    if (gestureEngaged && gestureEngaged())
+        return;
+    redoRequested = false;
+    if (redoCount <= 0)
+        return;
+    --redoCount;
+    undoCount = std::min(undoCount + 1, maxSteps - 1);
+    currentStep = (currentStep + 1) % maxSteps;
+    restore();
+}
+
+void History::reset()
+{
+    for (auto& step : steps)
+        step = HistoryStep();
+    currentStep = 0;
+    undoCount = 0;
+    redoCount = 0;
+    changedSteps = 0;
+    changedStepsSinceReset = 0;
+    undoRequested = false;
+    redoRequested = false;
+    if (trackList)
+        capture(steps[0]);
+}
+
+void History::capture(HistoryStep& step)
+{
+    step.saveTime = -1.0;
+    step.showStartTime = showStartTime;
+    step.showEndTime = showEndTime;
+    step.currentTime = currentTime;
+    step.images = trackList->imageBuffer.getRecords();
+    step.markers = timeMarkers;
+
+    const auto& groups = trackList->getGroups(true);
+    step.groups.resize(groups.size());
+    for (size_t g = 0; g < groups.size(); ++g) {
+        const auto& group = groups[g];
+        HistoryGroup& record = step.groups[g];
+        record.name = group->getName();
+        record.deviceConfig = group->getDeviceConfig();
+        record.selected = group->isSelected();
+        record.active = group->isActive();
+        const auto& tracks = group->getTracks();
+        record.tracks.resize(tracks.size());
+        for (size_t t = 0; t < tracks.size(); ++t) {
+            record.tracks[t].selected = tracks[t]->isSelected();
+            record.tracks[t].elements = tracks[t]->getClonedElements();
+        }
+    }
+
+    const auto& filters = trackList->getFilters();
+    const auto active = trackList->getActiveFilter();
+    step.activeFilter = -1;
+    step.filters.resize(filters.size());
+    for (size_t i = 0; i < filters.size(); ++i) {
+        step.filters[i].name = filters[i]->name;
+        step.filters[i].groupIds = filters[i]->ids;
+        step.filters[i].uiParams = filters[i]->viewOptions.getUiParams();
+        if (filters[i] == active)
+            step.activeFilter = static_cast<int>(i);
+    }
+    step.uiParams = trackList->getTrackViewOptions(true).getUiParams();
+}
+
+bool History::layoutChanged(const HistoryStep& step, const HistoryStep& before) const
+{
+    if (step.uiParams != before.uiParams || step.filters.size() != before.filters.size())
+        return true;
+    for (size_t i = 0; i < step.filters.size(); ++i)
+        if (step.filters[i].uiParams != before.filters[i].uiParams)
+            return true;
+    return false;
+}
+
+void History::restore()
+{
+    const HistoryStep& step = steps[static_cast<size_t>(currentStep)];
+    projectSaved.exchange(lastSaveTime == step.saveTime);
+    composeWindowTitle();
+
+    trackList->resetAllTextures();
+    trackList->clear();
+    // The slot's clones are cloned again, so the slot stays good for later restores.
+    for (const auto& record : step.groups) {
+        auto group = trackList->addGroup();
+        group->setDeviceConfig(record.deviceConfig);
+        const auto& tracks = group->getTracks();
+        for (size_t t = 0; t < record.tracks.size() && t < tracks.size(); ++t) {
+            tracks[t]->cloneElementsFrom(record.tracks[t].elements);
+            if (record.tracks[t].selected)
+                tracks[t]->setSelected();
+            tracks[t]->refreshNeighbors();
+        }
+        group->setName(record.name);
+        group->setSelectedFlag(record.selected);
+        group->setActive(record.active);
+    }
+    trackList->restoreTrackViewItems(step.uiParams);
+
+    const auto& main = trackList->getGroups(true);
+    for (size_t i = 0; i < step.filters.size(); ++i) {
+        const auto& record = step.filters[i];
+        auto filter = trackList->addFilter(std::make_shared<TrackFilter>(record.name));
+        for (int id : record.groupIds) {
+            if (id < 0 || static_cast<size_t>(id) >= main.size())
+                continue;
+            filter->ids.push_back(id);
+            filter->groups.push_back(main[static_cast<size_t>(id)]);
+        }
+        filter->viewOptions.restoreTrackViewItems(&filter->groups, record.uiParams);
+        if (static_cast<int>(i) == step.activeFilter)
+            trackList->setActiveFilter(filter);
+    }
+
+    showStartTime = step.showStartTime;
+    showEndTime = step.showEndTime;
+    currentTime = step.currentTime;
+    trackList->imageBuffer.setRecords(step.images);
+    timeMarkers = step.markers;
+
+    trackList->notifyElementsChanged();
+    trackList->layoutGroups();
+    // The restored show is the change check's new baseline: restoring is no change of its own.
+    trackList->checkForChanges();
+    onTrackListChanged.call();
+    if (callbackRestored)
+        callbackRestored();
+}
+
+} // namespace ks

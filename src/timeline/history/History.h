@@ -1,0 +1,68 @@
+#pragma once
+// Undo and redo of the whole show: after every change a complete snapshot goes into a ring of
+// 200 slots made at construction; undo and redo rebuild the show from another slot. Slots
+// remember that they matched the project file, so undoing back to one marks the project saved
+// again.
+//
+// Requests: action 30 and the application's mouse-up and key-up handlers ask for a step when the
+// change check sees a change (storeRequested); onStoreHistoryStep stores one at once; the
+// application turns actions 90 and 52 into undoRequested and redoRequested. Each update stores,
+// then undoes, then redoes. While a timeline gesture holds elements out of their tracks no step
+// is stored: the request waits for its end. Main thread only.
+#include "timeline/history/HistoryStep.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ks {
+
+class TrackList;
+
+class History {
+public:
+    History();
+
+    // Captures the show into slot 0, the base step.
+    void setup(std::shared_ptr<TrackList> trackList);
+    void update();
+    // Asks for a step when the change check sees a change (action 30, mouse and key releases).
+    void requestStoreIfChanged();
+    void store();
+    void undo();
+    void redo();
+    // Starts the ring again from the show of the moment.
+    void reset();
+
+    // Steps with a real change since the last save or autosave; the project code zeroes it.
+    int changedSteps = 0;
+    int changedStepsSinceReset = 0;
+    int currentStep = 0;
+    int undoCount = 0;
+    int redoCount = 0;
+    bool storeRequested = false;
+    bool redoRequested = false;
+    bool undoRequested = false;
+    // Run after every restore.
+    std::function<void()> callbackRestored;
+    // Whether a timeline gesture holds elements out of their tracks; steps wait while it does.
+    std::function<bool()> gestureEngaged;
+
+    static constexpr int maxSteps = 200;
+    const HistoryStep& getStep(int index) const { return steps[static_cast<size_t>(index)]; }
+
+private:
+    void capture(HistoryStep& step);
+    void restore();
+    // Whether a layout differs from the one in the slot before: edits the change check misses.
+    bool layoutChanged(const HistoryStep& step, const HistoryStep& before) const;
+
+    std::shared_ptr<TrackList> trackList;
+    std::vector<HistoryStep> steps;
+    // A step forced through onStoreHistoryStep, not through the change check.
+    bool forcedStore = false;
+    // The store listener holds this weakly: the global queue may outlive the history.
+    std::shared_ptr<History*> self;
+};
+
+} // namespace ks

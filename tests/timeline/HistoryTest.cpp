@@ -1,0 +1,289 @@
+// The undo ring against the real track list, its filters, layouts and image store; the window
+// title is read back as the frame loop would show it.
+#include "support/ShowFixture.h"
+
+#include "core/ActionIds.h"
+#include "core/Actions.h"
+#include "core/Callbacks.h"
+#include "core/ViewState.h"
+#include "timeline/history/History.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace ks::test {
+
+namespace {
+
+bool titleUnsaved()
+{
+    const std::string title = composeWindowTitle();
+    return title.ends_with(" (unsaved)");
+}
+
+class HistoryTest : public ShowFixture {
+protected:
+    void SetUp() override
+    {
+        ShowFixture::SetUp();
+        resetProjectGlobals();
+        history = std::make_shared<History>();
+        history->setup(list);
+    }
+
+    // One frame: the history's update, then the application's action dispatch.
+    void frame()
+    {
+        history->update();
+        if (takeAction(action::Redo))
+            history->redoRequested = true;
+        if (takeAction(action::Undo))
+            history->undoRequested = true;
+    }
+
+    // A change the change check sees, stored in one frame.
+    void changeEnd(int endMs)
+    {
+        showEndTime = endMs;
+        postAction(action::ShowChanged);
+        frame();
+    }
+
+    void undo()
+    {
+        postAction(action::Undo);
+        frame();
+        frame();
+    }
+
+    void redo()
+    {
+        postAction(action::Redo);
+        frame();
+        frame();
+    }
+
+    // An open as the project code does it: reset, the loaded show, then a step of it.
+    void openProject(double at)
+    {
+        history->reset();
+        resetProjectGlobals();
+        list->reset();
+        addPlainGroups("AB");
+        projectSaved = true;
+        lastSaveTime = at;
+        history->requestStoreIfChanged();
+        frame();
+    }
+
+    std::shared_ptr<History> history;
+};
+
+TEST_F(HistoryTest, theRingKeeps199StepsAndUndoWalksBackThroughThem)
+{
+    for (int i = 1; i <= 205; ++i)
+        changeEnd(i);
+    EXPECT_EQ(history->undoCount, 199);
+    EXPECT_EQ(history->redoCount, 0);
+
+    for (int i = 0; i < 199; ++i) {
+        history->undoRequested = true;
+        history->update();
+    }
+    EXPECT_EQ(showEndTime, 6);
+    EXPECT_EQ(history->undoCount, 0);
+    EXPECT_EQ(history->redoCount, 199);
+
+    history->undoRequested = true;
+    history->update();
+    EXPECT_EQ(showEndTime, 6);
+    EXPECT_FALSE(history->undoRequested);
+}
+
+TEST_F(HistoryTest, aChangeAfterUndoDropsTheRedoSide)
+{
+    changeEnd(100);
+    changeEnd(200);
+    undo();
+    EXPECT_EQ(showEndTime, 100);
+    changeEnd(300);
+    redo();
+    EXPECT_EQ(showEndTime, 300);
+    EXPECT_EQ(history->redoCount, 0);
+}
+
+TEST_F(HistoryTest, requestsOfOneFrameRunStoreThenUndoThenRedo)
+{
+    changeEnd(100);
+    changeEnd(200);
+    const int step = history->currentStep;
+    history->undoRequested = true;
+    history->redoRequested = true;
+    frame();
+    EXPECT_EQ(history->currentStep, step);
+    EXPECT_EQ(showEndTime, 200);
+
+    // A change and an undo posted together: stored in that frame, undone in the next.
+    showEndTime = 300;
+    postAction(action::ShowChanged);
+    postAction(action::Undo);
+    frame();
+    EXPECT_EQ(history->currentStep, step + 1);
+    EXPECT_EQ(showEndTime, 300);
+    frame();
+    EXPECT_EQ(history->currentStep, step);
+    EXPECT_EQ(showEndTime, 200);
+
+    // The restore itself is no change: later frames store nothing.
+    frame();
+    frame();
+    EXPECT_EQ(history->currentStep, step);
+    EXPECT_EQ(history->redoCount, 1);
+}
+
+TEST_F(HistoryTest, undoRebuildsGroupsFiltersTheActiveFilterAndBothLayouts)
+{
+    addGroups({makeGroup("A", {{{0, 100}}}), makeGroup("B", {{{0, 50}}, {{200, 300}}}), makeGroup("C", {{}})});
+    auto filter = filterOf("CA");
+    list->setActiveFilter(filter);
+    const std::string filterNames = namesOf(filter->groups);
+    list->getTrackViewOptions(true).getItems()[1].params.mode = 2;
+    filter->viewOptions.getItems()[0].params.flip = true;
+    list->markChanged(true);
+    frame();
+    const auto mainLayout = list->getTrackViewOptions(true).getUiParams();
+    const auto filterLayout = filter->viewOptions.getUiParams();
+
+    named["B"]->getTracks()[1]->addElement(solid(400, 500), false);
+    list->setActiveFilter(nullptr);
+    list->removeFilter(filter);
+    list->getTrackViewOptions(true).getItems()[1].params.mode = 0;
+    list->markChanged(true);
+    frame();
+
+    undo();
+    ASSERT_EQ(list->getFilters().size(), 1u);
+    const auto restored = list->getActiveFilter();
+    ASSERT_TRUE(restored);
+    EXPECT_NE(restored, filter);
+    EXPECT_EQ(restored->name, filter->name);
+    EXPECT_EQ(namesOf(restored->groups), filterNames);
+    EXPECT_EQ(restored->viewOptions.getUiParams(), filterLayout);
+    EXPECT_EQ(list->getTrackViewOptions(true).getUiParams(), mainLayout);
+    EXPECT_EQ(namesOf(list->getGroups(true)), "ABC");
+    const auto& b = list->getGroups(true)[1];
+    ASSERT_EQ(b->getTrackCount(), 2u);
+    EXPECT_EQ(spans(*b->getTracks()[1]), (std::vector<Span>{{200, 300}}));
+    EXPECT_NE(b, named["B"]);
+    ASSERT_EQ(spans(*b->getTracks()[0]), (std::vector<Span>{{0, 50}}));
+    EXPECT_NE(b->getTracks()[0]->elements[0], named["B"]->getTracks()[0]->elements[0]) << "clones, not the old ones";
+}
+
+TEST_F(HistoryTest, aPurgedPictureReturnsWithItsStep)
+{
+    Image picture;
+    picture.id = 4;
+    picture.surface = std::make_shared<Surface>(2, 2, false);
+    list->imageBuffer.setRecords({picture});
+    changeEnd(100);
+
+    list->imageBuffer.removeUnused({});
+    changeEnd(200);
+    EXPECT_EQ(list->imageBuffer.size(), 0u);
+
+    undo();
+    ASSERT_EQ(list->imageBuffer.size(), 1u);
+    EXPECT_EQ(list->imageBuffer.getSurface(4), picture.surface);
+}
+
+TEST_F(HistoryTest, undoAndRedoAcrossAnOpenAndTwoSavesKeepTheTitleRight)
+{
+    openProject(10.0);
+    EXPECT_FALSE(titleUnsaved());
+    EXPECT_EQ(history->undoCount, 1);
+
+    changeEnd(100);
+    EXPECT_TRUE(titleUnsaved());
+    undo();
+    EXPECT_FALSE(titleUnsaved());
+    EXPECT_EQ(showEndTime, 0);
+    redo();
+    EXPECT_TRUE(titleUnsaved());
+    EXPECT_EQ(showEndTime, 100);
+
+    // A save: the clock at its start, the saved mark at its end.
+    lastSaveTime = 20.0;
+    history->changedSteps = 0;
+    projectSaved = true;
+    changeEnd(200);
+    EXPECT_TRUE(titleUnsaved());
+    undo();
+    EXPECT_FALSE(titleUnsaved());
+    undo();
+    EXPECT_TRUE(titleUnsaved()) << "the opened state no longer matches the file";
+
+    // Past the open lies the show from before it, which never was this project's file.
+    undo();
+    EXPECT_TRUE(list->getGroups(true).empty());
+    EXPECT_TRUE(titleUnsaved());
+}
+
+TEST_F(HistoryTest, resetAfterStartUpLeavesNothingToUndo)
+{
+    changeEnd(100);
+    history->reset();
+    EXPECT_EQ(history->undoCount, 0);
+    EXPECT_EQ(history->changedSteps, 0);
+    undo();
+    EXPECT_EQ(showEndTime, 100);
+}
+
+TEST_F(HistoryTest, stepsWaitWhileAGestureHoldsElements)
+{
+    bool engaged = true;
+    history->gestureEngaged = [&engaged] { return engaged; };
+    const int step = history->currentStep;
+    changeEnd(100);
+    onStoreHistoryStep.call();
+    postAction(action::Undo);
+    frame();
+    frame();
+    EXPECT_EQ(history->currentStep, step);
+    EXPECT_TRUE(history->storeRequested);
+
+    // At the gesture's end one step is stored, a real change, and the waiting undo takes it back.
+    engaged = false;
+    frame();
+    EXPECT_EQ(history->currentStep, step);
+    EXPECT_EQ(history->redoCount, 1);
+    EXPECT_EQ(history->changedStepsSinceReset, 1);
+    EXPECT_EQ(showEndTime, 0);
+}
+
+TEST_F(HistoryTest, layoutEditsCountAsChangesAndSelectionStepsDoNot)
+{
+    openProject(10.0);
+    const int changed = history->changedSteps;
+
+    list->markChanged(false);
+    frame();
+    EXPECT_EQ(history->changedSteps, changed);
+    EXPECT_FALSE(titleUnsaved());
+
+    onStoreHistoryStep.call();
+    EXPECT_EQ(history->changedSteps, changed);
+    EXPECT_FALSE(titleUnsaved());
+
+    list->getTrackViewOptions(true).getItems()[0].params.position = {0.5f, 0.5f};
+    onStoreHistoryStep.call();
+    EXPECT_EQ(history->changedSteps, changed + 1);
+    EXPECT_TRUE(titleUnsaved());
+
+    undo();
+    EXPECT_EQ(list->getTrackViewOptions(true).getItems()[0].params.position, vec2(0.0f, 0.0f));
+}
+
+} // namespace
+
+} // namespace ks::test
