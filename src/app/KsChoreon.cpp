@@ -175,7 +175,10 @@ void KsChoreon::postSetup()
     DrawRealtime::init();
     Draw::getFont(0, 13);
     Draw::getFont(0, 10);
-    getSignalDisplayChanged().connect(0, [] { ViewStack::onContentScaleChanged(); });
+    getSignalDisplayChanged().connect(0, [this] {
+        ViewStack::onContentScaleChanged();
+        gui.rebuildWindowBuffers();
+    });
 
     double postSetupStart = getElapsedSeconds();
     lastLeftClickTime = 0.0;
@@ -199,12 +202,19 @@ void KsChoreon::postSetup()
     cursor->setup([this] { showCursor(); }, [this] { hideCursor(); });
     keyboard.setup();
 
+    MainMenu::Sources menuSources;
+    menuSources.recentProjectDirs = &settings->recentProjectDirs;
+    menuSources.recentLibraryDirs = &settings->recentLibraryDirs;
+    menuSources.recentPathsChanged = &settings->callbackRecentPaths;
+    gui.setup(trackList, deviceList, std::move(menuSources), updateChecker);
+
     KS_LOG_I("Start time: " << (getElapsedSeconds() - postSetupStart) << " sek");
     handleCmdArgs();
 }
 
 void KsChoreon::resetProject()
 {
+    gui.refreshPreview();
     filesystem.reset();
     resetProjectGlobals();
     trackList->reset();

@@ -4,6 +4,7 @@
 #include "app/Keyboard.h"
 #include "export/RqExport.h"
 #include "files/Filesystem.h"
+#include "gui/Gui.h"
 #include "gui/UpdateChecker.h"
 #include "model/TrackList.h"
 #include "timeline/TimeControl.h"
@@ -69,6 +70,7 @@ public:
     double getLastInputTime() const { return lastInputTime; }
     const std::vector<std::string>& getPendingCmdArgs() const { return commandLineArgs; }
     std::shared_ptr<UpdateChecker> getUpdateChecker() const { return updateChecker; }
+    Gui& getGui() { return gui; }
 
 private:
     void postSetup();
@@ -92,6 +94,8 @@ private:
     // Managers made by postSetup.
     std::shared_ptr<DeviceList> deviceList;
     std::shared_ptr<Settings> settings;
+    // The main window; after the settings, whose recent lists its menu reads, so it goes first.
+    Gui gui;
     // Fetches at start-up; polled every frame just before the actions are dispatched.
     std::shared_ptr<UpdateChecker> updateChecker;
     // The playback clock; set up with the device list in the post-setup step.

@@ -17,6 +17,7 @@
 #include "draw/DrawRealtime.h"
 #include "draw/ViewStack.h"
 #include "ui/Dialog.h"
+#include "files/PathUtils.h"
 #include "export/ZpoiGenerator.h"
 #include "fw/Log.h"
 
@@ -41,6 +42,7 @@ void KsChoreon::updateRunning()
     updateWindowTitle();
     timeControl.update();
     cursor->update();
+    gui.update();
     if (deviceList)
         deviceList->updateDevices();
     if (updateChecker)
@@ -51,6 +53,7 @@ void KsChoreon::updateRunning()
 void KsChoreon::drawRunning()
 {
     clearFrame();
+    gui.draw();
     cursor->draw();
     if (Developer::debugDisplayFps) {
         setFpsSampleInterval(0.3);
@@ -95,19 +98,25 @@ void KsChoreon::fitWindowTo16x9()
 void KsChoreon::mouseMove(fw::MouseEvent event)
 {
     noteInput();
+    gui.mouseMove(event);
 }
 
 void KsChoreon::mouseDown(fw::MouseEvent event)
 {
     noteInput();
-    if (!event.isLeft())
+    if (!event.isLeft()) {
+        gui.mouseDown(event);
         return;
+    }
     double now = getElapsedSeconds();
     if (now - lastLeftClickTime < doubleClickTime) {
         // A double click keeps the time of its first press, so a third press is single again.
+        if (startupState == StateRunning)
+            gui.mouseDoubleClick(event);
         return;
     }
     lastLeftClickTime = now;
+    gui.mouseDown(event);
 }
 
 void KsChoreon::mouseUp(fw::MouseEvent event)
@@ -115,6 +124,7 @@ void KsChoreon::mouseUp(fw::MouseEvent event)
     if (startupState != StateRunning)
         return;
     noteInput();
+    gui.mouseUp(event);
 }
 
 void KsChoreon::mouseDrag(fw::MouseEvent event)
@@ -122,6 +132,7 @@ void KsChoreon::mouseDrag(fw::MouseEvent event)
     if (startupState != StateRunning)
         return;
     noteInput();
+    gui.mouseDrag(event);
 }
 
 void KsChoreon::mouseWheel(fw::MouseEvent event)
@@ -129,6 +140,7 @@ void KsChoreon::mouseWheel(fw::MouseEvent event)
     if (startupState != StateRunning)
         return;
     noteInput();
+    gui.mouseWheel(event);
     timeControl.onMouseWheel();
 }
 
@@ -137,6 +149,7 @@ void KsChoreon::keyDown(fw::KeyEvent event)
     if (startupState != StateRunning)
         return;
     noteInput();
+    gui.keyDown(event);
     keyboard.keyDown(event);
 }
 
@@ -145,12 +158,14 @@ void KsChoreon::keyUp(fw::KeyEvent event)
     if (startupState != StateRunning)
         return;
     noteInput();
+    gui.keyUp(event);
 }
 
 void KsChoreon::resize()
 {
     if (!postSetupDone || (startupState != StateSizing && startupState != StateRunning))
         return;
+    gui.resize();
 }
 
 void KsChoreon::fileDrop(fw::FileDropEvent event)
@@ -169,9 +184,12 @@ void KsChoreon::handleDroppedFiles(const std::vector<std::filesystem::path>& pat
     // A folder among the files wins: the others are ignored.
     for (const auto& path : paths) {
         std::error_code ec;
-        if (!path.empty() && std::filesystem::is_directory(path, ec))
+        if (!path.empty() && std::filesystem::is_directory(path, ec)) {
+            gui.openLibraryFolder(path);
             return;
+        }
     }
+    int imported = 0;
     int skipped = 0;
     for (const auto& path : paths) {
         if (path.empty() || !path.has_extension())
@@ -180,8 +198,15 @@ void KsChoreon::handleDroppedFiles(const std::vector<std::filesystem::path>& pat
         const std::string ext = path.extension().string();
         if (ext == "." + extOlderProject || ext == "." + extPixelProject || ext == "." + extFirmware)
             continue;
+        if (utils::isImageFile(path)) {
+            gui.fileDropImage(path);
+            ++imported;
+            continue;
+        }
         ++skipped;
     }
+    if (imported > 0)
+        pushStatusMessage(std::to_string(imported) + " images imported", false);
     if (skipped > 0)
         pushStatusMessage(std::to_string(skipped) + " files were skipped", false);
 }
@@ -198,6 +223,7 @@ void KsChoreon::cleanup()
     ActionCbRegistry::clearAll();
     // Dialogs hold textures and buffers: released while the renderers still exist.
     Dialog::clearAll();
+    gui.cleanup();
     Draw::release();
     DrawRealtime::release();
 }
