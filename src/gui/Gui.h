@@ -95,6 +95,8 @@ public:
     float defaultOptionsWidth = 250.0f;
     float defaultTimelineHeight = 397.0f;
     bool animating = false;
+    // A double click reset a divider; its release must not snap the options pane over it.
+    bool dividerReset = false;
     float targetLibraryWidth = 400.0f;
     float targetOptionsWidth = 250.0f;
     float targetTimelineHeight = 397.0f;

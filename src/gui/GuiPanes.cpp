@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace ks {
 
@@ -252,7 +253,7 @@ void Gui::dragPanes(fw::MouseEvent& event)
 void Gui::releasePanes()
 {
     librarySnapped = timelineSnapped = false;
-    if (optionsDividerActive) {
+    if (optionsDividerActive && !std::exchange(dividerReset, false)) {
         if (pressPos.x - optionsWidth > 20.0f) {
             if (optionsWidth < 250.0f) {
                 targetOptionsWidth = 10.0f;
@@ -285,6 +286,7 @@ bool Gui::doubleClickPanes(fw::MouseEvent& event)
     }
     if (!libraryDividerActive && !optionsDividerActive && !timelineDividerActive)
         return false;
+    dividerReset = true;
     relayout();
     return true;
 }

@@ -101,12 +101,18 @@ TEST_F(GuiFixture, DoubleClickOnTheOptionsDividerFoldsAndRestoresIt)
 {
     build();
     move(250, 600);
+    press(250, 600);
+    release(250, 600);
+    // The second press's release comes before the next frame; it leaves the fold alone.
     doubleClick(250, 600);
+    release(250, 600);
     settle();
     EXPECT_EQ(gui->optionsWidth, 0.0f);
+    EXPECT_EQ(gui->optionsGripRect(), Rectf(0, 573.5f, 10, 633.5f));
     // Folded: the tab shows at the left edge, and the divider sits at x 0.
     move(0, 500);
     doubleClick(0, 500);
+    release(0, 500);
     settle();
     EXPECT_EQ(gui->optionsWidth, 250.0f);
 }
