@@ -4,10 +4,16 @@
 
 #include "core/ActionIds.h"
 #include "core/StatusMessages.h"
+#include "draw/ViewStack.h"
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/HelpDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
 #include "support/LogCapture.h"
+#include "ui/ToolbarMenu.h"
+
+#include "fw/Surface.h"
+
+#include <cstdlib>
 
 namespace ks {
 namespace {
@@ -75,6 +81,51 @@ TEST_F(GuiFixture, DroppedImageIsLoggedForTheLibrary)
     gui->fileDropImage("/photos/a.png");
     EXPECT_TRUE(log.contains("Import image to library: "));
     EXPECT_TRUE(log.contains("/photos/a.png"));
+}
+
+::testing::AssertionResult near(ColorA8u pixel, const Color& c)
+{
+    const int r = static_cast<int>(c.r * 255.0f + 0.5f);
+    const int g = static_cast<int>(c.g * 255.0f + 0.5f);
+    const int b = static_cast<int>(c.b * 255.0f + 0.5f);
+    if (std::abs(pixel.r - r) <= 2 && std::abs(pixel.g - g) <= 2 && std::abs(pixel.b - b) <= 2)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel (" << int(pixel.r) << ", " << int(pixel.g) << ", " << int(pixel.b)
+                                         << "), expected (" << r << ", " << g << ", " << b << ")";
+}
+
+TEST_F(GuiFixture, SeparatorLinesAndTheOpenMenuAreDrawnOverThePanes)
+{
+    build();
+    frame();
+    Surface s = render();
+    const Color separator(0.2421f, 0.2421f, 0.2578f);
+    const Color accent(0.0f, 0.4765f, 0.7968f);
+    // Under the menu bar, across the top of the tool strip, and blue under the library only.
+    EXPECT_TRUE(near(s.getPixel(ivec2(600, 28)), separator));
+    EXPECT_TRUE(near(s.getPixel(ivec2(800, 404)), separator));
+    EXPECT_TRUE(near(s.getPixel(ivec2(200, 404)), accent));
+
+    key('f', fw::mods::Alt, U'f');
+    ASSERT_TRUE(Menu::isAnyMenuOpen());
+    frame();
+    s = render();
+    const Rectf list = gui->mainMenu->bar->openItem->getSubmenu()->rect;
+    EXPECT_GT(list.y2, 100.0f);
+    EXPECT_TRUE(near(s.getPixel(ivec2(static_cast<int>(list.x2) - 4, static_cast<int>(list.y1) + 3)),
+                     Color(0.1f, 0.1f, 0.1f)));
+    Menu::closeOpenMenu();
+}
+
+TEST_F(GuiFixture, RefreshedPanesTakeTheNewContentScale)
+{
+    build();
+    frame();
+    ASSERT_TRUE(gui->windows[6]->fbo);
+    EXPECT_EQ(gui->windows[6]->fbo->getSize(), ivec2(1030, 345));
+    ViewStack::setContentScale(2.0f);
+    gui->rebuildWindowBuffers();
+    EXPECT_EQ(gui->windows[6]->fbo->getSize(), ivec2(2060, 690));
 }
 
 } // namespace
