@@ -42,10 +42,9 @@ TEST_P(GuiLayoutTest, RegionsOfTheDefaultSizesTileTheWindow)
     expectRect(gui->previewRect, 400, 29, 800, 203, "small preview");
 }
 
-INSTANTIATE_TEST_SUITE_P(ContentScale, GuiLayoutTest, ::testing::Values(1.0f, 2.0f));
-
-TEST_F(GuiFixture, LibraryDividerFoldsToTheLeftAndItsGripOpensIt)
+TEST_P(GuiLayoutTest, LibraryDividerFoldsToTheLeftAndItsGripOpensIt)
 {
+    ViewStack::setContentScale(GetParam());
     build();
     move(400, 200);
     EXPECT_EQ(cursorType, 0);
@@ -67,6 +66,8 @@ TEST_F(GuiFixture, LibraryDividerFoldsToTheLeftAndItsGripOpensIt)
     EXPECT_EQ(gui->libraryWidth, 400.0f);
     EXPECT_EQ(gui->libraryRect.x2, 400.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P(ContentScale, GuiLayoutTest, ::testing::Values(1.0f, 2.0f));
 
 TEST_F(GuiFixture, OptionsDividerStaysWithinItsBandAndSettlesFoldedOrOpen)
 {

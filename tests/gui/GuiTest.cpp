@@ -3,6 +3,8 @@
 #include "GuiFixture.h"
 
 #include "core/ActionIds.h"
+#include "core/Callbacks.h"
+#include "core/SettingsValues.h"
 #include "core/StatusMessages.h"
 #include "draw/ViewStack.h"
 #include "gui/dialogs/AboutDialog.h"
@@ -64,6 +66,19 @@ TEST_F(GuiFixture, AnOpenDialogKeepsTheDividersStill)
     drag(300, 100);
     release(300, 100);
     EXPECT_EQ(gui->libraryWidth, 400.0f);
+}
+
+TEST_F(GuiFixture, LibraryPageRequestsAreStoredForTheSettings)
+{
+    libraryContent = 2;
+    int shownAtStart = -1;
+    onLibraryPageSelected.add([&](int page) { shownAtStart = page; });
+    build();
+    // The saved page is announced once at set-up, to every listener.
+    EXPECT_EQ(shownAtStart, 2);
+    EXPECT_EQ(libraryContent, 2);
+    onLibraryPageSelected.call(1);
+    EXPECT_EQ(libraryContent, 1);
 }
 
 TEST_F(GuiFixture, StatusLineShowsMessagesOnTheStatusRegion)
