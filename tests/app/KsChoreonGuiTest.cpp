@@ -1,7 +1,10 @@
 // The application drives its main window: presses and double clicks reach it by their timing,
 // window resizes lay it out again, and dropped images go to it.
 #include "app/KsChoreon.h"
+#include "core/ActionIds.h"
+#include "core/Actions.h"
 #include "core/StatusMessages.h"
+#include "ui/Menu.h"
 #include "support/AppFixture.h"
 #include "support/SyntheticInput.h"
 
@@ -33,6 +36,21 @@ TEST_F(KsChoreonGuiTest, SecondPressWithinTheDoubleClickTimeResetsADivider)
     for (int i = 0; i < 60 && gui.animating; ++i)
         frame();
     EXPECT_EQ(gui.optionsWidth, 0.0f);
+}
+
+TEST_F(KsChoreonGuiTest, KeysAnOpenMenuUsesPostNoGlobalShortcut)
+{
+    start();
+    runToRunning();
+    ks::pendingActions().clear();
+    ks::test::sendKeyPress(SDLK_t, KMOD_LALT);
+    app->processEvents();
+    ASSERT_TRUE(ks::Menu::isAnyMenuOpen());
+    // "V" chooses "Collapsed View" in the open Track menu; the global V shortcut stays quiet.
+    ks::test::sendKeyPress(SDLK_v);
+    app->processEvents();
+    EXPECT_EQ(ks::pendingActions(), std::vector<int>{ks::action::ToggleCollapsedView});
+    EXPECT_FALSE(ks::Menu::isAnyMenuOpen());
 }
 
 TEST_F(KsChoreonGuiTest, ResizeLaysThePanesOutAgain)
