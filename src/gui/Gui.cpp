@@ -41,7 +41,7 @@ void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList
     const vec2 size(Menu::windowSize());
     windowRect = previousWindowRect = Rectf(0.0f, 0.0f, size.x, size.y);
     layout();
-    statusMessageBar.setPosition(statusRect.getUpperLeft());
+    statusMessageBar.setPosition(statusMessagePos);
 
     auto menuWindow = std::make_shared<SimpleWindow>(menuRect);
     mainMenu = std::make_shared<MainMenu>(menuWindow->contentRect, menuWindow->viewRect, std::move(menuSources));

@@ -15,6 +15,7 @@
 #include "fw/Events.h"
 #include "fw/Geometry.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -120,6 +121,8 @@ public:
     Rectf optionsRect;
     Rectf timelineRect;
     Rectf statusRect;
+    // The status line's corner; the line keeps a reference to it, so each layout moves it.
+    vec2 statusMessagePos{0.0f, 0.0f};
 
     // Menu, library, preview, library tools, timeline tools, options, timeline, status.
     std::vector<std::shared_ptr<Window>> windows;

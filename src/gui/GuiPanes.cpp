@@ -92,6 +92,7 @@ void Gui::layout()
     optionsRect = Draw::pixelAlign(optionsRect);
     optionsDividerRect = Draw::pixelAlign(optionsDividerRect);
     libraryDividerRect = Draw::pixelAlign(libraryDividerRect);
+    statusMessagePos = statusRect.getUpperLeft();
     previousWindowRect = windowRect;
 }
 

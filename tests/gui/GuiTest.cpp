@@ -6,6 +6,7 @@
 #include "core/Callbacks.h"
 #include "core/SettingsValues.h"
 #include "core/StatusMessages.h"
+#include "core/ViewState.h"
 #include "draw/ViewStack.h"
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/HelpDialog.h"
@@ -15,6 +16,7 @@
 
 #include "fw/Surface.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace ks {
@@ -81,12 +83,35 @@ TEST_F(GuiFixture, LibraryPageRequestsAreStoredForTheSettings)
     EXPECT_EQ(libraryContent, 1);
 }
 
-TEST_F(GuiFixture, StatusLineShowsMessagesOnTheStatusRegion)
+// The brightest red of the rows in [y1, y2) left of x 250.
+int reddest(const Surface& s, int y1, int y2)
+{
+    int best = 0;
+    for (int y = y1; y < y2; ++y)
+        for (int x = 0; x < 250; ++x) {
+            const ColorA8u p = s.getPixel(ivec2(x, y));
+            best = std::max(best, int(p.r) - int(p.g));
+        }
+    return best;
+}
+
+TEST_F(GuiFixture, StatusLineShowsOnTheStatusRegionAfterEveryLayout)
 {
     build();
     pushStatusMessage("3 images imported", false);
     frame();
     EXPECT_EQ(gui->statusMessageBar.visibleText(), "3 images imported");
+
+    // "Show running" is red: found on the status strip, also after the window grew.
+    isPlaying = true;
+    app->setWindowSize({1280, 900});
+    gui->resize();
+    setTarget(ivec2(1280, 900));
+    frame();
+    Surface s = render();
+    EXPECT_GT(reddest(s, 876, 900), 100);
+    EXPECT_LT(reddest(s, 776, 800), 20);
+    isPlaying = false;
 }
 
 TEST_F(GuiFixture, DroppedImageIsLoggedForTheLibrary)
