@@ -178,7 +178,10 @@ void KsChoreon::postSetup()
     DrawRealtime::init();
     Draw::getFont(0, 13);
     Draw::getFont(0, 10);
-    getSignalDisplayChanged().connect(0, [] { ViewStack::onContentScaleChanged(); });
+    getSignalDisplayChanged().connect(0, [this] {
+        ViewStack::onContentScaleChanged();
+        gui.rebuildWindowBuffers();
+    });
 
     double postSetupStart = getElapsedSeconds();
     lastLeftClickTime = 0.0;
@@ -215,6 +218,12 @@ void KsChoreon::postSetup()
     registerVisualizations();
     history->setup(trackList);
 
+    MainMenu::Sources menuSources;
+    menuSources.recentProjectDirs = &settings->recentProjectDirs;
+    menuSources.recentLibraryDirs = &settings->recentLibraryDirs;
+    menuSources.recentPathsChanged = &settings->callbackRecentPaths;
+    gui.setup(trackList, deviceList, std::move(menuSources), updateChecker);
+
     KS_LOG_I("Start time: " << (getElapsedSeconds() - postSetupStart) << " sek");
     handleCmdArgs();
 }
@@ -224,6 +233,7 @@ void KsChoreon::resetProject()
     // Before the show goes: one undo from the next step brings it back.
     if (history)
         history->reset();
+    gui.refreshPreview();
     filesystem.reset();
     resetProjectGlobals();
     if (mediaPlayback) {

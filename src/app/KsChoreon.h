@@ -4,6 +4,7 @@
 #include "app/Keyboard.h"
 #include "export/RqExport.h"
 #include "files/Filesystem.h"
+#include "gui/Gui.h"
 #include "gui/UpdateChecker.h"
 #include "media/MediaPlayback.h"
 #include "model/TrackList.h"
@@ -74,6 +75,7 @@ public:
     std::shared_ptr<MediaPlayback> getMediaPlayback() const { return mediaPlayback; }
     std::shared_ptr<TrackList> getTrackList() const { return trackList; }
     std::shared_ptr<History> getHistory() const { return history; }
+    Gui& getGui() { return gui; }
 
 private:
     void postSetup();
@@ -97,6 +99,8 @@ private:
     // Managers made by postSetup.
     std::shared_ptr<DeviceList> deviceList;
     std::shared_ptr<Settings> settings;
+    // The main window; after the settings, whose recent lists its menu reads, so it goes first.
+    Gui gui;
     // Fetches at start-up; polled every frame just before the actions are dispatched.
     std::shared_ptr<UpdateChecker> updateChecker;
     // The music and video under the timeline; made right after the update checker.

@@ -18,6 +18,7 @@
 #include "draw/ViewStack.h"
 #include "files/PathUtils.h"
 #include "ui/Dialog.h"
+#include "files/PathUtils.h"
 #include "export/ZpoiGenerator.h"
 #include "fw/Log.h"
 
@@ -44,6 +45,7 @@ void KsChoreon::updateRunning()
     cursor->update();
     if (history)
         history->update();
+    gui.update();
     if (deviceList)
         deviceList->updateDevices();
     if (updateChecker)
@@ -56,6 +58,7 @@ void KsChoreon::updateRunning()
 void KsChoreon::drawRunning()
 {
     clearFrame();
+    gui.draw();
     cursor->draw();
     if (Developer::debugDisplayFps) {
         setFpsSampleInterval(0.3);
@@ -105,19 +108,25 @@ void KsChoreon::fitWindowTo16x9()
 void KsChoreon::mouseMove(fw::MouseEvent event)
 {
     noteInput();
+    gui.mouseMove(event);
 }
 
 void KsChoreon::mouseDown(fw::MouseEvent event)
 {
     noteInput();
-    if (!event.isLeft())
+    if (!event.isLeft()) {
+        gui.mouseDown(event);
         return;
+    }
     double now = getElapsedSeconds();
     if (now - lastLeftClickTime < doubleClickTime) {
         // A double click keeps the time of its first press, so a third press is single again.
+        if (startupState == StateRunning)
+            gui.mouseDoubleClick(event);
         return;
     }
     lastLeftClickTime = now;
+    gui.mouseDown(event);
 }
 
 void KsChoreon::mouseUp(fw::MouseEvent event)
@@ -125,6 +134,7 @@ void KsChoreon::mouseUp(fw::MouseEvent event)
     if (startupState != StateRunning)
         return;
     noteInput();
+    gui.mouseUp(event);
     // Each finished gesture that changed the show becomes one undo step.
     if (history)
         history->requestStoreIfChanged();
@@ -135,6 +145,7 @@ void KsChoreon::mouseDrag(fw::MouseEvent event)
     if (startupState != StateRunning)
         return;
     noteInput();
+    gui.mouseDrag(event);
 }
 
 void KsChoreon::mouseWheel(fw::MouseEvent event)
@@ -142,6 +153,7 @@ void KsChoreon::mouseWheel(fw::MouseEvent event)
     if (startupState != StateRunning)
         return;
     noteInput();
+    gui.mouseWheel(event);
     timeControl.onMouseWheel();
 }
 
@@ -150,6 +162,7 @@ void KsChoreon::keyDown(fw::KeyEvent event)
     if (startupState != StateRunning)
         return;
     noteInput();
+    gui.keyDown(event);
     keyboard.keyDown(event);
 }
 
@@ -158,6 +171,7 @@ void KsChoreon::keyUp(fw::KeyEvent event)
     if (startupState != StateRunning)
         return;
     noteInput();
+    gui.keyUp(event);
     if (history)
         history->requestStoreIfChanged();
 }
@@ -166,6 +180,7 @@ void KsChoreon::resize()
 {
     if (!postSetupDone || (startupState != StateSizing && startupState != StateRunning))
         return;
+    gui.resize();
 }
 
 void KsChoreon::fileDrop(fw::FileDropEvent event)
@@ -184,9 +199,12 @@ void KsChoreon::handleDroppedFiles(const std::vector<std::filesystem::path>& pat
     // A folder among the files wins: the others are ignored.
     for (const auto& path : paths) {
         std::error_code ec;
-        if (!path.empty() && std::filesystem::is_directory(path, ec))
+        if (!path.empty() && std::filesystem::is_directory(path, ec)) {
+            gui.openLibraryFolder(path);
             return;
+        }
     }
+    int imported = 0;
     int skipped = 0;
     for (const auto& path : paths) {
         if (path.empty() || !path.has_extension())
@@ -203,8 +221,15 @@ void KsChoreon::handleDroppedFiles(const std::vector<std::filesystem::path>& pat
             mediaPlayback->requestAudioLoad(path.string(), true, 0, false, 1.0f, 100.0f);
             continue;
         }
+        if (utils::isImageFile(path)) {
+            gui.fileDropImage(path);
+            ++imported;
+            continue;
+        }
         ++skipped;
     }
+    if (imported > 0)
+        pushStatusMessage(std::to_string(imported) + " images imported", false);
     if (skipped > 0)
         pushStatusMessage(std::to_string(skipped) + " files were skipped", false);
 }
@@ -221,6 +246,7 @@ void KsChoreon::cleanup()
     ActionCbRegistry::clearAll();
     // Dialogs hold textures and buffers: released while the renderers still exist.
     Dialog::clearAll();
+    gui.cleanup();
     Draw::release();
     DrawRealtime::release();
 }

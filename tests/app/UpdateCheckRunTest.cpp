@@ -1,20 +1,21 @@
 // The running application fetches the version document once at start-up and polls it in its
-// frames: a newer release ends up as the pending request to open the update dialog.
+// frames: a newer release opens the update dialog.
 #include "support/AppFixture.h"
 #include "support/HttpServer.h"
 #include "support/Waiting.h"
 
+#include "gui/dialogs/UpdateCheckerDialog.h"
+
 #include "core/Actions.h"
 #include "core/SettingsValues.h"
 
-#include <algorithm>
 
 namespace ks {
 namespace {
 
 using UpdateCheckRun = test::AppFixture;
 
-TEST_F(UpdateCheckRun, aNewerReleaseOnTheServerAsksForTheUpdateDialog)
+TEST_F(UpdateCheckRun, aNewerReleaseOnTheServerOpensTheUpdateDialog)
 {
     test::HttpServer server;
     server.setBody(R"({"stable": {"version": "4.6", "changelog": "New."}, "dev": {"version": "4.5"}})");
@@ -25,7 +26,7 @@ TEST_F(UpdateCheckRun, aNewerReleaseOnTheServerAsksForTheUpdateDialog)
     runToRunning();
     ASSERT_TRUE(test::waitFor([&] {
         frame();
-        return std::count(pendingActions().begin(), pendingActions().end(), 73) == 1;
+        return app->getGui().updateCheckerDialog->isOpen();
     }));
     EXPECT_EQ(server.requests(), 1);
     EXPECT_EQ(app->getUpdateChecker()->changelog, "New.");

@@ -1,0 +1,265 @@
+#include "gui/Gui.h"
+
+#include "core/ActionIds.h"
+#include "core/Actions.h"
+#include "core/Callbacks.h"
+#include "core/SettingsValues.h"
+#include "core/ViewState.h"
+#include "draw/Draw.h"
+#include "gui/DeviceIndicator.h"
+#include "gui/dialogs/AboutDialog.h"
+#include "gui/dialogs/HelpDialog.h"
+#include "gui/dialogs/UpdateCheckerDialog.h"
+#include "timeline/StatusBar.h"
+#include "ui/Menu.h"
+#include "ui/ScrollableWindow.h"
+
+#include "fw/Log.h"
+
+namespace ks {
+
+namespace {
+
+const ColorA panelGrey(0.159f, 0.159f, 0.159f, 1.0f);
+const ColorA textGrey(0.442f, 0.442f, 0.458f, 1.0f);
+const ColorA green(0.0f, 1.0f, 0.0f, 1.0f);
+const ColorA amber(1.0f, 0.752f, 0.0f, 1.0f);
+
+} // namespace
+
+Gui::Gui() = default;
+
+Gui::~Gui() = default;
+
+void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList> deviceList,
+                MainMenu::Sources menuSources, std::shared_ptr<UpdateChecker> updateChecker)
+{
+    KS_LOG_I("gui setup ");
+    libraryWidth = targetLibraryWidth = defaultLibraryWidth;
+    optionsWidth = targetOptionsWidth = defaultOptionsWidth;
+    timelineHeight = targetTimelineHeight = defaultTimelineHeight;
+    const vec2 size(Menu::windowSize());
+    windowRect = previousWindowRect = Rectf(0.0f, 0.0f, size.x, size.y);
+    layout();
+    statusMessageBar.setPosition(statusMessagePos);
+
+    auto menuWindow = std::make_shared<SimpleWindow>(menuRect);
+    mainMenu = std::make_shared<MainMenu>(menuWindow->contentRect, menuWindow->viewRect, std::move(menuSources));
+    menuWindow->contents.push(mainMenu);
+
+    auto previewWindow = std::make_shared<ScrollableWindow>(previewRect);
+    auto timelineWindow = std::make_shared<ScrollableWindow>(timelineRect);
+    libraryWindow = std::make_shared<ScrollableWindow>(libraryRect);
+    libraryWindow->setVerticalScrollOnly();
+    optionsWindow = std::make_shared<ScrollableWindow>(optionsRect);
+    auto libraryToolsWindow = std::make_shared<SimpleWindow>(libraryToolsRect);
+    auto timelineToolsWindow = std::make_shared<SimpleWindow>(timelineToolsRect);
+
+    auto statusWindow = std::make_shared<SimpleWindow>(statusRect);
+    StatusBar::Options statusOptions;
+    if (deviceList)
+        statusOptions.makeDeviceIndicator = [deviceList](Rectf& area, Rectf& clip) -> std::shared_ptr<UiComponent> {
+            DeviceIndicator::Format format;
+            format.hAlign = 1;
+            format.vAlign = 2;
+            format.iconColorNone = format.textColorNone = textGrey;
+            format.iconColorConnected = format.textColorConnected = green;
+            format.iconColorWarning = format.textColorWarning = amber;
+            return std::make_shared<DeviceIndicator>(area, clip, vec2(410.0f, 0.0f), deviceList, format);
+        };
+    if (trackList)
+        statusWindow->contents.push(std::make_shared<StatusBar>(statusWindow->contentRect, statusWindow->viewRect,
+                                                                trackList, statusOptions));
+
+    windows = {menuWindow, libraryWindow, previewWindow, libraryToolsWindow,
+               timelineToolsWindow, optionsWindow, timelineWindow, statusWindow};
+    for (auto& window : windows)
+        window->resize();
+
+    updateCheckerDialog = std::make_shared<UpdateCheckerDialog>(updateChecker, UpdateCheckerDialog::makeFormat());
+    helpDialog = std::make_shared<HelpDialog>(HelpDialog::makeFormat());
+    aboutDialog = std::make_shared<AboutDialog>(AboutDialog::makeFormat());
+    Dialog::registerOpen(updateCheckerDialog);
+    Dialog::registerOpen(helpDialog);
+    Dialog::registerOpen(aboutDialog);
+    dialogs = Dialog::removeClosed();
+
+    listenForPanels();
+}
+
+void Gui::listenForPanels()
+{
+    onShowOptions.add([this](ElementType kind) { showOptions(kind); });
+    onLibraryPageSelected.add([this](int page) {
+        libraryContent = page;
+        if (libraryWindow && page >= 0)
+            libraryWindow->setActiveContent(page);
+    });
+    // The page saved in the settings is shown from the start.
+    onLibraryPageSelected.call(libraryContent);
+}
+
+void Gui::showOptions(ElementType)
+{
+    // The property panels take the request once the options pane holds them.
+}
+
+void Gui::update()
+{
+    if (auto menu = Menu::getOpenMenu())
+        menu->update();
+    dialogs = Dialog::removeClosed();
+    if (animating)
+        easePanes();
+    takeActions();
+    tickBlink();
+    Dialog::updateAll(dialogs);
+    statusMessageBar.update();
+    for (auto& window : windows)
+        window->update();
+}
+
+void Gui::takeActions()
+{
+    namespace a = action;
+    // Fixed order; the dialogs not built yet leave their ids to nobody, as before.
+    if (takeAction(a::OpenUpdateAvailable) && updateCheckerDialog)
+        updateCheckerDialog->reopen();
+    if (takeAction(a::OpenHelp) && helpDialog)
+        helpDialog->reopen();
+    if (takeAction(a::OpenAbout) && aboutDialog)
+        aboutDialog->reopen();
+}
+
+void Gui::draw()
+{
+    Draw::rect(libraryToolsRect, panelGrey);
+    for (auto& window : windows)
+        window->draw();
+    drawPanes();
+    Draw::flush();
+    for (auto& window : windows)
+        window->drawOverlay();
+    Dialog::drawAll(dialogs);
+    Dialog::drawOverlayAll(dialogs);
+    statusMessageBar.draw();
+    if (auto menu = Menu::getOpenMenu())
+        menu->draw();
+}
+
+void Gui::resize()
+{
+    relayout();
+}
+
+void Gui::mouseMove(fw::MouseEvent& event)
+{
+    // Moves arrive from the splash on; nothing is laid out before set-up.
+    if (windows.empty())
+        return;
+    if (auto menu = Menu::getOpenMenu())
+        menu->mouseMove(event);
+    Dialog::mouseMoveAll(dialogs, event);
+    for (auto& window : windows)
+        window->mouseMove(event);
+    hoverPanes(event);
+}
+
+void Gui::mouseDrag(fw::MouseEvent& event)
+{
+    Dialog::mouseDragAll(dialogs, event);
+    dragPanes(event);
+    for (auto& window : windows)
+        window->mouseDrag(event);
+    lastMousePos = vec2(event.getPos());
+}
+
+void Gui::mouseDown(fw::MouseEvent& event)
+{
+    if (windows.empty())
+        return;
+    if (auto menu = Menu::getOpenMenu())
+        menu->mouseDown(event);
+    Dialog::mouseDownAll(dialogs, event);
+    pressPanes(event);
+    for (auto& window : windows)
+        window->mouseDown(event);
+    pressGrips(event);
+}
+
+void Gui::mouseUp(fw::MouseEvent& event)
+{
+    if (auto menu = Menu::getOpenMenu())
+        menu->mouseUp(event);
+    Dialog::mouseUpAll(dialogs, event);
+    for (auto& window : windows)
+        window->mouseUp(event);
+    releasePanes();
+}
+
+void Gui::mouseWheel(fw::MouseEvent& event)
+{
+    if (auto menu = Menu::getOpenMenu())
+        menu->mouseWheel(event);
+    Dialog::mouseWheelAll(dialogs, event);
+    for (auto& window : windows)
+        window->mouseWheel(event);
+}
+
+void Gui::mouseDoubleClick(fw::MouseEvent& event)
+{
+    if (auto menu = Menu::getOpenMenu())
+        menu->mouseDown(event);
+    Dialog::mouseDoubleClickAll(dialogs, event);
+    if (doubleClickPanes(event))
+        return;
+    for (auto& window : windows)
+        window->mouseDoubleClick(event);
+}
+
+void Gui::keyDown(fw::KeyEvent& event)
+{
+    if (auto menu = Menu::getOpenMenu())
+        menu->keyDown(event);
+    Dialog::keyDownAll(dialogs, event);
+    for (auto& window : windows)
+        window->keyDown(event);
+}
+
+void Gui::keyUp(fw::KeyEvent& event)
+{
+    Dialog::keyUpAll(dialogs, event);
+    for (auto& window : windows)
+        window->keyUp(event);
+}
+
+void Gui::fileDropImage(const std::filesystem::path& path)
+{
+    KS_LOG_I("Import image to library: " << " \n|       | " << path.string());
+}
+
+void Gui::openLibraryFolder(const std::filesystem::path& path)
+{
+    KS_LOG_I("Open library folder: " << " \n|       | " << path.string());
+}
+
+void Gui::refreshPreview()
+{
+    if (previewRefresh)
+        previewRefresh();
+}
+
+void Gui::refreshWindows()
+{
+    for (auto& window : windows) {
+        window->beginLiveResize();
+        window->endLiveResize();
+    }
+}
+
+void Gui::cleanup()
+{
+    windows.clear();
+}
+
+} // namespace ks

@@ -1,0 +1,158 @@
+#pragma once
+// The application's main window: it builds and owns the eight panes (menu, library, preview,
+// library tools, timeline tools, options, timeline, status), the dialogs and the status message
+// line, tiles the panes (GuiPanes.cpp: three draggable dividers that snap, ease and leave grip
+// tabs), opens dialogs on their action ids and routes every event: open popup menu first, then
+// the dialogs, the dividers and the panes in their fixed order. The application object holds one
+// Gui for its whole life and calls everything on the main thread while it holds the project
+// guard. The pane rectangles are members the windows keep references to, so a Gui never moves.
+#include "gui/MainMenu.h"
+#include "ui/Dialog.h"
+#include "ui/StatusMessageBar.h"
+#include "ui/Window.h"
+
+#include "fw/Color.h"
+#include "fw/Events.h"
+#include "fw/Geometry.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace ks {
+
+class AboutDialog;
+class DeviceList;
+class HelpDialog;
+class ScrollableWindow;
+class TrackList;
+class UpdateChecker;
+class UpdateCheckerDialog;
+enum class ElementType : int32_t;
+
+class Gui {
+public:
+    Gui();
+    ~Gui();
+    Gui(const Gui&) = delete;
+    Gui& operator=(const Gui&) = delete;
+
+    // Builds every pane, content and dialog that exists; called once. Any pointer may be empty:
+    // the part needing it is then left out (the status bar's device indicator).
+    void setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList> deviceList,
+               MainMenu::Sources menuSources, std::shared_ptr<UpdateChecker> updateChecker);
+    void update();
+    void draw();
+    // After every resize of the application window.
+    void resize();
+
+    void mouseMove(fw::MouseEvent& event);
+    void mouseDrag(fw::MouseEvent& event);
+    void mouseDown(fw::MouseEvent& event);
+    void mouseUp(fw::MouseEvent& event);
+    void mouseWheel(fw::MouseEvent& event);
+    // A left press following the previous one within 0.3 s, instead of mouseDown.
+    void mouseDoubleClick(fw::MouseEvent& event);
+    void keyDown(fw::KeyEvent& event);
+    void keyUp(fw::KeyEvent& event);
+
+    // One dropped image file for the image library.
+    void fileDropImage(const std::filesystem::path& path);
+    // A dropped folder for the image library.
+    void openLibraryFolder(const std::filesystem::path& path);
+    // Asks the preview to rebuild its prop pictures (when it has a refresh callback).
+    void refreshPreview();
+    // New off-screen buffers for every pane after the content scale changed.
+    void refreshWindows();
+    void rebuildWindowBuffers() { refreshWindows(); }
+    // Releases the panes; nothing is called afterwards.
+    void cleanup();
+
+    // ---- pane layout (GuiPanes.cpp) ----
+    // Regions, divider hit rectangles and grip positions from the window size and the pane sizes.
+    void layout();
+    // layout, then the panes, the status line and the dialogs take the new rectangles.
+    void relayout();
+    // The grip tabs where they are drawn (shown while their pane is folded).
+    Rectf libraryGripRect() const;
+    Rectf optionsGripRect() const;
+    bool libraryFolded() const;
+
+    // ---- pane state, in the order the layout uses it ----
+    bool libraryDividerActive = false;
+    bool optionsDividerActive = false;
+    bool timelineDividerActive = false;
+    bool cursorSet = false;
+    bool librarySnapped = false;
+    bool timelineSnapped = false;
+    float libraryWidth = 400.0f;
+    float optionsWidth = 250.0f;
+    // From the window's bottom edge to the horizontal divider.
+    float timelineHeight = 397.0f;
+    float defaultLibraryWidth = 400.0f;
+    // Also the widest the options pane can be dragged.
+    float defaultOptionsWidth = 250.0f;
+    float defaultTimelineHeight = 397.0f;
+    bool animating = false;
+    // A double click reset a divider; its release must not snap the options pane over it.
+    bool dividerReset = false;
+    float targetLibraryWidth = 400.0f;
+    float targetOptionsWidth = 250.0f;
+    float targetTimelineHeight = 397.0f;
+    Rectf libraryDividerRect;
+    Rectf optionsDividerRect;
+    Rectf timelineDividerRect;
+    vec2 lastMousePos{0.0f, 0.0f};
+    vec2 pressPos{0.0f, 0.0f};
+    Rectf gripRect{0.0f, 0.0f, 10.0f, 60.0f};
+    vec2 libraryGripPos{0.0f, 0.0f};
+    vec2 optionsGripPos{0.0f, 0.0f};
+    Color libraryGripColor{0.159f, 0.159f, 0.159f};
+    Color optionsGripColor{0.159f, 0.159f, 0.159f};
+    Rectf windowRect;
+    Rectf previousWindowRect;
+    Rectf menuRect;
+    Rectf libraryRect;
+    Rectf previewRect;
+    Rectf libraryToolsRect;
+    Rectf timelineToolsRect;
+    Rectf optionsRect;
+    Rectf timelineRect;
+    Rectf statusRect;
+    // The status line's corner; the line keeps a reference to it, so each layout moves it.
+    vec2 statusMessagePos{0.0f, 0.0f};
+
+    // Menu, library, preview, library tools, timeline tools, options, timeline, status.
+    std::vector<std::shared_ptr<Window>> windows;
+    StatusMessageBar statusMessageBar;
+    std::shared_ptr<MainMenu> mainMenu;
+    std::shared_ptr<ScrollableWindow> optionsWindow;
+    std::shared_ptr<ScrollableWindow> libraryWindow;
+    std::shared_ptr<UpdateCheckerDialog> updateCheckerDialog;
+    std::shared_ptr<HelpDialog> helpDialog;
+    std::shared_ptr<AboutDialog> aboutDialog;
+    // This frame's copy of the shared dialog list.
+    Dialog::List dialogs;
+    // The preview's picture rebuild; empty until the preview exists.
+    std::function<void()> previewRefresh;
+
+private:
+    void takeActions();
+    void listenForPanels();
+    void showOptions(ElementType kind);
+
+    // ---- pane parts of the handlers (GuiPanes.cpp) ----
+    void easePanes();
+    void hoverPanes(fw::MouseEvent& event);
+    void pressPanes(fw::MouseEvent& event);
+    void pressGrips(fw::MouseEvent& event);
+    void dragPanes(fw::MouseEvent& event);
+    void releasePanes();
+    // True when a divider was reset (the panes then do not get the double click).
+    bool doubleClickPanes(fw::MouseEvent& event);
+    void drawPanes();
+};
+
+} // namespace ks

@@ -1,0 +1,79 @@
+// The application drives its main window: presses and double clicks reach it by their timing,
+// window resizes lay it out again, and dropped images go to it.
+#include "app/KsChoreon.h"
+#include "core/ActionIds.h"
+#include "core/Actions.h"
+#include "core/StatusMessages.h"
+#include "ui/Menu.h"
+#include "support/AppFixture.h"
+#include "support/SyntheticInput.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+class KsChoreonGuiTest : public ks::test::AppFixture {};
+
+TEST_F(KsChoreonGuiTest, SecondPressWithinTheDoubleClickTimeResetsADivider)
+{
+    start();
+    runToRunning();
+    ks::Gui& gui = app->getGui();
+    ASSERT_EQ(gui.windowRect, ks::Rectf(0, 0, 1280, 800));
+    auto pressAt = [&](double t) {
+        clock.set(t);
+        ks::test::sendMouseMove(250, 600);
+        ks::test::sendMouseDown(250, 600);
+        ks::test::sendMouseUp(250, 600);
+        app->processEvents();
+    };
+    pressAt(20.0);
+    // 0.2 s later: a double click on the options divider folds it; its release leaves it folding.
+    pressAt(20.2);
+    for (int i = 0; i < 60 && gui.animating; ++i)
+        frame();
+    EXPECT_EQ(gui.optionsWidth, 0.0f);
+}
+
+TEST_F(KsChoreonGuiTest, KeysAnOpenMenuUsesPostNoGlobalShortcut)
+{
+    start();
+    runToRunning();
+    ks::pendingActions().clear();
+    ks::test::sendKeyPress(SDLK_t, KMOD_LALT);
+    app->processEvents();
+    ASSERT_TRUE(ks::Menu::isAnyMenuOpen());
+    // "V" chooses "Collapsed View" in the open Track menu; the global V shortcut stays quiet.
+    ks::test::sendKeyPress(SDLK_v);
+    app->processEvents();
+    EXPECT_EQ(ks::pendingActions(), std::vector<int>{ks::action::ToggleCollapsedView});
+    EXPECT_FALSE(ks::Menu::isAnyMenuOpen());
+}
+
+TEST_F(KsChoreonGuiTest, ResizeLaysThePanesOutAgain)
+{
+    start();
+    runToRunning();
+    app->setWindowSize({1000, 700});
+    frame();
+    frame();
+    EXPECT_EQ(app->getGui().statusRect, ks::Rectf(0, 676, 1000, 700));
+}
+
+TEST_F(KsChoreonGuiTest, DroppedImagesAreCountedBeforeTheSkippedFiles)
+{
+    start();
+    runToRunning();
+    ks::takeStatusMessages();
+    ks::test::sendFileDrop({"/photos/a.png", "/notes/c.txt", "/photos/b.JPG"});
+    app->processEvents();
+    std::vector<std::string> texts;
+    for (const auto& m : ks::takeStatusMessages())
+        texts.push_back(m.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"2 images imported", "1 files were skipped"}));
+}
+
+} // namespace
