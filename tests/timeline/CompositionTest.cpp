@@ -2,6 +2,7 @@
 // under the mouse.
 #include "timeline/CompositionFixture.h"
 
+#include "timeline/edit/ElementPlacement.h"
 #include "timeline/edit/TrackRightClicking.h"
 #include "ui/SimpleText.h"
 
@@ -167,8 +168,9 @@ TEST_F(CompositionTest, theFitZoomFitsTheMusicAndTheShowEnd)
 
 TEST_F(CompositionTest, everyEventReachesEveryManagerInChainOrderAlsoWhenHandled)
 {
-    ASSERT_EQ(area->getManagers().size(), 1u);
+    ASSERT_EQ(area->getManagers().size(), 2u);
     EXPECT_NE(std::dynamic_pointer_cast<TrackRightClicking>(area->getManagers()[0]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementPlacement>(area->getManagers()[1]), nullptr);
     addRecorders();
 
     auto mouse = [&](auto op) {
