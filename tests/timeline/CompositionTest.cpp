@@ -306,5 +306,42 @@ TEST_F(CompositionTest, theAreaRedrawsWhenItOrTheTrackListChanged)
     EXPECT_TRUE(area->newRender());
 }
 
+TEST_F(CompositionTest, aHandedOverElementFollowsTheMouseThroughTheChainAndLandsOnRelease)
+{
+    for (const char* name : {"A", "B", "C"})
+        addGroup(136, name);
+    const auto tracks = trackList->getTracks();
+    ASSERT_EQ(tracks.size(), 3u);
+    auto placement = std::dynamic_pointer_cast<ElementPlacement>(area->getManagers().at(1));
+    ASSERT_NE(placement, nullptr);
+
+    auto element = std::make_shared<RqSolidElement>();
+    element->setTimes(1000, 1000);
+    placement->addElement(element, {tracks[0]}, false);
+    const float y = tracks[1]->getRect().getCenter().y;
+    auto move = moveEvent(xOf(3000), y);
+    area->mouseMove(move);
+    EXPECT_TRUE(move.isHandled());
+
+    // The copies are drawn inside the track list's draw, over the track they stand on.
+    const ivec2 probe(static_cast<int>(xOf(2000)), static_cast<int>(y));
+    area->draw();
+    const auto placing = render().getPixel(probe);
+    placement->cancelOperation();
+    area->draw();
+    const auto idle = render().getPixel(probe);
+    EXPECT_NE(placing, idle);
+
+    placement->addElement(element, {tracks[0]}, false);
+    releaseAt(xOf(3000), y, fw::MouseEvent::Left);
+    for (size_t i : {0u, 1u}) {
+        ASSERT_EQ(tracks[i]->getElementCount(), 1u) << i;
+        EXPECT_EQ(tracks[i]->getElement(0)->startTime, 1000);
+        EXPECT_EQ(tracks[i]->getElement(0)->endTime, 3000);
+    }
+    EXPECT_EQ(tracks[2]->getElementCount(), 0u);
+    EXPECT_FALSE(placement->isEnabled());
+}
+
 } // namespace
 } // namespace ks
