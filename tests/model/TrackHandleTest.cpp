@@ -1,5 +1,6 @@
 // The header bar of a track group: its size from the name, the resolution box, the colours by
 // prop category and group state, and when the mouse makes it draw again.
+#include "model/TrackGroup.h"
 #include "model/TrackHandle.h"
 #include "ui/TextArray.h"
 #include "ui/UiFixture.h"
@@ -160,6 +161,42 @@ TEST_F(TrackHandleTest, whileTheNameIsEditedTheHandleNeitherHoversNorResetsTheTe
     EXPECT_TRUE(in.isHandled());
     EXPECT_FALSE(handle.isHovered());
     EXPECT_EQ(cursorType, 3);
+}
+
+TEST_F(TrackHandleTest, aGroupsHandleFollowsItsNameModelAndLayout)
+{
+    Rectf area{0.0f, 0.0f, 1000.0f, 400.0f};
+    auto group = std::make_shared<TrackGroup>(&area, &clip, std::make_shared<Track>(&area, &clip, -1.0f));
+    group->setDeviceConfig(DeviceConfig(24));
+    const auto& h = group->getTrackHandle();
+    EXPECT_EQ(h->getDeviceText(), "RQ");
+    group->setPosition(2.0f);
+    EXPECT_EQ(h->rect, Rectf(0.0f, 2.0f, 100.0f, 17.0f));
+    group->moveBy(vec2(3.0f, 4.0f));
+    EXPECT_EQ(h->rect, Rectf(3.0f, 6.0f, 103.0f, 21.0f));
+
+    // Renamed before its first draw, the handle is measured when it is drawn.
+    const std::string longName = "A rather long name for a prop";
+    group->setName(longName);
+    EXPECT_FLOAT_EQ(h->rect.getWidth(), 100.0f);
+    h->drawHandle(false, false);
+    const float wide = 37.0f + static_cast<float>(static_cast<int>(Draw::textWidth(longName, 13.0f).x));
+    ASSERT_GT(wide, 100.0f);
+    EXPECT_FLOAT_EQ(h->rect.getWidth(), wide);
+    EXPECT_EQ(h->getNameField().getText(), longName);
+    group->setName("B");
+    EXPECT_FLOAT_EQ(h->rect.getWidth(), 100.0f);
+    EXPECT_EQ(h->getNameField().getText(), "B");
+
+    // The handle's redraw requests reach the group's; the bar's flag and the field's are
+    // reported one at a time.
+    for (int i = 0; i < 3 && group->takeDirty(); ++i) {
+    }
+    EXPECT_FALSE(group->takeDirty());
+    auto in = test::mouseMoveAt(10, 10);
+    h->mouseMove(in);
+    EXPECT_TRUE(group->takeDirty());
+    EXPECT_FALSE(group->takeDirty());
 }
 
 } // namespace
