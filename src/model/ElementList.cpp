@@ -1,6 +1,8 @@
 #include "model/ElementList.h"
 
 #include "core/ViewState.h"
+#include "elements/ImgElement.h"
+#include "model/Track.h"
 
 #include <algorithm>
 #include <limits>
@@ -286,6 +288,65 @@ std::pair<int32_t, int32_t> getTimeRange(const std::vector<TrackElements>& pairs
     for (const auto& entry : pairs)
         widenRange(range, entry.second);
     return range;
+}
+
+int32_t getMainElementDuration(const std::vector<TrackElements>& pairs)
+{
+    const auto main = findMainElement(pairs);
+    return main ? main->getDuration() : 0;
+}
+
+std::set<int32_t> collectImageIds(const std::vector<TrackElements>& pairs)
+{
+    std::set<int32_t> ids;
+    for (const auto& entry : pairs)
+        for (const auto& e : entry.second)
+            if (const auto* image = dynamic_cast<const ImgElement*>(e.get()))
+                ids.insert(image->imageId);
+    return ids;
+}
+
+std::vector<std::shared_ptr<AbstractElement>> cloneElements(const std::vector<std::shared_ptr<AbstractElement>>& list)
+{
+    std::vector<std::shared_ptr<AbstractElement>> result;
+    result.reserve(list.size());
+    for (const auto& e : list)
+        result.push_back(e->clone());
+    return result;
+}
+
+std::vector<std::shared_ptr<AbstractElement>> copyElements(const std::vector<std::shared_ptr<AbstractElement>>& list)
+{
+    return list;
+}
+
+std::vector<ElementDevicePair> makeElementDevicePairs(const std::vector<std::shared_ptr<AbstractElement>>& list,
+                                                      const std::vector<std::shared_ptr<Track>>& tracks)
+{
+    std::vector<ElementDevicePair> pairs;
+    const size_t n = std::min(list.size(), tracks.size());
+    pairs.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        pairs.push_back(ElementDevicePair{list[i], tracks[i]->getDeviceSegment()});
+    return pairs;
+}
+
+std::vector<int32_t> collectKeyTimes(const std::vector<std::shared_ptr<AbstractElement>>& list)
+{
+    std::vector<int32_t> times;
+    times.reserve(2 + 2 * list.size() + (showMarkers ? timeMarkers.size() : 0));
+    times.push_back(showStartTime);
+    times.push_back(showEndTime);
+    for (const auto& e : list) {
+        times.push_back(e->startTime);
+        times.push_back(e->endTime);
+    }
+    if (showMarkers)
+        for (const auto& m : timeMarkers)
+            times.push_back(m.time);
+    std::sort(times.begin(), times.end());
+    times.erase(std::unique(times.begin(), times.end()), times.end());
+    return times;
 }
 
 } // namespace ks::utils

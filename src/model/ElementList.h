@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,13 @@ namespace ks::utils {
 
 // Elements lifted out of one track, with the track they came from.
 using TrackElements = std::pair<std::shared_ptr<Track>, std::vector<std::shared_ptr<AbstractElement>>>;
+
+// An element with the segment of the track it is meant for, the segment copied so the pair
+// outlives any change of the track.
+struct ElementDevicePair {
+    std::shared_ptr<AbstractElement> element;
+    DeviceSegment segment;
+};
 
 // A time span in milliseconds, start first.
 using TimeSpan = std::pair<int32_t, int32_t>;
@@ -68,5 +76,20 @@ std::shared_ptr<AbstractElement> findMainElement(const std::vector<TrackElements
 // empty list first.
 std::pair<int32_t, int32_t> getTimeRange(const std::vector<std::shared_ptr<AbstractElement>>& list);
 std::pair<int32_t, int32_t> getTimeRange(const std::vector<TrackElements>& pairs);
+
+// |end - start| of the first element carrying the main flag; 0 without one.
+int32_t getMainElementDuration(const std::vector<TrackElements>& pairs);
+// The picture ids of every image element in the pairs.
+std::set<int32_t> collectImageIds(const std::vector<TrackElements>& pairs);
+// New elements: a clone of each, in order.
+std::vector<std::shared_ptr<AbstractElement>> cloneElements(const std::vector<std::shared_ptr<AbstractElement>>& list);
+// The same elements in a new list.
+std::vector<std::shared_ptr<AbstractElement>> copyElements(const std::vector<std::shared_ptr<AbstractElement>>& list);
+// Element i with a copy of the segment of track i, for as many as both lists hold.
+std::vector<ElementDevicePair> makeElementDevicePairs(const std::vector<std::shared_ptr<AbstractElement>>& list,
+                                                      const std::vector<std::shared_ptr<Track>>& tracks);
+// The times the arrow keys jump between: the play range, every element's start and end and the
+// shown markers; ascending, each once.
+std::vector<int32_t> collectKeyTimes(const std::vector<std::shared_ptr<AbstractElement>>& list);
 
 } // namespace ks::utils

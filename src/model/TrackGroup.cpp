@@ -8,7 +8,13 @@
 
 namespace ks {
 
-TrackGroup::TrackGroup(Rectf* area, Rectf* clip) : clip(clip), area(area) {}
+TrackGroup::TrackGroup(Rectf* area, Rectf* clip) : clip(clip), area(area)
+{
+    // Groups made for snapshots have no view; the handle then follows an empty clip.
+    static Rectf noClip;
+    handle = std::make_shared<TrackHandle>(groupRect, clip ? *clip : noClip, name);
+    handle->setDeviceConfig(deviceConfig);
+}
 
 TrackGroup::TrackGroup(Rectf* area, Rectf* clip, const TrackRef& firstTrack) : TrackGroup(area, clip)
 {
@@ -29,6 +35,8 @@ TrackGroupRef TrackGroup::clone() const
 void TrackGroup::setName(const std::string& newName)
 {
     name = newName;
+    handle->refreshNameField();
+    handle->updateSize();
     dirty = true;
     ownerBindingStale = true;
 }
@@ -43,6 +51,7 @@ void TrackGroup::setDeviceConfig(const DeviceConfig& config)
         tracks.push_back(tracks.empty() ? std::make_shared<Track>(area, clip, -1.0f) : tracks.back()->clone());
     for (size_t i = 0; i < segmentCount; ++i)
         tracks[i]->setDeviceSegment(deviceConfig.segments[i]);
+    handle->setDeviceConfig(deviceConfig);
     dataCacheList.clear();
     ownerBindingStale = true;
     updateTrackHeights(false);
@@ -113,6 +122,7 @@ void TrackGroup::moveBy(const vec2& delta)
 void TrackGroup::refreshGroupRect()
 {
     groupRect = getBounds();
+    handle->setPosition(vec2(groupRect.x1, groupRect.y1));
 }
 
 void TrackGroup::updateTrackHeights(bool animated)
@@ -245,6 +255,7 @@ TrackOwnerInfo TrackGroup::makeOwnerInfo(const Track& track) const
 
 void TrackGroup::update()
 {
+    handle->update();
     const std::weak_ptr<const TrackGroup> weakGroup = weak_from_this();
     for (const auto& t : tracks) {
         t->animateHeight();
@@ -293,7 +304,9 @@ bool TrackGroup::checkChanged()
 
 bool TrackGroup::takeDirty()
 {
-    bool result = dirty;
+    // Every flag is asked, so each is cleared.
+    bool result = handle->newRender();
+    result = dirty || result;
     for (const auto& t : tracks)
         result = t->takeDirty() || result;
     if (result)

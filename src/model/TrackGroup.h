@@ -6,6 +6,7 @@
 #include "formats/DataCacheList.h"
 #include "props/DeviceConfig.h"
 #include "model/Track.h"
+#include "model/TrackHandle.h"
 #include "elements/TrackOwnerInfo.h"
 
 #include <memory>
@@ -20,6 +21,7 @@ using TrackGroupRef = std::shared_ptr<TrackGroup>;
 // Always held through a shared pointer (the owner callbacks it hands out refer to it weakly).
 class TrackGroup : public std::enable_shared_from_this<TrackGroup> {
 public:
+    // Makes the group's handle; its text widgets wait for the main thread (see TrackHandle).
     TrackGroup(Rectf* area, Rectf* clip);
     TrackGroup(Rectf* area, Rectf* clip, const TrackRef& firstTrack);
 
@@ -46,6 +48,7 @@ public:
     TrackRef getSecondTrack() const { return tracks.size() < 2 ? nullptr : tracks[1]; }
     const std::vector<TrackRef>& getTracks() const { return tracks; }
     AbstractElementRef getMainElement() const;
+    const TrackHandleRef& getTrackHandle() const { return handle; }
 
     // The single track, or the merged track kept until the tracks or the model change.
     TrackRef getMergedTrack();
@@ -97,6 +100,7 @@ private:
     Rectf* clip = nullptr;
     Rectf* area = nullptr;
     Rectf groupRect;
+    TrackHandleRef handle;
     bool selected = false;
     bool active = false;
     bool lastActive = false;

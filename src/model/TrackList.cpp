@@ -64,6 +64,7 @@ void TrackList::onGroupsChanged()
 {
     updateAreaHeight();
     layoutGroups();
+    refreshHandleFocus();
     dirty = true;
     // Pictures only the removed groups showed go with them.
     purgeUnusedImages();

@@ -209,6 +209,10 @@ public:
     static size_t getInsertIndex(const std::vector<TrackGroupRef>& list, const TrackGroupRef& reference, bool after);
     // Drops from every filter the groups the main list no longer holds.
     void pruneFilters();
+    // The handles of the current groups share one Tab ring, in list order; handles of other
+    // groups keep theirs.
+    void refreshHandleFocus();
+    const std::shared_ptr<FocusGroup>& getHandleFocusRing() const { return handleFocusRing; }
 
     // --- hit tests and range selection (TrackListHitTest.cpp); rectangles include their edges ----
     bool hasElementAt(vec2 p);
@@ -218,6 +222,11 @@ public:
     // Ignores x.
     int getTrackIndexAtY(vec2 p);
     TrackGroupRef getGroupAt(vec2 p);
+    // The first current group whose handle holds p, unless its name is being edited; -1 / null.
+    int getGroupIndexAtHandle(vec2 p);
+    TrackGroupRef getGroupAtHandle(vec2 p);
+    // The handle of that group; null also for a point outside the visible rectangle.
+    TrackHandle* getHandleAt(vec2 p);
     int positionToTime(vec2 p) const;
     vec2 toLocal(vec2 p) const;
     // Adds every element overlapping the open time interval on the tracks between the two
@@ -283,6 +292,7 @@ private:
     std::vector<std::shared_ptr<TrackFilter>> filters;
     std::shared_ptr<TrackFilter> activeFilter;
     TrackViewOptions viewOptions{&groups};
+    std::shared_ptr<FocusGroup> handleFocusRing;
     bool reactionsRegistered = false;
 
     // Lets the window scroll over the whole show.

@@ -170,6 +170,10 @@ void TrackList::draw()
 
     editedElementsCallbacks.call();
     DrawRealtime::flush();
+
+    for (const auto& g : getGroups())
+        g->getTrackHandle()->drawHandle(g->isActive(), g->isSelected());
+    Draw::flush();
 }
 
 } // namespace ks

@@ -81,6 +81,8 @@ void TrackList::addNewGroup(const DeviceConfig& config, bool after)
     postAction(action::ShowChanged);
     updateAreaHeight();
     layoutGroups();
+    refreshHandleFocus();
+    layoutGroups();
     onTrackListChanged.call();
     onShowOptions.call(trackOptionsPanel);
     postAction(action::ScrollToSelectedGroup);
@@ -128,6 +130,7 @@ TrackRef TrackList::createNewGroup(bool newGroup)
     groups.back()->updateTrackHeights(false);
     updateAreaHeight();
     layoutGroups();
+    refreshHandleFocus();
     return track;
 }
 
@@ -246,6 +249,7 @@ void TrackList::ungroupSelected()
 {
     mapSelected([this](TrackGroupRef g) { return splitGroup(std::move(g)); });
     pruneFilters();
+    refreshHandleFocus();
     layoutGroups();
     dirty = true;
     showChanged = true;
@@ -295,7 +299,18 @@ void TrackList::changeSelectedDevice(const DeviceConfig& config)
 std::vector<TrackGroupRef> TrackList::applyDeviceConfig(const DeviceConfig& config, TrackGroupRef group)
 {
     group->setDeviceConfig(config);
+    group->getTrackHandle()->setDeviceConfig(config);
     return {group};
+}
+
+void TrackList::refreshHandleFocus()
+{
+    handleFocusRing = std::make_shared<FocusGroup>();
+    for (const auto& g : getGroups()) {
+        const auto& handle = g->getTrackHandle();
+        handle->setFocusRing(handleFocusRing);
+        handleFocusRing->add(handle);
+    }
 }
 
 void TrackList::pruneFilters()

@@ -81,6 +81,31 @@ vec2 TrackList::toLocal(vec2 p) const
     return area ? p - vec2(area->x1, area->y1) : p;
 }
 
+int TrackList::getGroupIndexAtHandle(vec2 p)
+{
+    const auto& current = getGroups();
+    for (size_t i = 0; i < current.size(); ++i) {
+        const auto& handle = current[i]->getTrackHandle();
+        if (!handle->isEditing() && UiComponent::contains(handle->rect, p))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+TrackGroupRef TrackList::getGroupAtHandle(vec2 p)
+{
+    const int index = getGroupIndexAtHandle(p);
+    return index < 0 ? nullptr : getGroups()[static_cast<size_t>(index)];
+}
+
+TrackHandle* TrackList::getHandleAt(vec2 p)
+{
+    if (!clip || !UiComponent::contains(*clip, p))
+        return nullptr;
+    const auto group = getGroupAtHandle(p);
+    return group ? group->getTrackHandle().get() : nullptr;
+}
+
 int TrackList::positionToTime(vec2 p) const
 {
     return utils::pixelsToTime(p.x - (area ? area->x1 : 0.0f));

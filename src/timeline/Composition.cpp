@@ -4,6 +4,7 @@
 #include "core/ViewState.h"
 #include "model/TrackList.h"
 #include "timeline/TimeRuler.h"
+#include "timeline/edit/ElementPlacement.h"
 #include "timeline/edit/TrackRightClicking.h"
 #include "ui/SimpleText.h"
 #include "ui/UiComponent.h"
@@ -52,8 +53,14 @@ Composition::~Composition() = default;
 
 void Composition::setup()
 {
+    // Built in the order their track-list hooks must run; chained in the order they must see
+    // events. Managers not built yet keep their places in both orders.
     auto rightClicking = std::make_shared<TrackRightClicking>(trackList);
+    auto placement = std::make_shared<ElementPlacement>(trackList);
+    elementPlacement = placement;
+
     managers.push_back(rightClicking);
+    managers.push_back(placement);
 }
 
 // --- per frame -----------------------------------------------------------------------------------

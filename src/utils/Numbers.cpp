@@ -1,6 +1,7 @@
 #include "utils/Numbers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 
@@ -66,7 +67,8 @@ bool findClosestValue(int& result, int& bestDistance, int target, const std::vec
 
 int nextUniqueId()
 {
-    static int counter = 0;
+    // Track groups, and the handles they make, are also built on the project threads.
+    static std::atomic<int> counter{0};
     return ++counter;
 }
 

@@ -63,13 +63,17 @@ TEST_F(TrackListDrawTest, tracksAreStripedOverTheBackgroundWithTheSelectionAndEd
     list->draw();
     const Surface px = render();
 
+    // Each group's handle covers the top 15 rows of its first track (y 23..38 and 44..59).
     EXPECT_TRUE(editorDrew);
     EXPECT_NEAR(grey(px, 5, 10), 15, 1) << "background above the show";
-    EXPECT_NEAR(grey(px, 5, 30), 28, 1) << "even track";
-    EXPECT_NEAR(grey(px, 5, 55), 36, 1) << "odd track";
-    EXPECT_EQ(px.getPixel({20, 30}).b, 255) << "the elements are drawn over the stripes";
-    EXPECT_GT(grey(px, 20, 55), 150) << "the selection is drawn over the elements";
-    EXPECT_EQ(px.getPixel({62, 30}), (ColorA8u{255, 0, 0, 255})) << "the editors draw last";
+    EXPECT_NEAR(grey(px, 5, 41), 28, 1) << "even track";
+    EXPECT_NEAR(grey(px, 5, 62), 36, 1) << "odd track";
+    EXPECT_EQ(px.getPixel({20, 41}).b, 255) << "the elements are drawn over the stripes";
+    EXPECT_GT(grey(px, 20, 62), 150) << "the selection is drawn over the elements";
+    EXPECT_EQ(px.getPixel({62, 41}), (ColorA8u{255, 0, 0, 255})) << "the editors draw over the tracks";
+    // Below the resolution text, above the track.
+    EXPECT_EQ(px.getPixel({5, 36}), (ColorA8u{0, 0, 0, 255})) << "the handles' resolution boxes come last";
+    EXPECT_NEAR(grey(px, 62, 36), 62, 1) << "the idle handle over the editor";
 }
 
 TEST_F(TrackListDrawTest, theShowOutsideThePlayRangeIsDimmedPerTrack)
@@ -86,6 +90,9 @@ TEST_F(TrackListDrawTest, theShowOutsideThePlayRangeIsDimmedPerTrack)
         {"end left of the view: every track dimmed", -300, 0, 1000, 2},
         {"start and end inside the view", 0, 1000, 3000, 4},
     };
+    // The handles' quads are not counted here.
+    for (const auto& g : list->getGroups())
+        g->getTrackHandle()->hidden = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         area.x1 = c.areaLeft;

@@ -215,5 +215,56 @@ TEST_F(TrackListHitTestTest, resettingTexturesReachesFilteredOutGroups)
     EXPECT_TRUE(list->checkAndClearDirty());
 }
 
+TEST_F(TrackListHitTestTest, handlesSitOnTheirGroupsCornerAndAreHitThere)
+{
+    buildShow();
+    list->layoutGroups();
+    const auto& groups = list->getGroups();
+    for (const auto& g : groups) {
+        const auto& h = g->getTrackHandle();
+        EXPECT_EQ(h->rect, Rectf(g->getBounds().x1, g->getBounds().y1, g->getBounds().x1 + 100.0f,
+                                 g->getBounds().y1 + 15.0f))
+            << g->getName();
+    }
+    const Rectf b = groups[1]->getBounds();
+    struct Case {
+        vec2 p;
+        int index;
+    };
+    for (const Case& c : {Case{{b.x1, b.y1}, 1}, Case{{b.x1 + 100.0f, b.y1 + 15.0f}, 1},
+                          Case{{b.x1 + 101.0f, b.y1}, -1}, Case{{b.x1 + 5.0f, b.y1 + 16.0f}, -1}}) {
+        EXPECT_EQ(list->getGroupIndexAtHandle(c.p), c.index) << c.p.x << "," << c.p.y;
+        EXPECT_EQ(list->getGroupAtHandle(c.p), c.index < 0 ? nullptr : groups[1]);
+        EXPECT_EQ(list->getHandleAt(c.p), c.index < 0 ? nullptr : groups[1]->getTrackHandle().get());
+    }
+    // A handle scrolled out of the visible rectangle is still a group's handle, but not one to
+    // click on.
+    groups[1]->moveBy(vec2(0.0f, 1000.0f));
+    const vec2 moved(b.x1 + 5.0f, b.y1 + 1005.0f);
+    EXPECT_EQ(list->getGroupIndexAtHandle(moved), 1);
+    EXPECT_EQ(list->getHandleAt(moved), nullptr);
+}
+
+TEST_F(TrackListHitTestTest, theHandlesOfTheShownGroupsShareOneRingInOrder)
+{
+    buildShow();
+    list->refreshHandleFocus();
+    auto ring = list->getHandleFocusRing();
+    ASSERT_NE(ring, nullptr);
+    ASSERT_EQ(ring->members.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(ring->members[i], list->getGroups()[i]->getTrackHandle());
+        EXPECT_EQ(list->getGroups()[i]->getTrackHandle()->focusGroup.lock(), ring);
+    }
+    // Under a filter only its groups join the new ring; the others keep the old one.
+    list->setActiveFilter(filterOf("DB"));
+    list->refreshHandleFocus();
+    auto filtered = list->getHandleFocusRing();
+    ASSERT_EQ(filtered->members.size(), 2u);
+    for (size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(filtered->members[i], list->getGroups()[i]->getTrackHandle());
+    EXPECT_EQ(named.at("A")->getTrackHandle()->focusGroup.lock(), ring);
+}
+
 } // namespace
 } // namespace ks

@@ -2,6 +2,7 @@
 // under the mouse.
 #include "timeline/CompositionFixture.h"
 
+#include "timeline/edit/ElementPlacement.h"
 #include "timeline/edit/TrackRightClicking.h"
 #include "ui/SimpleText.h"
 
@@ -178,8 +179,9 @@ TEST_F(CompositionTest, theFitZoomFitsTheMusicAndTheShowEnd)
 
 TEST_F(CompositionTest, everyEventReachesEveryManagerInChainOrderAlsoWhenHandled)
 {
-    ASSERT_EQ(area->getManagers().size(), 1u);
+    ASSERT_EQ(area->getManagers().size(), 2u);
     EXPECT_NE(std::dynamic_pointer_cast<TrackRightClicking>(area->getManagers()[0]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementPlacement>(area->getManagers()[1]), nullptr);
     addRecorders();
 
     auto mouse = [&](auto op) {
@@ -313,6 +315,43 @@ TEST_F(CompositionTest, theAreaRedrawsWhenItOrTheTrackListChanged)
     showStartTime = 5000;
     area->update();
     EXPECT_TRUE(area->newRender());
+}
+
+TEST_F(CompositionTest, aHandedOverElementFollowsTheMouseThroughTheChainAndLandsOnRelease)
+{
+    for (const char* name : {"A", "B", "C"})
+        addGroup(136, name);
+    const auto tracks = trackList->getTracks();
+    ASSERT_EQ(tracks.size(), 3u);
+    auto placement = std::dynamic_pointer_cast<ElementPlacement>(area->getManagers().at(1));
+    ASSERT_NE(placement, nullptr);
+
+    auto element = std::make_shared<RqSolidElement>();
+    element->setTimes(1000, 1000);
+    placement->addElement(element, {tracks[0]}, false);
+    const float y = tracks[1]->getRect().getCenter().y;
+    auto move = moveEvent(xOf(3000), y);
+    area->mouseMove(move);
+    EXPECT_TRUE(move.isHandled());
+
+    // The copies are drawn inside the track list's draw, over the track they stand on.
+    const ivec2 probe(static_cast<int>(xOf(2000)), static_cast<int>(y));
+    area->draw();
+    const auto placing = render().getPixel(probe);
+    placement->cancelOperation();
+    area->draw();
+    const auto idle = render().getPixel(probe);
+    EXPECT_NE(placing, idle);
+
+    placement->addElement(element, {tracks[0]}, false);
+    releaseAt(xOf(3000), y, fw::MouseEvent::Left);
+    for (size_t i : {0u, 1u}) {
+        ASSERT_EQ(tracks[i]->getElementCount(), 1u) << i;
+        EXPECT_EQ(tracks[i]->getElement(0)->startTime, 1000);
+        EXPECT_EQ(tracks[i]->getElement(0)->endTime, 3000);
+    }
+    EXPECT_EQ(tracks[2]->getElementCount(), 0u);
+    EXPECT_FALSE(placement->isEnabled());
 }
 
 } // namespace
