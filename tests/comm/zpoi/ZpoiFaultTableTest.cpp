@@ -256,15 +256,16 @@ CaseResult runCase(const Operation& op, Fault fault, int step)
     // The next operation runs, unless the prop is gone (its port may close a moment after the
     // operation ended, once the last bytes are out).
     const bool gone = (fault == Fault::Cut || fault == Fault::Vanish) && result.steps >= step;
-    if (gone && !ks::test::waitFor([&] { return sim.peer().hasVanished(); }, 5s))
+    // The waits are long for a machine under heavy load; a passing case never waits them out.
+    if (gone && !ks::test::waitFor([&] { return sim.peer().hasVanished(); }, 30s))
         problem("the simulated prop did not go");
     if (!gone) {
-        sim.peer().waitForOutputSent(10s);
+        sim.peer().waitForOutputSent(30s);
         sim.peer().clearReceived();
         device->flashIdentify();
-        if (!sim.peer().waitForReceived("l0x000000\n", 10s))
+        if (!sim.peer().waitForReceived("l0x000000\n", 30s))
             problem("the next operation did not reach the prop");
-        if (!ks::test::waitFor([&] { return device->runningWorkerCount() == 0; }, 10s) || serial->busy)
+        if (!ks::test::waitFor([&] { return device->runningWorkerCount() == 0; }, 30s) || serial->busy)
             problem("the next operation did not end");
     }
     device->stop();
