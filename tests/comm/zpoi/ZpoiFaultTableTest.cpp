@@ -201,7 +201,9 @@ struct CaseResult {
 };
 
 // One operation with `fault` at `step` (Fault::None: a clean run) on a fresh prop.
-CaseResult runCase(const Operation& op, Fault fault, int step)
+// The firmware record is made once, on the test thread: making one sets the process-wide
+// package text.
+CaseResult runCase(const Operation& op, Fault fault, int step, const std::shared_ptr<ks::FirmwareConfig>& firmware)
 {
     CaseResult result;
     auto problem = [&](const std::string& text) { result.problems.push_back(text); };
@@ -216,7 +218,7 @@ CaseResult runCase(const Operation& op, Fault fault, int step)
         problem("the simulated port did not open");
         return result;
     }
-    auto device = std::make_shared<ZpoiDevice>(serial, op.prop, std::make_shared<ks::FirmwareConfig>());
+    auto device = std::make_shared<ZpoiDevice>(serial, op.prop, firmware);
     device->initialize();
     if (op.fileSystem() && (device->fileSystem.files.size() != 6 || !device->fileSystem.usageKnown)) {
         problem("the clean reading before the operation failed");
@@ -335,7 +337,8 @@ protected:
 TEST_P(ZpoiFaultTable, everyFaultAtEveryStep)
 {
     const Operation& op = GetParam();
-    const CaseResult clean = runCase(op, Fault::None, 0);
+    const auto firmware = std::make_shared<ks::FirmwareConfig>();
+    const CaseResult clean = runCase(op, Fault::None, 0, firmware);
     for (const auto& text : clean.problems)
         ADD_FAILURE() << op.name << ", no fault: " << text;
     ASSERT_GT(clean.steps, 0);
@@ -351,7 +354,7 @@ TEST_P(ZpoiFaultTable, everyFaultAtEveryStep)
     for (int i = 0; i < 8; ++i)
         runners.emplace_back([&] {
             for (size_t c = next++; c < cases.size(); c = next++)
-                results[c] = runCase(op, cases[c].first, cases[c].second);
+                results[c] = runCase(op, cases[c].first, cases[c].second, firmware);
         });
     for (auto& runner : runners)
         runner.join();
