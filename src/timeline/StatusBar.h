@@ -35,6 +35,8 @@ public:
     struct Options {
         // None: the bar shows no device indicator.
         IndicatorMaker makeDeviceIndicator;
+        // The preview's refresh, run after the active view changed (Preview::refresh).
+        std::function<void()> refreshPreview;
     };
 
     StatusBar(Rectf& parentRect, Rectf& clipRect, std::shared_ptr<TrackList> trackList, Options options = {});
@@ -58,6 +60,7 @@ public:
     std::shared_ptr<FilterDialog> showEditFilterDialog(bool duplicate);
 
     std::shared_ptr<TrackList> trackList;
+    std::function<void()> refreshPreview;
     std::shared_ptr<Dropdown> viewDropdown;
     std::shared_ptr<SimpleText> countsText;
     std::shared_ptr<UiComponent> deviceIndicator;

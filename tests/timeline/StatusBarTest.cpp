@@ -109,7 +109,7 @@ TEST_F(StatusBarTest, theRightHandAreaSitsAtTheRightEdgeOrFollowsTheModeArea)
     DeviceList::Options options;
     options.startPolling = false;
     auto devices = std::make_shared<DeviceList>(std::move(options));
-    makeBar(1280.0f, {statusBarIndicator(devices)});
+    makeBar(1280.0f, {statusBarIndicator(devices), {}});
     ASSERT_GT(bar->lastDropdownWidth, 0.0f) << "the first frame measured the drop-down";
     EXPECT_EQ(bar->toggleArea, Rectf(250, 776, 294, 800));
     EXPECT_FLOAT_EQ(bar->viewArea.getWidth(), bar->viewDropdown->rect.getWidth() + 10.0f);
