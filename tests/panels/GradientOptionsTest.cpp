@@ -86,6 +86,7 @@ TEST_F(GradientOptionsTest, aSwapInDefaultModeChangesOnlyThePanelUntilTheNextEdi
     panel->update();
     EXPECT_EQ(panel->mColorStart, test::green());
     EXPECT_EQ(d->colorStart, test::red());
+    EXPECT_TRUE(preview->dirty) << "a swap refreshes also in default mode";
     panel->mColorEnd = test::blue();
     panel->update();
     EXPECT_EQ(d->colorStart, test::red());

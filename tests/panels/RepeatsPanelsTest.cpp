@@ -168,6 +168,7 @@ TEST_F(RepeatsPanelsTest, theFlashSwapExchangesTheColoursAndTellsTheTrackListLis
     EXPECT_EQ(panel->mColorFirst, test::blue());
     EXPECT_EQ(told, 1);
     EXPECT_TRUE(editingCalls.empty());
+    EXPECT_FALSE(preview->dirty) << "the listeners redraw; nothing is refreshed here";
 }
 
 TEST_F(RepeatsPanelsTest, theRainbowPanelDrawsItsHueStrip)
