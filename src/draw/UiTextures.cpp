@@ -24,6 +24,15 @@ gl::TextureRef filterUsb;
 gl::TextureRef filterRemote;
 gl::TextureRef serviceBattery;
 gl::TextureRef iconSignal;
+gl::TextureRef iconTransFade;
+gl::TextureRef iconTransRamp;
+gl::TextureRef iconTransArrow;
+gl::TextureRef iconTransFlip;
+gl::TextureRef iconTransSine;
+gl::TextureRef iconTransLog;
+gl::TextureRef iconLockUnlocked;
+gl::TextureRef iconLockLocked;
+gl::TextureRef bSwapCols;
 
 namespace {
 
@@ -53,6 +62,15 @@ void load()
         {&filterRemote, "filterRemote.png"},
         {&serviceBattery, "serviceBattery.png"},
         {&iconSignal, "iconSignal.png"},
+        {&iconTransFade, "iconTransFade.png"},
+        {&iconTransRamp, "iconTransRamp.png"},
+        {&iconTransArrow, "iconTransArrow.png"},
+        {&iconTransFlip, "iconTransFlip.png"},
+        {&iconTransSine, "iconTransSine.png"},
+        {&iconTransLog, "iconTransLog.png"},
+        {&iconLockUnlocked, "iconLockUnlocked.png"},
+        {&iconLockLocked, "iconLockLocked.png"},
+        {&bSwapCols, "bSwapCols.png"},
     };
     for (const auto& [ref, name] : files)
         *ref = loadTexture(name);

@@ -18,6 +18,16 @@ extern gl::TextureRef filterUsb;
 extern gl::TextureRef filterRemote;
 extern gl::TextureRef serviceBattery;
 extern gl::TextureRef iconSignal;
+// The element option panels' toggles and the colour swap button.
+extern gl::TextureRef iconTransFade;
+extern gl::TextureRef iconTransRamp;
+extern gl::TextureRef iconTransArrow;
+extern gl::TextureRef iconTransFlip;
+extern gl::TextureRef iconTransSine;
+extern gl::TextureRef iconTransLog;
+extern gl::TextureRef iconLockUnlocked;
+extern gl::TextureRef iconLockLocked;
+extern gl::TextureRef bSwapCols;
 
 // Reads GL_MAX_TEXTURE_SIZE into maxTextureSize, then loads the pictures. A missing or broken
 // file throws (fw::AssetLoadExc or fw::ImageIoException).

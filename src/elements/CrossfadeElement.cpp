@@ -91,7 +91,12 @@ std::string CrossfadeElement::getTransitionName() const
 
 int32_t CrossfadeElement::getEffectCode() const
 {
-    return 1 + fadeType + 3 * fadeShape + 9 * (fadeFlip ? 1 : 0);
+    return effectCode(fadeType, fadeShape, fadeFlip);
+}
+
+int32_t CrossfadeElement::effectCode(int32_t type, int32_t shape, bool flip)
+{
+    return 1 + type + 3 * shape + 9 * (flip ? 1 : 0);
 }
 
 void CrossfadeElement::setTransitionType(int32_t value)

@@ -29,6 +29,9 @@ public:
     std::string getTransitionName() const;
     // 1 + type + 3 curve + 9 flip: what the effect shader reads as the transition.
     int32_t getEffectCode() const;
+    // The renderer's code of a transition: 1 to 18, one per type, shape and flip; the next
+    // neighbour is drawn with it negated.
+    static int32_t effectCode(int32_t fadeType, int32_t fadeShape, bool fadeFlip);
 
     void setTransitionType(int32_t value);
     void setCurveType(int32_t value);

@@ -294,8 +294,11 @@ bool TrackGroup::checkChanged()
         lastDeviceConfig = deviceConfig;
     const bool activeChanged = active != lastActive;
     lastActive = active;
-    if (tracksChanged || modelChanged)
+    if (tracksChanged || modelChanged) {
         mergedTrack.reset();
+        if (refreshCallback)
+            refreshCallback();
+    }
     // Generated data carries the group name and was cut for the old tracks and model.
     if (nameChanged || tracksChanged || modelChanged)
         dataCacheList.clear();

@@ -9,6 +9,7 @@
 #include "model/TrackHandle.h"
 #include "elements/TrackOwnerInfo.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,8 @@ public:
 
     // The single track, or the merged track kept until the tracks or the model change.
     TrackRef getMergedTrack();
+    // Forgets the merged track; the next getMergedTrack builds it from the tracks again.
+    void dropMergedTrack() { mergedTrack.reset(); }
     // A snapshot for a show generator's worker, readied for `segment`; never a live track.
     TrackRef getExportTrack(const DeviceSegment& segment);
 
@@ -76,6 +79,10 @@ public:
     void setActive(bool value);
     void selectAllElements();
     void deselectAll();
+    // Run after the group dropped its merged track for a change of its tracks or model; the
+    // preview puts its picture rebuild here. Empty until set.
+    std::function<void()> refreshCallback;
+
     // Only the group's own flag: the active flag and the tracks stay as they are.
     void setSelectedFlag(bool value) { selected = value; }
     bool isSelected() const { return selected; }

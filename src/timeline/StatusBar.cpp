@@ -93,7 +93,8 @@ TextArray::Format timeFormat(const std::string& caption)
 } // namespace
 
 StatusBar::StatusBar(Rectf& parentRect, Rectf& clipRect, std::shared_ptr<TrackList> trackList_, Options options)
-    : Content(parentRect, clipRect), trackList(std::move(trackList_)), self(std::make_shared<StatusBar*>(this))
+    : Content(parentRect, clipRect), trackList(std::move(trackList_)), refreshPreview(std::move(options.refreshPreview)),
+      self(std::make_shared<StatusBar*>(this))
 {
     background = barFill;
     layoutAreas();

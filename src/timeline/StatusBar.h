@@ -38,6 +38,8 @@ public:
         IndicatorMaker makeDeviceIndicator;
         // The media the track toggles show and hide; none leaves them inert.
         std::shared_ptr<MediaPlayback> mediaPlayback;
+        // The preview's refresh, run after the active view changed (Preview::refresh).
+        std::function<void()> refreshPreview;
     };
 
     StatusBar(Rectf& parentRect, Rectf& clipRect, std::shared_ptr<TrackList> trackList, Options options = {});
@@ -61,6 +63,7 @@ public:
     std::shared_ptr<FilterDialog> showEditFilterDialog(bool duplicate);
 
     std::shared_ptr<TrackList> trackList;
+    std::function<void()> refreshPreview;
     std::shared_ptr<Dropdown> viewDropdown;
     std::shared_ptr<SimpleText> countsText;
     std::shared_ptr<UiComponent> deviceIndicator;

@@ -99,6 +99,8 @@ void StatusBar::setActiveFilter(std::shared_ptr<TrackFilter> view)
     trackList->setActiveFilter(std::move(view));
     trackList->layoutGroups();
     refreshViewDropdown();
+    if (refreshPreview)
+        refreshPreview();
     postAction(action::PreviewMode3Action);
 }
 

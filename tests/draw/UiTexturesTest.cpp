@@ -19,7 +19,10 @@ TEST_F(UiTexturesTest, loadsEveryPictureAndTheTextureLimit)
         UiTextures::iconFpsOutlined, UiTextures::iconStabilizeOutlined, UiTextures::handleUsb,
         UiTextures::handleRemote,   UiTextures::handleWaiting,    UiTextures::handleWarning,
         UiTextures::handleNotInRange, UiTextures::filterUsb,      UiTextures::filterRemote,
-        UiTextures::serviceBattery, UiTextures::iconSignal,
+        UiTextures::serviceBattery, UiTextures::iconSignal,       UiTextures::iconTransFade,
+        UiTextures::iconTransRamp,  UiTextures::iconTransArrow,   UiTextures::iconTransFlip,
+        UiTextures::iconTransSine,  UiTextures::iconTransLog,     UiTextures::iconLockUnlocked,
+        UiTextures::iconLockLocked, UiTextures::bSwapCols,
     };
     for (const auto& t : all) {
         ASSERT_TRUE(t);

@@ -260,15 +260,23 @@ TEST_F(TrackGroupTest, changeCheckReportsNameTracksModelAndActiveFlag)
     EXPECT_TRUE(group.checkChanged());
     EXPECT_FALSE(group.checkChanged());
 
+    int refreshed = 0;
+    group.refreshCallback = [&refreshed] { ++refreshed; };
     group.setActive(true);
     EXPECT_TRUE(group.checkChanged());
+    EXPECT_EQ(refreshed, 0) << "the merged track stays for a change of the active flag";
 
     auto merged = group.getMergedTrack();
     ASSERT_TRUE(merged);
     EXPECT_EQ(group.getMergedTrack(), merged) << "kept while nothing changes";
     group.getFirstTrack()->addElement(solid(0, 100), false);
     EXPECT_TRUE(group.checkChanged());
+    EXPECT_EQ(refreshed, 1) << "told once the merged track is gone";
     EXPECT_NE(group.getMergedTrack(), merged) << "rebuilt after a track change";
+
+    merged = group.getMergedTrack();
+    group.dropMergedTrack();
+    EXPECT_NE(group.getMergedTrack(), merged);
 }
 
 TEST_F(TrackGroupTest, aSingleTrackIsItsOwnMergedTrack)

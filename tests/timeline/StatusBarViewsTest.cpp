@@ -2,6 +2,7 @@
 
 #include "core/ActionIds.h"
 #include "core/Callbacks.h"
+#include "preview/Preview.h"
 #include "ui/Drawables.h"
 #include "ui/Dropdown.h"
 #include "ui/Menu.h"
@@ -219,6 +220,25 @@ TEST_F(StatusBarViewsTest, removeReturnsToAllTracks)
     EXPECT_EQ(bar->viewDropdown->button->label.text, "View: All");
     EXPECT_TRUE(dynamic_cast<TextureIcon*>(bar->viewDropdown->button->rightIcon.get()));
     EXPECT_EQ(describe(*menu()).size(), 5u) << "no row for the removed view";
+}
+
+TEST_F(StatusBarViewsTest, switchingTheViewRefreshesThePreviewAfterTheSwitch)
+{
+    Preview preview(barRect, barRect, trackList);
+    std::vector<bool> filterActiveAtRefresh;
+    StatusBar::Options options;
+    options.refreshPreview = [&] {
+        filterActiveAtRefresh.push_back(trackList->isFilterActive());
+        preview.refresh();
+    };
+    makeBar(1280.0f, options);
+    create("Stage", {1, 2});
+    EXPECT_EQ(filterActiveAtRefresh, std::vector<bool>{true});
+    preview.dirty = false;
+
+    chooseFromMenu("All Tracks");
+    EXPECT_EQ(filterActiveAtRefresh, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(preview.dirty);
 }
 
 TEST_F(StatusBarViewsTest, onlyTheFirstNineViewsCarryADigitAndTheMenuChoosesThem)
