@@ -365,3 +365,26 @@ TEST(RemoteFactorySettings, legacyReadThroughTheRemoteKeepsLoadedValues)
     EXPECT_EQ(f.settings->getParamText("vmax", false), "4.2");
     EXPECT_EQ(f.settings->getParamText("vmin", false), "3.0") << "a loaded value stays";
 }
+
+TEST(RemoteFactorySettings, runTimeAloneAndTheSegmentLayoutTest)
+{
+    PropRig rig(20210803, "G");
+    auto prop = rig.prop("GRP>R:slave;DA:2a;LA:5");
+    auto& settings = *prop->factorySettings;
+    settings.loadUptimeCounter();
+    EXPECT_EQ(settings.uptimeSeconds.load(), 0);
+    ASSERT_TRUE(rig.answerNext({"DCR>3660"}));
+    EXPECT_EQ(settings.uptimeSeconds.load(), 3660);
+    EXPECT_EQ(settings.runTimeText, "Run time: 1 h 1 min");
+    settings.loadUptimeCounter();
+    auto record = rig.queue->popFront();
+    ASSERT_TRUE(record);
+    record->dispatch(ks::RemoteCmdList(record->command, "", false));
+    EXPECT_EQ(settings.uptimeSeconds.load(), -1) << "no answer";
+
+    EXPECT_FALSE(settings.hasSegmentParams());
+    settings.loadFromLines({{"ls0-vmn.0", "1"}, {"ls0-vmf.0", "2"}});
+    EXPECT_FALSE(settings.hasSegmentParams());
+    settings.loadFromLines({{"ls0-vmt.0", "3"}});
+    EXPECT_TRUE(settings.hasSegmentParams());
+}
