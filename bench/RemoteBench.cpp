@@ -1,11 +1,15 @@
 // What talking to a remote controller costs: parsing a short "minfo" reply and a 161-line "cp"
 // parameter dump, the duplicate check of an add against 1,000 queued records, and one command's
 // round trip through the serial loop and a simulated remote (the loop's 10 ms read pass allows
-// about 100 a second).
+// about 100 a second), and a radio prop's full factory-parameter load: the 161-line "cp" dump
+// read twice, compared, normalised and stored.
 #include "comm/AbstractSerial.h"
 #include "comm/remote/RemoteCmdList.h"
 #include "comm/remote/RemoteCmdQueue.h"
 #include "comm/remote/RemoteDevice.h"
+#include "comm/remote/RemoteFactorySettings.h"
+#include "comm/remote/RqFirmware.h"
+#include "comm/remote/RqMainVariables.h"
 #include "sim/RemoteSim.h"
 
 #include <benchmark/benchmark.h>
@@ -96,5 +100,41 @@ void BM_RoundTripThroughTheSimulator(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_RoundTripThroughTheSimulator)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One load from "trt" to the stored list, every reply parsed from its text as the serial loop
+// would hand it over.
+void BM_FactoryLoadOfFullDump(benchmark::State& state)
+{
+    auto firmware = std::make_shared<ks::RqFirmware>(ks::RemoteType::Classic);
+    auto queue = std::make_shared<ks::RemoteCmdQueue>(nullptr, nullptr, firmware);
+    auto settings = std::make_shared<ks::RemoteFactorySettings>(queue, std::make_shared<ks::RqMainVariables>(),
+                                                                [] { return std::string("32"); });
+    std::string dump;
+    for (int i = 0; i < 161; ++i)
+        dump += "DCR>param" + std::to_string(i) + ":" + std::to_string(i * 37 % 1000) + "\r\n";
+    auto answer = [&](const std::string& command) {
+        std::string body;
+        if (command.ends_with(",cp"))
+            body = dump;
+        else if (command.ends_with(",trt"))
+            body = "DCR>7260\r\n";
+        else if (command.ends_with(",trp"))
+            body = "DCR>0x19030400\r\n";
+        return command + "\r\n" + body + "CMD>OK\r\n";
+    };
+    for (auto _ : state) {
+        bool done = false;
+        settings->loadConfig([&] { done = true; });
+        while (auto record = queue->popFront())
+            record->dispatch(ks::RemoteCmdList(record->command, answer(record->command), false));
+        if (!done || settings->loadedParams.size() != 161)
+            state.SkipWithError("load did not finish");
+        // The status lines would pile up over millions of loads.
+        while (settings->messages->size() > 0)
+            settings->messages->popFront();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_FactoryLoadOfFullDump);
 
 } // namespace

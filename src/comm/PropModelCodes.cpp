@@ -9,7 +9,6 @@
 namespace ks {
 namespace {
 
-constexpr std::array<char, 4> firstGenerationLetters = {'A', 'B', 'C', 'D'};
 constexpr int customModel = 3;
 
 struct Family {
@@ -44,9 +43,8 @@ int modelIdOfHardwareCode(const std::string& code, int bufferSize)
 {
     if (code.empty())
         return -1;
-    for (char letter : firstGenerationLetters)
-        if (code[0] == letter)
-            return 1;
+    if (isRq1ProductCode(code))
+        return 1;
     if (bufferSize <= 0 || code[0] != radioPropLineLetter)
         return -1;
     for (const auto& family : families())

@@ -5,14 +5,21 @@
 // none, data lines, and the final line ("CMD>OK", "CMD>Error 1", "CFG>x", or none at all, as if
 // the remote stalled before it). A command without a script gets its echo and "CMD>OK".
 // Dropping, corrupting, delaying, stalling and vanishing are the peer's (peer()).
+//
+// Radio props paired with the remote (addProp) answer the prop commands without scripts: the
+// group list, name, product code, information, bank lists and the "dcmd <address>,..." device
+// commands over a parameter store per prop, with scripted wrong line counts, differing reads and
+// refused writes. A script for a command still wins.
 #include "sim/PtyPeer.h"
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ks::sim {
@@ -30,6 +37,45 @@ public:
         std::string lineEnd = "\r\n";
         // No byte at all.
         bool silent = false;
+    };
+
+    // What happens to one answer of a prop: it never comes, one of its lines is damaged, or it
+    // stops before its final line.
+    enum class Fault { Drop, Corrupt, Stall };
+
+    struct Prop {
+        // The address commands use ("32" on a mode "G" remote, "0x2a" otherwise).
+        std::string address;
+        // Its line in the group list ("GRP>R:s;DA:2a;...").
+        std::string listLine;
+        std::string name;
+        std::string productId;
+        // The "ginfo" line ("INF>HW:...").
+        std::string infoLine;
+        // Texts after "DCR>" of the ",sd" bank list, and the lines of "slist".
+        std::vector<std::string> bankLines;
+        std::vector<std::string> slistLines;
+        int totalMemory = 1000;
+        int freeMemory = 500;
+        // The parameter store, in the order a read reports it.
+        std::vector<std::pair<std::string, std::string>> params;
+        // "*ln" of the "clf" answer; 0 announces nothing.
+        int announcedLines = 0;
+        // The "CFG>" text of "gsfcfg".
+        std::string legacyConfig;
+        int runTime = 7260;
+        std::string productDate = "0x19030400";
+        // Faults, each counted down per command: reads one line short, reads with the first value
+        // changed, writes refused with "CMD>Error 2", "clf" refused.
+        int shortReads = 0;
+        int differingReads = 0;
+        int refusedWrites = 0;
+        int refusedPrepares = 0;
+        // Faults for the next "cp" and "cw" answers, in order.
+        std::deque<Fault> readFaults;
+        std::deque<Fault> writeFaults;
+        // A key the prop reports once a configuration was activated ("cu").
+        std::pair<std::string, std::string> extraAfterApply;
     };
 
     RemoteSim();
@@ -54,17 +100,30 @@ public:
     int countCommands(const std::string& command) const;
     void clearCommands();
 
+    void addProp(const Prop& prop);
+    // Changes a prop under the simulator's lock; false when no prop has the address.
+    bool editProp(const std::string& address, const std::function<void(Prop&)>& edit);
+    std::optional<Prop> prop(const std::string& address) const;
+    // The remote's own line, first in the group list; empty for none.
+    void setMasterLine(const std::string& line);
+
     // The bytes a reply to `command` is made of.
     static std::string text(const std::string& command, const Reply& reply);
 
 private:
     std::string onLine(const std::string& line);
+    // The prop's answer to `command`; nothing when it is no prop command. `mutex_` held.
+    std::optional<Reply> propReply(const std::string& command);
+    std::optional<Reply> deviceReply(Prop& prop, const std::string& cmd);
+    Prop* findProp(const std::string& address);
 
     mutable std::mutex mutex_;
     std::map<std::string, Reply> standing_;
     std::map<std::string, std::deque<Reply>> once_;
     std::vector<std::string> commands_;
     std::vector<std::chrono::steady_clock::time_point> times_;
+    std::vector<Prop> props_;
+    std::string masterLine_;
     // Last: its thread calls into the members above and is joined first.
     PtyPeer peer_;
 };

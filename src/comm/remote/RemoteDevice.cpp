@@ -11,6 +11,7 @@ RemoteDevice::RemoteDevice(std::shared_ptr<AbstractSerial> serial, std::shared_p
     portName = this->serial ? this->serial->portName : std::string();
     rqFirmware = std::make_shared<RqFirmware>(remoteKind);
     cmdQueue = std::make_shared<RemoteCmdQueue>(this->serial, this->firmwareConfig, rqFirmware);
+    slaveList = std::make_shared<SlaveList>(this->firmwareConfig, cmdQueue);
     running.exchange(true);
     serialWorker.start([this](std::stop_token stop) { serialLoop(std::move(stop)); });
 }

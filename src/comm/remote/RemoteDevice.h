@@ -16,6 +16,7 @@
 #include "comm/remote/RemoteCmdList.h"
 #include "comm/remote/RemoteCmdQueue.h"
 #include "comm/remote/RqFirmware.h"
+#include "comm/remote/SlaveList.h"
 #include "utils/WorkerSet.h"
 
 #include <atomic>
@@ -66,6 +67,8 @@ public:
     std::atomic<bool> listenGroup{false};
     std::string portName;
     std::shared_ptr<RemoteCmdQueue> cmdQueue;
+    // The radio props paired with the remote, from its group lists.
+    std::shared_ptr<SlaveList> slaveList;
     // "minfo" went unanswered.
     std::atomic<bool> notResponding{false};
     // The loop runs while set; stop() clears it.

@@ -8,8 +8,12 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace ks {
+
+// Sent after "goff <address>," a prop switches into its boot loader instead of off.
+constexpr std::string_view bootLoaderGuard = "0xB007";
 
 class RqFirmware {
 public:

@@ -122,6 +122,12 @@ void RqMainVariables::setBank(int index, const BankInfo& bank)
         banks[static_cast<size_t>(index)] = bank;
 }
 
+void RqMainVariables::setBanks(const std::array<BankInfo, 4>& all)
+{
+    std::lock_guard lock(mutex);
+    banks = all;
+}
+
 void RqMainVariables::resetBanks()
 {
     std::lock_guard lock(mutex);

@@ -57,6 +57,7 @@ public:
     // Out of range: an empty record.
     BankInfo getBank(int index) const;
     void setBank(int index, const BankInfo& bank);
+    void setBanks(const std::array<BankInfo, 4>& all);
     void resetBanks();
     // The four bank sizes followed by `otherUsedMemory`: what the memory bar shows.
     std::vector<int> getBankSizes() const;

@@ -141,9 +141,9 @@ TEST(PropModelCodes, findsTheModelOfAHardwareCode)
         int model;
     };
     const Case cases[] = {
-        {"", 120, -1},        {"A001", 0, 1},     {"D999", -5, 1},  {"R101", 120, 4},  {"R107", 120, 31},
+        {"", 120, -1},        {"K001", 0, 1},     {"D999", -5, 1},  {"R101", 120, 4},  {"R107", 120, 31},
         {"R114", 120, 1100},  {"R122", 120, 13},  {"R144", 120, 93}, {"R151", 120, 32}, {"R152", 120, 11},
-        {"R153", 120, 26},    {"R999", 120, 3},   {"R999", 0, -1},  {"X101", 120, -1},
+        {"R153", 120, 26},    {"R999", 120, 3},   {"R999", 0, -1},  {"X101", 120, -1},   {"A001", 120, -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(modelIdOfHardwareCode(c.code, c.bufferSize), c.model) << c.code << " " << c.bufferSize;
