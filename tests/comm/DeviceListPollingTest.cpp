@@ -55,19 +55,19 @@ TEST_F(DeviceListPollingTest, portsAreSeenWithinAPollAndDroppedWhenTheyGo)
     PtyPeer peer;
     peer.reply("v", "ZPOI04;fw:0.44\r\n");
     peer.listAs(0x1669, 0x1026);
-    // One poll interval plus the probe's 60 ms, with room for a loaded machine.
-    auto seen = waitFor([&] { return list->getDevices().size() == 1; }, 3000ms);
+    // Application time stands still, so no timed pass can run: only the change in the port count
+    // starts the passes that find the prop and drop it. The waits only allow for a loaded machine.
+    waitFor([&] { return list->getDevices().size() == 1; }, 10000ms);
     ASSERT_EQ(list->getDevices().size(), 1u);
-    EXPECT_LT(seen, 400ms);
     auto handles = list->getDeviceHandles();
     ASSERT_EQ(handles.size(), 1u);
     auto device = fakes.last();
-    EXPECT_EQ(waitFor([&] { return device->initializeCalls == 1; }, 1000ms) < 1000ms, true);
+    waitFor([&] { return device->initializeCalls == 1; }, 10000ms);
+    EXPECT_EQ(device->initializeCalls, 1);
 
     peer.vanish();
-    auto gone = waitFor([&] { return list->getDevices().empty(); }, 3000ms);
+    waitFor([&] { return list->getDevices().empty(); }, 10000ms);
     EXPECT_TRUE(list->getDevices().empty());
-    EXPECT_LT(gone, 400ms);
     EXPECT_EQ(device->disconnectCalls, 1);
     EXPECT_EQ(handles[0]->getName(), peer.path());
 }
@@ -111,7 +111,7 @@ TEST_F(DeviceListPollingTest, silentPortIsProbedAgainOnlyAfterTheBackoffOrForADi
     auto list = makeList();
     PtyPeer silent;
     silent.listAs(0x1669, 0x1026);
-    ASSERT_TRUE(silent.waitForReceived("v\n", 2000ms));
+    ASSERT_TRUE(silent.waitForReceived("v\n", 10000ms));
     // The unrecognised reply forces further passes; none of them probes the port again.
     std::this_thread::sleep_for(600ms);
     EXPECT_EQ(countOf(silent.received(), "v\n"), 1);

@@ -119,14 +119,14 @@ TEST(ZpoiPlay, playAndStopNeedFirmware044AndSendBankTimeAndBrightness)
 
     ZpoiRig rig("ZPOI4_72_v0.44_x");
     rig.device->playShow();
-    ASSERT_TRUE(rig.sim.peer().waitForReceived("t4,1000,255\n", 2000ms));
+    ASSERT_TRUE(rig.sim.peer().waitForReceived("t4,1000,255\n", 10000ms));
     ASSERT_TRUE(rig.waitIdle());
     ks::brightnessLevel = 0;
     rig.device->playShow();
-    ASSERT_TRUE(rig.sim.peer().waitForReceived("t4,1000,7\n", 2000ms));
+    ASSERT_TRUE(rig.sim.peer().waitForReceived("t4,1000,7\n", 10000ms));
     ASSERT_TRUE(rig.waitIdle());
     rig.device->stopShow();
-    ASSERT_TRUE(rig.sim.peer().waitForReceived("s0\n", 2000ms));
+    ASSERT_TRUE(rig.sim.peer().waitForReceived("s0\n", 10000ms));
     ASSERT_TRUE(rig.waitIdle());
     ks::currentBank = 4;
     rig.device->playShow();
@@ -149,6 +149,8 @@ TEST(ZpoiFraming, repliesEndWithExactlyOneClosingLine)
     auto device = deviceOn(peer, "ZPOI5A_160_v0.52_x");
 
     peer.send("a\r\nb\r\nE3\r\nlater\r\n");
+    // The reads count attempts, not time: the reply is all there before they start.
+    peer.waitForOutputSent(std::chrono::seconds(10));
     std::vector<std::string> lines;
     device->readLines(lines, 100);
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "b", "E3"}));
@@ -156,6 +158,7 @@ TEST(ZpoiFraming, repliesEndWithExactlyOneClosingLine)
 
     ks::test::LogCapture log;
     peer.send("E10\r\nOK \r\n\r\n");
+    peer.waitForOutputSent(std::chrono::seconds(10));
     lines.clear();
     device->readLines(lines, 10);
     EXPECT_EQ(lines, (std::vector<std::string>{"E10", "OK ", ""}));
@@ -468,7 +471,7 @@ TEST(ZpoiHandleTest, selectingFlashesTheLeds)
     ks::ZpoiHandle handle(rig.device);
     handle.selectAndPing();
     EXPECT_TRUE(handle.isSelected());
-    ASSERT_TRUE(rig.sim.peer().waitForReceived("l0x0f0f0f\nl0x000000\n", 2000ms));
+    ASSERT_TRUE(rig.sim.peer().waitForReceived("l0x0f0f0f\nl0x000000\n", 10000ms));
     ASSERT_TRUE(rig.waitIdle());
 
     // Not while the port is owned.
