@@ -473,8 +473,9 @@ TEST_F(KsChoreonTest, droppedMusicAndVideoLoadUnlessThatPlayerStillBuffers)
     ASSERT_TRUE(media);
     ks::test::sendFileDrop({testMedia("long.flac").string(), testMedia("video-30000-1001.mp4").string()});
     app->processEvents();
-    frame();
+    // Read before the frame: the main window's status line takes the messages then.
     EXPECT_TRUE(statusTexts().empty());
+    frame();
     EXPECT_EQ(media->getAudioPlayer().getFilePath(), testMedia("long.flac"));
     EXPECT_EQ(media->getVideoPlayer().getFilePath(), testMedia("video-30000-1001.mp4"));
     EXPECT_TRUE(media->getVideoPlayer().hasVideo());
@@ -483,7 +484,7 @@ TEST_F(KsChoreonTest, droppedMusicAndVideoLoadUnlessThatPlayerStillBuffers)
     ASSERT_TRUE(media->getAudioPlayer().isBuffering());
     ks::test::sendFileDrop({testMedia("tone.mp3").string()});
     app->processEvents();
-    frame();
     EXPECT_EQ(statusTexts(), (std::vector<std::string>{"1 files were skipped"}));
+    frame();
     EXPECT_EQ(media->getAudioPlayer().getFilePath(), testMedia("long.flac"));
 }
