@@ -4,7 +4,11 @@
 #include "core/ViewState.h"
 #include "model/TrackList.h"
 #include "timeline/TimeRuler.h"
+#include "timeline/edit/ElementAreaSelection.h"
+#include "timeline/edit/ElementKeyMoving.h"
+#include "timeline/edit/ElementMultiselect.h"
 #include "timeline/edit/ElementPlacement.h"
+#include "timeline/edit/SelectionOrigin.h"
 #include "timeline/edit/TrackRightClicking.h"
 #include "ui/SimpleText.h"
 #include "ui/UiComponent.h"
@@ -55,12 +59,20 @@ void Composition::setup()
 {
     // Built in the order their track-list hooks must run; chained in the order they must see
     // events. Managers not built yet keep their places in both orders.
+    selectionOrigin = std::make_shared<SelectionOrigin>(trackList);
     auto rightClicking = std::make_shared<TrackRightClicking>(trackList);
     auto placement = std::make_shared<ElementPlacement>(trackList);
     elementPlacement = placement;
+    auto areaSelection = std::make_shared<ElementAreaSelection>(trackList);
+    elementAreaSelection = areaSelection;
+    auto multiselect = std::make_shared<ElementMultiselect>(trackList, selectionOrigin);
+    auto keyMoving = std::make_shared<ElementKeyMoving>(trackList, selectionOrigin);
 
     managers.push_back(rightClicking);
     managers.push_back(placement);
+    managers.push_back(areaSelection);
+    managers.push_back(multiselect);
+    managers.push_back(keyMoving);
 }
 
 // --- per frame -----------------------------------------------------------------------------------

@@ -2,6 +2,9 @@
 // under the mouse.
 #include "timeline/CompositionFixture.h"
 
+#include "timeline/edit/ElementAreaSelection.h"
+#include "timeline/edit/ElementKeyMoving.h"
+#include "timeline/edit/ElementMultiselect.h"
 #include "timeline/edit/ElementPlacement.h"
 #include "timeline/edit/TrackRightClicking.h"
 #include "ui/SimpleText.h"
@@ -179,9 +182,13 @@ TEST_F(CompositionTest, theFitZoomFitsTheMusicAndTheShowEnd)
 
 TEST_F(CompositionTest, everyEventReachesEveryManagerInChainOrderAlsoWhenHandled)
 {
-    ASSERT_EQ(area->getManagers().size(), 2u);
-    EXPECT_NE(std::dynamic_pointer_cast<TrackRightClicking>(area->getManagers()[0]), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<ElementPlacement>(area->getManagers()[1]), nullptr);
+    const auto& chain = area->getManagers();
+    ASSERT_EQ(chain.size(), 5u);
+    EXPECT_NE(std::dynamic_pointer_cast<TrackRightClicking>(chain[0]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementPlacement>(chain[1]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementAreaSelection>(chain[2]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementMultiselect>(chain[3]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementKeyMoving>(chain[4]), nullptr);
     addRecorders();
 
     auto mouse = [&](auto op) {
