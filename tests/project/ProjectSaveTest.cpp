@@ -71,6 +71,76 @@ TEST_F(ProjectSave, archiveHoldsTheDocumentThenThePicturesInStoreOrder)
     EXPECT_EQ(entries(globTmpDir), std::vector<std::string>{"images"});
 }
 
+TEST_F(ProjectSave, saveMarksTheProjectSavedOnlyInTheNextUpdate)
+{
+    int changes = 4;
+    ProjectTree::Options options;
+    options.getChangeCount = [&] { return changes; };
+    options.resetChangeCount = [&] { changes = 0; };
+    tree = std::make_shared<ProjectTree>(list, nullptr, preview, options);
+    fs::path target = folder.root() / "Sh\xc3\xb6w.ksp";
+    projectSaved = false;
+    projectUntitled = true;
+    takeStatusMessages();
+
+    tree->saveProject(target);
+    EXPECT_EQ(changes, 0);
+    tree->joinSaveThreads();
+    EXPECT_FALSE(projectSaved);
+    tree->update();
+    EXPECT_TRUE(projectSaved);
+    EXPECT_FALSE(projectUntitled);
+    bool saved = false;
+    for (const auto& m : takeStatusMessages())
+        saved = saved || m.text == "Saved Sh?w.ksp";
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(python(listArchive, target), "project.ks3\n5 4.5 0\n");
+}
+
+TEST_F(ProjectSave, documentOnlyAtTheChosenPath)
+{
+    fs::path chosen = folder.root() / "doc";
+    ProjectTree::Options options;
+    options.chooseSavePath = [&](const fs::path&, const std::vector<std::string>& extensions) {
+        EXPECT_EQ(extensions, std::vector<std::string>{"ks3"});
+        return chosen;
+    };
+    tree = std::make_shared<ProjectTree>(list, nullptr, preview, options);
+    projectSaved = false;
+    takeStatusMessages();
+    tree->saveWithDialog();
+    EXPECT_TRUE(fs::exists(folder.root() / "doc.ks3"));
+    EXPECT_TRUE(statusShown("Saved doc.ks3"));
+    EXPECT_FALSE(projectSaved);
+}
+
+TEST_F(ProjectSave, handlersTakeTheProjectGuardOnlyWhileALoadRuns)
+{
+    auto otherThreadCanLock = [&] {
+        bool locked = false;
+        std::thread([&] {
+            locked = tree->projectMutex.try_lock();
+            if (locked)
+                tree->projectMutex.unlock();
+        }).join();
+        return locked;
+    };
+    {
+        ProjectTree::ScopedProjectLock guard(tree);
+        EXPECT_TRUE(otherThreadCanLock());
+    }
+    {
+        std::lock_guard lock(tree->getLoadControl()->mutex);
+        tree->getLoadControl()->state = 2;
+    }
+    {
+        ProjectTree::ScopedProjectLock guard(tree);
+        EXPECT_FALSE(otherThreadCanLock());
+    }
+    EXPECT_TRUE(otherThreadCanLock());
+    ProjectTree::ScopedProjectLock empty(nullptr);
+}
+
 TEST_F(ProjectSave, documentOnlyTakesTheJsonExtension)
 {
     fs::path out = folder.root() / "x.json";
