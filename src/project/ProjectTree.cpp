@@ -172,10 +172,17 @@ void ProjectTree::saveProject(const fs::path& path)
         pushStatusMessage("Saved " + utils::replaceNonAscii(path.filename(), '?'), true);
     };
     ++runningSaves;
-    auto thread = std::make_shared<std::thread>(
-        [this, path, onDone, data = getProjectData()] { tSaveProject(path, data, onDone); });
-    std::lock_guard lock(fileRegistryMutex);
-    saveThreads.push_back(std::move(thread));
+    try {
+        auto thread = std::make_shared<std::thread>(
+            [this, path, onDone, data = getProjectData()] { tSaveProject(path, data, onDone); });
+        std::lock_guard lock(fileRegistryMutex);
+        saveThreads.push_back(std::move(thread));
+    } catch (const std::exception& e) {
+        // No thread runs: nothing else would count this save down.
+        --runningSaves;
+        KS_LOG_E(errorForm("File not saved, exception while starting the save.", e));
+        pushStatusMessage("Error: Project not saved", true);
+    }
 }
 
 bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, std::function<void()> onDone)
@@ -281,7 +288,7 @@ ProjectData ProjectTree::getProjectData()
     data.library = libraryDir.string();
     if (mediaPlayback) {
         Waveform& music = mediaPlayback->getAudioPlayer();
-        fs::path file = music.getFilePath();
+        fs::path file = music.isMusicLoaded() ? music.getFilePath() : fs::path();
         if (!file.empty()) {
             if (fs::exists(file)) {
                 data.musicPath = file;
@@ -293,6 +300,20 @@ ProjectData ProjectTree::getProjectData()
             } else {
                 pushStatusMessage("Music file doesn't exist.", false);
                 KS_LOG_I("Music file doesn't exist: " << file.string());
+            }
+        }
+        VideoPlayer& video = mediaPlayback->getVideoPlayer();
+        fs::path videoFile = video.hasVideo() ? video.getFilePath() : fs::path();
+        if (!videoFile.empty()) {
+            if (fs::exists(videoFile)) {
+                data.videoPath = fs::absolute(videoFile);
+                data.videoOffset = video.offset;
+                data.videoScale = video.scale;
+                data.videoVolume = video.volume;
+                data.videoMute = video.mute;
+            } else {
+                pushStatusMessage("Video file doesn't exist.", false);
+                KS_LOG_I("Video file doesn't exist: " << videoFile.string());
             }
         }
     }
