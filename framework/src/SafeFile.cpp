@@ -51,9 +51,34 @@ void syncFolder(const std::filesystem::path& file)
     ::close(fd);
 }
 
-} // namespace
+bool copyAll(int fd, const std::filesystem::path& source)
+{
+    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    std::string buffer(1 << 16, '\0');
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        if (!writeAll(fd, std::string_view(buffer.data(), static_cast<size_t>(n)))) {
+            ok = false;
+            break;
+        }
+    }
+    ::close(in);
+    return ok;
+}
 
-bool writeFileSafely(const std::filesystem::path& file, std::string_view data)
+template <typename Fill>
+bool replaceSafely(const std::filesystem::path& file, Fill fill)
 {
     std::error_code ec;
     if (file.has_parent_path())
@@ -64,7 +89,7 @@ bool writeFileSafely(const std::filesystem::path& file, std::string_view data)
         return false;
     // The data must be on disk before the rename, or a crash could leave an empty file behind
     // the target's name.
-    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    bool ok = fill(fd) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (ok) {
         std::filesystem::rename(tmp, file, ec);
@@ -76,6 +101,18 @@ bool writeFileSafely(const std::filesystem::path& file, std::string_view data)
     }
     syncFolder(file);
     return true;
+}
+
+} // namespace
+
+bool writeFileSafely(const std::filesystem::path& file, std::string_view data)
+{
+    return replaceSafely(file, [&](int fd) { return writeAll(fd, data); });
+}
+
+bool copyFileSafely(const std::filesystem::path& source, const std::filesystem::path& file)
+{
+    return replaceSafely(file, [&](int fd) { return copyAll(fd, source); });
 }
 
 } // namespace ks::fw

@@ -1,4 +1,5 @@
 #include "app/KsChoreon.h"
+#include "gui/FileChoosers.h"
 
 #include "core/ActionIds.h"
 #include "core/AppClock.h"
@@ -88,6 +89,7 @@ void KsChoreon::setup()
 
 void KsChoreon::update()
 {
+    ProjectTree::ScopedProjectLock guard(projectTree);
     if (startupState == StateSplashPending) {
         splashStartTime = getElapsedSeconds();
         return;
@@ -116,6 +118,7 @@ void KsChoreon::sizeMainWindow()
 
 void KsChoreon::draw()
 {
+    ProjectTree::ScopedProjectLock guard(projectTree);
     if (startupState == StateRunning) {
         drawRunning();
         return;
@@ -211,6 +214,13 @@ void KsChoreon::postSetup()
     // May post the offer to restore the last autosave.
     settings->setup(PreviewSettings::get(), trackList, nullptr, nullptr);
     filesystem.setDirectories();
+    ProjectTree::Options projectOptions;
+    projectOptions.getChangeCount = [this] { return history->changedSteps; };
+    projectOptions.resetChangeCount = [this] { history->changedSteps = 0; };
+    projectOptions.chooseSavePath = [](const std::filesystem::path& start, const std::vector<std::string>& extensions) {
+        return utils::getSaveFilePath(start, extensions);
+    };
+    projectTree = std::make_shared<ProjectTree>(trackList, mediaPlayback, PreviewSettings::get(), std::move(projectOptions));
 
     cursor = Cursor::get();
     cursor->setup([this] { showCursor(); }, [this] { hideCursor(); });

@@ -8,6 +8,7 @@
 #include "gui/UpdateChecker.h"
 #include "media/MediaPlayback.h"
 #include "model/TrackList.h"
+#include "project/ProjectTree.h"
 #include "timeline/TimeControl.h"
 #include "timeline/history/History.h"
 #include "fw/App.h"
@@ -110,6 +111,8 @@ private:
     // The show; empty until the post-setup step.
     std::shared_ptr<TrackList> trackList;
     std::shared_ptr<History> history;
+    // Saves and the project guard; made once the folders are set.
+    std::shared_ptr<ProjectTree> projectTree;
     // QSF script file export.
     RqExport rqExport;
     // Exports pixel-prop shows into a folder the user chooses (actions 21 and 22).

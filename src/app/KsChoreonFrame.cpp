@@ -45,6 +45,8 @@ void KsChoreon::updateRunning()
     cursor->update();
     if (history)
         history->update();
+    if (projectTree)
+        projectTree->update();
     gui.update();
     if (deviceList)
         deviceList->updateDevices();
@@ -97,6 +99,8 @@ void KsChoreon::dispatchActions()
         exportQsfWithDialog(rqExport, trackList);
     if (takeAction(action::FitWindow16x9))
         fitWindowTo16x9();
+    if (takeAction(action::SaveWithDialog) && projectTree)
+        projectTree->saveWithDialog();
 }
 
 void KsChoreon::fitWindowTo16x9()
@@ -107,12 +111,14 @@ void KsChoreon::fitWindowTo16x9()
 
 void KsChoreon::mouseMove(fw::MouseEvent event)
 {
+    ProjectTree::ScopedProjectLock guard(projectTree);
     noteInput();
     gui.mouseMove(event);
 }
 
 void KsChoreon::mouseDown(fw::MouseEvent event)
 {
+    ProjectTree::ScopedProjectLock guard(projectTree);
     noteInput();
     if (!event.isLeft()) {
         gui.mouseDown(event);
@@ -131,6 +137,7 @@ void KsChoreon::mouseDown(fw::MouseEvent event)
 
 void KsChoreon::mouseUp(fw::MouseEvent event)
 {
+    ProjectTree::ScopedProjectLock guard(projectTree);
     if (startupState != StateRunning)
         return;
     noteInput();
@@ -142,6 +149,7 @@ void KsChoreon::mouseUp(fw::MouseEvent event)
 
 void KsChoreon::mouseDrag(fw::MouseEvent event)
 {
+    ProjectTree::ScopedProjectLock guard(projectTree);
     if (startupState != StateRunning)
         return;
     noteInput();
@@ -150,6 +158,7 @@ void KsChoreon::mouseDrag(fw::MouseEvent event)
 
 void KsChoreon::mouseWheel(fw::MouseEvent event)
 {
+    ProjectTree::ScopedProjectLock guard(projectTree);
     if (startupState != StateRunning)
         return;
     noteInput();
@@ -159,6 +168,7 @@ void KsChoreon::mouseWheel(fw::MouseEvent event)
 
 void KsChoreon::keyDown(fw::KeyEvent event)
 {
+    ProjectTree::ScopedProjectLock guard(projectTree);
     if (startupState != StateRunning)
         return;
     noteInput();
@@ -168,6 +178,7 @@ void KsChoreon::keyDown(fw::KeyEvent event)
 
 void KsChoreon::keyUp(fw::KeyEvent event)
 {
+    ProjectTree::ScopedProjectLock guard(projectTree);
     if (startupState != StateRunning)
         return;
     noteInput();
@@ -178,6 +189,7 @@ void KsChoreon::keyUp(fw::KeyEvent event)
 
 void KsChoreon::resize()
 {
+    ProjectTree::ScopedProjectLock guard(projectTree);
     if (!postSetupDone || (startupState != StateSizing && startupState != StateRunning))
         return;
     gui.resize();
@@ -185,6 +197,7 @@ void KsChoreon::resize()
 
 void KsChoreon::fileDrop(fw::FileDropEvent event)
 {
+    ProjectTree::ScopedProjectLock guard(projectTree);
     if (startupState == StateRunning) {
         handleDroppedFiles(event.getFiles());
         return;
@@ -236,6 +249,7 @@ void KsChoreon::handleDroppedFiles(const std::vector<std::filesystem::path>& pat
 
 void KsChoreon::cleanup()
 {
+    ProjectTree::ScopedProjectLock guard(projectTree);
     // Generations still running stop first: their workers use the log and the status line.
     ZpoiGenerator::stopAll();
     if (updateChecker)
@@ -243,6 +257,9 @@ void KsChoreon::cleanup()
     // A clean exit: the next start offers the autosave only when it holds unsaved changes.
     if (settings)
         settings->save(false);
+    // Every save still building finishes before the folders go.
+    if (projectTree)
+        projectTree->joinSaveThreads();
     ActionCbRegistry::clearAll();
     // Dialogs hold textures and buffers: released while the renderers still exist.
     Dialog::clearAll();

@@ -85,3 +85,24 @@ TEST(SafeFile, failedWriteKeepsTheTargetAndLeavesNoTemporary)
     EXPECT_EQ(readAll(file), "old");
     EXPECT_EQ(folderEntries(file.parent_path()), std::vector<std::string>{"kept.txt"}) << "temporaries left";
 }
+
+TEST(SafeFile, copyReplacesTheTargetWithTheWholeSourceOrLeavesItAlone)
+{
+    ks::test::TempDataDir dir;
+    fs::path source = dir.root() / "archive.zip";
+    fs::path target = dir.root() / "out" / "show.ksp";
+    // Several pieces of the copy buffer, the last one partial.
+    std::string big;
+    for (int i = 0; big.size() < 200001; ++i)
+        big += std::to_string(i) + ",";
+    { std::ofstream(source, std::ios::binary) << big; }
+    ASSERT_TRUE(ks::fw::writeFileSafely(target, "old"));
+
+    ASSERT_TRUE(ks::fw::copyFileSafely(source, target));
+    EXPECT_EQ(readAll(target), big);
+
+    ASSERT_TRUE(ks::fw::writeFileSafely(target, "old"));
+    EXPECT_FALSE(ks::fw::copyFileSafely(dir.root() / "missing.zip", target));
+    EXPECT_EQ(readAll(target), "old");
+    EXPECT_EQ(folderEntries(target.parent_path()), std::vector<std::string>{"show.ksp"});
+}

@@ -11,5 +11,8 @@ namespace ks::fw {
 
 // False when any step failed; the target is then as it was.
 bool writeFileSafely(const std::filesystem::path& file, std::string_view data);
+// The same for a whole file: `source` is copied in pieces into the temporary, so a large
+// archive never has to fit in memory.
+bool copyFileSafely(const std::filesystem::path& source, const std::filesystem::path& file);
 
 } // namespace ks::fw

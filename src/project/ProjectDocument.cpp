@@ -1,0 +1,374 @@
+// The project document's top level, pictures, media, settings and markers.
+#include "project/ProjectTree.h"
+
+#include "core/Actions.h"
+#include "core/SettingsValues.h"
+#include "core/StatusMessages.h"
+#include "core/ViewState.h"
+#include "media/MediaPlayback.h"
+#include "model/TrackList.h"
+#include "props/PreviewSettings.h"
+#include "ui/ColorHistory.h"
+#include "ui/FavoriteColors.h"
+#include "utils/SafeGet.h"
+#include "utils/Text.h"
+
+#include "fw/Log.h"
+
+#include <cmath>
+
+namespace fs = std::filesystem;
+
+namespace ks {
+namespace {
+
+// A list the readers accept in both forms: empty it stays an object.
+fw::JsonTree makeList(const std::string& key, std::vector<fw::JsonTree> items)
+{
+    fw::JsonTree list = items.empty() ? fw::JsonTree::makeObject(key) : fw::JsonTree::makeArray(key);
+    for (auto& item : items)
+        list.addChild(std::move(item));
+    return list;
+}
+
+// A name from the document that may only name a file inside the folder it is joined to.
+bool isPlainFileName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == ".." || name.find('\0') != std::string::npos)
+        return false;
+    return name.find('/') == std::string::npos && name.find('\\') == std::string::npos;
+}
+
+float speedOrDefault(const fw::JsonTree& solution, const std::string& key, float fallback)
+{
+    float value = utils::safeGet(solution, key, fallback);
+    return std::isfinite(value) && value > 0.0f ? value : fallback;
+}
+
+} // namespace
+
+fw::JsonTree ProjectTree::projectToJson(const ProjectData& data)
+{
+    fw::JsonTree root = fw::JsonTree::makeObject("project");
+    root.addChild(trackGroupsToJson(data.groups));
+    if (!data.filters.empty()) {
+        std::vector<fw::JsonTree> filters;
+        for (const auto& filter : data.filters)
+            filters.push_back(filter.toJson());
+        root.addChild(makeList("filters", std::move(filters)));
+    }
+    if (!data.viewItems.empty())
+        root.addChild(TrackViewOptions::toJson(data.viewItems));
+    root.addChild(imagesToJson(data.images));
+    root.addChild(musicToJson(data));
+    root.addChild(videoToJson(data));
+    root.addChild(solutionToJson(data));
+    root.addChild(markersToJson(data.markers));
+    root.addChild(fw::JsonTree("appVersion", "4.5"));
+    root.addChild(fw::JsonTree("formatVersion", 5));
+    return root;
+}
+
+fw::JsonTree ProjectTree::imagesToJson(const std::vector<Image>& images)
+{
+    std::vector<fw::JsonTree> items;
+    for (const auto& image : images) {
+        fw::JsonTree item = fw::JsonTree::makeObject();
+        item.addChild(fw::JsonTree("name", image.path.filename().string()));
+        item.addChild(fw::JsonTree("id", image.id));
+        items.push_back(std::move(item));
+    }
+    return makeList("images", std::move(items));
+}
+
+fw::JsonTree ProjectTree::musicToJson(const ProjectData& data)
+{
+    fw::JsonTree music = fw::JsonTree::makeObject("music");
+    if (data.musicPath.empty())
+        return music;
+    music.addChild(fw::JsonTree("filename", data.musicName));
+    if (data.audioOffset != 0)
+        music.addChild(fw::JsonTree("audioOffset", data.audioOffset));
+    if (data.audioScale > 0.0f)
+        music.addChild(fw::JsonTree("audioScale", data.audioScale));
+    if (data.audioVolume < 100.0f)
+        music.addChild(fw::JsonTree("audioVolume", data.audioVolume));
+    if (data.audioMute)
+        music.addChild(fw::JsonTree("audioMuted", true));
+    return music;
+}
+
+fw::JsonTree ProjectTree::videoToJson(const ProjectData& data)
+{
+    fw::JsonTree video = fw::JsonTree::makeObject("video");
+    if (data.videoPath.empty())
+        return video;
+    video.addChild(fw::JsonTree("filename", data.videoPath.string()));
+    if (data.videoOffset != 0)
+        video.addChild(fw::JsonTree("videoOffset", data.videoOffset));
+    if (data.videoScale > 0.0f)
+        video.addChild(fw::JsonTree("videoScale", data.videoScale));
+    if (data.videoVolume < 100.0f)
+        video.addChild(fw::JsonTree("videoVolume", data.videoVolume));
+    if (data.videoMute)
+        video.addChild(fw::JsonTree("videoMuted", true));
+    return video;
+}
+
+fw::JsonTree ProjectTree::solutionToJson(const ProjectData& data)
+{
+    fw::JsonTree s = fw::JsonTree::makeObject("solution");
+    s.addChild(fw::JsonTree("start", data.start));
+    s.addChild(fw::JsonTree("end", data.end));
+    s.addChild(fw::JsonTree("repeat", data.repeat));
+    s.addChild(fw::JsonTree("realtimePreview", data.realtimePreview));
+    s.addChild(fw::JsonTree("discreteColors", data.discreteColors));
+    s.addChild(fw::JsonTree("library", data.library));
+    s.addChild(fw::JsonTree("trackViewActive", data.trackViewActive));
+    s.addChild(fw::JsonTree("trackViewOption", data.trackViewOption));
+    s.addChild(fw::JsonTree("libraryContent", data.libraryContent));
+    if (data.fixedTrackOrder)
+        s.addChild(fw::JsonTree("fixedTrackOrder", true));
+    const PreviewValues& p = data.preview;
+    s.addChild(fw::JsonTree("previewMode", p.previewMode));
+    s.addChild(fw::JsonTree("previewPoiRpm", p.previewPoiRpm));
+    s.addChild(fw::JsonTree("previewHoopRpm", p.previewHoopRpm));
+    s.addChild(fw::JsonTree("previewClubRpm", p.previewClubRpm));
+    s.addChild(fw::JsonTree("previewBuugengRpm", p.previewBuugengRpm));
+    s.addChild(fw::JsonTree("previewFanRpm", p.previewFanRpm));
+    s.addChild(fw::JsonTree("previewWandRpm", p.previewWandRpm));
+    s.addChild(fw::JsonTree("previewWheelRpm", p.previewWheelRpm));
+    s.addChild(fw::JsonTree("previewStaffRpm", p.previewStaffRpm));
+    s.addChild(fw::JsonTree("previewDragonRpm", p.previewDragonRpm));
+    s.addChild(fw::JsonTree("previewFlipBuugeng", p.previewFlipBuugeng));
+    s.addChild(fw::JsonTree("previewFlipClub", p.previewFlipClub));
+    s.addChild(fw::JsonTree("previewPlay", p.previewPlay));
+    s.addChild(fw::JsonTree("displayVideo", p.displayVideo));
+    if (data.colorHistory.getNodeType() != fw::JsonTree::NodeType::Null) {
+        fw::JsonTree history = data.colorHistory;
+        history.setKey("colorHistory");
+        s.addChild(std::move(history));
+    }
+    for (const auto& list : data.favoriteColors.getChildren())
+        s.addChild(list);
+    fw::JsonTree device = fw::JsonTree::makeObject("userCustomDevice");
+    data.customDevice.writeJson(device);
+    s.addChild(std::move(device));
+    return s;
+}
+
+fw::JsonTree ProjectTree::markersToJson(const std::vector<Marker>& markers)
+{
+    std::vector<fw::JsonTree> items;
+    for (const auto& marker : markers) {
+        fw::JsonTree item = fw::JsonTree::makeObject();
+        item.addChild(fw::JsonTree("time", marker.time));
+        items.push_back(std::move(item));
+    }
+    return makeList("markers", std::move(items));
+}
+
+// ---- reading -------------------------------------------------------------------------------
+
+void ProjectTree::addLoadProgress(const std::string& text)
+{
+    std::lock_guard lock(loadControl->mutex);
+    ++loadControl->done;
+    if (!text.empty())
+        loadControl->text = text;
+}
+
+bool ProjectTree::cancelRequested()
+{
+    std::lock_guard lock(loadControl->mutex);
+    return loadControl->state == 4;
+}
+
+void ProjectTree::readDocument(const fw::JsonTree& root, const fs::path& folder)
+{
+    int formatVersion = utils::safeGet(root, "formatVersion", 0);
+    KS_LOG_I("Format version: " << formatVersion);
+    if (root.hasChild("music"))
+        loadMusic(root.getChild("music"));
+    if (root.hasChild("video"))
+        loadVideo(root.getChild("video"));
+    countProjectItems(root, formatVersion);
+    loadImages(root.getChild("images"), folder);
+    if (formatVersion > 4) {
+        loadTrackGroups(root.getChild("trackGroups"), true, formatVersion);
+        std::lock_guard guard(projectMutex);
+        trackList->loadTrackViewItems(root);
+    } else {
+        loadTracks(root.getChild("tracks"), true, formatVersion);
+    }
+    loadFilters(root);
+    loadSolution(root.getChild("solution"));
+    loadMarkers(root.getChild("markers"));
+}
+
+void ProjectTree::countProjectItems(const fw::JsonTree& root, int formatVersion)
+{
+    size_t total = root.hasChild("images") ? root.getChild("images").getNumChildren() : 0;
+    auto countTracks = [&total](const fw::JsonTree& tracks) {
+        for (const auto& track : tracks)
+            if (track.hasChild("elements"))
+                total += track.getChild("elements").getNumChildren();
+    };
+    if (formatVersion > 4) {
+        if (root.hasChild("trackGroups"))
+            for (const auto& group : root.getChild("trackGroups"))
+                if (group.hasChild("tracks"))
+                    countTracks(group.getChild("tracks"));
+    } else if (root.hasChild("tracks")) {
+        countTracks(root.getChild("tracks"));
+    }
+    std::lock_guard lock(loadControl->mutex);
+    loadControl->total = static_cast<int>(total);
+}
+
+void ProjectTree::loadImages(const fw::JsonTree& images, const fs::path& folder)
+{
+    documentImages.clear();
+    const size_t n = images.getNumChildren();
+    for (size_t i = 0; i < n; ++i) {
+        const fw::JsonTree& item = images.getChild(i);
+        std::string name = item.getValueForKey<std::string>("name");
+        int storedId = item.getValueForKey<int>("id");
+        fs::path path = folder / "images" / fs::u8path(name);
+        if (!isPlainFileName(name)) {
+            // Never read outside the folder: the picture counts as missing.
+            KS_LOG_E("Image name is not a plain file name: " << name);
+            path = folder / "images" / ("missing-" + std::to_string(storedId) + ".png");
+            while (fs::exists(path))
+                path.replace_filename("_" + path.filename().string());
+        }
+        int newId = trackList->imageBuffer.loadImg(path);
+        documentImages.emplace(storedId, newId);
+        addLoadProgress("Image: " + std::to_string(i + 1) + " of " + std::to_string(n) + "  "
+                        + utils::replaceNonAscii(path.filename(), '_'));
+        if (cancelRequested())
+            break;
+    }
+}
+
+void ProjectTree::loadMusic(fw::JsonTree music)
+{
+    try {
+        if (!music.hasChild("filename"))
+            return;
+        std::string name = music.getValueForKey<std::string>("filename");
+        if (!isPlainFileName(name)) {
+            KS_LOG_E("Music file name is not a plain file name: " << name);
+            return;
+        }
+        fs::path path = globTmpDir / fs::u8path(name);
+        int offset = utils::safeGet(music, "audioOffset", 0);
+        float scale = utils::safeGet(music, "audioScale", 1.0f);
+        float volume = utils::safeGet(music, "audioVolume", 100.0f);
+        bool muted = utils::safeGet(music, "audioMuted", false);
+        if (mediaPlayback)
+            mediaPlayback->requestAudioLoad(path.string(), false, offset, muted, scale, volume);
+    } catch (const fw::JsonTree::Exception& e) {
+        KS_LOG_E("Failed to load music., exception type: " << utils::demangle(typeid(e).name()) << ", what: "
+                                                           << e.what());
+    }
+}
+
+void ProjectTree::loadVideo(fw::JsonTree video)
+{
+    try {
+        if (!video.hasChild("filename"))
+            return;
+        std::string name = video.getValueForKey<std::string>("filename");
+        if (name.find("://") != std::string::npos || name.empty()) {
+            KS_LOG_E("Video file is not a local file: " << name);
+            return;
+        }
+        int offset = utils::safeGet(video, "videoOffset", 0);
+        float scale = utils::safeGet(video, "videoScale", 0.0f);
+        float volume = utils::safeGet(video, "videoVolume", 100.0f);
+        bool muted = utils::safeGet(video, "videoMuted", false);
+        if (mediaPlayback)
+            mediaPlayback->requestVideoLoad(fs::u8path(name).string(), false, offset, muted, true, scale, volume);
+    } catch (const fw::JsonTree::Exception& e) {
+        KS_LOG_E("Failed to load video., exception type: " << utils::demangle(typeid(e).name()) << ", what: "
+                                                           << e.what());
+    }
+}
+
+void ProjectTree::loadFilters(const fw::JsonTree& root)
+{
+    if (!root.hasChild("filters"))
+        return;
+    KS_LOG_I("LOAD FILTERS");
+    std::lock_guard guard(projectMutex);
+    std::vector<TrackGroupRef> groups = trackList->getGroups(true);
+    for (const auto& item : root.getChild("filters"))
+        trackList->addFilter(std::make_shared<TrackFilter>(item, groups));
+}
+
+void ProjectTree::loadSolution(const fw::JsonTree& solution)
+{
+    std::lock_guard guard(projectMutex);
+    showStartTime = solution.getValueForKey<int>("start");
+    isRepeat = solution.getValueForKey<bool>("repeat");
+    realtimeDisplay = utils::safeGet(solution, "realtimePreview", realtimeDisplay);
+    discreteColors = utils::safeGet(solution, "discreteColors", discreteColors);
+    showEndTime = std::max(showEndTime, solution.getValueForKey<int>("end"));
+    trackList->fixedTrackOrder = utils::safeGet(solution, "fixedTrackOrder", false);
+
+    int active = utils::safeGet(solution, "trackViewActive", 3);
+    if (active != globTrackView) {
+        globTrackView = active;
+        postAction(67);
+    }
+    globTrackViewOption = utils::safeGet(solution, "trackViewOption", 3);
+    libraryContent = utils::safeGet(solution, "libraryContent", libraryContent);
+
+    if (previewSettings) {
+        PreviewSettings& p = *previewSettings;
+        p.previewMode = utils::safeGet(solution, "previewMode", 0);
+        p.previewPoiRpm = speedOrDefault(solution, "previewPoiRpm", 140.0f);
+        p.previewHoopRpm = speedOrDefault(solution, "previewHoopRpm", 90.0f);
+        p.previewClubRpm = speedOrDefault(solution, "previewClubRpm", 85.0f);
+        p.previewBuugengRpm = speedOrDefault(solution, "previewBuugengRpm", 40.0f);
+        p.previewFanRpm = speedOrDefault(solution, "previewFanRpm", 125.0f);
+        p.previewWandRpm = speedOrDefault(solution, "previewWandRpm", 60.0f);
+        p.previewWheelRpm = speedOrDefault(solution, "previewWheelRpm", 50.0f);
+        p.previewStaffRpm = speedOrDefault(solution, "previewStaffRpm", 120.0f);
+        p.previewDragonRpm = speedOrDefault(solution, "previewDragonRpm", 180.0f);
+        p.previewFlipBuugeng = utils::safeGet(solution, "previewFlipBuugeng", false);
+        p.previewFlipClub = utils::safeGet(solution, "previewFlipClub", false);
+        p.previewPlay = utils::safeGet(solution, "previewPlay", true);
+        p.displayVideo = utils::safeGet(solution, "displayVideo", false);
+    }
+    ColorHistory::get()->load(solution);
+    FavoriteColors::get()->load(solution);
+
+    if (solution.hasChild("userCustomDevice")) {
+        DeviceConfig device(solution.getChild("userCustomDevice"));
+        if (device.type == 3)
+            DeviceConfig::getCustomPreset() = device;
+    }
+    if (solution.hasChild("library")) {
+        fs::path library = fs::u8path(utils::safeGet(solution, "library", ""));
+        std::error_code ec;
+        if (!library.empty() && fs::is_directory(library, ec) && library != libraryDir) {
+            libraryDir = library;
+            postAction(53);
+        }
+    }
+}
+
+void ProjectTree::loadMarkers(const fw::JsonTree& markers)
+{
+    std::lock_guard guard(projectMutex);
+    for (const auto& item : markers) {
+        Marker marker;
+        marker.time = item.getValueForKey<int>("time");
+        marker.committedTime = marker.time;
+        timeMarkers.push_back(marker);
+    }
+}
+
+} // namespace ks

@@ -1,0 +1,303 @@
+// The show in the project document: track groups, tracks and elements.
+#include "project/ProjectTree.h"
+
+#include "core/StatusMessages.h"
+#include "elements/CrossfadeElement.h"
+#include "elements/ImgElement.h"
+#include "elements/RqDotsElement.h"
+#include "elements/RqFlashElement.h"
+#include "elements/RqGradientElement.h"
+#include "elements/RqPulseElement.h"
+#include "elements/RqRainbowElement.h"
+#include "elements/RqSolidElement.h"
+#include "model/TrackList.h"
+#include "utils/SafeGet.h"
+
+#include "fw/Log.h"
+
+namespace ks {
+namespace {
+
+fw::JsonTree colorToJson(const std::string& key, const Color& c)
+{
+    fw::JsonTree tree = fw::JsonTree::makeObject(key);
+    tree.addChild(fw::JsonTree("r", c.r));
+    tree.addChild(fw::JsonTree("g", c.g));
+    tree.addChild(fw::JsonTree("b", c.b));
+    return tree;
+}
+
+Color colorFromJson(const fw::JsonTree& parent, const std::string& key)
+{
+    const fw::JsonTree& c = parent.getChild(key);
+    return Color(c.getValueForKey<float>("r"), c.getValueForKey<float>("g"), c.getValueForKey<float>("b"));
+}
+
+void addIf(fw::JsonTree& tree, bool condition, const fw::JsonTree& value)
+{
+    if (condition)
+        tree.addChild(value);
+}
+
+} // namespace
+
+fw::JsonTree ProjectTree::trackGroupsToJson(const std::vector<TrackGroupRef>& groups)
+{
+    fw::JsonTree list = groups.empty() ? fw::JsonTree::makeObject("trackGroups") : fw::JsonTree::makeArray("trackGroups");
+    for (const auto& group : groups) {
+        fw::JsonTree g = fw::JsonTree::makeObject();
+        g.addChild(fw::JsonTree("name", group->getName()));
+        fw::JsonTree device = fw::JsonTree::makeObject("deviceConfig");
+        group->getDeviceConfig().writeJson(device);
+        g.addChild(std::move(device));
+        fw::JsonTree tracks = fw::JsonTree::makeArray("tracks");
+        for (const auto& track : group->getTracks()) {
+            fw::JsonTree t = fw::JsonTree::makeObject();
+            const auto& elements = track->getElements();
+            fw::JsonTree list2 = elements.empty() ? fw::JsonTree::makeObject("elements") : fw::JsonTree::makeArray("elements");
+            for (const auto& element : elements)
+                list2.addChild(elementToJson(*element));
+            t.addChild(std::move(list2));
+            tracks.addChild(std::move(t));
+        }
+        g.addChild(std::move(tracks));
+        list.addChild(std::move(g));
+    }
+    return list;
+}
+
+fw::JsonTree ProjectTree::elementToJson(const AbstractElement& element)
+{
+    fw::JsonTree e = fw::JsonTree::makeObject();
+    e.addChild(fw::JsonTree("type", static_cast<int>(element.type)));
+    e.addChild(fw::JsonTree("startTime", element.startTime));
+    e.addChild(fw::JsonTree("endTime", element.endTime));
+    if (element.isType(ElementType::Img)) {
+        const auto& img = static_cast<const ImgElement&>(element);
+        e.addChild(fw::JsonTree("id", img.imageId));
+        e.addChild(fw::JsonTree("scale", img.scale));
+        e.addChild(fw::JsonTree("spacing", img.spacing));
+        e.addChild(fw::JsonTree("lockSizing", img.keepOrigSize));
+        addIf(e, img.adjFlipX, fw::JsonTree("adjFlipX", true));
+        addIf(e, img.adjFlipY, fw::JsonTree("adjFlipY", true));
+        addIf(e, img.adjMirrorX, fw::JsonTree("adjMirrorX", true));
+        addIf(e, img.adjMirrorY, fw::JsonTree("adjMirrorY", true));
+        addIf(e, img.adjOffsetTop != 0.0f, fw::JsonTree("adjOffsetTop", img.adjOffsetTop));
+        addIf(e, img.adjOffsetBottom != 0.0f, fw::JsonTree("adjOffsetBottom", img.adjOffsetBottom));
+        addIf(e, img.keepOriginalSize, fw::JsonTree("keepOriginalSize", true));
+        addIf(e, img.adjRepeatV != 1.0, fw::JsonTree("adjRepeatV", img.adjRepeatV));
+        addIf(e, img.adjBrightness != 1.0f, fw::JsonTree("adjBrightness", img.adjBrightness));
+        addIf(e, img.adjContrast != 1.0f, fw::JsonTree("adjContrast", img.adjContrast));
+        addIf(e, img.adjSaturation != 1.0f, fw::JsonTree("adjSaturation", img.adjSaturation));
+        addIf(e, img.adjHueShift != 0.0f, fw::JsonTree("adjHueShift", img.adjHueShift));
+        if (img.adjRecolor) {
+            e.addChild(fw::JsonTree("adjRecolor", true));
+            e.addChild(fw::JsonTree("adjRecolorHue", img.adjRecolorHue));
+        }
+        addIf(e, img.adjFpsEnabled, fw::JsonTree("adjFpsEnabled", true));
+        addIf(e, img.adjFpsLimitMicros != -1.0, fw::JsonTree("adjFpsLimitMicros", img.adjFpsLimitMicros));
+        img.writeStabilizeSettings(e);
+    } else if (element.isType(ElementType::RqSolid)) {
+        e.addChild(colorToJson("color", static_cast<const RqSolidElement&>(element).color));
+    } else if (element.isType(ElementType::RqGradient)) {
+        const auto& g = static_cast<const RqGradientElement&>(element);
+        e.addChild(colorToJson("colorStart", g.colorStart));
+        e.addChild(colorToJson("colorEnd", g.colorEnd));
+    } else if (element.isType(ElementType::RqFlash)) {
+        const auto& f = static_cast<const RqFlashElement&>(element);
+        e.addChild(colorToJson("colorStart", f.colorStart));
+        e.addChild(colorToJson("colorEnd", f.colorEnd));
+        e.addChild(fw::JsonTree("ratio", f.ratio));
+        e.addChild(fw::JsonTree("period", f.period));
+    } else if (element.isType(ElementType::RqRainbow)) {
+        const auto& r = static_cast<const RqRainbowElement&>(element);
+        e.addChild(colorToJson("colorStart", r.colorStart));
+        e.addChild(fw::JsonTree("period", r.period));
+    } else if (element.isType(ElementType::RqDots)) {
+        const auto& d = static_cast<const RqDotsElement&>(element);
+        e.addChild(colorToJson("color", d.color));
+        e.addChild(fw::JsonTree("spacing", d.spacing));
+    } else if (element.isType(ElementType::RqPulse)) {
+        const auto& p = static_cast<const RqPulseElement&>(element);
+        e.addChild(colorToJson("color", p.color));
+        e.addChild(fw::JsonTree("period", p.period));
+    } else if (element.isType(ElementType::Crossfade)) {
+        const auto& c = static_cast<const CrossfadeElement&>(element);
+        e.addChild(fw::JsonTree("fadeType", c.fadeType));
+        e.addChild(fw::JsonTree("fadeShape", c.fadeShape));
+        e.addChild(fw::JsonTree("fadeAmount", c.fadeAmount));
+        e.addChild(fw::JsonTree("fadeSmooth", c.fadeSmooth));
+        e.addChild(fw::JsonTree("fadeFlip", c.fadeFlip));
+        e.addChild(fw::JsonTree("hardLimit", c.hardLimit));
+        addIf(e, c.spacingTop != 0.0f, fw::JsonTree("adjOffsetTop", c.spacingTop));
+        addIf(e, c.spacingBottom != 0.0f, fw::JsonTree("adjOffsetBottom", c.spacingBottom));
+    }
+    return e;
+}
+
+void ProjectTree::loadTrackGroups(const fw::JsonTree& trackGroups, bool readAll, int formatVersion)
+{
+    (void)readAll; // import mode comes with the import selection
+    for (const auto& item : trackGroups) {
+        DeviceConfig model(item.getChild("deviceConfig"));
+        const fw::JsonTree& tracks = item.getChild("tracks");
+        const size_t m = tracks.getNumChildren();
+        if (model.getSegmentCount() > 0 && m > static_cast<size_t>(model.getTotalResolution())) {
+            KS_LOG_E("Track group with " << m << " tracks for " << model.getTotalResolution() << " LEDs skipped");
+            pushStatusMessage("Error: Project is incomplete", false);
+            continue;
+        }
+        while (static_cast<size_t>(model.getSegmentCount()) < m) {
+            model.checkValid();
+            int32_t total = model.getTotalResolution();
+            std::vector<DeviceSegment> segments = model.segments;
+            segments.push_back(segments.back());
+            model.setSegments(DeviceConfig::withTotalResolution(segments, total));
+        }
+        std::string name = utils::safeGet(item, "name", model.getCategoryName());
+        TrackGroupRef group;
+        {
+            std::lock_guard guard(projectMutex);
+            group = trackList->addGroupFromProject(model, name);
+            std::lock_guard lock(loadControl->mutex);
+            loadControl->text = "Loading track: " + name;
+        }
+        for (size_t j = 0; j < m; ++j) {
+            if (!group || j >= group->getTrackCount())
+                break;
+            TrackRef track = group->getTracks()[j];
+            for (const auto& element : tracks.getChild(j).getChild("elements")) {
+                {
+                    std::lock_guard guard(projectMutex);
+                    loadElement(element, track, formatVersion);
+                }
+                addLoadProgress("");
+                if (cancelRequested())
+                    return;
+            }
+            std::lock_guard guard(projectMutex);
+            track->refreshNeighbors();
+        }
+    }
+}
+
+void ProjectTree::loadTracks(const fw::JsonTree& tracks, bool readAll, int formatVersion)
+{
+    (void)readAll;
+    TrackGroupRef current;
+    size_t k = 0;
+    for (const auto& item : tracks) {
+        bool newGroup = utils::safeGet(item, "newGroup", true);
+        // An older document may open with a continuation: it starts the first group.
+        if (newGroup || !current) {
+            std::lock_guard guard(projectMutex);
+            current = trackList->addGroup();
+            k = 0;
+        }
+        std::string name = utils::safeGet(item, "name", "Imported track");
+        DeviceConfig model(item);
+        TrackRef receiving;
+        {
+            std::lock_guard guard(projectMutex);
+            TrackRef added = trackList->createNewGroup(false);
+            receiving = k < current->getTrackCount() ? current->getTracks()[k] : added;
+            current->setName(name);
+            DeviceConfig grown = model;
+            if (static_cast<size_t>(grown.getSegmentCount()) < current->getTrackCount() && grown.getSegmentCount() > 0) {
+                auto segments = grown.segments;
+                int32_t total = grown.getTotalResolution();
+                while (segments.size() < current->getTrackCount())
+                    segments.push_back(segments.back());
+                grown.setSegments(DeviceConfig::withTotalResolution(segments, total));
+            }
+            current->setDeviceConfig(grown);
+            if (k < current->getTrackCount())
+                receiving = current->getTracks()[k];
+            std::lock_guard lock(loadControl->mutex);
+            loadControl->text = "Loading track: " + name;
+        }
+        for (const auto& element : item.getChild("elements")) {
+            {
+                std::lock_guard guard(projectMutex);
+                loadElement(element, receiving, formatVersion);
+            }
+            addLoadProgress("");
+            if (cancelRequested())
+                return;
+        }
+        ++k;
+    }
+}
+
+void ProjectTree::loadElement(const fw::JsonTree& json, const TrackRef& track, int formatVersion)
+{
+    const int kind = json.getValueForKey<int>("type");
+    AbstractElementRef element;
+    switch (kind) {
+    case 2:
+        element = std::make_shared<RqSolidElement>(colorFromJson(json, "color"));
+        break;
+    case 3:
+        element = std::make_shared<RqGradientElement>(colorFromJson(json, "colorStart"), colorFromJson(json, "colorEnd"));
+        break;
+    case 4:
+        element = std::make_shared<RqFlashElement>(colorFromJson(json, "colorStart"), colorFromJson(json, "colorEnd"),
+                                                   json.getValueForKey<int>("ratio"), json.getValueForKey<int>("period"));
+        break;
+    case 5:
+        element = std::make_shared<RqRainbowElement>(colorFromJson(json, "colorStart"), json.getValueForKey<int>("period"));
+        break;
+    case 6:
+        element = std::make_shared<RqDotsElement>(colorFromJson(json, "color"),
+                                                  static_cast<double>(json.getValueForKey<int>("spacing")));
+        break;
+    case 7:
+        element = std::make_shared<RqPulseElement>(colorFromJson(json, "color"), json.getValueForKey<int>("period"));
+        break;
+    case 8:
+        element = std::make_shared<CrossfadeElement>(
+            utils::safeGet(json, "fadeType", 0), utils::safeGet(json, "fadeShape", 0),
+            utils::safeGet(json, "fadeAmount", 0.0f), utils::safeGet(json, "fadeSmooth", 0.0f),
+            utils::safeGet(json, "fadeFlip", false), utils::safeGet(json, "hardLimit", 5000.0),
+            utils::safeGet(json, "adjOffsetTop", 0.0f), utils::safeGet(json, "adjOffsetBottom", 0.0f));
+        break;
+    case 1: {
+        const int storedId = json.getValueForKey<int>("id");
+        auto it = documentImages.find(storedId);
+        if (it == documentImages.end()) {
+            KS_LOG_E("Image with id " << storedId << " doesn't exists!");
+            pushStatusMessage("Error: Project is incomplete", false);
+            return;
+        }
+        const double scale = json.getValueForKey<double>("scale");
+        const double spacing = json.getValueForKey<double>("spacing");
+        const bool lock = json.getValueForKey<bool>("lockSizing");
+        auto img = std::make_shared<ImgElement>(it->second, lock, trackList->imageBuffer, scale, spacing);
+        img->loadStabilizeSettings(json);
+        const float repeatV = utils::safeGet(json, "adjRepeatV", 1.0f);
+        img->setAdjustments(utils::safeGet(json, "adjFlipX", false), utils::safeGet(json, "adjFlipY", false),
+                            utils::safeGet(json, "adjMirrorX", false), utils::safeGet(json, "adjMirrorY", false),
+                            utils::safeGet(json, "adjRecolor", false), repeatV,
+                            utils::safeGet(json, "adjOffsetTop", 0.0f), utils::safeGet(json, "adjOffsetBottom", 0.0f),
+                            utils::safeGet(json, "adjContrast", 1.0f), utils::safeGet(json, "adjBrightness", 1.0f),
+                            utils::safeGet(json, "adjSaturation", 1.0f), utils::safeGet(json, "adjHueShift", 0.0f),
+                            utils::safeGet(json, "adjRecolorHue", 0.0f), utils::safeGet(json, "adjFpsEnabled", false),
+                            utils::safeGet(json, "adjFpsLimitMicros", -1.0), img->curvature);
+        img->keepOriginalSize = utils::safeGet(json, "keepOriginalSize", false);
+        if (formatVersion <= 2) {
+            img->scale *= img->getVerticalRatio(track->getDeviceSegment());
+            if (!lock)
+                img->scale *= repeatV;
+        }
+        element = img;
+        break;
+    }
+    default:
+        return; // grouped elements and unknown kinds are left out
+    }
+    element->setTimes(static_cast<int32_t>(json.getValueForKey<double>("startTime")),
+                      static_cast<int32_t>(json.getValueForKey<double>("endTime")));
+    track->addElement(element, false);
+}
+
+} // namespace ks

@@ -1,0 +1,366 @@
+#include "project/ProjectTree.h"
+
+#include "core/AppClock.h"
+#include "core/SettingsValues.h"
+#include "core/StatusMessages.h"
+#include "core/ViewState.h"
+#include "media/MediaPlayback.h"
+#include "model/TrackList.h"
+#include "props/PreviewSettings.h"
+#include "ui/ColorHistory.h"
+#include "ui/FavoriteColors.h"
+#include "utils/SafeGet.h"
+#include "utils/Text.h"
+
+#include "fw/Image.h"
+#include "fw/Log.h"
+#include "fw/SafeFile.h"
+#include "zip/ZipWriter.h"
+
+#include <fstream>
+#include <stdexcept>
+#include <typeinfo>
+
+namespace fs = std::filesystem;
+
+namespace ks {
+namespace {
+
+std::string errorForm(const std::string& sentence, const std::exception& e)
+{
+    return sentence + ", exception type: " + utils::demangle(typeid(e).name()) + ", what: " + e.what();
+}
+
+// A folder under the run's temporary folder that no other save, reset or open uses.
+fs::path makePrivateFolder()
+{
+    static std::atomic<unsigned long> counter{0};
+    fs::path base = globTmpDir.empty() ? fs::temp_directory_path() : globTmpDir;
+    for (;;) {
+        fs::path folder = base / ("save-" + std::to_string(counter.fetch_add(1)));
+        if (fs::create_directories(folder))
+            return folder;
+    }
+}
+
+void addFileEntry(ZipWriter& zip, const std::string& name, const fs::path& file)
+{
+    std::error_code ec;
+    std::ifstream in(file, std::ios::binary);
+    if (!fs::is_regular_file(file, ec) || !in)
+        throw std::runtime_error("Can't read " + file.string());
+    if (!zip.addEntry(name.c_str()))
+        throw std::runtime_error("Can't add the entry " + name);
+    zip.writeEntry(in);
+    if (in.bad())
+        throw std::runtime_error("Can't read " + file.string());
+    zip.closeEntry();
+}
+
+} // namespace
+
+ProjectTree::ProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<MediaPlayback> mediaPlayback,
+                         std::shared_ptr<PreviewSettings> previewSettings)
+    : ProjectTree(std::move(trackList), std::move(mediaPlayback), std::move(previewSettings), Options())
+{
+}
+
+ProjectTree::ProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<MediaPlayback> mediaPlayback,
+                         std::shared_ptr<PreviewSettings> previewSettings, Options options)
+    : trackList(std::move(trackList)), mediaPlayback(std::move(mediaPlayback)),
+      previewSettings(std::move(previewSettings)), options(std::move(options))
+{
+    KS_LOG_I("project tree setup ");
+}
+
+ProjectTree::~ProjectTree()
+{
+    joinSaveThreads();
+}
+
+void ProjectTree::joinSaveThreads()
+{
+    std::vector<std::shared_ptr<std::thread>> threads;
+    {
+        std::lock_guard lock(fileRegistryMutex);
+        threads = saveThreads;
+    }
+    for (auto& t : threads)
+        if (t->joinable())
+            t->join();
+}
+
+void ProjectTree::postCompletion(std::function<void()> callback)
+{
+    std::lock_guard lock(completionMutex);
+    completions.push_back(std::move(callback));
+}
+
+void ProjectTree::update()
+{
+    if (fileRegistryMutex.try_lock()) {
+        if (runningSaves == 0) {
+            for (auto& t : saveThreads)
+                if (t->joinable())
+                    t->join(); // finished: joining does not wait
+            saveThreads.clear();
+        }
+        fileRegistryMutex.unlock();
+    }
+
+    std::vector<std::function<void()>> ready;
+    {
+        std::lock_guard lock(completionMutex);
+        ready.swap(completions);
+    }
+    for (auto& callback : ready)
+        callback();
+
+    std::lock_guard lock(loadControl->mutex);
+    if (loadControl->state == 1 || loadControl->state == 4) {
+        loadControl->frames = (loadControl->frames + 1) % 30;
+        if (loadControl->frames == 0)
+            loadControl->dots = (loadControl->dots + 1) % 4;
+    } else {
+        loadControl->dots = 0;
+        loadControl->frames = 0;
+    }
+}
+
+void ProjectTree::lockFile(const fs::path& path)
+{
+    std::mutex* m = nullptr;
+    {
+        std::lock_guard lock(fileRegistryMutex);
+        auto& slot = fileMutexes[path];
+        if (!slot)
+            slot = std::make_unique<std::mutex>();
+        m = slot.get();
+        ++fileUseCounts[path];
+    }
+    m->lock();
+}
+
+void ProjectTree::unlockFile(const fs::path& path)
+{
+    std::mutex* m = nullptr;
+    {
+        std::lock_guard lock(fileRegistryMutex);
+        --fileUseCounts[path];
+        m = fileMutexes[path].get();
+    }
+    m->unlock();
+}
+
+bool ProjectTree::isFileBusy(const fs::path& path)
+{
+    std::lock_guard lock(fileRegistryMutex);
+    return fileUseCounts[path] > 0;
+}
+
+void ProjectTree::saveProject(const fs::path& path)
+{
+    if (isFileBusy(path) && options.getChangeCount() == 0)
+        return;
+    options.resetChangeCount();
+    lastSaveTime = appElapsedSeconds();
+    pushStatusMessage("Saving...", false);
+    auto onDone = [path] {
+        projectUntitled = false;
+        projectSaved = true;
+        composeWindowTitle();
+        pushStatusMessage("Saved " + utils::replaceNonAscii(path.filename(), '?'), true);
+    };
+    ++runningSaves;
+    try {
+        auto thread = std::make_shared<std::thread>(
+            [this, path, onDone, data = getProjectData()] { tSaveProject(path, data, onDone); });
+        std::lock_guard lock(fileRegistryMutex);
+        saveThreads.push_back(std::move(thread));
+    } catch (const std::exception& e) {
+        // No thread runs: nothing else would count this save down.
+        --runningSaves;
+        KS_LOG_E(errorForm("File not saved, exception while starting the save.", e));
+        pushStatusMessage("Error: Project not saved", true);
+    }
+}
+
+bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, std::function<void()> onDone)
+{
+    ++buildingSaves;
+    bool built = false;
+    fs::path folder;
+    fs::path archive;
+    try {
+        folder = makePrivateFolder();
+        archive = folder / target.filename();
+        buildArchive(archive, folder, data);
+        built = true;
+    } catch (const std::exception& e) {
+        KS_LOG_E(errorForm("File not saved, exception while building the archive.", e));
+    }
+    --buildingSaves;
+
+    bool copied = false;
+    if (built) {
+        lockFile(target);
+        copied = fw::copyFileSafely(archive, target);
+        unlockFile(target);
+        if (!copied)
+            KS_LOG_E("File not saved, exception during copy., exception type: std::filesystem::filesystem_error, what: "
+                     << "can't replace " << target.string());
+    }
+    if (!folder.empty()) {
+        std::error_code ec;
+        fs::remove_all(folder, ec);
+    }
+    if (copied && onDone)
+        postCompletion(std::move(onDone));
+    if (!copied)
+        pushStatusMessage("Error: Project not saved", true);
+    --runningSaves;
+    return copied;
+}
+
+void ProjectTree::buildArchive(const fs::path& archive, const fs::path& folder, const ProjectData& data)
+{
+    fs::path doc = folder / "project.ks3";
+    if (!writeProjectJson(doc, data))
+        throw std::runtime_error("Can't write the document " + doc.string());
+    ZipWriter zip;
+    if (!zip.open(archive.string()))
+        throw std::runtime_error("Can't create the archive " + archive.string());
+    addFileEntry(zip, utils::replaceNonAscii(doc.filename(), '_'), doc);
+    if (!data.musicPath.empty())
+        addFileEntry(zip, data.musicName, data.musicPath);
+    for (const Image& image : data.images) {
+        fs::path file = image.path;
+        if (!fs::exists(file)) {
+            // Encoded here, from the snapshot: the shared images folder belongs to the show.
+            if (!image.surface)
+                throw std::runtime_error("No picture for " + file.string());
+            fs::create_directories(folder / "images");
+            file = folder / "images" / image.path.filename();
+            fw::writeImage(file, *image.surface);
+        }
+        addFileEntry(zip, "images/" + image.path.filename().string(), file);
+    }
+    zip.close();
+    if (zip.failed())
+        throw std::runtime_error("Can't write the archive " + archive.string());
+}
+
+bool ProjectTree::writeProjectJson(const fs::path& path, const ProjectData& data)
+{
+    if (path.empty()) {
+        pushStatusMessage("Export canceled", false);
+        return false;
+    }
+    fs::path file = path;
+    if (file.extension() != ".ks3")
+        file.replace_extension("ks3");
+    return fw::writeFileSafely(file, projectToJson(data).serialize());
+}
+
+void ProjectTree::saveWithDialog()
+{
+    fs::path path = options.chooseSavePath(fs::current_path(), {"ks3"});
+    ProjectData data = getProjectData();
+    if (writeProjectJson(path, data)) {
+        fs::path file = path;
+        if (file.extension() != ".ks3")
+            file.replace_extension("ks3");
+        pushStatusMessage("Saved " + utils::replaceNonAscii(file.filename(), '_'), false);
+    } else if (!path.empty()) {
+        pushStatusMessage("Error: Project not saved", false);
+    }
+}
+
+ProjectData ProjectTree::getProjectData()
+{
+    ProjectData data;
+    data.start = showStartTime;
+    data.end = showEndTime;
+    data.repeat = isRepeat;
+    data.realtimePreview = realtimeDisplay;
+    data.discreteColors = discreteColors;
+    data.markers = timeMarkers;
+    data.library = libraryDir.string();
+    if (mediaPlayback) {
+        Waveform& music = mediaPlayback->getAudioPlayer();
+        fs::path file = music.isMusicLoaded() ? music.getFilePath() : fs::path();
+        if (!file.empty()) {
+            if (fs::exists(file)) {
+                data.musicPath = file;
+                data.musicName = utils::replaceNonAscii(file.filename(), '_');
+                data.audioOffset = music.offset;
+                data.audioScale = music.scale;
+                data.audioVolume = music.volume;
+                data.audioMute = music.mute;
+            } else {
+                pushStatusMessage("Music file doesn't exist.", false);
+                KS_LOG_I("Music file doesn't exist: " << file.string());
+            }
+        }
+        VideoPlayer& video = mediaPlayback->getVideoPlayer();
+        fs::path videoFile = video.hasVideo() ? video.getFilePath() : fs::path();
+        if (!videoFile.empty()) {
+            if (fs::exists(videoFile)) {
+                data.videoPath = fs::absolute(videoFile);
+                data.videoOffset = video.offset;
+                data.videoScale = video.scale;
+                data.videoVolume = video.volume;
+                data.videoMute = video.mute;
+            } else {
+                pushStatusMessage("Video file doesn't exist.", false);
+                KS_LOG_I("Video file doesn't exist: " << videoFile.string());
+            }
+        }
+    }
+    if (trackList) {
+        for (const auto& group : trackList->getGroups(true))
+            data.groups.push_back(group->clone());
+        data.images = trackList->imageBuffer.getRecords();
+        data.filters = trackList->getFilterData();
+        data.fixedTrackOrder = trackList->fixedTrackOrder;
+        data.viewItems = trackList->getTrackViewUiParams();
+    }
+    data.customDevice = DeviceConfig::getCustomPreset();
+
+    data.trackViewActive = globTrackView;
+    data.trackViewOption = globTrackViewOption;
+    data.libraryContent = libraryContent;
+    if (previewSettings) {
+        const PreviewSettings& p = *previewSettings;
+        data.preview = {p.previewMode,        p.previewPoiRpm,      p.previewHoopRpm,    p.previewClubRpm,
+                        p.previewBuugengRpm,  p.previewFanRpm,      p.previewWandRpm,    p.previewWheelRpm,
+                        p.previewStaffRpm,    p.previewDragonRpm,   p.previewFlipBuugeng, p.previewFlipClub,
+                        p.previewPlay,        p.displayVideo};
+    }
+    data.colorHistory = ColorHistory::get()->save();
+    FavoriteColors::get()->save(data.favoriteColors);
+    return data;
+}
+
+ProjectTree::ScopedProjectLock::ScopedProjectLock(std::shared_ptr<ProjectTree> treeRef) : tree(std::move(treeRef))
+{
+    if (!tree)
+        return;
+    int state = 0;
+    {
+        std::lock_guard lock(tree->loadControl->mutex);
+        state = tree->loadControl->state;
+    }
+    if (state != 0) {
+        tree->projectMutex.lock();
+        locked = true;
+    }
+}
+
+ProjectTree::ScopedProjectLock::~ScopedProjectLock()
+{
+    if (locked)
+        tree->projectMutex.unlock();
+}
+
+} // namespace ks

@@ -1,0 +1,152 @@
+#pragma once
+// The project-file core, one for the whole run. Saves: `saveProject` takes a ProjectData snapshot
+// on the main thread and starts a save thread, which builds the document, the pictures it must
+// encode and the archive in a private folder of its own and then copies the archive over the
+// target (through a temporary beside it and a rename), so a failed or killed save leaves the old
+// file whole. Save threads exclude each other per file through a registry of per-path mutexes.
+// Their completions (title, "Saved ", the autosave menu) wait in a guarded queue that `update`
+// runs on the main thread.
+//
+// Opens and imports run on detached workers that hold `projectMutex` (recursive) around each
+// change to the show; every application handler takes it through ScopedProjectLock while a load
+// runs. The document readers of this class run on those workers. LoadControl's mutex is always
+// the innermost lock.
+#include "core/LoadControl.h"
+#include "project/ProjectData.h"
+
+#include "fw/JsonTree.h"
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ks {
+
+class MediaPlayback;
+class PreviewSettings;
+class TrackList;
+class Track;
+
+class ProjectTree {
+public:
+    struct Options {
+        // The undo history's count of changed steps; a save zeroes it.
+        std::function<int()> getChangeCount = [] { return 0; };
+        std::function<void()> resetChangeCount = [] {};
+        // Asks the user for a file to write (start folder, extensions without the dot); empty
+        // when cancelled.
+        std::function<std::filesystem::path(const std::filesystem::path&, const std::vector<std::string>&)>
+            chooseSavePath = [](const std::filesystem::path&, const std::vector<std::string>&) {
+                return std::filesystem::path();
+            };
+    };
+
+    ProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<MediaPlayback> mediaPlayback,
+                std::shared_ptr<PreviewSettings> previewSettings);
+    ProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<MediaPlayback> mediaPlayback,
+                std::shared_ptr<PreviewSettings> previewSettings, Options options);
+    ~ProjectTree();
+    ProjectTree(const ProjectTree&) = delete;
+    ProjectTree& operator=(const ProjectTree&) = delete;
+
+    // Main thread, every frame: releases finished save threads, runs save completions and
+    // animates the load indicator.
+    void update();
+
+    // --- saving ----------------------------------------------------------------------------
+    void saveProject(const std::filesystem::path& path);
+    // Save thread. False when the target was not replaced; onDone is queued only on success.
+    bool tSaveProject(const std::filesystem::path& target, const ProjectData& data, std::function<void()> onDone);
+    ProjectData getProjectData();
+    // Writes the bare document (extension forced to "ks3"); false when it was not written.
+    static bool writeProjectJson(const std::filesystem::path& path, const ProjectData& data);
+    // Action 20: the bare document at a path the user picks.
+    void saveWithDialog();
+    void joinSaveThreads();
+    // Queues a callback for the next `update`. Any thread.
+    void postCompletion(std::function<void()> callback);
+
+    void lockFile(const std::filesystem::path& path);
+    void unlockFile(const std::filesystem::path& path);
+    bool isFileBusy(const std::filesystem::path& path);
+    // Saves building their archive; opens and imports wait while it is above 0.
+    int getBuildingSaves() const { return buildingSaves.load(); }
+    int getRunningSaves() const { return runningSaves.load(); }
+
+    // --- the document ------------------------------------------------------------------------
+    static fw::JsonTree projectToJson(const ProjectData& data);
+    static fw::JsonTree trackGroupsToJson(const std::vector<TrackGroupRef>& groups);
+    static fw::JsonTree elementToJson(const AbstractElement& element);
+    static fw::JsonTree imagesToJson(const std::vector<Image>& images);
+    static fw::JsonTree musicToJson(const ProjectData& data);
+    static fw::JsonTree videoToJson(const ProjectData& data);
+    static fw::JsonTree solutionToJson(const ProjectData& data);
+    static fw::JsonTree markersToJson(const std::vector<Marker>& markers);
+
+    // Readers, on the open or import thread; each change to the show holds the project guard.
+    // A missing required key throws the JSON tree's child-not-found error.
+    void readDocument(const fw::JsonTree& root, const std::filesystem::path& folder);
+    void loadImages(const fw::JsonTree& images, const std::filesystem::path& folder);
+    void loadMusic(fw::JsonTree music);
+    void loadVideo(fw::JsonTree video);
+    void countProjectItems(const fw::JsonTree& root, int formatVersion);
+    void loadTrackGroups(const fw::JsonTree& trackGroups, bool readAll, int formatVersion);
+    void loadTracks(const fw::JsonTree& tracks, bool readAll, int formatVersion);
+    void loadElement(const fw::JsonTree& element, const std::shared_ptr<Track>& track, int formatVersion);
+    void loadFilters(const fw::JsonTree& root);
+    void loadSolution(const fw::JsonTree& solution);
+    void loadMarkers(const fw::JsonTree& markers);
+
+    std::shared_ptr<LoadControl> getLoadControl() const { return loadControl; }
+    const std::map<int, int>& getDocumentImages() const { return documentImages; }
+
+    // Holds the project guard for a handler while an open or import runs.
+    class ScopedProjectLock {
+    public:
+        explicit ScopedProjectLock(std::shared_ptr<ProjectTree> tree);
+        ~ScopedProjectLock();
+        ScopedProjectLock(const ScopedProjectLock&) = delete;
+        ScopedProjectLock& operator=(const ScopedProjectLock&) = delete;
+
+    private:
+        std::shared_ptr<ProjectTree> tree;
+        bool locked = false;
+    };
+
+    std::recursive_mutex projectMutex;
+    std::atomic<bool> loadRunning{false};
+
+private:
+    // Builds the archive for `target` in `folder`; throws on any failure.
+    void buildArchive(const std::filesystem::path& archive, const std::filesystem::path& folder,
+                      const ProjectData& data);
+    void addLoadProgress(const std::string& text);
+    bool cancelRequested();
+
+    std::shared_ptr<TrackList> trackList;
+    std::shared_ptr<MediaPlayback> mediaPlayback;
+    std::shared_ptr<PreviewSettings> previewSettings;
+    Options options;
+    std::shared_ptr<LoadControl> loadControl = std::make_shared<LoadControl>();
+    // Stored picture id -> id in the image store, filled by loadImages.
+    std::map<int, int> documentImages;
+
+    std::vector<std::shared_ptr<std::thread>> saveThreads;
+    std::atomic<int> runningSaves{0};
+    std::atomic<int> buildingSaves{0};
+
+    std::mutex fileRegistryMutex;
+    std::map<std::filesystem::path, std::unique_ptr<std::mutex>> fileMutexes;
+    std::map<std::filesystem::path, int> fileUseCounts;
+
+    std::mutex completionMutex;
+    std::vector<std::function<void()>> completions;
+};
+
+} // namespace ks
