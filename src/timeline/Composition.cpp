@@ -4,7 +4,9 @@
 #include "core/ViewState.h"
 #include "model/TrackList.h"
 #include "timeline/TimeRuler.h"
+#include "timeline/edit/ElementMouseMoving.h"
 #include "timeline/edit/ElementPlacement.h"
+#include "timeline/edit/ElementResizing.h"
 #include "timeline/edit/TrackRightClicking.h"
 #include "ui/SimpleText.h"
 #include "ui/UiComponent.h"
@@ -58,9 +60,13 @@ void Composition::setup()
     auto rightClicking = std::make_shared<TrackRightClicking>(trackList);
     auto placement = std::make_shared<ElementPlacement>(trackList);
     elementPlacement = placement;
+    elementResizing = std::make_shared<ElementResizing>(trackList);
+    elementMouseMoving = std::make_shared<ElementMouseMoving>(trackList);
 
     managers.push_back(rightClicking);
     managers.push_back(placement);
+    managers.push_back(elementResizing);
+    managers.push_back(elementMouseMoving);
 }
 
 // --- per frame -----------------------------------------------------------------------------------

@@ -2,7 +2,9 @@
 // under the mouse.
 #include "timeline/CompositionFixture.h"
 
+#include "timeline/edit/ElementMouseMoving.h"
 #include "timeline/edit/ElementPlacement.h"
+#include "timeline/edit/ElementResizing.h"
 #include "timeline/edit/TrackRightClicking.h"
 #include "ui/SimpleText.h"
 
@@ -179,9 +181,11 @@ TEST_F(CompositionTest, theFitZoomFitsTheMusicAndTheShowEnd)
 
 TEST_F(CompositionTest, everyEventReachesEveryManagerInChainOrderAlsoWhenHandled)
 {
-    ASSERT_EQ(area->getManagers().size(), 2u);
+    ASSERT_EQ(area->getManagers().size(), 4u);
     EXPECT_NE(std::dynamic_pointer_cast<TrackRightClicking>(area->getManagers()[0]), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<ElementPlacement>(area->getManagers()[1]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementResizing>(area->getManagers()[2]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementMouseMoving>(area->getManagers()[3]), nullptr);
     addRecorders();
 
     auto mouse = [&](auto op) {
