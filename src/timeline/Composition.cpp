@@ -6,8 +6,10 @@
 #include "timeline/TimeRuler.h"
 #include "timeline/edit/ElementAreaSelection.h"
 #include "timeline/edit/ElementKeyMoving.h"
+#include "timeline/edit/ElementMouseMoving.h"
 #include "timeline/edit/ElementMultiselect.h"
 #include "timeline/edit/ElementPlacement.h"
+#include "timeline/edit/ElementResizing.h"
 #include "timeline/edit/SelectionOrigin.h"
 #include "timeline/edit/TrackRightClicking.h"
 #include "ui/SimpleText.h"
@@ -63,14 +65,18 @@ void Composition::setup()
     auto rightClicking = std::make_shared<TrackRightClicking>(trackList);
     auto placement = std::make_shared<ElementPlacement>(trackList);
     elementPlacement = placement;
+    elementResizing = std::make_shared<ElementResizing>(trackList);
     auto areaSelection = std::make_shared<ElementAreaSelection>(trackList);
     elementAreaSelection = areaSelection;
+    elementMouseMoving = std::make_shared<ElementMouseMoving>(trackList);
     auto multiselect = std::make_shared<ElementMultiselect>(trackList, selectionOrigin);
     auto keyMoving = std::make_shared<ElementKeyMoving>(trackList, selectionOrigin);
 
     managers.push_back(rightClicking);
     managers.push_back(placement);
+    managers.push_back(elementResizing);
     managers.push_back(areaSelection);
+    managers.push_back(elementMouseMoving);
     managers.push_back(multiselect);
     managers.push_back(keyMoving);
 }

@@ -4,8 +4,10 @@
 
 #include "timeline/edit/ElementAreaSelection.h"
 #include "timeline/edit/ElementKeyMoving.h"
+#include "timeline/edit/ElementMouseMoving.h"
 #include "timeline/edit/ElementMultiselect.h"
 #include "timeline/edit/ElementPlacement.h"
+#include "timeline/edit/ElementResizing.h"
 #include "timeline/edit/TrackRightClicking.h"
 #include "ui/SimpleText.h"
 
@@ -183,12 +185,14 @@ TEST_F(CompositionTest, theFitZoomFitsTheMusicAndTheShowEnd)
 TEST_F(CompositionTest, everyEventReachesEveryManagerInChainOrderAlsoWhenHandled)
 {
     const auto& chain = area->getManagers();
-    ASSERT_EQ(chain.size(), 5u);
+    ASSERT_EQ(chain.size(), 7u);
     EXPECT_NE(std::dynamic_pointer_cast<TrackRightClicking>(chain[0]), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<ElementPlacement>(chain[1]), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<ElementAreaSelection>(chain[2]), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<ElementMultiselect>(chain[3]), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<ElementKeyMoving>(chain[4]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementResizing>(chain[2]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementAreaSelection>(chain[3]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementMouseMoving>(chain[4]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementMultiselect>(chain[5]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementKeyMoving>(chain[6]), nullptr);
     addRecorders();
 
     auto mouse = [&](auto op) {
