@@ -227,6 +227,11 @@ CaseResult runCase(const Operation& op, Fault fault, int step, const std::shared
     const Contents before = contentsOf(sim, op.fileSystem());
     const Contents allowed = op.mayErase(*device, before);
 
+    // Play and stop are refused while the port is busy: the reading must have let go of it.
+    if (!ks::test::waitFor([&] { return device->runningWorkerCount() == 0 && !serial->busy; }, 30s)) {
+        problem("the clean reading kept the port");
+        return result;
+    }
     sim.peer().planFault(fault, step);
     op.run(*device);
     if (!ks::test::waitFor([&] { return device->runningWorkerCount() == 0; }, 60s)) {
