@@ -23,6 +23,7 @@ public:
     }
 
     int getMode() const { return mode; }
+    bool followsPreviewPlay() const { return followPreviewPlay; }
     bool takeDirty() { return std::exchange(dirty, false); }
 
 private:
