@@ -325,3 +325,23 @@ TEST_F(TimelineWindowTest, draggingAnEditPastTheRightEdgeScrollsAndTheReplayedEv
 
 } // namespace
 } // namespace ks::test
+
+namespace ks::test {
+namespace {
+
+TEST_F(TimelineWindowTest, theShowOutlivesAClosedWindowAndItsEditorsHooks)
+{
+    auto group = addGroup();
+    auto element = std::make_shared<RqSolidElement>();
+    element->setTimes(1000, 3000);
+    group->getTracks().front()->addElement(element, false);
+    element->selected = element->mainSelected = true;
+    window.reset();
+    // The hooks of the editors that went with the window pass the show's answers through.
+    EXPECT_EQ(trackList->getSelectionStart(), 1000);
+    EXPECT_EQ(trackList->getMainElementDuration(), 2000);
+    EXPECT_EQ(trackList->getMainElement(), element);
+}
+
+} // namespace
+} // namespace ks::test
