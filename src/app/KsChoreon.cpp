@@ -232,7 +232,7 @@ void KsChoreon::postSetup()
     menuSources.recentProjectDirs = &settings->recentProjectDirs;
     menuSources.recentLibraryDirs = &settings->recentLibraryDirs;
     menuSources.recentPathsChanged = &settings->callbackRecentPaths;
-    gui.setup(trackList, deviceList, std::move(menuSources), updateChecker);
+    gui.setup(trackList, deviceList, std::move(menuSources), updateChecker, mediaPlayback, history);
 
     KS_LOG_I("Start time: " << (getElapsedSeconds() - postSetupStart) << " sek");
     handleCmdArgs();

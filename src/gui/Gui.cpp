@@ -11,6 +11,8 @@
 #include "gui/dialogs/HelpDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
 #include "timeline/StatusBar.h"
+#include "timeline/TimelineTools.h"
+#include "timeline/TimelineWindow.h"
 #include "ui/Menu.h"
 #include "ui/ScrollableWindow.h"
 
@@ -32,7 +34,8 @@ Gui::Gui() = default;
 Gui::~Gui() = default;
 
 void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList> deviceList,
-                MainMenu::Sources menuSources, std::shared_ptr<UpdateChecker> updateChecker)
+                MainMenu::Sources menuSources, std::shared_ptr<UpdateChecker> updateChecker,
+                std::shared_ptr<MediaPlayback> mediaPlayback, std::shared_ptr<History> history)
 {
     KS_LOG_I("gui setup ");
     libraryWidth = targetLibraryWidth = defaultLibraryWidth;
@@ -48,12 +51,23 @@ void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList
     menuWindow->contents.push(mainMenu);
 
     auto previewWindow = std::make_shared<ScrollableWindow>(previewRect);
-    auto timelineWindow = std::make_shared<ScrollableWindow>(timelineRect);
+    std::shared_ptr<Window> timelinePane;
+    if (trackList) {
+        timelineWindow = std::make_shared<TimelineWindow>(timelineRect, trackList, mediaPlayback, history);
+        timelinePane = timelineWindow;
+    } else {
+        timelinePane = std::make_shared<ScrollableWindow>(timelineRect);
+    }
     libraryWindow = std::make_shared<ScrollableWindow>(libraryRect);
     libraryWindow->setVerticalScrollOnly();
     optionsWindow = std::make_shared<ScrollableWindow>(optionsRect);
     auto libraryToolsWindow = std::make_shared<SimpleWindow>(libraryToolsRect);
     auto timelineToolsWindow = std::make_shared<SimpleWindow>(timelineToolsRect);
+    if (trackList) {
+        timelineTools = std::make_shared<TimelineTools>(timelineToolsWindow->contentRect, timelineToolsWindow->viewRect,
+                                                        trackList);
+        timelineToolsWindow->contents.push(timelineTools);
+    }
 
     auto statusWindow = std::make_shared<SimpleWindow>(statusRect);
     StatusBar::Options statusOptions;
@@ -72,7 +86,7 @@ void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList
                                                                 trackList, statusOptions));
 
     windows = {menuWindow, libraryWindow, previewWindow, libraryToolsWindow,
-               timelineToolsWindow, optionsWindow, timelineWindow, statusWindow};
+               timelineToolsWindow, optionsWindow, timelinePane, statusWindow};
     for (auto& window : windows)
         window->resize();
 
@@ -260,6 +274,8 @@ void Gui::refreshWindows()
 void Gui::cleanup()
 {
     windows.clear();
+    timelineWindow.reset();
+    timelineTools.reset();
 }
 
 } // namespace ks

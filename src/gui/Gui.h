@@ -26,6 +26,10 @@ namespace ks {
 class AboutDialog;
 class DeviceList;
 class HelpDialog;
+class History;
+class MediaPlayback;
+class TimelineTools;
+class TimelineWindow;
 class ScrollableWindow;
 class TrackList;
 class UpdateChecker;
@@ -42,7 +46,8 @@ public:
     // Builds every pane, content and dialog that exists; called once. Any pointer may be empty:
     // the part needing it is then left out (the status bar's device indicator).
     void setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList> deviceList,
-               MainMenu::Sources menuSources, std::shared_ptr<UpdateChecker> updateChecker);
+               MainMenu::Sources menuSources, std::shared_ptr<UpdateChecker> updateChecker,
+               std::shared_ptr<MediaPlayback> mediaPlayback = nullptr, std::shared_ptr<History> history = nullptr);
     void update();
     void draw();
     // After every resize of the application window.
@@ -130,6 +135,9 @@ public:
     std::shared_ptr<MainMenu> mainMenu;
     std::shared_ptr<ScrollableWindow> optionsWindow;
     std::shared_ptr<ScrollableWindow> libraryWindow;
+    // Empty without a show.
+    std::shared_ptr<TimelineWindow> timelineWindow;
+    std::shared_ptr<TimelineTools> timelineTools;
     std::shared_ptr<UpdateCheckerDialog> updateCheckerDialog;
     std::shared_ptr<HelpDialog> helpDialog;
     std::shared_ptr<AboutDialog> aboutDialog;

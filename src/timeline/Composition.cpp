@@ -144,7 +144,10 @@ void Composition::drawOverlay()
 
 bool Composition::newRender()
 {
-    if (!dirty && !trackList->checkAndClearDirty())
+    // The list is always asked, so a change it saw in a frame the area re-rendered anyway does
+    // not ask for a second render.
+    const bool listChanged = trackList->checkAndClearDirty();
+    if (!dirty && !listChanged)
         return false;
     dirty = false;
     return true;

@@ -46,7 +46,7 @@ public:
     void activate() override;
     void draw() override;
     void drawOverlay() override;
-    // The own flag, else the track list's (which the question clears).
+    // The own flag or the track list's (the question clears both).
     bool newRender() override;
 
     // The groups' height, or the view's when that is larger (the content then pinned to it).

@@ -83,6 +83,8 @@ void TextArrayTime::commitText()
     TextArray::commitText();
     showValue(readText());
     layoutText();
+    if (callbackCommit)
+        callbackCommit();
 }
 
 void TextArrayTime::syncFromValue()

@@ -7,6 +7,8 @@
 // the field.
 #include "ui/TextArray.h"
 
+#include <functional>
+
 namespace ks {
 
 class TextArrayTime : public TextArray {
@@ -27,6 +29,8 @@ public:
     // The time the current text stands for, with the sign rule.
     int readText() const;
 
+    // Runs after every committed edit, also one that leaves the time as it was.
+    std::function<void()> callbackCommit;
     int* value = nullptr;
     // The time the text shows.
     int shownValue = 0;

@@ -89,14 +89,19 @@ void Window::drawOverlay()
 
 void Window::createFbo()
 {
-    const Rectf pixels = Draw::pixelBounds(viewRect);
+    recreateFbo(fbo, viewRect);
+}
+
+void Window::recreateFbo(gl::FboRef& target, const Rectf& rect)
+{
+    const Rectf pixels = Draw::pixelBounds(rect);
     const int width = static_cast<int>(pixels.getWidth());
     const int height = static_cast<int>(pixels.getHeight());
     if (width <= 0 || height <= 0)
         return;
-    if (fbo && fbo->getWidth() == width && fbo->getHeight() == height)
+    if (target && target->getWidth() == width && target->getHeight() == height)
         return;
-    fbo = makeCache(width, height);
+    target = makeCache(width, height);
     contents.setAllDirty();
 }
 

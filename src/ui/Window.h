@@ -42,6 +42,9 @@ public:
     // A new buffer for viewRect when its size in device pixels changed; an empty rectangle keeps
     // the old one.
     virtual void createFbo();
+    // A new buffer for `rect` into `target` when its size in device pixels changed (every page
+    // then dirty); an empty rectangle keeps the old one.
+    void recreateFbo(gl::FboRef& target, const Rectf& rect);
     // Appends the page and makes it the active one.
     virtual void addContent(std::shared_ptr<Content> page);
     // An index past the end leaves the pages as they are and empties activeContent.

@@ -11,6 +11,8 @@
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/HelpDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
+#include "timeline/TimelineTools.h"
+#include "timeline/TimelineWindow.h"
 #include "support/LogCapture.h"
 #include "ui/ToolbarMenu.h"
 
@@ -162,11 +164,34 @@ TEST_F(GuiFixture, RefreshedPanesTakeTheNewContentScale)
     build();
     frame();
     ASSERT_TRUE(gui->windows[6]->fbo);
-    EXPECT_EQ(gui->windows[6]->fbo->getSize(), ivec2(1030, 345));
+    // The timeline caches its composition area: the pane less both scroll bars and the ruler.
+    EXPECT_EQ(gui->windows[6]->fbo->getSize(), ivec2(1014, 292));
     ViewStack::setContentScale(2.0f);
     gui->rebuildWindowBuffers();
-    EXPECT_EQ(gui->windows[6]->fbo->getSize(), ivec2(2060, 690));
+    EXPECT_EQ(gui->windows[6]->fbo->getSize(), ivec2(2028, 584));
 }
 
 } // namespace
 } // namespace ks
+
+namespace ks::test {
+
+TEST_F(GuiFixture, TheToolbarsZoomButtonZoomsTheTimelineWindowInTheNextFrame)
+{
+    build();
+    ASSERT_TRUE(gui->timelineWindow && gui->timelineTools);
+    EXPECT_EQ(gui->windows[6].get(), gui->timelineWindow.get());
+    EXPECT_EQ(gui->timelineWindow->parentRect, gui->timelineRect);
+    frame();
+    EXPECT_FLOAT_EQ(gui->timelineTools->contentRect.x1, gui->timelineToolsRect.x1);
+
+    const float before = timelineZoom;
+    const vec2 c = gui->timelineTools->components.back()->rect.getCenter();
+    move(static_cast<int>(c.x), static_cast<int>(c.y));
+    press(static_cast<int>(c.x), static_cast<int>(c.y));
+    release(static_cast<int>(c.x), static_cast<int>(c.y));
+    frame();
+    EXPECT_GT(timelineZoom, before);
+}
+
+} // namespace ks::test

@@ -14,7 +14,10 @@ std::vector<AbstractElementRef> EditingElementsManager::getEditedElements()
 
 void EditingElementsManager::addCallbacksEditedElements()
 {
-    trackList->addEditedElementsCallback([this] { drawEditedElements(); });
+    trackList->addEditedElementsCallback([weak = std::weak_ptr<EditingElementsManager*>(self)] {
+        if (auto manager = weak.lock())
+            (*manager)->drawEditedElements();
+    });
     addFilterMainElement();
     addFilterDuration();
     addFilterStartTime();
@@ -22,30 +25,33 @@ void EditingElementsManager::addCallbacksEditedElements()
 
 void EditingElementsManager::addFilterMainElement()
 {
-    trackList->addMainElementFilter([this](AbstractElementRef element) {
-        if (!isEnabled())
+    trackList->addMainElementFilter([weak = std::weak_ptr<EditingElementsManager*>(self)](AbstractElementRef element) {
+        auto manager = weak.lock();
+        if (!manager || !(*manager)->isEnabled())
             return element;
-        auto main = utils::findMainElement(getEditedElements());
+        auto main = utils::findMainElement((*manager)->getEditedElements());
         return main ? main : element;
     });
 }
 
 void EditingElementsManager::addFilterDuration()
 {
-    trackList->addDurationFilter([this](int duration) {
-        if (!isEnabled())
+    trackList->addDurationFilter([weak = std::weak_ptr<EditingElementsManager*>(self)](int duration) {
+        auto manager = weak.lock();
+        if (!manager || !(*manager)->isEnabled())
             return duration;
-        const auto main = utils::findMainElement(getEditedElements());
+        const auto main = utils::findMainElement((*manager)->getEditedElements());
         return main ? static_cast<int>(main->getDuration()) : duration;
     });
 }
 
 void EditingElementsManager::addFilterStartTime()
 {
-    trackList->addStartTimeFilter([this](int start) {
-        if (!isEnabled())
+    trackList->addStartTimeFilter([weak = std::weak_ptr<EditingElementsManager*>(self)](int start) {
+        auto manager = weak.lock();
+        if (!manager || !(*manager)->isEnabled())
             return start;
-        const auto edited = getEditedElements();
+        const auto edited = (*manager)->getEditedElements();
         return edited.empty() ? start : static_cast<int>(utils::getTimeRange(edited).first);
     });
 }

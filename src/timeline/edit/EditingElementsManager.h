@@ -21,12 +21,16 @@ public:
     virtual std::vector<AbstractElementRef> getEditedElements();
 
 protected:
-    // Each derived manager calls this once in its constructor. The hooks hold the manager by
-    // raw pointer: it lives as long as the composition and its track list.
+    // Each derived manager calls this once in its constructor. The hooks hold the manager
+    // weakly: a timeline window may go while its track list stays, and the hooks of a manager
+    // that is gone pass everything through.
     void addCallbacksEditedElements();
     void addFilterMainElement();
     void addFilterDuration();
     void addFilterStartTime();
+
+private:
+    std::shared_ptr<EditingElementsManager*> self = std::make_shared<EditingElementsManager*>(this);
 };
 
 } // namespace ks
