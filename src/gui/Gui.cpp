@@ -13,6 +13,8 @@
 #include "timeline/StatusBar.h"
 #include "timeline/TimelineTools.h"
 #include "timeline/TimelineWindow.h"
+#include "timeline/Composition.h"
+#include "timeline/history/History.h"
 #include "ui/Menu.h"
 #include "ui/ScrollableWindow.h"
 
@@ -55,6 +57,12 @@ void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList
     if (trackList) {
         timelineWindow = std::make_shared<TimelineWindow>(timelineRect, trackList, mediaPlayback, history);
         timelinePane = timelineWindow;
+        // No undo step is stored or restored while a timeline gesture holds elements.
+        if (history)
+            history->gestureEngaged = [window = std::weak_ptr<TimelineWindow>(timelineWindow)] {
+                auto w = window.lock();
+                return w && w->getComposition() && w->getComposition()->isGestureEngaged();
+            };
     } else {
         timelinePane = std::make_shared<ScrollableWindow>(timelineRect);
     }

@@ -11,6 +11,7 @@
 #include "gui/Gui.h"
 #include "gui/UpdateChecker.h"
 #include "model/TrackList.h"
+#include "timeline/history/History.h"
 
 #include <memory>
 
@@ -49,7 +50,7 @@ protected:
         sources.recentLibraryDirs = &settings.recentLibraryDirs;
         sources.recentPathsChanged = &settings.callbackRecentPaths;
         sources.openProject = [this](const std::filesystem::path& p) { openedProjects.push_back(p); };
-        gui->setup(trackList, nullptr, std::move(sources), std::make_shared<UpdateChecker>());
+        gui->setup(trackList, nullptr, std::move(sources), std::make_shared<UpdateChecker>(), nullptr, history);
     }
 
     // One frame as the application runs it.
@@ -117,6 +118,7 @@ protected:
     Settings settings;
     std::vector<std::filesystem::path> openedProjects;
     std::unique_ptr<Gui> gui;
+    std::shared_ptr<History> history;
 };
 
 } // namespace ks::test

@@ -194,4 +194,17 @@ TEST_F(GuiFixture, TheToolbarsZoomButtonZoomsTheTimelineWindowInTheNextFrame)
     EXPECT_GT(timelineZoom, before);
 }
 
+TEST_F(GuiFixture, TheUndoHistoryWaitsOnTheTimelinesGestures)
+{
+    history = std::make_shared<History>();
+    history->setup(trackList);
+    build();
+    ASSERT_TRUE(history->gestureEngaged);
+    EXPECT_FALSE(history->gestureEngaged());
+    gui->cleanup();
+    gui.reset();
+    // A main window that is gone holds nothing back.
+    EXPECT_FALSE(history->gestureEngaged());
+}
+
 } // namespace ks::test

@@ -112,7 +112,7 @@ TEST_F(StatusBarTest, theRightHandAreaSitsAtTheRightEdgeOrFollowsTheModeArea)
     DeviceList::Options options;
     options.startPolling = false;
     auto devices = std::make_shared<DeviceList>(std::move(options));
-    makeBar(1280.0f, {statusBarIndicator(devices), nullptr});
+    makeBar(1280.0f, {statusBarIndicator(devices), nullptr, {}});
     ASSERT_GT(bar->lastDropdownWidth, 0.0f) << "the first frame measured the drop-down";
     EXPECT_EQ(bar->toggleArea, Rectf(250, 776, 294, 800));
     EXPECT_FLOAT_EQ(bar->viewArea.getWidth(), bar->viewDropdown->rect.getWidth() + 10.0f);
@@ -176,7 +176,7 @@ TEST_F(StatusBarTest, theTrackTogglesShowAndHideTheMediaTracks)
     auto media = std::make_shared<MediaPlayback>();
     std::vector<int> panels;
     onShowOptions.add([&panels](ElementType kind) { panels.push_back(static_cast<int>(kind)); });
-    makeBar(1280.0f, {nullptr, media});
+    makeBar(1280.0f, {nullptr, media, {}});
     bar->update();
     EXPECT_TRUE(bar->audioOn);
     EXPECT_FALSE(bar->videoOn);
