@@ -5,6 +5,9 @@
 #include "model/TrackList.h"
 #include "timeline/TimeRuler.h"
 #include "timeline/edit/ElementPlacement.h"
+#include "timeline/edit/TrackHandleEditing.h"
+#include "timeline/edit/TrackHandleMoving.h"
+#include "timeline/edit/TrackHandleSelection.h"
 #include "timeline/edit/TrackRightClicking.h"
 #include "ui/SimpleText.h"
 #include "ui/UiComponent.h"
@@ -56,10 +59,17 @@ void Composition::setup()
     // Built in the order their track-list hooks must run; chained in the order they must see
     // events. Managers not built yet keep their places in both orders.
     auto rightClicking = std::make_shared<TrackRightClicking>(trackList);
+    auto handleEditing = std::make_shared<TrackHandleEditing>(trackList);
+    auto handleMoving = std::make_shared<TrackHandleMoving>(trackList);
+    auto handleSelection = std::make_shared<TrackHandleSelection>(trackList, handleMoving);
+    trackHandleMoving = handleMoving;
     auto placement = std::make_shared<ElementPlacement>(trackList);
     elementPlacement = placement;
 
     managers.push_back(rightClicking);
+    managers.push_back(handleEditing);
+    managers.push_back(handleMoving);
+    managers.push_back(handleSelection);
     managers.push_back(placement);
 }
 

@@ -3,6 +3,9 @@
 #include "timeline/CompositionFixture.h"
 
 #include "timeline/edit/ElementPlacement.h"
+#include "timeline/edit/TrackHandleEditing.h"
+#include "timeline/edit/TrackHandleMoving.h"
+#include "timeline/edit/TrackHandleSelection.h"
 #include "timeline/edit/TrackRightClicking.h"
 #include "ui/SimpleText.h"
 
@@ -179,9 +182,12 @@ TEST_F(CompositionTest, theFitZoomFitsTheMusicAndTheShowEnd)
 
 TEST_F(CompositionTest, everyEventReachesEveryManagerInChainOrderAlsoWhenHandled)
 {
-    ASSERT_EQ(area->getManagers().size(), 2u);
+    ASSERT_EQ(area->getManagers().size(), 5u);
     EXPECT_NE(std::dynamic_pointer_cast<TrackRightClicking>(area->getManagers()[0]), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<ElementPlacement>(area->getManagers()[1]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<TrackHandleEditing>(area->getManagers()[1]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<TrackHandleMoving>(area->getManagers()[2]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<TrackHandleSelection>(area->getManagers()[3]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementPlacement>(area->getManagers()[4]), nullptr);
     addRecorders();
 
     auto mouse = [&](auto op) {
@@ -323,7 +329,7 @@ TEST_F(CompositionTest, aHandedOverElementFollowsTheMouseThroughTheChainAndLands
         addGroup(136, name);
     const auto tracks = trackList->getTracks();
     ASSERT_EQ(tracks.size(), 3u);
-    auto placement = std::dynamic_pointer_cast<ElementPlacement>(area->getManagers().at(1));
+    auto placement = std::dynamic_pointer_cast<ElementPlacement>(area->getManagers().at(4));
     ASSERT_NE(placement, nullptr);
 
     auto element = std::make_shared<RqSolidElement>();
