@@ -1,5 +1,7 @@
 #include "model/TrackHandle.h"
 
+#include "core/ActionIds.h"
+#include "core/Actions.h"
 #include "core/CursorState.h"
 #include "draw/Draw.h"
 #include "ui/SimpleText.h"
@@ -142,15 +144,130 @@ bool TrackHandle::newRender()
     return nameField && nameField->newRender();
 }
 
+void TrackHandle::mouseDown(fw::MouseEvent& event)
+{
+    if (!isEditing())
+        return;
+    nameField->mouseDown(event);
+    if (!nameField->focused) {
+        // The press fell outside the field: it keeps going to the managers after this one.
+        groupName = nameField->getText();
+        showShortName();
+        updateSize();
+    }
+}
+
+void TrackHandle::mouseDrag(fw::MouseEvent& event)
+{
+    if (!isEditing())
+        return;
+    nameField->mouseDrag(event);
+    event.setHandled();
+}
+
+void TrackHandle::mouseDoubleClick(fw::MouseEvent& event)
+{
+    if (!contains(rect, vec2(event.getPos())))
+        return;
+    auto& field = getNameField();
+    field.setText(groupName);
+    field.mouseDown(event);
+    // A double click on the resolution box edits the name too.
+    if (!field.focused)
+        field.takeFocus();
+    field.selectAll();
+}
+
+void TrackHandle::keyDown(fw::KeyEvent& event)
+{
+    if (!isEditing() || event.isHandled())
+        return;
+    switch (event.getCode()) {
+    case fw::key::Tab: {
+        // The ring unfocuses this handle (committing it) and focuses the next one.
+        event.setHandled();
+        const auto ring = focusGroup.lock();
+        const bool inRing = ring && std::any_of(ring->members.begin(), ring->members.end(),
+                                                [this](const auto& m) { return m.get() == static_cast<Focusable*>(this); });
+        if (!inRing) {
+            unfocus();
+        } else if (event.isShiftDown()) {
+            ring->focusPrevious();
+        } else {
+            ring->focusNext();
+        }
+        break;
+    }
+    case fw::key::Return:
+    case fw::key::KpEnter:
+        event.setHandled();
+        unfocus();
+        break;
+    default:
+        nameField->keyDown(event);
+        if (event.getCode() == fw::key::Escape)
+            nameField->setText(groupName);
+        break;
+    }
+    updateSize();
+}
+
 void TrackHandle::focus()
 {
-    getNameField().focus();
+    auto& field = getNameField();
+    field.setText(groupName);
+    field.focus();
+    postAction(action::SyncGroupSelection);
 }
 
 void TrackHandle::unfocus()
 {
+    // A handle that is not editing shows the short name, which must never become the name.
+    if (!isEditing())
+        return;
+    nameField->unfocus();
+    commitName();
+    showShortName();
+    updateSize();
+    if (cursorType == 3)
+        cursorType = -1;
+}
+
+void TrackHandle::commitName()
+{
     if (nameField)
-        nameField->unfocus();
+        groupName = nameField->getText();
+}
+
+void TrackHandle::showShortName()
+{
+    if (!nameField)
+        return;
+    constexpr size_t shownChars = 20;
+    // Counted in characters, so a cut never splits one.
+    size_t chars = 0;
+    size_t cut = groupName.size();
+    for (size_t i = 0; i < groupName.size(); ++i) {
+        if ((static_cast<unsigned char>(groupName[i]) & 0xC0) == 0x80)
+            continue;
+        if (chars == shownChars)
+            cut = i;
+        ++chars;
+    }
+    if (chars > shownChars)
+        nameField->setText(groupName.substr(0, cut) + "...");
+    else
+        nameField->setText(groupName);
+}
+
+bool TrackHandle::cancelEditing()
+{
+    if (!isEditing())
+        return false;
+    nameField->revertText();
+    nameField->setText(groupName);
+    updateSize();
+    return true;
 }
 
 bool TrackHandle::isEditing() const

@@ -30,10 +30,24 @@ public:
 
     void update() override;
     void mouseMove(fw::MouseEvent& event) override;
+    // While editing: a press outside the field commits the name, a drag moves the selection.
+    void mouseDown(fw::MouseEvent& event) override;
+    void mouseDrag(fw::MouseEvent& event) override;
+    // On the handle: edits the full name, all of it selected.
+    void mouseDoubleClick(fw::MouseEvent& event) override;
+    // While editing: Tab and Shift+Tab hand the edit on through the ring, Enter commits.
+    void keyDown(fw::KeyEvent& event) override;
     // The handle's or else the name field's dirty flag; clears the one it reports.
     bool newRender() override;
+    // Edits the full name and posts action 66 (the group becomes the selected one).
     void focus() override;
+    // Commits an edit in progress and shows the name short; nothing while not editing.
     void unfocus() override;
+    void commitName();
+    // Names of 21 characters or more show their first 20 and "...".
+    void showShortName();
+    // Drops an edit in progress and shows the full name; true when there was one.
+    bool cancelEditing();
 
     void setDeviceConfig(const DeviceConfig& config);
     // Top-left corner at `p`, the resolution box with it.

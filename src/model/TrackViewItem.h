@@ -33,6 +33,15 @@ public:
         bool operator==(const UiParams&) const = default;
     };
 
+    // The parameters "Copy Atributes" took, one for the process, so that they paste into the
+    // layout of any filter. Main thread only.
+    struct OptionsMemo {
+        UiParams params;
+        bool empty = true;
+
+        static OptionsMemo& getInstance();
+    };
+
     explicit TrackViewItem(TrackGroupRef group);
     explicit TrackViewItem(const UiParams& params);
 

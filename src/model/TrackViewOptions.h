@@ -9,6 +9,7 @@
 #include "model/TrackViewItem.h"
 
 #include "fw/Color.h"
+#include "fw/Events.h"
 #include "fw/JsonTree.h"
 
 #include <atomic>
@@ -58,6 +59,32 @@ public:
     void centerItems();
     // Scales the two axes independently to fill `target`; an axis without extent stays.
     void scaleItems(vec2 target, bool activeOnly);
+
+    // --- the item menu (TrackViewMenu.cpp); every action works on the items of active groups ---
+    // Opens the menu of the right-clicked item, its marks set from that item; marks the event.
+    void showRightClickMenu(fw::MouseEvent& event, TrackViewItem& item);
+    void presetMenuChecks(const TrackViewItem& item);
+    void setModeActive(int mode);
+    void setReverseActive(bool value);
+    void setFlipActive(bool value);
+    void resetRotationActive();
+    // The selected group's item into the process-wide memo.
+    void copyParams();
+    // The memo's size, rotation, mode and flags; position and autosetup stay.
+    void pasteParams();
+    // Lines the active items up along x (axis 0) or y (1) in their present order, spread over
+    // their present extent (or packed 0.01 apart when they touch), the selected group's item
+    // keeping its place; all take its coordinate across the axis.
+    void arrangeItems(int axis);
+    void alignHorizontal() { arrangeItems(0); }
+    void alignVertical() { arrangeItems(1); }
+
+    bool checkDynamic = false;
+    bool checkStatic = false;
+    bool checkVertical = false;
+    bool checkImage = false;
+    bool checkFlip = false;
+    bool checkReverse = false;
 
     bool takeDirty() { return std::exchange(dirty, false); }
     bool takeSelectionChanged() { return std::exchange(selectionChanged, false); }

@@ -11,6 +11,9 @@
 #include "timeline/edit/ElementPlacement.h"
 #include "timeline/edit/ElementResizing.h"
 #include "timeline/edit/SelectionOrigin.h"
+#include "timeline/edit/TrackHandleEditing.h"
+#include "timeline/edit/TrackHandleMoving.h"
+#include "timeline/edit/TrackHandleSelection.h"
 #include "timeline/edit/TrackRightClicking.h"
 #include "ui/SimpleText.h"
 #include "ui/UiComponent.h"
@@ -63,6 +66,10 @@ void Composition::setup()
     // events. Managers not built yet keep their places in both orders.
     selectionOrigin = std::make_shared<SelectionOrigin>(trackList);
     auto rightClicking = std::make_shared<TrackRightClicking>(trackList);
+    auto handleEditing = std::make_shared<TrackHandleEditing>(trackList);
+    auto handleMoving = std::make_shared<TrackHandleMoving>(trackList);
+    auto handleSelection = std::make_shared<TrackHandleSelection>(trackList, handleMoving);
+    trackHandleMoving = handleMoving;
     auto placement = std::make_shared<ElementPlacement>(trackList);
     elementPlacement = placement;
     elementResizing = std::make_shared<ElementResizing>(trackList);
@@ -73,6 +80,9 @@ void Composition::setup()
     auto keyMoving = std::make_shared<ElementKeyMoving>(trackList, selectionOrigin);
 
     managers.push_back(rightClicking);
+    managers.push_back(handleEditing);
+    managers.push_back(handleMoving);
+    managers.push_back(handleSelection);
     managers.push_back(placement);
     managers.push_back(elementResizing);
     managers.push_back(areaSelection);

@@ -15,6 +15,7 @@
 #include "draw/ViewStack.h"
 #include "formats/ZpoiCompiler.h"
 #include "export/ZpoiGenerator.h"
+#include "model/TrackViewItem.h"
 #include "props/DeviceConfig.h"
 #include "props/PreviewSettings.h"
 #include "timeline/edit/SelectionTimer.h"
@@ -80,6 +81,7 @@ StartState capture()
     keep(s, projectUntitled);
     keep(s, projectSaved);
     keep(s, timelineZoom);
+    keep(s, TrackViewItem::OptionsMemo::getInstance());
     keep(s, visibleStartTime);
     keep(s, visibleEndTime);
     keep(s, lastSaveTime);

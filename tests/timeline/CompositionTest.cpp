@@ -8,6 +8,9 @@
 #include "timeline/edit/ElementMultiselect.h"
 #include "timeline/edit/ElementPlacement.h"
 #include "timeline/edit/ElementResizing.h"
+#include "timeline/edit/TrackHandleEditing.h"
+#include "timeline/edit/TrackHandleMoving.h"
+#include "timeline/edit/TrackHandleSelection.h"
 #include "timeline/edit/TrackRightClicking.h"
 #include "ui/SimpleText.h"
 
@@ -185,14 +188,17 @@ TEST_F(CompositionTest, theFitZoomFitsTheMusicAndTheShowEnd)
 TEST_F(CompositionTest, everyEventReachesEveryManagerInChainOrderAlsoWhenHandled)
 {
     const auto& chain = area->getManagers();
-    ASSERT_EQ(chain.size(), 7u);
+    ASSERT_EQ(chain.size(), 10u);
     EXPECT_NE(std::dynamic_pointer_cast<TrackRightClicking>(chain[0]), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<ElementPlacement>(chain[1]), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<ElementResizing>(chain[2]), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<ElementAreaSelection>(chain[3]), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<ElementMouseMoving>(chain[4]), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<ElementMultiselect>(chain[5]), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<ElementKeyMoving>(chain[6]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<TrackHandleEditing>(chain[1]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<TrackHandleMoving>(chain[2]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<TrackHandleSelection>(chain[3]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementPlacement>(chain[4]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementResizing>(chain[5]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementAreaSelection>(chain[6]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementMouseMoving>(chain[7]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementMultiselect>(chain[8]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementKeyMoving>(chain[9]), nullptr);
     addRecorders();
 
     auto mouse = [&](auto op) {
@@ -334,7 +340,7 @@ TEST_F(CompositionTest, aHandedOverElementFollowsTheMouseThroughTheChainAndLands
         addGroup(136, name);
     const auto tracks = trackList->getTracks();
     ASSERT_EQ(tracks.size(), 3u);
-    auto placement = std::dynamic_pointer_cast<ElementPlacement>(area->getManagers().at(1));
+    auto placement = std::dynamic_pointer_cast<ElementPlacement>(area->getManagers().at(4));
     ASSERT_NE(placement, nullptr);
 
     auto element = std::make_shared<RqSolidElement>();
