@@ -227,6 +227,10 @@ std::optional<RemoteSim::Reply> RemoteSim::propReply(const std::string& command)
     if (std::find(propVerbs.begin(), propVerbs.end(), verb) == propVerbs.end())
         return std::nullopt;
     Prop* prop = findProp(address);
+    // Transfers to an address no prop has get the plain answer, as before props took them.
+    const bool transfer = verb == "hswr" || verb == "loprc" || verb.rfind("lds", 0) == 0;
+    if (!prop && transfer)
+        return std::nullopt;
     if (!prop)
         return refused("Error 4");
     if (verb == "glist")
