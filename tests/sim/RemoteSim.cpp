@@ -1,6 +1,9 @@
 #include "sim/RemoteSim.h"
 
+#include "utils/Base64.h"
+
 #include <algorithm>
+#include <limits>
 
 namespace ks::sim {
 
@@ -75,11 +78,55 @@ std::string RemoteSim::text(const std::string& command, const Reply& reply)
     return out;
 }
 
+namespace {
+
+// Bytes of a "hswr <address>,O<offset>,<frame>" command with its line feed; the text's own size
+// when it is no raw block; max while the frame's head has not all arrived.
+size_t rawBlockLength(const std::string& text)
+{
+    if (text.rfind("hswr ", 0) != 0)
+        return text.size();
+    const size_t mark = text.find(',');
+    if (mark == std::string::npos || mark + 1 >= text.size() || text[mark + 1] != 'O')
+        return text.size();
+    const size_t comma = text.find(',', mark + 2);
+    if (comma == std::string::npos)
+        return text.size();
+    const size_t head = comma + 1;
+    if (text.size() < head + 3)
+        return std::numeric_limits<size_t>::max();
+    if (static_cast<uint8_t>(text[head]) != 0x7f)
+        return text.size();
+    const size_t length = (size_t(uint8_t(text[head + 1])) << 8) | uint8_t(text[head + 2]);
+    return head + 3 + length + 2 + 1;
+}
+
+bool isRawBlock(const std::string& text)
+{
+    const size_t comma = text.find(',');
+    return text.rfind("hswr ", 0) == 0 && comma != std::string::npos && comma + 1 < text.size() &&
+           text[comma + 1] == 'O';
+}
+
+} // namespace
+
 std::string RemoteSim::onLine(const std::string& line)
 {
-    std::string command = line;
-    while (!command.empty() && (command.back() == '\n' || command.back() == '\r'))
-        command.pop_back();
+    std::string command;
+    bool rawBlock = false;
+    if (!binaryPending_.empty() || isRawBlock(line)) {
+        rawBlock = true;
+        binaryPending_ += line;
+        const size_t need = rawBlockLength(binaryPending_);
+        if (binaryPending_.size() < need)
+            return {};
+        command = binaryPending_.substr(0, need - 1);
+        binaryPending_.clear();
+    } else {
+        command = line;
+        while (!command.empty() && (command.back() == '\n' || command.back() == '\r'))
+            command.pop_back();
+    }
     Reply reply;
     {
         std::lock_guard lock(mutex_);
@@ -94,6 +141,9 @@ std::string RemoteSim::onLine(const std::string& line)
             reply = *answer;
         }
     }
+    // A raw block is echoed up to its frame only.
+    if (rawBlock && !reply.echo)
+        reply.echo = command.substr(0, command.find(',', command.find(',') + 2));
     return text(command, reply);
 }
 
@@ -171,11 +221,16 @@ std::optional<RemoteSim::Reply> RemoteSim::propReply(const std::string& command)
     const size_t comma = args.find(',');
     const std::string address = args.substr(0, comma);
     const std::string rest = comma == std::string::npos ? std::string() : args.substr(comma + 1);
-    static const std::vector<std::string> propVerbs = {"glist", "gname", "gid",  "ginfo",
-                                                       "slist", "gsfcfg", "dcmd", "goff"};
+    static const std::vector<std::string> propVerbs = {"glist", "gname",    "gid",      "ginfo",     "slist",
+                                                       "gsfcfg", "dcmd",    "goff",     "hswr",      "ldson",
+                                                       "ldsoff", "ldsclear", "ldswrite", "ldsupdate", "loprc"};
     if (std::find(propVerbs.begin(), propVerbs.end(), verb) == propVerbs.end())
         return std::nullopt;
     Prop* prop = findProp(address);
+    // Transfers to an address no prop has get the plain answer, as before props took them.
+    const bool transfer = verb == "hswr" || verb == "loprc" || verb.rfind("lds", 0) == 0;
+    if (!prop && transfer)
+        return std::nullopt;
     if (!prop)
         return refused("Error 4");
     if (verb == "glist")
@@ -199,6 +254,10 @@ std::optional<RemoteSim::Reply> RemoteSim::propReply(const std::string& command)
     }
     if (verb == "dcmd")
         return deviceReply(*prop, rest);
+    if (verb == "hswr")
+        return hexWriteReply(*prop, rest);
+    if (verb.rfind("lds", 0) == 0)
+        return legacyReply(*prop, verb, rest);
     return okWith({});
 }
 
@@ -230,8 +289,173 @@ RemoteSim::Reply withFault(std::deque<RemoteSim::Fault>& faults, RemoteSim::Repl
 
 } // namespace
 
+namespace {
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The payload of a frame, or nothing when its head, length or sums do not match.
+std::optional<std::string> unframe(const std::string& frame)
+{
+    if (frame.size() < 5 || uint8_t(frame[0]) != 0x7f)
+        return std::nullopt;
+    const size_t length = (size_t(uint8_t(frame[1])) << 8) | uint8_t(frame[2]);
+    if (frame.size() != length + 5)
+        return std::nullopt;
+    uint8_t sum1 = 0, sum2 = 0;
+    for (size_t i = 3; i < 3 + length; ++i) {
+        sum1 = uint8_t(sum1 + uint8_t(frame[i]));
+        sum2 = uint8_t(sum2 + sum1);
+    }
+    if (uint8_t(frame[3 + length]) != sum2 || uint8_t(frame[4 + length]) != sum1)
+        return std::nullopt;
+    return frame.substr(3, length);
+}
+
+size_t contiguous(const std::vector<bool>& written)
+{
+    size_t n = 0;
+    while (n < written.size() && written[n])
+        ++n;
+    return n;
+}
+
+} // namespace
+
+RemoteSim::Reply RemoteSim::hexWriteReply(Prop& prop, const std::string& args)
+{
+    if (args == "s") {
+        const size_t size = prop.file.size();
+        return okWith({"HRQ>R:" + std::to_string(contiguous(prop.written)) +
+                       ";S:" + std::to_string(int(size) - prop.allocationShortBy)});
+    }
+    if (args == "h") {
+        prop.fileClosed = true;
+        if (prop.fileBank >= 1 && prop.fileBank <= 4 && contiguous(prop.written) == prop.file.size()) {
+            prop.bankLines.push_back(std::to_string(prop.fileBank) + ":" + prop.fileId + " " +
+                                     std::to_string(prop.file.size()) + " 0 [" + prop.fileName + "]");
+            prop.freeMemory -= int(prop.file.size());
+        }
+        return okWith({});
+    }
+    if (!args.empty() && (args[0] == 'o' || args[0] == 'O')) {
+        const size_t comma = args.find(',');
+        if (comma == std::string::npos)
+            return refused("Error 5");
+        const long offset = std::strtol(args.substr(1, comma - 1).c_str(), nullptr, 10);
+        const std::string payload = args.substr(comma + 1);
+        std::string bytes;
+        if (args[0] == 'O') {
+            auto unframed = unframe(payload);
+            if (!unframed) {
+                ++prop.badFrames;
+                return refused("Error 5");
+            }
+            bytes = *unframed;
+        } else {
+            if (payload.size() % 2 != 0)
+                return refused("Error 5");
+            for (size_t i = 0; i < payload.size(); i += 2) {
+                const int hi = hexDigit(payload[i]), lo = hexDigit(payload[i + 1]);
+                if (hi < 0 || lo < 0)
+                    return refused("Error 5");
+                bytes += char(hi * 16 + lo);
+            }
+        }
+        if (offset < 0 || size_t(offset) + bytes.size() > prop.file.size())
+            return refused("Error 6");
+        std::copy(bytes.begin(), bytes.end(), prop.file.begin() + offset);
+        std::fill(prop.written.begin() + offset, prop.written.begin() + offset + long(bytes.size()), true);
+        long next = offset + long(bytes.size());
+        if (prop.negativeRequests > 0) {
+            --prop.negativeRequests;
+            next = -1;
+        } else if (prop.repeatRequests > 0) {
+            --prop.repeatRequests;
+            next = offset;
+        }
+        return withFault(prop.dataFaults, okWith({"HRQ>R:" + std::to_string(next)}));
+    }
+    // The announcement: "<id>,<type>,[b<bank>,]<size>,<name>".
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+        const size_t comma = args.find(',', start);
+        if (comma == std::string::npos)
+            break;
+        parts.push_back(args.substr(start, comma - start));
+        start = comma + 1;
+    }
+    parts.push_back(args.substr(start));
+    if (parts.size() < 4)
+        return refused("Error 5");
+    prop.fileId = parts[0];
+    prop.fileType = parts[1];
+    size_t at = 2;
+    prop.fileBank = -1;
+    if (parts[2].rfind("b", 0) == 0) {
+        prop.fileBank = std::atoi(parts[2].c_str() + 1);
+        at = 3;
+    }
+    if (parts.size() < at + 1)
+        return refused("Error 5");
+    const long size = std::strtol(parts[at].c_str(), nullptr, 10);
+    prop.fileName.clear();
+    for (size_t i = at + 1; i < parts.size(); ++i)
+        prop.fileName += (i > at + 1 ? "," : "") + parts[i];
+    if (size <= 0 || size > prop.freeMemory + 1000000)
+        return refused("Error 7");
+    prop.file.assign(size_t(size), '\0');
+    prop.written.assign(size_t(size), false);
+    prop.fileClosed = false;
+    return okWith({});
+}
+
+RemoteSim::Reply RemoteSim::legacyReply(Prop& prop, const std::string& verb, const std::string& args)
+{
+    if (verb == "ldsclear") {
+        prop.legacyRecords.clear();
+    } else if (verb == "ldswrite") {
+        // "<bank>,<first record>,<Base64 of 12-byte records>"
+        const size_t first = args.find(',');
+        const size_t second = first == std::string::npos ? first : args.find(',', first + 1);
+        if (second == std::string::npos)
+            return refused("Error 5");
+        const size_t index = size_t(std::strtoul(args.substr(first + 1).c_str(), nullptr, 10));
+        const std::string text = args.substr(second + 1);
+        for (size_t i = 0; i + 16 <= text.size(); i += 16) {
+            const auto bytes = ks::utils::decodeBase64ToUint8(text.substr(i, 16));
+            const size_t at = index + i / 16;
+            if (prop.legacyRecords.size() <= at)
+                prop.legacyRecords.resize(at + 1);
+            prop.legacyRecords[at] = std::string(bytes.begin(), bytes.end());
+        }
+    } else if (verb == "ldsupdate") {
+        const std::string bank = args.substr(0, args.find(','));
+        prop.slistLines = {"SLT>I:" + bank + ";N:\"legacy\""};
+    }
+    return okWith({});
+}
+
 std::optional<RemoteSim::Reply> RemoteSim::deviceReply(Prop& prop, const std::string& cmd)
 {
+    if (cmd.rfind("fd ", 0) == 0) {
+        const std::string uid = cmd.substr(3);
+        for (auto it = prop.bankLines.begin(); it != prop.bankLines.end(); ++it) {
+            const size_t colon = it->find(':');
+            if (!uid.empty() && colon != std::string::npos && it->compare(colon + 1, uid.size() + 1, uid + " ") == 0) {
+                prop.bankLines.erase(it);
+                break;
+            }
+        }
+        return okWith({});
+    }
     if (cmd == "sd") {
         std::vector<std::string> lines;
         for (const auto& line : prop.bankLines)

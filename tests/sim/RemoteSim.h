@@ -76,6 +76,26 @@ public:
         std::deque<Fault> writeFaults;
         // A key the prop reports once a configuration was activated ("cu").
         std::pair<std::string, std::string> extraAfterApply;
+
+        // The file of the last "hswr" transfer as rebuilt from its blocks, and its announcement.
+        std::string file;
+        std::vector<bool> written;
+        std::string fileId;
+        std::string fileType;
+        std::string fileName;
+        int fileBank = -1;
+        bool fileClosed = false;
+        // Raw frames whose length or sums did not match, answered "CMD>Error 5".
+        int badFrames = 0;
+        // Faults for the next data answers, in order.
+        std::deque<Fault> dataFaults;
+        // The next data answers ask for the block just written again, or for offset -1.
+        int repeatRequests = 0;
+        int negativeRequests = 0;
+        // The check answer reports this much less than the announced size.
+        int allocationShortBy = 0;
+        // Records of the older upload ("ldswrite"), 12 bytes each.
+        std::vector<std::string> legacyRecords;
     };
 
     RemoteSim();
@@ -115,6 +135,8 @@ private:
     // The prop's answer to `command`; nothing when it is no prop command. `mutex_` held.
     std::optional<Reply> propReply(const std::string& command);
     std::optional<Reply> deviceReply(Prop& prop, const std::string& cmd);
+    Reply hexWriteReply(Prop& prop, const std::string& args);
+    Reply legacyReply(Prop& prop, const std::string& verb, const std::string& args);
     Prop* findProp(const std::string& address);
 
     mutable std::mutex mutex_;
@@ -124,6 +146,8 @@ private:
     std::vector<std::chrono::steady_clock::time_point> times_;
     std::vector<Prop> props_;
     std::string masterLine_;
+    // A raw "hswr" frame whose bytes held a line feed: the lines so far.
+    std::string binaryPending_;
     // Last: its thread calls into the members above and is joined first.
     PtyPeer peer_;
 };

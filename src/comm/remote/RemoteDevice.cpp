@@ -12,6 +12,7 @@ RemoteDevice::RemoteDevice(std::shared_ptr<AbstractSerial> serial, std::shared_p
     rqFirmware = std::make_shared<RqFirmware>(remoteKind);
     cmdQueue = std::make_shared<RemoteCmdQueue>(this->serial, this->firmwareConfig, rqFirmware);
     slaveList = std::make_shared<SlaveList>(this->firmwareConfig, cmdQueue);
+    uploader = std::make_shared<RemoteUploader>(cmdQueue, slaveList);
     running.exchange(true);
     serialWorker.start([this](std::stop_token stop) { serialLoop(std::move(stop)); });
 }

@@ -15,6 +15,7 @@
 #include "comm/remote/RemoteCmd.h"
 #include "comm/remote/RemoteCmdList.h"
 #include "comm/remote/RemoteCmdQueue.h"
+#include "comm/remote/RemoteUploader.h"
 #include "comm/remote/RqFirmware.h"
 #include "comm/remote/SlaveList.h"
 #include "utils/WorkerSet.h"
@@ -69,6 +70,8 @@ public:
     std::shared_ptr<RemoteCmdQueue> cmdQueue;
     // The radio props paired with the remote, from its group lists.
     std::shared_ptr<SlaveList> slaveList;
+    // Show transfers to the radio props.
+    std::shared_ptr<RemoteUploader> uploader;
     // "minfo" went unanswered.
     std::atomic<bool> notResponding{false};
     // The loop runs while set; stop() clears it.

@@ -105,6 +105,8 @@ void RemoteDevice::releaseLocks()
 {
     if (serial)
         serial->busy.exchange(false);
+    if (uploader)
+        uploader->uploading = false;
     cmdQueue->unlock();
 }
 

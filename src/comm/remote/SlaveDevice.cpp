@@ -319,6 +319,12 @@ DeviceMessage SlaveDevice::getLastMessage() const
     return lastMessage;
 }
 
+void SlaveDevice::setLastMessage(const std::string& text)
+{
+    std::lock_guard lock(*guard);
+    lastMessage = {text, false};
+}
+
 std::string SlaveDevice::takeLastMessage()
 {
     std::lock_guard lock(*guard);

@@ -109,6 +109,8 @@ public:
     std::string getNewName() const;
     bool isRenamePending() const;
     DeviceMessage getLastMessage() const;
+    // A new message for the user, not yet taken.
+    void setLastMessage(const std::string& text);
     // The message's text, marking it taken.
     std::string takeLastMessage();
     void clearLastMessageIfTaken();
