@@ -293,7 +293,10 @@ TEST_F(TimelineWindowTest, anUndoBringsTheMainElementIntoView)
 TEST_F(TimelineWindowTest, draggingAnEditPastTheRightEdgeScrollsAndTheReplayedEventKeepsItGoing)
 {
     auto group = addGroup();
-    auto placement = std::dynamic_pointer_cast<ElementPlacement>(window->getComposition()->getManagers()[1]);
+    std::shared_ptr<ElementPlacement> placement;
+    for (const auto& manager : window->getComposition()->getManagers())
+        if (auto p = std::dynamic_pointer_cast<ElementPlacement>(manager))
+            placement = p;
     ASSERT_TRUE(placement);
     placement->addElement(std::make_shared<RqSolidElement>(), {group->getTracks().front()}, false);
     const float y = group->getTracks().front()->getRect().getCenter().y;
