@@ -3,8 +3,10 @@
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/mem.h>
 }
 
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -46,6 +48,10 @@ const std::string& allowedDemuxers()
 
 int openMediaInput(AVFormatContext** context, const std::filesystem::path& path)
 {
+    // Demuxers allocate what a header claims (a WAV chunk can claim over a gigabyte): no single
+    // block of a music or video file this application reads comes near the cap.
+    static std::once_flag capped;
+    std::call_once(capped, [] { av_max_alloc(maxMediaAllocation); });
     AVDictionary* options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     av_dict_set(&options, "format_whitelist", allowedDemuxers().c_str(), 0);

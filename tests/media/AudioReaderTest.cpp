@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <fstream>
 #include <cmath>
 
 namespace ks {
@@ -178,6 +181,32 @@ TEST(AudioReader, aFailedLoadShowsOnlyTheRateAndLogsTheDetail)
     const fw::audio::BufferRef buffer = reader.loadBuffer(48000);
     ASSERT_TRUE(buffer);
     EXPECT_EQ(buffer->getNumFramesWritten(), 480000u);
+}
+
+TEST(AudioReader, aHeaderClaimingGigabytesIsNotAllocated)
+{
+    // A WAV file whose information chunk claims 1.28 GB, which the demuxer would allocate and
+    // clear before reading a byte of it.
+    const unsigned char bytes[] = {
+        'R', 'I', 'F', 'F', 0xd6, 0x01, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 0x10, 0, 0, 0, 0x01, 0, 0x01, 0,
+        0x40, 0x1f, 0, 0x26, 0x40, 0x1f, 0, 0, 0x01, 0, 0x08, 0, 'L', 'I', 'S', 'T', 0x1a, 'A', 'L', 'L', 'I', 'N',
+        'F', 'O', 'I', 'S', 'F', 'T', 0x0e, 0, 'A', 'L', 'L', 'a', 'v', 'f', '5', '9', '.', '2', '7', '.', '1', '0',
+        '0', 0, 'd', 'a', 't', 'a', 0x8d, 0x89, 0x84, 0x7e, 0x79, 0x77, 0x73, 0x70, 0x7f, 0x73};
+    test::TempDataDir dir;
+    const auto file = dir.root() / "claims.wav";
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    try {
+        AudioReader reader(file);
+        reader.loadBuffer(48000);
+    } catch (const fw::Exception&) {
+        // Refusing the file is as good as reading what little it holds.
+    }
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 512L * 1024) << "kilobytes";
 }
 
 TEST(AudioReader, errorCodesCarryFfmpegsDescription)

@@ -32,12 +32,18 @@ ElementMouseMoving::ElementMouseMoving(const std::shared_ptr<TrackList>& trackLi
     addKeyShortcut(KeyShortcut{MOD_CMD, 118, 0}, [this] { pasteElements(); });
 
     // The clipboard's pictures stay in the show's image buffer while they can still be pasted.
-    trackList->addElementSetFilter([this](std::set<int>) { return utils::collectImageIds(clipboard); });
-    trackList->addEditedElementsCallback([this] {
-        if (!isEnabled() || !copying)
+    // The track list can outlive this manager (a main window rebuilt over the same show): its
+    // hooks reach the manager only while it lives.
+    trackList->addElementSetFilter([weak = std::weak_ptr<ElementMouseMoving*>(alive)](std::set<int> ids) {
+        auto self = weak.lock();
+        return self ? utils::collectImageIds((*self)->clipboard) : ids;
+    });
+    trackList->addEditedElementsCallback([weak = std::weak_ptr<ElementMouseMoving*>(alive)] {
+        auto self = weak.lock();
+        if (!self || !(*self)->isEnabled() || !(*self)->copying)
             return;
         // The originals stay visible in place during a copy move.
-        for (const auto& [track, list] : originals)
+        for (const auto& [track, list] : (*self)->originals)
             for (const auto& e : list)
                 e->draw(track->getDeviceSegment(), track->getRect(), track->getOffsetX(), 1.0f);
     });
@@ -48,10 +54,11 @@ ElementMouseMoving::ElementMouseMoving(const std::shared_ptr<TrackList>& trackLi
 
 void ElementMouseMoving::addFilterMainElement()
 {
-    trackList->addMainElementFilter([this](AbstractElementRef element) {
-        if (!isEnabled())
+    trackList->addMainElementFilter([weak = std::weak_ptr<ElementMouseMoving*>(alive)](AbstractElementRef element) {
+        auto self = weak.lock();
+        if (!self || !(*self)->isEnabled())
             return element;
-        for (const auto& row : rows)
+        for (const auto& row : (*self)->rows)
             for (const auto& e : row.elements)
                 if (e->mainSelected)
                     return e;
@@ -61,12 +68,21 @@ void ElementMouseMoving::addFilterMainElement()
 
 void ElementMouseMoving::addFilterStartTime()
 {
-    trackList->addStartTimeFilter([this](int start) { return isEnabled() ? targetTime + blockStart - pressTime : start; });
+    trackList->addStartTimeFilter([weak = std::weak_ptr<ElementMouseMoving*>(alive)](int start) {
+        auto self = weak.lock();
+        if (!self || !(*self)->isEnabled())
+            return start;
+        const ElementMouseMoving& m = **self;
+        return m.targetTime + m.blockStart - m.pressTime;
+    });
 }
 
 void ElementMouseMoving::addFilterDuration()
 {
-    trackList->addDurationFilter([this](int duration) { return isEnabled() ? mainDuration : duration; });
+    trackList->addDurationFilter([weak = std::weak_ptr<ElementMouseMoving*>(alive)](int duration) {
+        auto self = weak.lock();
+        return self && (*self)->isEnabled() ? (*self)->mainDuration : duration;
+    });
 }
 
 float ElementMouseMoving::originX() const

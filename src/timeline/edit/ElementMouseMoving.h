@@ -105,6 +105,8 @@ private:
     bool endSnapped = false;
     EasedColor startLineColor{normalColor, normalColor};
     EasedColor endLineColor{normalColor, normalColor};
+    // Held weakly by the hooks on the track list.
+    std::shared_ptr<ElementMouseMoving*> alive = std::make_shared<ElementMouseMoving*>(this);
 };
 
 } // namespace ks
