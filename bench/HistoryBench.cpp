@@ -54,7 +54,7 @@ struct Show {
         picture.surface = std::make_shared<Surface>(1000, 200, false);
         list->imageBuffer.setRecords({picture});
         list->checkForChanges();
-        history.setup(list);
+        history.setup(list, nullptr);
     }
 
     void storeStep()

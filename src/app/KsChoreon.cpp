@@ -226,7 +226,7 @@ void KsChoreon::postSetup()
     cursor->setup([this] { showCursor(); }, [this] { hideCursor(); });
     keyboard.setup();
     registerVisualizations();
-    history->setup(trackList);
+    history->setup(trackList, mediaPlayback);
 
     MainMenu::Sources menuSources;
     menuSources.recentProjectDirs = &settings->recentProjectDirs;

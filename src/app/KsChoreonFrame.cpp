@@ -43,17 +43,18 @@ void KsChoreon::updateRunning()
     updateWindowTitle();
     timeControl.update();
     cursor->update();
+    // Media before the windows: Escape while music loads cancels the loading, not a dialog.
+    if (mediaPlayback)
+        mediaPlayback->update();
+    gui.update();
     if (history)
         history->update();
     if (projectTree)
         projectTree->update();
-    gui.update();
     if (deviceList)
         deviceList->updateDevices();
     if (updateChecker)
         updateChecker->update();
-    if (mediaPlayback)
-        mediaPlayback->update();
     dispatchActions();
 }
 

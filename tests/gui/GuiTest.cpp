@@ -197,7 +197,7 @@ TEST_F(GuiFixture, TheToolbarsZoomButtonZoomsTheTimelineWindowInTheNextFrame)
 TEST_F(GuiFixture, TheUndoHistoryWaitsOnTheTimelinesGestures)
 {
     history = std::make_shared<History>();
-    history->setup(trackList);
+    history->setup(trackList, nullptr);
     build();
     ASSERT_TRUE(history->gestureEngaged);
     EXPECT_FALSE(history->gestureEngaged());

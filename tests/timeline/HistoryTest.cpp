@@ -6,6 +6,7 @@
 #include "core/Actions.h"
 #include "core/Callbacks.h"
 #include "core/ViewState.h"
+#include "media/MediaPlayback.h"
 #include "timeline/history/History.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +29,9 @@ protected:
     {
         ShowFixture::SetUp();
         resetProjectGlobals();
+        media = std::make_shared<MediaPlayback>();
         history = std::make_shared<History>();
-        history->setup(list);
+        history->setup(list, media);
     }
 
     // One frame: the history's update, then the application's action dispatch.
@@ -77,6 +79,7 @@ protected:
         frame();
     }
 
+    std::shared_ptr<MediaPlayback> media;
     std::shared_ptr<History> history;
 };
 
@@ -282,6 +285,32 @@ TEST_F(HistoryTest, layoutEditsCountAsChangesAndSelectionStepsDoNot)
 
     undo();
     EXPECT_EQ(list->getTrackViewOptions(true).getItems()[0].params.position, vec2(0.0f, 0.0f));
+}
+
+TEST_F(HistoryTest, mediaOffsetEditsAreUndoneWithoutMarkingTheProjectUnsaved)
+{
+    openProject(10.0);
+    const int changed = history->changedSteps;
+
+    // The option panels store the offsets' edits through the store queue.
+    media->getAudioPlayer().offset = 3000;
+    media->getVideoPlayer().offset = -500;
+    onStoreHistoryStep.call();
+    EXPECT_EQ(history->getStep(history->currentStep).audioOffset, 3000);
+    EXPECT_EQ(history->getStep(history->currentStep).videoOffset, -500);
+    EXPECT_EQ(history->changedSteps, changed);
+    EXPECT_FALSE(titleUnsaved());
+
+    media->getAudioPlayer().offset = 4000;
+    onStoreHistoryStep.call();
+    undo();
+    EXPECT_EQ(media->getAudioPlayer().offset, 3000);
+    EXPECT_EQ(media->getVideoPlayer().offset, -500);
+    undo();
+    EXPECT_EQ(media->getAudioPlayer().offset, 0);
+    EXPECT_EQ(media->getVideoPlayer().offset, 0);
+    redo();
+    EXPECT_EQ(media->getAudioPlayer().offset, 3000);
 }
 
 } // namespace

@@ -280,7 +280,7 @@ TEST_F(TimelineWindowTest, anUndoBringsTheMainElementIntoView)
     track->addElement(element, true);
     element->selected = element->mainSelected = true;
     frames();
-    history->setup(trackList);
+    history->setup(trackList, nullptr);
     ASSERT_LT(visibleEndTime, 400000);
     ASSERT_TRUE(trackList->getMainElement());
 

@@ -3,6 +3,7 @@
 #include "core/ActionIds.h"
 #include "core/Actions.h"
 #include "core/Callbacks.h"
+#include "media/MediaPlayback.h"
 #include "model/TrackList.h"
 
 #include "fw/Log.h"
@@ -25,10 +26,11 @@ History::History() : steps(maxSteps), self(std::make_shared<History*>(this))
     });
 }
 
-void History::setup(std::shared_ptr<TrackList> list)
+void History::setup(std::shared_ptr<TrackList> list, std::shared_ptr<MediaPlayback> media)
 {
     KS_LOG_I("history setup ");
     trackList = std::move(list);
+    mediaPlayback = std::move(media);
     capture(steps[static_cast<size_t>(currentStep)]);
 }
 
@@ -174,6 +176,8 @@ void History::capture(HistoryStep& step)
             step.activeFilter = static_cast<int>(i);
     }
     step.uiParams = trackList->getTrackViewOptions(true).getUiParams();
+    step.audioOffset = mediaPlayback ? mediaPlayback->getAudioPlayer().offset : 0;
+    step.videoOffset = mediaPlayback ? mediaPlayback->getVideoPlayer().offset : 0;
 }
 
 bool History::layoutChanged(const HistoryStep& step, const HistoryStep& before) const
@@ -226,6 +230,11 @@ void History::restore()
             trackList->setActiveFilter(filter);
     }
 
+    if (mediaPlayback) {
+        // The players move their sound to the new offset in their next update.
+        mediaPlayback->getAudioPlayer().offset = step.audioOffset;
+        mediaPlayback->getVideoPlayer().offset = step.videoOffset;
+    }
     showStartTime = step.showStartTime;
     showEndTime = step.showEndTime;
     currentTime = step.currentTime;

@@ -17,14 +17,15 @@
 
 namespace ks {
 
+class MediaPlayback;
 class TrackList;
 
 class History {
 public:
     History();
 
-    // Captures the show into slot 0, the base step.
-    void setup(std::shared_ptr<TrackList> trackList);
+    // Captures the show into slot 0, the base step. Without media playback the offsets stay 0.
+    void setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<MediaPlayback> mediaPlayback);
     void update();
     // Asks for a step when the change check sees a change (action 30, mouse and key releases).
     void requestStoreIfChanged();
@@ -58,6 +59,7 @@ private:
     bool layoutChanged(const HistoryStep& step, const HistoryStep& before) const;
 
     std::shared_ptr<TrackList> trackList;
+    std::shared_ptr<MediaPlayback> mediaPlayback;
     std::vector<HistoryStep> steps;
     // A step forced through onStoreHistoryStep, not through the change check.
     bool forcedStore = false;

@@ -44,6 +44,9 @@ struct HistoryStep {
     std::vector<HistoryFilter> filters;
     int activeFilter = -1;
     std::vector<TrackViewItem::UiParams> uiParams;
+    // Show times (ms) at which the music and the video start; not the files themselves.
+    int audioOffset = 0;
+    int videoOffset = 0;
 };
 
 } // namespace ks
