@@ -4,9 +4,13 @@
 #include "core/ViewState.h"
 #include "model/TrackList.h"
 #include "timeline/TimeRuler.h"
+#include "timeline/edit/ElementAreaSelection.h"
+#include "timeline/edit/ElementKeyMoving.h"
 #include "timeline/edit/ElementMouseMoving.h"
+#include "timeline/edit/ElementMultiselect.h"
 #include "timeline/edit/ElementPlacement.h"
 #include "timeline/edit/ElementResizing.h"
+#include "timeline/edit/SelectionOrigin.h"
 #include "timeline/edit/TrackHandleEditing.h"
 #include "timeline/edit/TrackHandleMoving.h"
 #include "timeline/edit/TrackHandleSelection.h"
@@ -60,6 +64,7 @@ void Composition::setup()
 {
     // Built in the order their track-list hooks must run; chained in the order they must see
     // events. Managers not built yet keep their places in both orders.
+    selectionOrigin = std::make_shared<SelectionOrigin>(trackList);
     auto rightClicking = std::make_shared<TrackRightClicking>(trackList);
     auto handleEditing = std::make_shared<TrackHandleEditing>(trackList);
     auto handleMoving = std::make_shared<TrackHandleMoving>(trackList);
@@ -68,7 +73,11 @@ void Composition::setup()
     auto placement = std::make_shared<ElementPlacement>(trackList);
     elementPlacement = placement;
     elementResizing = std::make_shared<ElementResizing>(trackList);
+    auto areaSelection = std::make_shared<ElementAreaSelection>(trackList);
+    elementAreaSelection = areaSelection;
     elementMouseMoving = std::make_shared<ElementMouseMoving>(trackList);
+    auto multiselect = std::make_shared<ElementMultiselect>(trackList, selectionOrigin);
+    auto keyMoving = std::make_shared<ElementKeyMoving>(trackList, selectionOrigin);
 
     managers.push_back(rightClicking);
     managers.push_back(handleEditing);
@@ -76,7 +85,10 @@ void Composition::setup()
     managers.push_back(handleSelection);
     managers.push_back(placement);
     managers.push_back(elementResizing);
+    managers.push_back(areaSelection);
     managers.push_back(elementMouseMoving);
+    managers.push_back(multiselect);
+    managers.push_back(keyMoving);
 }
 
 // --- per frame -----------------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 
 namespace ks {
 
+class SelectionOrigin;
 class SimpleText;
 class TimeRuler;
 class TrackList;
@@ -72,6 +73,8 @@ public:
     const std::shared_ptr<SimpleText>& getEmptyText() const { return emptyText; }
     // The chain in forwarding order.
     std::vector<TrackEventManagerRef>& getManagers() { return managers; }
+    // The anchor of range selections, shared by the click and arrow-key selection.
+    const std::shared_ptr<SelectionOrigin>& getSelectionOrigin() const { return selectionOrigin; }
     vec2 getLastDragPos() const { return lastDragPos; }
     int getKeptShowEnd() const { return keptShowEnd; }
 
@@ -91,6 +94,7 @@ private:
     int lastShowStart = 0;
     // The show end the width follows: while the end is dragged, only a later one is taken.
     int keptShowEnd = 0;
+    std::shared_ptr<SelectionOrigin> selectionOrigin;
     std::vector<TrackEventManagerRef> managers;
     // Members of the chain the drag queries ask; empty until their managers exist.
     TrackEventManagerRef trackHandleMoving;

@@ -2,7 +2,10 @@
 // under the mouse.
 #include "timeline/CompositionFixture.h"
 
+#include "timeline/edit/ElementAreaSelection.h"
+#include "timeline/edit/ElementKeyMoving.h"
 #include "timeline/edit/ElementMouseMoving.h"
+#include "timeline/edit/ElementMultiselect.h"
 #include "timeline/edit/ElementPlacement.h"
 #include "timeline/edit/ElementResizing.h"
 #include "timeline/edit/TrackHandleEditing.h"
@@ -185,14 +188,17 @@ TEST_F(CompositionTest, theFitZoomFitsTheMusicAndTheShowEnd)
 TEST_F(CompositionTest, everyEventReachesEveryManagerInChainOrderAlsoWhenHandled)
 {
     const auto& chain = area->getManagers();
-    ASSERT_EQ(chain.size(), 7u);
+    ASSERT_EQ(chain.size(), 10u);
     EXPECT_NE(std::dynamic_pointer_cast<TrackRightClicking>(chain[0]), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<TrackHandleEditing>(chain[1]), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<TrackHandleMoving>(chain[2]), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<TrackHandleSelection>(chain[3]), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<ElementPlacement>(chain[4]), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<ElementResizing>(chain[5]), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<ElementMouseMoving>(chain[6]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementAreaSelection>(chain[6]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementMouseMoving>(chain[7]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementMultiselect>(chain[8]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementKeyMoving>(chain[9]), nullptr);
     addRecorders();
 
     auto mouse = [&](auto op) {

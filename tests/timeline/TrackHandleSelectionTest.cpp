@@ -47,10 +47,11 @@ TEST_F(TrackHandleSelectionTest, shiftSelectsFromTheAnchorSetByTheFirstClick)
     EXPECT_EQ(flagged(&TrackGroup::isActive), "AB");
     EXPECT_EQ(flagged(&TrackGroup::isSelected), "A");
 
-    // A click on a track moves only the anchor.
+    // A click on a track's empty space moves the anchor there; the element selection, later in
+    // the chain, selects that group as it does for every click on empty space.
     click(onTrack(3));
     EXPECT_EQ(selection().getAnchorIndex(), 3);
-    EXPECT_EQ(flagged(&TrackGroup::isActive), "AB");
+    EXPECT_EQ(flagged(&TrackGroup::isActive), "D");
     click(onHandle(2), fw::mods::Shift);
     EXPECT_EQ(flagged(&TrackGroup::isActive), "CD");
 

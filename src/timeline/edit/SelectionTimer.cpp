@@ -20,7 +20,6 @@ std::shared_ptr<SelectionTimer> SelectionTimer::get()
 void SelectionTimer::clickedOnElement(const std::vector<std::shared_ptr<TrackGroup>>& groups)
 {
     auto t = get();
-    t->running = true;
     int first = INT_MAX;
     int last = 0;
     for (const auto& group : groups) {
@@ -32,9 +31,17 @@ void SelectionTimer::clickedOnElement(const std::vector<std::shared_ptr<TrackGro
                 last = std::max(last, static_cast<int>(element->endTime));
             }
     }
+    // Nothing selected: no empty range is looped.
+    if (first > last) {
+        t->running = false;
+        return;
+    }
+    t->running = true;
     t->start = first;
     t->end = last;
     t->counter = 0;
+    // The new loop counts from now, not from whenever the timer last advanced.
+    t->lastTime = appElapsedSeconds();
     KS_LOG_I("Start: " << t->start << " End: " << t->end);
 }
 

@@ -14,7 +14,8 @@ class SelectionTimer {
 public:
     static std::shared_ptr<SelectionTimer> get();
 
-    // The range of the selected elements of the active groups; starts the loop from 0.
+    // The range of the selected elements of the active groups; starts the loop from 0 now.
+    // Without a selected element the loop stops.
     static void clickedOnElement(const std::vector<std::shared_ptr<TrackGroup>>& groups);
     static void clickedOnElementInGroup(std::shared_ptr<TrackGroup> group);
     // Advances the counter while active, running and the show is stopped; playback stops the loop.
