@@ -201,7 +201,7 @@ TEST_F(ElementKeyMovingTest, cmdHeldOverThreeRightsCommitsOnlyOnItsReleaseWithOn
     solid(track(1), 3500, 4000);
     makeMain(main);
     History history;
-    history.setup(trackList);
+    history.setup(trackList, nullptr);
     history.gestureEngaged = [this] { return area->isGestureEngaged(); };
     auto releaseStep = [&] {
         history.requestStoreIfChanged();
