@@ -42,6 +42,9 @@ public:
     void update() override;
     void resize() override;
     void draw() override;
+    // In default mode only what is drawn takes clicks.
+    void mouseDown(fw::MouseEvent& event) override;
+    void mouseDoubleClick(fw::MouseEvent& event) override;
 
     // Enabling of "Scale:", "Repeats:" and the repeats lock for the shown element.
     void updateSizingControls(const std::shared_ptr<ImgElement>& element);

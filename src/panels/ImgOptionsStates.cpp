@@ -213,6 +213,22 @@ void ImgOptions::draw()
         c->draw();
 }
 
+void ImgOptions::mouseDown(fw::MouseEvent& event)
+{
+    if (!active)
+        return;
+    for (const auto& c : mIsDefault ? defaultModeComponents : components)
+        c->mouseDown(event);
+}
+
+void ImgOptions::mouseDoubleClick(fw::MouseEvent& event)
+{
+    if (!active)
+        return;
+    for (const auto& c : mIsDefault ? defaultModeComponents : components)
+        c->mouseDoubleClick(event);
+}
+
 void ImgOptions::resize()
 {
     for (const auto& c : components)

@@ -91,6 +91,17 @@ TEST_F(ImgOptionsTest, aFreshPanelEditsTheDefaultImage)
     EXPECT_TRUE(panel->repeatsField->format.showDisabledText);
     EXPECT_EQ(panel->repeatsField->format.disabledText, "");
 
+    // The sections not drawn in default mode take no clicks either.
+    const auto& transformations = panel->accordions[1];
+    const vec2 header = transformations->headerRect.getCenter();
+    auto press = test::leftPressAt(static_cast<int>(header.x), static_cast<int>(header.y));
+    panel->mouseDown(press);
+    EXPECT_FALSE(transformations->open);
+    auto pressAgain = test::leftPressAt(static_cast<int>(header.x), static_cast<int>(header.y));
+    panel->Content::mouseDown(pressAgain); // what every component would have got
+    EXPECT_TRUE(transformations->open);
+    transformations->setOpen(0, true);
+
     settle();
     panel->scale = 2.5;
     panel->update();
