@@ -103,12 +103,13 @@ def keep_original_size():
 
 
 def edit_warp():
-    """A bent grid line with two handles: shape the warp on the preview."""
+    """A bent grid line with handles at its ends and top: shape the warp on the preview."""
     c = Canvas(N, N)
-    c.stroke(arc(20.0, 38.0, 24.0, 1.15 * math.pi, 1.85 * math.pi, 20), 2.6, WHITE)
-    c.stroke(arc(20.0, 44.0, 16.0, 1.2 * math.pi, 1.8 * math.pi, 16), 2.0, WHITE)
-    for x, y in ((6.0, 22.0), (34.0, 22.0)):
-        c.fill([(x - 4.0, y - 4.0), (x + 4.0, y - 4.0), (x + 4.0, y + 4.0), (x - 4.0, y + 4.0)], WHITE)
+    c.stroke(arc(20.0, 34.0, 16.0, 1.15 * math.pi, 1.85 * math.pi, 20), 2.6, WHITE)
+    c.stroke(arc(20.0, 40.0, 11.0, 1.2 * math.pi, 1.8 * math.pi, 16), 2.0, WHITE)
+    ends = [(20.0 + 16.0 * math.cos(a * math.pi), 34.0 + 16.0 * math.sin(a * math.pi)) for a in (1.15, 1.5, 1.85)]
+    for x, y in ends:
+        c.fill([(x - 3.5, y - 3.5), (x + 3.5, y - 3.5), (x + 3.5, y + 3.5), (x - 3.5, y + 3.5)], WHITE)
     return c
 
 
