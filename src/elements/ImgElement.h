@@ -59,6 +59,8 @@ public:
     void loadStabilizeSettings(const fw::JsonTree& json);
     void writeStabilizeSettings(fw::JsonTree& json) const;
     bool hasFboRef() const;
+    // Marks the texture dirty (unless a template) and raises settingsChanged.
+    void markChanged();
 
     // ---- base interface ----
     std::shared_ptr<AbstractElement> clone() const override;
@@ -148,8 +150,6 @@ private:
     // Finds the picture in the store; a missing id takes the placeholder and keeps the id.
     void bindSource();
     void copyFields(const ImgElement& other);
-    // Marks the texture dirty (unless a template) and raises settingsChanged.
-    void markChanged();
     double usedFraction() const;
     // The repeat count used as a divisor: a count of 0 or less acts as 1.
     double usableRepeat() const;

@@ -6,6 +6,7 @@
 #include "core/Callbacks.h"
 #include "draw/UiTextures.h"
 #include "elements/CrossfadeElement.h"
+#include "elements/ImgElement.h"
 #include "elements/RqDotsElement.h"
 #include "elements/RqFlashElement.h"
 #include "elements/RqGradientElement.h"
@@ -42,6 +43,7 @@ public:
             e.ratio = s.ratio;
             e.period = s.period;
         });
+        keep(ImgElement::getDefault(), [](auto& e, auto& s) { e = s; });
         keep(RqRainbowElement::getDefault(), [](auto& e, auto& s) { e.colorStart = s.colorStart; e.period = s.period; });
         for (int type = 0; type < 3; ++type)
             keep(CrossfadeElement::getDefault(type), [](auto& e, auto& s) {
