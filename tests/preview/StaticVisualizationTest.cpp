@@ -1,5 +1,6 @@
 #include "MonitorFixture.h"
 
+#include "elements/RqSolidElement.h"
 #include "preview/StaticVisualization.h"
 #include "props/DeviceSegment.h"
 #include "timeline/edit/SelectionTimer.h"
@@ -203,7 +204,9 @@ TEST_F(StaticVisualizationDrawTest, redSolidLightsOnlyTheBoxForEveryKind)
     const Rectf box(12, 8, 52, 56);
     for (const Kind& k : kinds) {
         SCOPED_TRACE(k.name);
-        auto g = addGroup(k.name, k.type, {picture(0, 1000, test::plainTexture({255, 0, 0, 255}))});
+        auto solid = std::make_shared<RqSolidElement>(Color(1, 0, 0));
+        solid->setTimes(0, 1000);
+        auto g = addGroup(k.name, k.type, {solid});
         StaticVisualization v(false);
         const std::vector<vec4> pixels = drawn(v, g, box);
         int red = 0;
