@@ -4,9 +4,14 @@
 #include "core/ViewState.h"
 #include "model/TrackList.h"
 #include "timeline/TimeRuler.h"
+#include "timeline/edit/ElementDragCrossfade.h"
+#include "timeline/edit/ElementFromLib.h"
+#include "timeline/edit/ElementModifCorners.h"
 #include "timeline/edit/ElementMouseMoving.h"
 #include "timeline/edit/ElementPlacement.h"
 #include "timeline/edit/ElementResizing.h"
+#include "timeline/edit/ElementVerticalResizing.h"
+#include "timeline/edit/SnappingManager.h"
 #include "timeline/edit/TrackHandleEditing.h"
 #include "timeline/edit/TrackHandleMoving.h"
 #include "timeline/edit/TrackHandleSelection.h"
@@ -67,15 +72,29 @@ void Composition::setup()
     trackHandleMoving = handleMoving;
     auto placement = std::make_shared<ElementPlacement>(trackList);
     elementPlacement = placement;
-    elementResizing = std::make_shared<ElementResizing>(trackList);
-    elementMouseMoving = std::make_shared<ElementMouseMoving>(trackList);
+    auto fromLib = std::make_shared<ElementFromLib>(trackList, placement);
+    auto corners = std::make_shared<ElementModifCorners>(trackList, placement);
+    auto crossfade = std::make_shared<ElementDragCrossfade>(trackList, placement);
+    auto resizing = std::make_shared<ElementResizing>(trackList);
+    elementResizing = resizing;
+    auto verticalResizing = std::make_shared<ElementVerticalResizing>(trackList);
+    elementVerticalResizing = verticalResizing;
+    auto moving = std::make_shared<ElementMouseMoving>(trackList);
+    elementMouseMoving = moving;
+    auto snapping =
+        std::make_shared<SnappingManager>(trackList, moving, verticalResizing, fromLib, placement, resizing, timeRuler);
 
     managers.push_back(rightClicking);
     managers.push_back(handleEditing);
     managers.push_back(handleMoving);
     managers.push_back(handleSelection);
+    managers.push_back(snapping);
     managers.push_back(placement);
+    managers.push_back(corners);
+    managers.push_back(crossfade);
+    managers.push_back(fromLib);
     managers.push_back(elementResizing);
+    managers.push_back(elementVerticalResizing);
     managers.push_back(elementMouseMoving);
 }
 
