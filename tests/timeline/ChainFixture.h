@@ -5,12 +5,27 @@
 
 #include "core/Callbacks.h"
 #include "core/CursorState.h"
+#include "elements/RqSolidElement.h"
+#include "library/Thumbnail.h"
 #include "model/TrackHandle.h"
 
 #include <string>
 #include <vector>
 
 namespace ks::test {
+
+// A library tile that makes a red solid, or nothing.
+class SolidTile : public Thumbnail {
+public:
+    explicit SolidTile(bool makes_ = true) : Thumbnail("Solid", nullptr, 2), makes(makes_) {}
+    void draw() override {}
+    void drawDragged() override {}
+    std::shared_ptr<AbstractElement> createElement(ImageBuffer*) override
+    {
+        return makes ? std::make_shared<RqSolidElement>(Color(1.0f, 0.0f, 0.0f)) : nullptr;
+    }
+    bool makes;
+};
 
 class ChainFixture : public CompositionFixture {
 protected:
@@ -102,6 +117,13 @@ protected:
         for (const auto& e : track(i)->getElements())
             result.emplace_back(e->startTime, e->endTime);
         return result;
+    }
+    void clearTracks()
+    {
+        for (const auto& t : trackList->getTracks()) {
+            t->selectAll();
+            t->deleteSelectedElements();
+        }
     }
     TrackRef track(size_t i) { return trackList->getTracks().at(i); }
     float top(size_t i) { return track(i)->getRect().y1; }

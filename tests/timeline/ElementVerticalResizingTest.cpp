@@ -33,11 +33,6 @@ protected:
         ASSERT_NE(resizing, nullptr);
     }
 
-    void clearTracks()
-    {
-        for (const auto& t : trackList->getTracks())
-            t->elements.clear();
-    }
     // Hovers and presses the bottom border of track t at the time.
     fw::MouseEvent grabBottom(size_t t, int time, unsigned mods = 0)
     {
