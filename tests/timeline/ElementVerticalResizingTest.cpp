@@ -84,10 +84,18 @@ TEST_F(ElementVerticalResizingTest, aTrackGetsItsCopyOnceTheMouseHasPassedItsBot
     EXPECT_EQ(resizing->getCopies().at(1).second.size(), 1u);
     EXPECT_EQ(resizing->getCopies().at(2).second.size(), 1u);
     EXPECT_TRUE(resizing->getCopies().at(3).second.empty());
+    // The track under the mouse shows only the ghost, down to the mouse, drawn inside the track
+    // list's draw.
+    const ivec2 probe(static_cast<int>(xOf(20000)), static_cast<int>(middle(3)) - 5);
+    area->draw();
+    area->drawOverlay();
+    const auto ghost = render().getPixel(probe);
     // Back into the stack leaves nothing behind.
     drag(vec2(xOf(20000), middle(0)));
     drag(vec2(xOf(20000), bottom(1) + 3.0f));
     release(vec2(xOf(20000), bottom(1) + 3.0f));
+    area->draw();
+    EXPECT_NE(render().getPixel(probe), ghost);
 
     EXPECT_FALSE(resizing->isEnabled());
     EXPECT_EQ(cursorType, -1);
