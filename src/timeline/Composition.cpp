@@ -5,12 +5,17 @@
 #include "model/TrackList.h"
 #include "timeline/TimeRuler.h"
 #include "timeline/edit/ElementAreaSelection.h"
+#include "timeline/edit/ElementDragCrossfade.h"
+#include "timeline/edit/ElementFromLib.h"
 #include "timeline/edit/ElementKeyMoving.h"
+#include "timeline/edit/ElementModifCorners.h"
 #include "timeline/edit/ElementMouseMoving.h"
 #include "timeline/edit/ElementMultiselect.h"
 #include "timeline/edit/ElementPlacement.h"
 #include "timeline/edit/ElementResizing.h"
+#include "timeline/edit/ElementVerticalResizing.h"
 #include "timeline/edit/SelectionOrigin.h"
+#include "timeline/edit/SnappingManager.h"
 #include "timeline/edit/TrackHandleEditing.h"
 #include "timeline/edit/TrackHandleMoving.h"
 #include "timeline/edit/TrackHandleSelection.h"
@@ -72,19 +77,33 @@ void Composition::setup()
     trackHandleMoving = handleMoving;
     auto placement = std::make_shared<ElementPlacement>(trackList);
     elementPlacement = placement;
-    elementResizing = std::make_shared<ElementResizing>(trackList);
+    auto fromLib = std::make_shared<ElementFromLib>(trackList, placement);
+    auto corners = std::make_shared<ElementModifCorners>(trackList, placement);
+    auto crossfade = std::make_shared<ElementDragCrossfade>(trackList, placement);
+    auto resizing = std::make_shared<ElementResizing>(trackList);
+    elementResizing = resizing;
+    auto verticalResizing = std::make_shared<ElementVerticalResizing>(trackList);
+    elementVerticalResizing = verticalResizing;
     auto areaSelection = std::make_shared<ElementAreaSelection>(trackList);
     elementAreaSelection = areaSelection;
-    elementMouseMoving = std::make_shared<ElementMouseMoving>(trackList);
+    auto moving = std::make_shared<ElementMouseMoving>(trackList);
+    elementMouseMoving = moving;
     auto multiselect = std::make_shared<ElementMultiselect>(trackList, selectionOrigin);
     auto keyMoving = std::make_shared<ElementKeyMoving>(trackList, selectionOrigin);
+    auto snapping =
+        std::make_shared<SnappingManager>(trackList, moving, verticalResizing, fromLib, placement, resizing, timeRuler);
 
     managers.push_back(rightClicking);
     managers.push_back(handleEditing);
     managers.push_back(handleMoving);
     managers.push_back(handleSelection);
+    managers.push_back(snapping);
     managers.push_back(placement);
+    managers.push_back(corners);
+    managers.push_back(crossfade);
+    managers.push_back(fromLib);
     managers.push_back(elementResizing);
+    managers.push_back(elementVerticalResizing);
     managers.push_back(areaSelection);
     managers.push_back(elementMouseMoving);
     managers.push_back(multiselect);

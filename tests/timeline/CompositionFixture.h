@@ -78,6 +78,16 @@ protected:
         return put(track, std::make_shared<RqSolidElement>(), start, end);
     }
 
+    // The chain's manager of that kind, wherever the chain puts it; null without one.
+    template <typename T>
+    std::shared_ptr<T> findManager()
+    {
+        for (const auto& m : area->getManagers())
+            if (auto found = std::dynamic_pointer_cast<T>(m))
+                return found;
+        return nullptr;
+    }
+
     // Window x of a show time.
     float xOf(int32_t time) const { return content.x1 + utils::timeToPixels(time); }
 

@@ -3,11 +3,16 @@
 #include "timeline/CompositionFixture.h"
 
 #include "timeline/edit/ElementAreaSelection.h"
+#include "timeline/edit/ElementDragCrossfade.h"
+#include "timeline/edit/ElementFromLib.h"
 #include "timeline/edit/ElementKeyMoving.h"
+#include "timeline/edit/ElementModifCorners.h"
 #include "timeline/edit/ElementMouseMoving.h"
 #include "timeline/edit/ElementMultiselect.h"
 #include "timeline/edit/ElementPlacement.h"
 #include "timeline/edit/ElementResizing.h"
+#include "timeline/edit/ElementVerticalResizing.h"
+#include "timeline/edit/SnappingManager.h"
 #include "timeline/edit/TrackHandleEditing.h"
 #include "timeline/edit/TrackHandleMoving.h"
 #include "timeline/edit/TrackHandleSelection.h"
@@ -188,17 +193,22 @@ TEST_F(CompositionTest, theFitZoomFitsTheMusicAndTheShowEnd)
 TEST_F(CompositionTest, everyEventReachesEveryManagerInChainOrderAlsoWhenHandled)
 {
     const auto& chain = area->getManagers();
-    ASSERT_EQ(chain.size(), 10u);
+    ASSERT_EQ(chain.size(), 15u);
     EXPECT_NE(std::dynamic_pointer_cast<TrackRightClicking>(chain[0]), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<TrackHandleEditing>(chain[1]), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<TrackHandleMoving>(chain[2]), nullptr);
     EXPECT_NE(std::dynamic_pointer_cast<TrackHandleSelection>(chain[3]), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<ElementPlacement>(chain[4]), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<ElementResizing>(chain[5]), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<ElementAreaSelection>(chain[6]), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<ElementMouseMoving>(chain[7]), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<ElementMultiselect>(chain[8]), nullptr);
-    EXPECT_NE(std::dynamic_pointer_cast<ElementKeyMoving>(chain[9]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<SnappingManager>(chain[4]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementPlacement>(chain[5]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementModifCorners>(chain[6]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementDragCrossfade>(chain[7]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementFromLib>(chain[8]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementResizing>(chain[9]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementVerticalResizing>(chain[10]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementAreaSelection>(chain[11]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementMouseMoving>(chain[12]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementMultiselect>(chain[13]), nullptr);
+    EXPECT_NE(std::dynamic_pointer_cast<ElementKeyMoving>(chain[14]), nullptr);
     addRecorders();
 
     auto mouse = [&](auto op) {
@@ -340,7 +350,7 @@ TEST_F(CompositionTest, aHandedOverElementFollowsTheMouseThroughTheChainAndLands
         addGroup(136, name);
     const auto tracks = trackList->getTracks();
     ASSERT_EQ(tracks.size(), 3u);
-    auto placement = std::dynamic_pointer_cast<ElementPlacement>(area->getManagers().at(4));
+    auto placement = findManager<ElementPlacement>();
     ASSERT_NE(placement, nullptr);
 
     auto element = std::make_shared<RqSolidElement>();
