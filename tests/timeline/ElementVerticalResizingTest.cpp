@@ -206,7 +206,7 @@ TEST_F(ElementVerticalResizingTest, escapeLeavesNoCopyAndPutsTheSelectionBack)
 TEST_F(ElementVerticalResizingTest, aPressStoresItsSelectionAtOnceAndShiftStoresNothingBeforeTheRelease)
 {
     History history;
-    history.setup(trackList);
+    history.setup(trackList, nullptr);
     history.gestureEngaged = [this] { return area->isGestureEngaged(); };
     // What the application does after a key or button release, then one frame.
     auto afterRelease = [&] {
