@@ -101,8 +101,13 @@ void RemoteDevice::stopLivePlayer()
 
 void RemoteDevice::stopAndPing(const std::string& address)
 {
-    if (rqFirmware->firmwareDate <= hexWriteDate - 1)
-        cmdQueue->addNoReply("lstop " + address);
+    if (rqFirmware->firmwareDate <= hexWriteDate - 1) {
+        // Protected: the exclusive ping right behind it must not drop it.
+        RemoteCmd stopLive("lstop " + address);
+        stopLive.noReply = true;
+        stopLive.setProtected(true);
+        cmdQueue->addRecord(stopLive);
+    }
     cmdQueue->addExclusive("gping " + address);
 }
 
