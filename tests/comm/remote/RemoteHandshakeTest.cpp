@@ -256,3 +256,68 @@ TEST(RemoteHandshake, remoteDroppedOrDestroyedMidCommandLeavesNoThread)
     }
     EXPECT_TRUE(waitFor([&] { return threadCount() == before; }, 5s)) << threadCount() << " vs " << before;
 }
+
+TEST(RemoteHandshake, frameUpdatePingsAndRenamesOnePropPerFrame)
+{
+    RemoteSim::State state;
+    state.mode = "G";
+    RemoteDeviceRig rig(state);
+    for (const std::string id : {"1", "2"}) {
+        RemoteSim::Prop prop;
+        prop.address = id == "1" ? "2" : "4";
+        prop.listLine = "GRP>R:s;DA:2" + id + ";LA:" + id + ";FL:IG---+";
+        prop.name = "Prop " + id;
+        rig.sim.addProp(prop);
+    }
+    ASSERT_TRUE(rig.handshake());
+    EXPECT_TRUE(rig.remote->takeUpdateFlag());
+    rig.remote->update();
+    EXPECT_TRUE(rig.remote->takeUpdateFlag()) << "the status changed to ready";
+    rig.remote->update();
+    EXPECT_FALSE(rig.remote->takeUpdateFlag());
+    rig.sim.clearCommands();
+
+    // Mode "G" with nothing selected pings the empty mask; the request is cleared.
+    rig.remote->pingRequested = true;
+    rig.remote->update();
+    EXPECT_FALSE(rig.remote->pingRequested);
+    ASSERT_TRUE(rig.waitSent(1));
+    EXPECT_EQ(rig.sent().front(), "gping 0");
+    ASSERT_TRUE(rig.settle());
+
+    auto props = rig.remote->slaveList->getSlaves(false);
+    ASSERT_EQ(props.size(), 2u);
+    props[0]->setNewName("North");
+    props[1]->setNewName("South");
+    rig.remote->update();
+    EXPECT_FALSE(props[0]->isRenamePending());
+    EXPECT_TRUE(props[1]->isRenamePending());
+    // A busy port holds the rename back.
+    rig.serial->busy = true;
+    rig.remote->update();
+    EXPECT_TRUE(props[1]->isRenamePending());
+    rig.serial->busy = false;
+    rig.remote->update();
+    EXPECT_FALSE(props[1]->isRenamePending());
+}
+
+TEST(RemoteHandshake, firmwareAgeByKindAndSecondChip)
+{
+    RemoteDeviceRig rig(stateWith([](RemoteSim::State& s) {
+        s.hardware = "radu-1";
+        s.buildDate = "01/01/2018 10:00";
+    }));
+    auto& library = *rig.remote->firmwareConfig;
+    EXPECT_EQ(rig.remote->getLatestFirmwareVersion(), std::make_pair(-1, -1));
+    ASSERT_TRUE(rig.handshake());
+    library.remoteProNordicFirmware = {20210803, 20220101};
+    EXPECT_EQ(rig.remote->getLatestFirmwareVersion(), std::make_pair(20210803, 20220101));
+    EXPECT_FALSE(rig.remote->isMainFirmwareOld());
+    // The main chip is current, the second one older than the library's.
+    EXPECT_TRUE(rig.remote->isSecondChipFirmwareOld());
+    EXPECT_TRUE(rig.remote->isFirmwareOutOfDate());
+    const int stable = library.remoteProCypressFirmware.stable;
+    EXPECT_EQ(rig.remote->getLatestProChipFirmware(), std::make_pair(stable, stable));
+    rig.remote->rqFirmware->secondChipDate = -1;
+    EXPECT_FALSE(rig.remote->isFirmwareOutOfDate());
+}
