@@ -2,9 +2,14 @@
 
 #include "comm/AbstractSerial.h"
 #include "comm/FirmwareConfig.h"
+#include "comm/PairingHandle.h"
+#include "comm/remote/MasterHandle.h"
+#include "comm/remote/RemoteDevice.h"
+#include "comm/remote/SlaveHandle.h"
 #include "comm/rq2/Rq2Device.h"
 #include "comm/zpoi/ZpoiDevice.h"
 #include "core/AppClock.h"
+#include "core/SettingsValues.h"
 #include "fw/Log.h"
 #include "fw/Serial.h"
 #include "utils/SafeGet.h"
@@ -149,6 +154,93 @@ std::vector<std::shared_ptr<Rq2Device>> DeviceList::getSelectedRq2Devices()
     return out;
 }
 
+std::vector<std::shared_ptr<RemoteDevice>> DeviceList::getRemoteDevices()
+{
+    std::vector<std::shared_ptr<RemoteDevice>> out;
+    for (const auto& device : devicesOfKind(SerialDeviceKind::Remote))
+        if (auto remote = std::dynamic_pointer_cast<RemoteDevice>(device))
+            out.push_back(remote);
+    return out;
+}
+
+std::shared_ptr<RemoteDevice> DeviceList::getFirstNewTypeRemote()
+{
+    for (const auto& remote : getRemoteDevices())
+        if (remote->getRemoteKind() != RemoteType::Classic)
+            return remote;
+    return nullptr;
+}
+
+bool DeviceList::hasNewTypeRemote()
+{
+    return getFirstNewTypeRemote() != nullptr;
+}
+
+bool DeviceList::hasClassicRemote()
+{
+    for (const auto& remote : getRemoteDevices())
+        if (remote->getRemoteKind() == RemoteType::Classic)
+            return true;
+    return false;
+}
+
+std::shared_ptr<RemoteDevice> DeviceList::getFirstRemotePro()
+{
+    for (const auto& remote : getRemoteDevices())
+        if (remote->getRemoteKind() == RemoteType::Pro)
+            return remote;
+    return nullptr;
+}
+
+std::shared_ptr<RemoteDevice> DeviceList::getActiveNonProRemote()
+{
+    for (const auto& remote : getRemoteDevices()) {
+        if (remote->getRemoteKind() == RemoteType::Pro)
+            continue;
+        if ((remote->isInitialized() && !remote->notResponding) || remote->firmwareState->inBootMode)
+            return remote;
+    }
+    return nullptr;
+}
+
+std::shared_ptr<RemoteDevice> DeviceList::getUpdatingRemote()
+{
+    for (const auto& remote : getRemoteDevices())
+        if (remote->isUpdatingFw()) {
+            KS_LOG_I("Has updating Remote");
+            return remote;
+        }
+    KS_LOG_I("Updating remote not found");
+    return nullptr;
+}
+
+bool DeviceList::isRemoteUploading()
+{
+    for (const auto& remote : getRemoteDevices())
+        if (remote->uploader->uploading)
+            return true;
+    return false;
+}
+
+std::shared_ptr<RemoteDevice> DeviceList::findRemoteOfSlave(const std::shared_ptr<SlaveDevice>& prop)
+{
+    if (!prop)
+        return nullptr;
+    for (const auto& remote : getRemoteDevices())
+        for (const auto& own : remote->slaveList->getSlaves(true))
+            if (own == prop)
+                return remote;
+    return nullptr;
+}
+
+bool DeviceList::hasRemoteFilter()
+{
+    for (const auto& remote : getRemoteDevices())
+        if (remote->serviceFilterSelected)
+            return true;
+    return false;
+}
+
 std::shared_ptr<ZpoiDevice> DeviceList::getUpdatingZpoi()
 {
     for (const auto& zpoi : getZpoiDevices())
@@ -188,6 +280,9 @@ void DeviceList::eraseBankOnSelected(int bank)
         zpoi->eraseBank(bank);
     for (const auto& rq2 : getSelectedRq2Devices())
         rq2->eraseBank(bank);
+    if (bank >= 0)
+        for (const auto& remote : getRemoteDevices())
+            remote->uploader->eraseBank(static_cast<unsigned>(bank));
 }
 
 std::vector<DeviceHandleRef> DeviceList::getDeviceHandles()
@@ -201,6 +296,9 @@ std::vector<DeviceHandleRef> DeviceList::getDeviceHandles()
         for (const auto& device : devicesOfKind(SerialDeviceKind::Rq2))
             if (auto handle = makers.rq2Handle(device))
                 handles.push_back(handle);
+    for (const auto& remote : getRemoteDevices())
+        for (const auto& prop : remote->slaveList->getGroupSlaves(connectedDevicesOnly))
+            handles.push_back(std::make_shared<SlaveHandle>(remote, prop));
     return handles;
 }
 
@@ -234,28 +332,55 @@ std::vector<DeviceHandleRef> DeviceList::getServiceHandles()
 {
     auto rq2Devices = devicesOfKind(SerialDeviceKind::Rq2);
     auto zpoiDevices = devicesOfKind(SerialDeviceKind::Zpoi);
+    auto remotes = getRemoteDevices();
+    const bool usbOnly = usbFilter;
+    const bool remoteFiltered = hasRemoteFilter();
+    const bool unfiltered = !usbOnly && !remoteFiltered;
     // Without a filter the USB block is set off from the remotes' blocks below it.
-    const bool markGroups = !usbFilter && !devicesOfKind(SerialDeviceKind::Remote).empty();
+    const bool markGroups = unfiltered && !devicesOfKind(SerialDeviceKind::Remote).empty();
 
     std::vector<DeviceHandleRef> handles;
-    DeviceHandleRef last;
-    if (makers.rq2Handle)
-        for (const auto& device : rq2Devices)
-            if (auto handle = makers.rq2Handle(device)) {
-                handles.push_back(handle);
-                last = handle;
-            }
-    if (last && markGroups && zpoiDevices.empty())
-        last->groupEnd = true;
-    last = nullptr;
-    if (makers.zpoiHandle)
-        for (const auto& device : zpoiDevices)
-            if (auto handle = makers.zpoiHandle(device)) {
-                handles.push_back(handle);
-                last = handle;
-            }
-    if (last && markGroups)
-        last->groupEnd = true;
+    if (usbOnly || !remoteFiltered) {
+        DeviceHandleRef last;
+        if (makers.rq2Handle)
+            for (const auto& device : rq2Devices)
+                if (auto handle = makers.rq2Handle(device)) {
+                    handles.push_back(handle);
+                    last = handle;
+                }
+        if (last && markGroups && zpoiDevices.empty())
+            last->groupEnd = true;
+        last = nullptr;
+        if (makers.zpoiHandle)
+            for (const auto& device : zpoiDevices)
+                if (auto handle = makers.zpoiHandle(device)) {
+                    handles.push_back(handle);
+                    last = handle;
+                }
+        if (last && markGroups)
+            last->groupEnd = true;
+    }
+    if (usbOnly && !remoteFiltered)
+        return handles;
+    for (size_t i = 0; i < remotes.size(); ++i) {
+        const auto& remote = remotes[i];
+        if (!remote->serviceFilterSelected && (usbOnly || remoteFiltered))
+            continue;
+        const int number = static_cast<int>(i) + 1;
+        DeviceHandleRef last = std::make_shared<MasterHandle>(remote, number);
+        handles.push_back(last);
+        for (const auto& prop : remote->slaveList->getSlaves(connectedDevicesOnly)) {
+            last = std::make_shared<SlaveHandle>(remote, prop);
+            handles.push_back(last);
+        }
+        const size_t pairing = remote->getGroupSlaveAddresses().size();
+        for (size_t entry = 1; entry <= pairing; ++entry) {
+            last = std::make_shared<PairingHandle>("Device " + std::to_string(entry));
+            handles.push_back(last);
+        }
+        if (unfiltered && i + 1 < remotes.size())
+            last->groupEnd = true;
+    }
     return handles;
 }
 
@@ -280,6 +405,10 @@ bool DeviceList::isAnyFirmwareOutOfDate()
     for (const auto& device : getDevices())
         if (device->isFirmwareOutOfDate())
             return true;
+    for (const auto& remote : getRemoteDevices())
+        for (const auto& prop : remote->slaveList->getSlaves(false))
+            if (prop->isFirmwareOld())
+                return true;
     return false;
 }
 
@@ -287,25 +416,32 @@ void DeviceList::unmarkAll()
 {
     for (const auto& device : getDevices())
         device->marked = false;
+    for (const auto& remote : getRemoteDevices())
+        for (const auto& prop : remote->slaveList->getSlaves(false))
+            prop->marked = false;
 }
 
 void DeviceList::clearRemoteFlags()
 {
+    for (const auto& remote : getRemoteDevices())
+        remote->serviceFilterSelected = false;
     usbFilter = false;
 }
 
 size_t DeviceList::getUploadDeviceCount()
 {
-    std::lock_guard lock(devicesMutex);
-    return std::count_if(devices.begin(), devices.end(), [](const SerialDeviceRef& d) {
-        return d->kind == SerialDeviceKind::Zpoi || d->kind == SerialDeviceKind::Rq2;
-    });
+    size_t count = devicesOfKind(SerialDeviceKind::Zpoi).size() + devicesOfKind(SerialDeviceKind::Rq2).size();
+    for (const auto& remote : getRemoteDevices())
+        count += remote->slaveList->getGroupSlaves(connectedDevicesOnly).size();
+    return count;
 }
 
 size_t DeviceList::getServiceEntryCount()
 {
-    std::lock_guard lock(devicesMutex);
-    return devices.size();
+    size_t count = getDevices().size();
+    for (const auto& remote : getRemoteDevices())
+        count += remote->slaveList->getSlaves(connectedDevicesOnly).size() + remote->getGroupSlaveAddresses().size();
+    return count;
 }
 
 std::string DeviceList::getSerialLog()

@@ -23,6 +23,8 @@ namespace ks {
 
 class AbstractSerial;
 class FirmwareConfig;
+class RemoteDevice;
+class SlaveDevice;
 
 // Some connected device can start shows on command; read by the timeline toolbar every frame.
 extern std::atomic<bool> canRunShowOnDevices;
@@ -59,6 +61,22 @@ public:
     std::vector<std::shared_ptr<ZpoiDevice>> getSelectedZpoiDevices();
     // The RQ2 devices, in the order they were found.
     std::vector<std::shared_ptr<Rq2Device>> getRq2Devices();
+    // The remote controllers, in the order they were found.
+    std::vector<std::shared_ptr<RemoteDevice>> getRemoteDevices();
+    // The first remote that is not a first-generation one; null when none.
+    std::shared_ptr<RemoteDevice> getFirstNewTypeRemote();
+    bool hasNewTypeRemote();
+    bool hasClassicRemote();
+    std::shared_ptr<RemoteDevice> getFirstRemotePro();
+    // The first remote other than a Zuvevu Ziv that answers, or sits in its boot loader.
+    std::shared_ptr<RemoteDevice> getActiveNonProRemote();
+    std::shared_ptr<RemoteDevice> getUpdatingRemote();
+    // Some remote's uploader has a transfer in progress.
+    bool isRemoteUploading();
+    // The remote whose props include `prop`; null when none.
+    std::shared_ptr<RemoteDevice> findRemoteOfSlave(const std::shared_ptr<SlaveDevice>& prop);
+    // Some remote is chosen by the service list's filter.
+    bool hasRemoteFilter();
     std::vector<std::shared_ptr<Rq2Device>> getSelectedRq2Devices();
     // The first pixel prop whose firmware update waits for its boot-loader port; null when none.
     std::shared_ptr<ZpoiDevice> getUpdatingZpoi();
@@ -67,12 +85,13 @@ public:
     std::shared_ptr<ZpoiDevice> getZpoiForUpdate();
     // Selects only the pixel prop at `index` (modulo their number) and flashes its LEDs.
     void selectZpoi(uint32_t index);
-    // Erases the bank (0-based) on every selected pixel prop and RQ2 device.
+    // Erases the bank (0-based) on every selected pixel prop and RQ2 device, and on the radio
+    // props of every remote.
     void eraseBankOnSelected(int bank);
     // The frame loop's poll of every device, in list order, under the list's mutex.
     void updateDevices();
 
-    // Handles for the upload dialog: pixel props, then RQ2 devices.
+    // Handles for the upload dialog: pixel props, RQ2 devices, then every remote's radio props.
     std::vector<DeviceHandleRef> getDeviceHandles();
     std::vector<DeviceHandleRef> getSelectedHandles();
     // Selected and neither waiting nor busy.
@@ -86,7 +105,7 @@ public:
     bool isAnyFirmwareOutOfDate();
     void unmarkAll();
     void clearRemoteFlags();
-    // Pixel props and RQ2 devices the upload dialog lists.
+    // Pixel props, RQ2 devices and radio props the upload dialog lists.
     size_t getUploadDeviceCount();
     // Entries of the service list.
     size_t getServiceEntryCount();

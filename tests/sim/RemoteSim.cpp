@@ -3,6 +3,7 @@
 #include "utils/Base64.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 namespace ks::sim {
@@ -137,6 +138,8 @@ std::string RemoteSim::onLine(const std::string& line)
             once->second.pop_front();
         } else if (auto standing = standing_.find(command); standing != standing_.end()) {
             reply = standing->second;
+        } else if (auto own = remoteReply(command)) {
+            reply = *own;
         } else if (auto answer = propReply(command)) {
             reply = *answer;
         }
@@ -175,6 +178,60 @@ void RemoteSim::setMasterLine(const std::string& line)
 {
     std::lock_guard lock(mutex_);
     masterLine_ = line;
+}
+
+void RemoteSim::setState(const State& state)
+{
+    std::lock_guard lock(mutex_);
+    state_ = state;
+}
+
+void RemoteSim::editState(const std::function<void(State&)>& edit)
+{
+    std::lock_guard lock(mutex_);
+    if (state_)
+        edit(*state_);
+}
+
+std::optional<RemoteSim::State> RemoteSim::state() const
+{
+    std::lock_guard lock(mutex_);
+    return state_;
+}
+
+std::optional<RemoteSim::Reply> RemoteSim::remoteReply(const std::string& command)
+{
+    if (!state_)
+        return std::nullopt;
+    State& s = *state_;
+    Reply reply;
+    if (command == "minfo") {
+        reply.lines = {"INF>HW:" + s.hardware + ";DT:" + s.date + ";NS:" + std::to_string(s.groupSize) +
+                       ";M:" + s.mode + ";SB:" + s.mask + ";ST:" + s.state + ";VC:" + s.voltage +
+                       ";RF:" + std::to_string(s.frequency)};
+        return reply;
+    }
+    if (command == "pinfo") {
+        reply.lines = {"INF>BDT:" + s.buildDate + ";VF:" + s.verified};
+        return reply;
+    }
+    if (command == "pvfw") {
+        s.verified = "1";
+        return reply;
+    }
+    if (command.rfind("mset rfreq,", 0) == 0) {
+        s.frequency = std::atoi(command.c_str() + 11);
+        return reply;
+    }
+    if (command.rfind("gadd ", 0) == 0) {
+        s.state = "pair";
+        return reply;
+    }
+    if (command == "gstop" || command == "ufwoff") {
+        s.state = "idle";
+        return reply;
+    }
+    return std::nullopt;
 }
 
 RemoteSim::Prop* RemoteSim::findProp(const std::string& address)

@@ -98,6 +98,23 @@ public:
         std::vector<std::string> legacyRecords;
     };
 
+    // The remote's own state, as "minfo" and "pinfo" report it. Unset, those commands get the
+    // plain answer like any command without a script.
+    struct State {
+        std::string hardware = "KSM-1";
+        std::string date = "20210803120000";
+        int groupSize = 0;
+        std::string mode = "P";
+        std::string mask = "0";
+        // "idle", "pair", "show", "upfw"; "gadd" makes it "pair", "gstop" and "ufwoff" "idle".
+        std::string state = "idle";
+        std::string voltage = "4.0";
+        int frequency = 2421;
+        // The Zuvevu Ziv's second chip: "BDT" and "VF" of "pinfo"; "pvfw" sets "VF" to 1.
+        std::string buildDate = "14/08/2018 10:00";
+        std::string verified = "1";
+    };
+
     RemoteSim();
     RemoteSim(const RemoteSim&) = delete;
     RemoteSim& operator=(const RemoteSim&) = delete;
@@ -126,6 +143,9 @@ public:
     std::optional<Prop> prop(const std::string& address) const;
     // The remote's own line, first in the group list; empty for none.
     void setMasterLine(const std::string& line);
+    void setState(const State& state);
+    void editState(const std::function<void(State&)>& edit);
+    std::optional<State> state() const;
 
     // The bytes a reply to `command` is made of.
     static std::string text(const std::string& command, const Reply& reply);
@@ -134,6 +154,8 @@ private:
     std::string onLine(const std::string& line);
     // The prop's answer to `command`; nothing when it is no prop command. `mutex_` held.
     std::optional<Reply> propReply(const std::string& command);
+    // The answer of the remote's own commands while a state is set. `mutex_` held.
+    std::optional<Reply> remoteReply(const std::string& command);
     std::optional<Reply> deviceReply(Prop& prop, const std::string& cmd);
     Reply hexWriteReply(Prop& prop, const std::string& args);
     Reply legacyReply(Prop& prop, const std::string& verb, const std::string& args);
@@ -146,6 +168,7 @@ private:
     std::vector<std::chrono::steady_clock::time_point> times_;
     std::vector<Prop> props_;
     std::string masterLine_;
+    std::optional<State> state_;
     // A raw "hswr" frame whose bytes held a line feed: the lines so far.
     std::string binaryPending_;
     // Last: its thread calls into the members above and is joined first.

@@ -5,11 +5,16 @@
 // calls the record's callbacks on that thread.
 //
 // Threads: any thread adds to `cmdQueue`; the serial thread alone writes and reads the port and
-// runs every reply callback. The device list's polling thread creates the remote and calls stop()
-// after a drop; the destructor stops too. stop() empties the queue, ends the loop's pauses and
-// reads at once (an idle wait within 10 ms) and joins the thread; the record being processed then
-// reaches only a `callbackAlways` callback, as a no-response. The thread is the one worker of
-// `serialWorker`.
+// runs every reply callback. The device list's polling thread creates the remote, calls
+// initialize() and stop() after a drop; the destructor stops too. stop() empties the queue, ends
+// the loop's pauses and reads at once (an idle wait within 10 ms) and joins the thread; the
+// record being processed then reaches only a `callbackAlways` callback, as a no-response. The
+// thread is the one worker of `serialWorker`.
+//
+// The state the serial thread reads from the remote's replies (texts, mode, radio address,
+// channels, collected addresses, `initialised`) is kept under `stateMutex` and read through the
+// getters, so the main thread never sees half of a reply applied. The port is swapped under the
+// same lock, and the serial loop takes its port from there for each record.
 #include "comm/RemoteType.h"
 #include "comm/SerialDevice.h"
 #include "comm/remote/RemoteCmd.h"
@@ -23,14 +28,27 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ks {
+
+// The remote's own firmware procedure as the firmware engine drives it: the upload percent, the
+// boot loader and the wait for the boot loader's port.
+struct RemoteFirmwareState {
+    // Percent of the remote's own firmware upload; -1 when none runs.
+    std::atomic<int> fwProgress{-1};
+    // The remote runs its boot loader.
+    std::atomic<bool> inBootMode{false};
+    // The remote restarts into its boot loader: kept while its port is missing.
+    std::atomic<bool> waitingForBootPort{false};
+};
 
 class RemoteDevice : public SerialDevice {
 public:
@@ -40,11 +58,96 @@ public:
     ~RemoteDevice() override;
 
     // SerialDevice
-    // The port name at construction, kept when the port closes.
+    // The port name at construction, kept when the port closes or is swapped.
     std::string getName() override;
+    bool isInitialized() override;
+    // Queues "minfo" unless the port is closed or busy, the queue is paused, or one waits.
+    void initialize() override;
+    bool takeChangedFlag() override;
+    // Ping request, one rename, status, upload watchdog. Main thread.
+    void update() override;
+    void playShow() override;
+    void stopShow() override;
+    bool isUpdatingFw() override;
+    bool isWaitingForPort() override;
+    bool isFirmwareOutOfDate() override;
     // Clears the queue, stops the loop and joins it. Never from the serial thread's callbacks
     // (the thread is then left to end by itself).
     void stop() override;
+
+    // Handshake: reply handlers, on the serial thread.
+    void loadMinfo(const RemoteCmdList& reply);
+    void loadPinfo(const RemoteCmdList& reply);
+    void loadGlist(const RemoteCmdList& reply);
+    void loadHexId(const RemoteCmdList& reply);
+    // The props' information requests, chosen by the firmware date and the mode letter.
+    void loadSlavesInfo();
+    // "radu-" makes a Zuvevu Ziv, "KSC-" a new remote; anything else keeps the kind.
+    static void detectRemoteKind(RqFirmware& firmware, const std::string& hardwareText);
+    // "dd/mm/yyyy ..." into the second-chip date; any other form changes nothing.
+    static void parseBuildDate(RqFirmware& firmware, const std::string& text);
+    // The date of a "DT" value; -1 for a form that tells none.
+    static int parseFirmwareDate(const std::string& text);
+
+    // Queries.
+    std::string getRemoteStatusText();
+    std::string getDisplayName(int number) const;
+    std::string getListName() const;
+    float getBatteryLevel() const;
+    std::pair<int, int> getLatestFirmwareVersion() const;
+    std::pair<int, int> getLatestProChipFirmware() const;
+    bool isMainFirmwareOld() const;
+    bool isSecondChipFirmwareOld() const;
+    RemoteType getRemoteKind() const { return rqFirmware->remoteKind; }
+
+    // Reads under `stateMutex`.
+    std::string getHardwareText() const;
+    std::string getStateText() const;
+    std::string getHexId() const;
+    uint32_t getGroupSize() const;
+    uint32_t getGroupMask() const;
+    float getBatteryVoltage() const;
+    int getCurrentFrequency() const;
+    int getPreviousFrequency() const;
+    // "DA" values of the "GRP" lines of radio props read while `listenGroup` is set, in order:
+    // the props being paired.
+    std::vector<std::string> getGroupSlaveAddresses() const;
+    void clearGroupSlaveAddresses();
+    // The current port; the serial loop's for each record.
+    std::shared_ptr<AbstractSerial> getSerial() const;
+
+    // User commands; they only queue.
+    void sendLivePlay(int bank, int power);
+    void sendLiveProgram(int power);
+    void sendRemotePlayerProgram(const std::string& args);
+    void sendRemotePlayerRandom(const std::string& args);
+    void sendRemotePlayerColor(const std::string& args);
+    void sendBrightness(int value);
+    void muteGroup();
+    void stopLivePlayer();
+    void stopAndPing(const std::string& address);
+    void pingAll();
+    void pingMarkedSlave();
+    void groupOff();
+    void groupOffAll();
+    void groupAdd(bool newGroup);
+    void groupStop();
+    void groupRemove(const std::string& address);
+    void formatSlaveMemory(const std::shared_ptr<SlaveDevice>& prop);
+    void resetAndTurnOff();
+    // "0" for the whole group, or the group's mask on a mode "G" remote.
+    std::string groupText() const;
+
+    // Radio channel, firmware-mode exit, boot port, direct command.
+    void changeFrequency();
+    // Queues one round that takes the remote out of its firmware-update mode; the pauses travel
+    // with the records, so the caller is never held. Nothing while a round is pending.
+    void checkStatusTurnOfUpfw();
+    void reconnectBootPort(std::shared_ptr<AbstractSerial> port);
+    bool isReconnectPort(const std::string& name);
+    // One command line from outside; its reply lines go to onDirectCommandReply. A text with a
+    // control character is refused: it could carry further commands.
+    void sendDirectCommand(const std::string& text);
 
     // The thread body: records in order until stopped. This and the three below run on the serial
     // thread only: nothing else may write to or read from the port while the loop runs.
@@ -58,24 +161,39 @@ public:
     // `text` and a line feed.
     void writeCommand(const std::string& text);
 
-    // "DA" values of the "GRP" lines of radio props read while `listenGroup` is set, in order.
-    std::vector<std::string> getGroupSlaveAddresses() const;
-    void clearGroupSlaveAddresses();
     std::thread::id getSerialThreadId() const { return serialThreadId; }
 
     std::shared_ptr<RqFirmware> rqFirmware;
-    // While set, the reader collects radio-prop addresses from "GRP" lines.
+    // A prop was selected in the device list: the next update pings the selection.
+    std::atomic<bool> pingRequested{false};
+    // Group-add mode: the reader collects radio-prop addresses from "GRP" lines, and "glist" does
+    // not follow "minfo" or "pinfo".
     std::atomic<bool> listenGroup{false};
-    std::string portName;
-    std::shared_ptr<RemoteCmdQueue> cmdQueue;
-    // The radio props paired with the remote, from its group lists.
-    std::shared_ptr<SlaveList> slaveList;
+    // Channel chosen in the service dialog: -1 "Auto", -2 "Custom" (customFrequency), else MHz.
+    std::atomic<int> selectedFrequency{-1};
+    std::atomic<int> customFrequency{2400};
+    // The channels the service dialog offers.
+    const std::vector<int> frequencies{2405, 2421, 2427, 2443, 2449, 2453, 2471, 2479, 2490};
+    std::function<void(RemoteCmdList)> callbackLoadGlist;
+    std::function<void()> setNotResponding;
     // Show transfers to the radio props.
     std::shared_ptr<RemoteUploader> uploader;
+    // The remote's own firmware procedure.
+    std::shared_ptr<RemoteFirmwareState> firmwareState;
+    std::string portName;
+    // The radio props paired with the remote, from its group lists.
+    std::shared_ptr<SlaveList> slaveList;
+    // Chosen by the service dialog's remote filter; main thread.
+    std::atomic<bool> serviceFilterSelected{false};
+    std::shared_ptr<RemoteCmdQueue> cmdQueue;
     // "minfo" went unanswered.
     std::atomic<bool> notResponding{false};
     // The loop runs while set; stop() clears it.
     std::atomic<bool> running{false};
+    // Set by the handles' pause: initialize() does nothing meanwhile.
+    std::atomic<bool> queuePaused{false};
+    // Set by the remote's handle in the service list; names the remote.
+    std::atomic<int> deviceNumber{0};
 
     static constexpr int64_t passPauseMs = 10;
     static constexpr int64_t idlePauseMs = 10;
@@ -86,6 +204,14 @@ public:
     static constexpr std::chrono::milliseconds maxPassTime{1000};
     // Bytes of an unusable reply shown in the log.
     static constexpr size_t excerptBytes = 80;
+    // The first answered "minfo" after a silence waits this long before anything else is sent.
+    static constexpr int64_t wakePauseMs = 2000;
+    // The pauses of a firmware-mode exit round.
+    static constexpr int64_t bootResetPauseMs = 1000;
+    static constexpr int64_t upfwPauseMs = 500;
+    // A round whose records were dropped (locked queue, exclusive add) no longer counts as
+    // pending after this long.
+    static constexpr std::chrono::milliseconds upfwRoundLimit{10000};
 
 private:
     // One record from write to lock release.
@@ -96,10 +222,27 @@ private:
     void collectGroupAddress(const std::string& line);
     // Waits `ms`; false at once when the remote stops.
     bool pauseMs(int64_t ms);
-    bool portHasBytes();
+    bool portHasBytes(AbstractSerial* port);
+    void onFrequencySet(const RemoteCmdList& reply);
+    void onFrequencyChecked(const RemoteCmdList& reply);
+    // The prop the list's selection points at for a ping; empty when none.
+    std::string pingAddress();
 
-    mutable std::mutex groupMutex;
+    mutable std::mutex stateMutex;
+    std::string hardwareText;
+    uint32_t groupSize = 0;
+    uint32_t groupMask = 0;
+    std::string stateText;
+    float batteryVoltage = 0;
+    std::string hexId;
     std::vector<std::string> groupSlaveAddresses;
+    int currentFrequency = -1;
+    int previousFrequency = -1;
+    bool initialised = false;
+    std::string lastStatusText;
+    // A firmware-mode exit round is queued and its last record not yet answered.
+    std::atomic<bool> upfwRoundPending{false};
+    std::atomic<int64_t> upfwRoundStartMs{0};
 
     // The serial thread's stop token; read on that thread only.
     std::stop_token loopStop;

@@ -46,8 +46,8 @@ void RemoteDevice::serialLoop(std::stop_token stop)
 
 void RemoteDevice::writeCommand(const std::string& text)
 {
-    if (serial)
-        serial->write(text + "\n");
+    if (auto port = getSerial())
+        port->write(text + "\n");
 }
 
 void RemoteDevice::process(RemoteCmd& record)
@@ -103,8 +103,8 @@ void RemoteDevice::handleReply(const RemoteCmd& record, RemoteCmdList reply)
 
 void RemoteDevice::releaseLocks()
 {
-    if (serial)
-        serial->busy.exchange(false);
+    if (auto port = getSerial())
+        port->busy.exchange(false);
     if (uploader)
         uploader->uploading = false;
     cmdQueue->unlock();
@@ -126,13 +126,15 @@ void RemoteDevice::sendFollowUp(const RemoteCmd& record)
                                       << followUpAttempts << " attempts");
 }
 
-bool RemoteDevice::portHasBytes()
+bool RemoteDevice::portHasBytes(AbstractSerial* port)
 {
-    return serial && serial->available() > 0;
+    return port && port->available() > 0;
 }
 
 RemoteCmdList RemoteDevice::readReply(const RemoteCmd& record)
 {
+    // A swapped port takes over from the next record on.
+    const std::shared_ptr<AbstractSerial> port = getSerial();
     std::string command = record.command;
     std::string collected;
     bool echo = false;
@@ -167,8 +169,8 @@ RemoteCmdList RemoteDevice::readReply(const RemoteCmd& record)
 
     for (int pass = 0; pass < record.readAttempts && running && !end && !flooded; ++pass) {
         const auto passStart = Clock::now();
-        while (!end && running && portHasBytes()) {
-            const std::string chunk = serial->readLine();
+        while (!end && running && portHasBytes(port.get())) {
+            const std::string chunk = port->readLine();
             if (chunk.empty())
                 break;
             taken += chunk.size();

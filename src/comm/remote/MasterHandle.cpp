@@ -1,0 +1,97 @@
+#include "comm/remote/MasterHandle.h"
+
+#include "comm/remote/RemoteDevice.h"
+
+namespace ks {
+
+MasterHandle::MasterHandle(std::shared_ptr<RemoteDevice> remote, int number) : remote(std::move(remote))
+{
+    this->remote->deviceNumber = number;
+    leaveUpload = false;
+    groupEnd = false;
+}
+
+std::string MasterHandle::getName()
+{
+    return remote->getListName();
+}
+
+std::string MasterHandle::getFirmwareText()
+{
+    return std::to_string(remote->rqFirmware->firmwareDate.load());
+}
+
+bool MasterHandle::isFirmwareOutOfDate()
+{
+    return remote->isFirmwareOutOfDate();
+}
+
+bool MasterHandle::takeChangedFlag()
+{
+    return remote->takeChangedFlag();
+}
+
+bool MasterHandle::takeUpdateFlag()
+{
+    return remote->takeUpdateFlag();
+}
+
+bool MasterHandle::isInRange()
+{
+    return remote->isInitialized() && !remote->notResponding;
+}
+
+bool MasterHandle::isMarked()
+{
+    return remote->marked;
+}
+
+void MasterHandle::mark()
+{
+    remote->marked = true;
+}
+
+float MasterHandle::getBatteryLevel()
+{
+    return remote->getBatteryLevel();
+}
+
+float MasterHandle::getBatteryVoltage()
+{
+    return remote->getBatteryVoltage();
+}
+
+std::string MasterHandle::getStatusText()
+{
+    return remote->getRemoteStatusText();
+}
+
+void MasterHandle::ping()
+{
+    remote->pingAll();
+}
+
+void MasterHandle::pauseQueueOf(RemoteDevice& remote)
+{
+    remote.queuePaused.exchange(true);
+    remote.cmdQueue->locked.exchange(true);
+    remote.cmdQueue->clear();
+    remote.cmdQueue->locked.exchange(false);
+}
+
+void MasterHandle::resumeQueueOf(RemoteDevice& remote)
+{
+    remote.queuePaused.exchange(false);
+}
+
+void MasterHandle::pauseQueue()
+{
+    pauseQueueOf(*remote);
+}
+
+void MasterHandle::resumeQueue()
+{
+    resumeQueueOf(*remote);
+}
+
+} // namespace ks

@@ -1,0 +1,204 @@
+// Commands the remote sends for the user: shows, the live player, brightness, ping, the group.
+// They only queue; an exclusive add drops pending information requests so that the user's
+// action is not stuck behind them.
+#include "comm/RqProductCodes.h"
+#include "comm/remote/RemoteDevice.h"
+#include "core/ViewState.h"
+#include "fw/Log.h"
+
+namespace ks {
+namespace {
+
+constexpr int hexWriteDate = 20180814;
+constexpr int groupAddFlagDate = 20210802;
+
+} // namespace
+
+std::string RemoteDevice::groupText() const
+{
+    if (rqFirmware->getMode() == "G")
+        return std::to_string(getGroupMask());
+    return "0";
+}
+
+void RemoteDevice::playShow()
+{
+    const int offset = currentTime - showStartTime;
+    if (rqFirmware->firmwareDate < hexWriteDate) {
+        KS_LOG_I("! START SHOW RQ1!");
+        cmdQueue->add("sstart " + std::to_string(getGroupMask()) + "," + std::to_string(currentBank) + ",0," +
+                      std::to_string(offset));
+        return;
+    }
+    const std::string text = "splay " + groupText() + "," + std::to_string(currentBank) + ",o" +
+                             std::to_string(offset) + ",b" + std::to_string(brightnessLevel);
+    KS_LOG_I("! START SHOW RQ2! " << text);
+    cmdQueue->addExclusive(text);
+}
+
+void RemoteDevice::stopShow()
+{
+    KS_LOG_I("! STOP SHOW !");
+    if (rqFirmware->firmwareDate < hexWriteDate)
+        cmdQueue->add("sstop " + std::to_string(getGroupMask()));
+    else
+        cmdQueue->addExclusive("sstop " + groupText());
+}
+
+void RemoteDevice::sendLivePlay(int bank, int power)
+{
+    const std::string group = groupText();
+    if (bank > 3) {
+        cmdQueue->addExclusive("lstop " + group);
+        cmdQueue->add("sstop " + group);
+        return;
+    }
+    cmdQueue->addExclusive("splay " + group + "," + std::to_string(bank) + "o0,b" + std::to_string(power));
+}
+
+void RemoteDevice::sendLiveProgram(int power)
+{
+    cmdQueue->addExclusive("lprog " + groupText() + ",b" + std::to_string(power));
+}
+
+void RemoteDevice::sendRemotePlayerProgram(const std::string& args)
+{
+    cmdQueue->addExclusive("lprog " + groupText() + "," + args);
+}
+
+void RemoteDevice::sendRemotePlayerRandom(const std::string& args)
+{
+    const std::string text = "lrand 0," + args;
+    KS_LOG_I(text);
+    cmdQueue->addExclusive(text);
+}
+
+void RemoteDevice::sendRemotePlayerColor(const std::string& args)
+{
+    const std::string text = "leach 0," + args;
+    KS_LOG_I(text);
+    cmdQueue->addExclusive(text);
+}
+
+void RemoteDevice::sendBrightness(int value)
+{
+    cmdQueue->add("bright " + std::to_string(value));
+}
+
+void RemoteDevice::muteGroup()
+{
+    if (rqFirmware->firmwareDate < hexWriteDate)
+        cmdQueue->addNoReply("gmute " + std::to_string(getGroupMask()) + ",1");
+    else
+        cmdQueue->addExclusive("gmute 1");
+}
+
+void RemoteDevice::stopLivePlayer()
+{
+    cmdQueue->addExclusive("lstop 0");
+    cmdQueue->add("gmute 0");
+}
+
+void RemoteDevice::stopAndPing(const std::string& address)
+{
+    if (rqFirmware->firmwareDate <= hexWriteDate - 1) {
+        // Protected: the exclusive ping right behind it must not drop it.
+        RemoteCmd stopLive("lstop " + address);
+        stopLive.noReply = true;
+        stopLive.setProtected(true);
+        cmdQueue->addRecord(stopLive);
+    }
+    cmdQueue->addExclusive("gping " + address);
+}
+
+void RemoteDevice::pingAll()
+{
+    stopAndPing(groupText());
+}
+
+void RemoteDevice::pingMarkedSlave()
+{
+    for (const auto& prop : slaveList->getSlaves(false))
+        if (prop->marked) {
+            stopAndPing(prop->getCmdAddress());
+            return;
+        }
+}
+
+void RemoteDevice::groupOff()
+{
+    for (const auto& prop : slaveList->getSlaves(false))
+        if (prop->marked) {
+            cmdQueue->addExclusive("goff " + prop->getCmdAddress());
+            return;
+        }
+}
+
+void RemoteDevice::groupOffAll()
+{
+    cmdQueue->addExclusiveDelayed("goff " + groupText(), 5000);
+    slaveList->setAllOutOfGroupMarks();
+}
+
+void RemoteDevice::groupAdd(bool newGroup)
+{
+    std::string suffix;
+    {
+        // Pairing mode, the emptied list and the channel change are seen together.
+        std::lock_guard lock(stateMutex);
+        listenGroup = true;
+        if (newGroup)
+            slaveList->clear();
+        const int selected = selectedFrequency;
+        if (selected != -1) {
+            const int channel = selected == -2 ? customFrequency.load() : selected;
+            if (channel != currentFrequency)
+                previousFrequency = currentFrequency;
+            suffix = ",f" + std::to_string(channel);
+        }
+    }
+    const std::string text = std::string("gadd ") + (rqFirmware->firmwareDate > groupAddFlagDate ? "b" : "") +
+                             (newGroup ? "1" : "0") + suffix;
+    KS_LOG_I("group add: " << text);
+    cmdQueue->addExclusive(text);
+    initialize();
+}
+
+void RemoteDevice::groupStop()
+{
+    KS_LOG_I("gstop");
+    cmdQueue->addExclusive("gstop");
+    initialize();
+}
+
+void RemoteDevice::groupRemove(const std::string& address)
+{
+    KS_LOG_I("grem " << address);
+    cmdQueue->addExclusive("grem " + address);
+    initialize();
+}
+
+void RemoteDevice::formatSlaveMemory(const std::shared_ptr<SlaveDevice>& prop)
+{
+    if (!prop || !prop->isInGroup())
+        return;
+    const std::string code = prop->mainVariables->getProductId();
+    const std::string address = prop->getCmdAddress();
+    if (isRq1ProductCode(code) || isZpoiLineCode(code))
+        cmdQueue->addExclusiveDelayed("dcmd " + address + ",ff!", 100);
+    else if (isRq2ProductCode(code))
+        cmdQueue->addExclusiveDelayed("dcmd " + address + ",fDe", 100);
+    prop->banksLoaded = false;
+    prop->setLastMessage("");
+    prop->loadBanks();
+    if (rqFirmware->firmwareDate >= hexWriteDate)
+        prop->loadMemory();
+}
+
+void RemoteDevice::resetAndTurnOff()
+{
+    cmdQueue->addExclusive("mset ureset,1");
+    cmdQueue->add("moff");
+}
+
+} // namespace ks

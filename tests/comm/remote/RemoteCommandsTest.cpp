@@ -1,0 +1,309 @@
+// What the remote sends for the user, the channel change, the firmware-mode exit, the boot
+// port and the direct command, against the simulated remote.
+#include "RemoteDeviceRig.h"
+#include "comm/remote/SlaveDevice.h"
+#include "core/Callbacks.h"
+#include "core/ViewState.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+using ks::RemoteDevice;
+using ks::sim::RemoteSim;
+using ks::test::RemoteDeviceRig;
+using ks::test::waitFor;
+using namespace std::chrono_literals;
+
+namespace {
+
+RemoteSim::State stateOf(const std::string& date, const std::string& mode, const std::string& mask = "1f")
+{
+    RemoteSim::State state;
+    state.date = date + "120000";
+    state.mode = mode;
+    state.mask = mask;
+    return state;
+}
+
+// A remote after its handshake whose loop is held, with an unprotected "pending" record queued
+// behind: an exclusive command drops it, a plain one leaves it.
+struct HeldRemote {
+    explicit HeldRemote(const RemoteSim::State& state) : rig(state)
+    {
+        ok = rig.handshake();
+        rig.sim.clearCommands();
+        rig.holdLoop(300);
+        rig.remote->cmdQueue->add("pending");
+    }
+    std::vector<std::string> sentAfter(const std::function<void(RemoteDevice&)>& act, size_t count)
+    {
+        act(*rig.remote);
+        rig.waitSent(count);
+        rig.settle();
+        return rig.sent();
+    }
+    RemoteDeviceRig rig;
+    bool ok = false;
+};
+
+using Sent = std::vector<std::string>;
+
+} // namespace
+
+TEST(RemoteCommands, commandTextsAndHowTheyAreQueued)
+{
+    struct Case {
+        const char* name;
+        std::string date;
+        std::string mode;
+        std::function<void(RemoteDevice&)> act;
+        Sent expected;
+    };
+    ks::currentTime = 1000;
+    ks::showStartTime = 2500;
+    ks::currentBank = 2;
+    ks::brightnessLevel = 4;
+    const Case cases[] = {
+        {"stop, mode G", "20180814", "G", [](RemoteDevice& r) { r.stopShow(); }, {"sstop 31"}},
+        {"stop, other mode", "20180814", "P", [](RemoteDevice& r) { r.stopShow(); }, {"sstop 0"}},
+        {"stop, older firmware", "20180813", "P", [](RemoteDevice& r) { r.stopShow(); }, {"pending", "sstop 31"}},
+        {"play before the range", "20180814", "P", [](RemoteDevice& r) { r.playShow(); }, {"splay 0,2,o-1500,b4"}},
+        {"play, older firmware", "20180813", "P", [](RemoteDevice& r) { r.playShow(); },
+         {"pending", "sstart 31,2,0,-1500"}},
+        {"live bank", "20210803", "P", [](RemoteDevice& r) { r.sendLivePlay(3, 2); }, {"splay 0,3o0,b2"}},
+        {"live beyond the banks", "20210803", "P", [](RemoteDevice& r) { r.sendLivePlay(4, 2); },
+         {"lstop 0", "sstop 0"}},
+        {"ping, older firmware", "20180813", "P", [](RemoteDevice& r) { r.stopAndPing("0x1a"); },
+         {"lstop 0x1a", "gping 0x1a"}},
+        {"ping", "20180814", "P", [](RemoteDevice& r) { r.stopAndPing("0x1a"); }, {"gping 0x1a"}},
+        {"ping all, mode G", "20180814", "G", [](RemoteDevice& r) { r.pingAll(); }, {"gping 31"}},
+        {"standby", "20210803", "G", [](RemoteDevice& r) { r.stopLivePlayer(); }, {"lstop 0", "gmute 0"}},
+        {"mute, older firmware", "20180813", "P", [](RemoteDevice& r) { r.muteGroup(); },
+         {"pending", "gmute 31,1"}},
+        {"random", "20210803", "G", [](RemoteDevice& r) { r.sendRemotePlayerRandom("5"); }, {"lrand 0,5"}},
+        {"brightness", "20210803", "P", [](RemoteDevice& r) { r.sendBrightness(3); }, {"pending", "bright 3"}},
+        {"reset", "20210803", "P", [](RemoteDevice& r) { r.resetAndTurnOff(); }, {"mset ureset,1", "moff"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeldRemote held(stateOf(c.date, c.mode));
+        ASSERT_TRUE(held.ok);
+        EXPECT_EQ(held.sentAfter(c.act, c.expected.size()), c.expected);
+    }
+}
+
+TEST(RemoteCommands, groupAddOpensPairingOnTheChosenChannel)
+{
+    RemoteSim::State state = stateOf("20210803", "P");
+    state.frequency = 2421;
+    RemoteDeviceRig rig(state);
+    RemoteSim::Prop prop;
+    prop.address = "0x2a";
+    prop.listLine = "GRP>R:s;DA:2a;LA:1;FL:IG---+";
+    rig.sim.addProp(prop);
+    ASSERT_TRUE(rig.handshake());
+    ASSERT_EQ(rig.remote->slaveList->getSlaves(false).size(), 1u);
+    rig.sim.clearCommands();
+
+    rig.remote->selectedFrequency = -2;
+    rig.remote->customFrequency = 2450;
+    rig.remote->groupAdd(true);
+    EXPECT_TRUE(rig.remote->listenGroup);
+    EXPECT_TRUE(rig.remote->slaveList->getSlaves(false).empty());
+    EXPECT_EQ(rig.remote->getPreviousFrequency(), 2421);
+    ASSERT_TRUE(rig.waitSent(2));
+    ASSERT_TRUE(rig.settle());
+    // The remote now pairs: no group list follows its state.
+    EXPECT_EQ(rig.sent(), (Sent{"gadd b1,f2450", "minfo"}));
+    EXPECT_EQ(rig.remote->getRemoteStatusText(), "pairing");
+
+    // Older firmware, "Auto": no flag, no channel, previous channel kept.
+    RemoteDeviceRig old(stateOf("20210802", "P"));
+    ASSERT_TRUE(old.handshake());
+    old.sim.clearCommands();
+    old.remote->groupAdd(false);
+    ASSERT_TRUE(old.waitSent(1));
+    EXPECT_EQ(old.sent().front(), "gadd 0");
+    EXPECT_EQ(old.remote->getPreviousFrequency(), 2421);
+}
+
+TEST(RemoteCommands, groupOffAllAndFormattingPerProductLine)
+{
+    // Mode "G": the group list tells which props are in the group.
+    RemoteDeviceRig rig(stateOf("20210803", "G"));
+    rig.sim.setMasterLine("GRP>R:m;DA:10");
+    RemoteSim::Prop second;
+    second.address = "2";
+    second.listLine = "GRP>R:s;DA:2a;LA:1;FL:IG---+";
+    second.productId = "R101";
+    rig.sim.addProp(second);
+    RemoteSim::Prop away = second;
+    away.address = "4";
+    away.listLine = "GRP>R:s;DA:2b;LA:2;FL:IG---x";
+    rig.sim.addProp(away);
+    ASSERT_TRUE(rig.handshake());
+    auto props = rig.remote->slaveList->getSlaves(false);
+    ASSERT_EQ(props.size(), 2u);
+    props[0]->mainVariables->setProductId("R101");
+    props[1]->mainVariables->setProductId("R101");
+    rig.sim.clearCommands();
+
+    rig.remote->formatSlaveMemory(props[1]);
+    rig.remote->formatSlaveMemory(props[0]);
+    ASSERT_TRUE(rig.waitSent(4));
+    ASSERT_TRUE(rig.settle());
+    // The format, then the bank list and the memory figures; nothing for the prop out of range.
+    EXPECT_EQ(rig.sent(), (Sent{"dcmd 2,fDe", "dcmd 2,sd", "dcmd 2,fsem", "dcmd 2,fse"}));
+
+    // Everyone leaves the group at once, even when the queue drops the command.
+    rig.remote->cmdQueue->lock();
+    rig.remote->groupOffAll();
+    for (const auto& prop : rig.remote->slaveList->getSlaves(false))
+        EXPECT_FALSE(prop->isInGroup());
+    rig.remote->cmdQueue->unlock();
+}
+
+TEST(RemoteCommands, channelChange)
+{
+    ks::test::LogCapture log;
+    RemoteSim::State state = stateOf("20210803", "P");
+    state.frequency = 2421;
+    RemoteDeviceRig rig(state);
+    ASSERT_TRUE(rig.handshake());
+    rig.sim.clearCommands();
+
+    rig.remote->selectedFrequency = -1;
+    rig.remote->changeFrequency();
+    EXPECT_TRUE(rig.remote->cmdQueue->isEmpty());
+
+    rig.remote->selectedFrequency = 2449;
+    rig.remote->changeFrequency();
+    ASSERT_TRUE(rig.waitSent(3));
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.sent(), (Sent{"mset rfreq,2449", "minfo", "gcall 2421"}));
+    EXPECT_EQ(rig.remote->getCurrentFrequency(), 2449);
+    EXPECT_EQ(rig.remote->getPreviousFrequency(), 2421);
+
+    // The same channel again only calls the props from the previous one.
+    rig.sim.clearCommands();
+    rig.remote->selectedFrequency = -2;
+    rig.remote->customFrequency = 2449;
+    rig.remote->changeFrequency();
+    ASSERT_TRUE(rig.waitSent(1));
+    EXPECT_EQ(rig.sent(), Sent{"gcall 2421"});
+
+    // A check without "RF" keeps both channels.
+    rig.sim.clearCommands();
+    rig.sim.scriptOnce("minfo", RemoteSim::Reply{});
+    rig.remote->selectedFrequency = 2471;
+    rig.remote->changeFrequency();
+    ASSERT_TRUE(rig.waitSent(2));
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.sent(), (Sent{"mset rfreq,2471", "minfo"}));
+    EXPECT_EQ(rig.remote->getCurrentFrequency(), 2449);
+    EXPECT_EQ(rig.remote->getPreviousFrequency(), 2421);
+    EXPECT_TRUE(log.contains("Check frequency error value -1"));
+}
+
+TEST(RemoteCommands, firmwareModeExitQueuesOneRoundWithoutHoldingTheCaller)
+{
+    ks::test::LogCapture log;
+    RemoteSim::State state = stateOf("20210803", "P");
+    state.state = "upfw";
+    RemoteDeviceRig rig(state);
+    rig.sim.setMasterLine("GRP>R:m;DA:10");
+    ASSERT_TRUE(rig.handshake());
+    rig.sim.clearCommands();
+
+    rig.holdLoop(300);
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < 5; ++frame)
+        rig.remote->checkStatusTurnOfUpfw();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+    ASSERT_TRUE(rig.waitSent(3));
+    ASSERT_TRUE(rig.settle());
+    const Sent sent = rig.sent();
+    ASSERT_GE(sent.size(), 3u);
+    EXPECT_EQ(Sent(sent.begin(), sent.begin() + 3), (Sent{"ufwoff", "minfo", "glist"}));
+    EXPECT_EQ(rig.sim.countCommands("ufwoff"), 1);
+    EXPECT_EQ(rig.remote->getStateText(), "idle");
+    EXPECT_TRUE(log.contains("Status: idle Hex Id: 10"));
+
+    // Out of the mode and not in the boot loader: nothing at all.
+    rig.sim.clearCommands();
+    rig.remote->checkStatusTurnOfUpfw();
+    EXPECT_TRUE(rig.remote->cmdQueue->isEmpty());
+}
+
+TEST(RemoteCommands, bootPortSwapKeepsTheNameAndMovesTheTraffic)
+{
+    RemoteDeviceRig rig;
+    ASSERT_TRUE(rig.handshake());
+    const std::string oldName = rig.remote->getName();
+    RemoteSim boot;
+    boot.setState({});
+    rig.remote->reconnectBootPort(ks::AbstractSerial::makePort(boot.path()));
+    EXPECT_EQ(rig.remote->getName(), oldName);
+    EXPECT_TRUE(rig.remote->firmwareState->inBootMode);
+    EXPECT_EQ(rig.remote->getRemoteStatusText(), "boot mode");
+
+    rig.sim.clearCommands();
+    rig.remote->sendBrightness(2);
+    ASSERT_TRUE(waitFor([&] { return boot.countCommands("bright 2") == 1; }, 20s));
+    EXPECT_EQ(rig.sim.countCommands("bright 2"), 0);
+
+    // In the boot loader the exit round resets it first.
+    boot.clearCommands();
+    rig.remote->checkStatusTurnOfUpfw();
+    ASSERT_TRUE(waitFor([&] { return boot.countCommands("glist") == 1; }, 20s));
+    const auto sent = boot.commands();
+    EXPECT_EQ(Sent(sent.begin(), sent.begin() + 4), (Sent{"r", "=r", "minfo", "glist"}));
+}
+
+TEST(RemoteCommands, directCommandRepliesReachEveryListenerAndOneLineOnly)
+{
+    ks::test::LogCapture log;
+    RemoteDeviceRig rig;
+    std::mutex mutex;
+    std::vector<std::vector<std::string>> first, second;
+    ks::onDirectCommandReply.add([&](std::vector<std::string> lines) {
+        std::lock_guard lock(mutex);
+        first.push_back(lines);
+    });
+    ks::onDirectCommandReply.add([&](std::vector<std::string> lines) {
+        std::lock_guard lock(mutex);
+        second.push_back(lines);
+    });
+    const auto calls = [&] {
+        std::lock_guard lock(mutex);
+        return second.size();
+    };
+
+    RemoteSim::Reply two;
+    two.lines = {"DAT>A:1", "DAT>B:2"};
+    rig.sim.script("xinfo 1", two);
+    rig.remote->sendDirectCommand("xinfo 1");
+    ASSERT_TRUE(waitFor([&] { return calls() == 1; }, 20s));
+    {
+        std::lock_guard lock(mutex);
+        const std::vector<std::string> expected{"xinfo 1", "DAT>A:1", "DAT>B:2", "CMD>OK"};
+        EXPECT_EQ(first.at(0), expected);
+        EXPECT_EQ(second.at(0), expected);
+    }
+
+    rig.sim.silence("xinfo 2");
+    rig.remote->sendDirectCommand("xinfo 2");
+    ASSERT_TRUE(waitFor([&] { return calls() == 2; }, 30s));
+
+    const std::vector<std::string> refused{"a\nb", "a\rb", std::string("a\0b", 3), "a\x1b[2J"};
+    for (const std::string& text : refused) {
+        rig.remote->sendDirectCommand(text);
+        EXPECT_TRUE(rig.remote->cmdQueue->isEmpty());
+    }
+    EXPECT_TRUE(log.contains("Direct command refused"));
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.sim.countCommands("a"), 0);
+    EXPECT_EQ(rig.sim.countCommands("b"), 0);
+}

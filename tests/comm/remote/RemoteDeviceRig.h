@@ -1,0 +1,84 @@
+#pragma once
+// A remote controller device on a simulated remote that reports its own state, with helpers to
+// run its handshake and to hold its serial loop while a test queues behind it.
+#include "comm/AbstractSerial.h"
+#include "comm/FirmwareConfig.h"
+#include "comm/remote/RemoteDevice.h"
+#include "sim/RemoteSim.h"
+#include "support/TempDataDir.h"
+#include "support/Waiting.h"
+#include "core/ViewState.h"
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ks::test {
+
+class RemoteDeviceRig {
+public:
+    explicit RemoteDeviceRig(const sim::RemoteSim::State& state = {}, RemoteType kind = RemoteType::Classic)
+    {
+        appDataDir = data.appData();
+        sim.setState(state);
+        serial = AbstractSerial::makePort(sim.path());
+        remote = std::make_shared<RemoteDevice>(serial, std::make_shared<FirmwareConfig>(), kind);
+    }
+    ~RemoteDeviceRig()
+    {
+        if (remote)
+            remote->stop();
+    }
+
+    // initialize() and wait for the reply of `last` (by count of that command at the remote) and
+    // an empty queue.
+    bool handshake(const std::string& last = "glist", int count = 1)
+    {
+        remote->initialize();
+        return waitFor([&] { return sim.countCommands(last) >= count; }, std::chrono::seconds(20)) && settle();
+    }
+    // The queue is empty and the loop has had time to run the last reply's handler.
+    bool settle()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
+            if (!waitFor([&] { return remote->cmdQueue->isEmpty(); }, std::chrono::seconds(20)))
+                return false;
+            const size_t seen = sim.commands().size();
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            if (remote->cmdQueue->isEmpty() && sim.commands().size() == seen)
+                return true;
+        }
+        return false;
+    }
+    // The loop is busy with a record that writes nothing useful for `ms`: what is queued now
+    // waits behind it.
+    void holdLoop(int64_t ms)
+    {
+        RemoteCmd hold("hold");
+        hold.noReply = true;
+        hold.delayBeforeReadMs = ms;
+        remote->cmdQueue->addRecord(hold);
+        waitFor([&] { return sim.countCommands("hold") > 0; }, std::chrono::seconds(10));
+    }
+    // Commands that reached the remote since the last clearCommands, holds left out.
+    std::vector<std::string> sent()
+    {
+        auto all = sim.commands();
+        std::erase(all, "hold");
+        return all;
+    }
+    bool waitSent(size_t count)
+    {
+        return waitFor([&] { return sent().size() >= count; }, std::chrono::seconds(20));
+    }
+
+    TempDataDir data;
+    sim::RemoteSim sim;
+    std::shared_ptr<AbstractSerial> serial;
+    std::shared_ptr<RemoteDevice> remote;
+};
+
+} // namespace ks::test

@@ -1,0 +1,323 @@
+// The remote's start-up exchange against the simulated remote: what "minfo" tells, what follows
+// it, the status the handles show, and the remote misbehaving on the way.
+#include "RemoteDeviceRig.h"
+#include "support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using ks::RemoteDevice;
+using ks::RemoteType;
+using ks::sim::RemoteSim;
+using ks::test::RemoteDeviceRig;
+using ks::test::waitFor;
+using namespace std::chrono_literals;
+
+namespace {
+
+RemoteSim::State stateWith(const std::function<void(RemoteSim::State&)>& edit)
+{
+    RemoteSim::State state;
+    edit(state);
+    return state;
+}
+
+size_t threadCount()
+{
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
+} // namespace
+
+TEST(RemoteHandshake, minfoSetsDateKindAndWhatFollows)
+{
+    struct Case {
+        const char* name;
+        std::string hardware;
+        std::string date;
+        std::string state;
+        int expectedDate;
+        RemoteType expectedKind;
+        bool pinfo;
+        bool glist;
+    };
+    const Case cases[] = {
+        {"14 characters", "KSM-1", "20210803120000", "idle", 20210803, RemoteType::Classic, false, true},
+        {"16 with an underscore", "KSM-1", "ctrl_20180814_ab", "idle", 20180814, RemoteType::Classic, false, true},
+        {"15 characters leave the date", "KSM-1", "202108031200000", "idle", -1, RemoteType::Classic, false, true},
+        {"new remote", "KSC-3", "20210803120000", "idle", 20210803, RemoteType::New, false, true},
+        {"Zuvevu Ziv", "radu-2", "20210803120000", "idle", 20210803, RemoteType::Pro, true, true},
+        {"pairing", "KSM-1", "20210803120000", "pair", 20210803, RemoteType::Classic, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RemoteDeviceRig rig(stateWith([&](RemoteSim::State& s) {
+            s.hardware = c.hardware;
+            s.date = c.date;
+            s.state = c.state;
+        }));
+        ASSERT_TRUE(rig.handshake("minfo"));
+        ASSERT_TRUE(rig.settle());
+        EXPECT_EQ(rig.remote->rqFirmware->firmwareDate.load(), c.expectedDate);
+        EXPECT_EQ(rig.remote->getRemoteKind(), c.expectedKind);
+        EXPECT_EQ(rig.remote->getHardwareText(), c.hardware);
+        EXPECT_EQ(rig.sim.countCommands("pinfo"), c.pinfo ? 1 : 0);
+        EXPECT_EQ(rig.sim.countCommands("glist"), c.glist ? 1 : 0);
+        EXPECT_EQ(rig.remote->listenGroup.load(), c.state == "pair");
+        EXPECT_EQ(rig.remote->isInitialized(), c.glist);
+        if (c.pinfo) {
+            EXPECT_EQ(rig.sim.commands(), (std::vector<std::string>{"minfo", "pinfo", "glist"}));
+            EXPECT_EQ(rig.remote->getDisplayName(2), "Remote control Pro 2");
+        }
+    }
+}
+
+TEST(RemoteHandshake, stateWordsDriveStatusAndPairingMode)
+{
+    RemoteDeviceRig rig;
+    EXPECT_EQ(rig.remote->getRemoteStatusText(), "initializing...");
+    ASSERT_TRUE(rig.handshake());
+    EXPECT_EQ(rig.remote->getRemoteStatusText(), "ready");
+    EXPECT_EQ(rig.remote->getDisplayName(1), "Remote control 1");
+
+    // Pairing: no group list while the remote collects new props.
+    rig.sim.editState([](RemoteSim::State& s) { s.state = "pair"; });
+    rig.sim.clearCommands();
+    ASSERT_TRUE(rig.handshake("minfo"));
+    EXPECT_EQ(rig.remote->getRemoteStatusText(), "pairing");
+    EXPECT_TRUE(rig.remote->listenGroup);
+    EXPECT_EQ(rig.sim.commands(), std::vector<std::string>{"minfo"});
+
+    rig.sim.editState([](RemoteSim::State& s) { s.state = "show"; });
+    ASSERT_TRUE(rig.handshake("minfo", 2));
+    EXPECT_EQ(rig.remote->getRemoteStatusText(), "playing show");
+    EXPECT_FALSE(rig.remote->listenGroup);
+
+    rig.sim.editState([](RemoteSim::State& s) { s.state = "idle"; });
+    rig.sim.clearCommands();
+    ASSERT_TRUE(rig.handshake());
+    EXPECT_EQ(rig.remote->getRemoteStatusText(), "ready");
+    EXPECT_EQ(rig.sim.commands(), (std::vector<std::string>{"minfo", "glist"}));
+
+    // A state this version has no word for is shown as the remote says it, in ASCII.
+    rig.sim.editState([](RemoteSim::State& s) { s.state = "b\xc3\xa9ta"; });
+    ASSERT_TRUE(rig.handshake("glist", 2));
+    EXPECT_EQ(rig.remote->getRemoteStatusText(), "b_ta");
+}
+
+TEST(RemoteHandshake, batteryAndSecondChipDate)
+{
+    const std::pair<const char*, float> batteries[] = {{"4.0", 1.0f}, {"3.65", 0.5f}, {"3.0", -0.3f / 0.7f},
+                                                      {"0", 0.0f}};
+    for (const auto& [voltage, level] : batteries) {
+        SCOPED_TRACE(voltage);
+        RemoteDeviceRig rig(stateWith([&](RemoteSim::State& s) {
+            s.hardware = "radu-1";
+            s.voltage = voltage;
+            s.buildDate = "14/08/2018 12:00";
+        }));
+        ASSERT_TRUE(rig.handshake());
+        EXPECT_NEAR(rig.remote->getBatteryLevel(), level, 1e-5);
+        EXPECT_EQ(rig.remote->rqFirmware->secondChipDate.load(), 20180814);
+    }
+    // A first word without two slashes leaves the date; an unverified chip is verified.
+    RemoteDeviceRig rig(stateWith([](RemoteSim::State& s) {
+        s.hardware = "radu-1";
+        s.buildDate = "2018-08-14 12:00";
+        s.verified = "0";
+    }));
+    ASSERT_TRUE(rig.handshake());
+    EXPECT_EQ(rig.remote->rqFirmware->secondChipDate.load(), -1);
+    EXPECT_EQ(rig.sim.countCommands("pvfw"), 1);
+}
+
+TEST(RemoteHandshake, radioAddressIsTakenOnceFromTheMasterLine)
+{
+    RemoteDeviceRig rig;
+    rig.sim.setMasterLine("GRP>R:m;DA:10");
+    RemoteSim::Prop prop;
+    prop.address = "0x2a";
+    prop.listLine = "GRP>R:s;DA:2a;LA:1;FL:IG---+";
+    prop.name = "Poi";
+    rig.sim.addProp(prop);
+    ASSERT_TRUE(rig.handshake());
+    EXPECT_EQ(rig.remote->getHexId(), "10");
+    ASSERT_EQ(rig.remote->slaveList->getSlaves(false).size(), 1u);
+
+    rig.sim.setMasterLine("GRP>R:m;DA:11");
+    ASSERT_TRUE(rig.handshake("glist", 2));
+    EXPECT_EQ(rig.remote->getHexId(), "10");
+}
+
+TEST(RemoteHandshake, secondInitializeWhileMinfoWaitsAddsNothing)
+{
+    RemoteDeviceRig rig;
+    rig.holdLoop(400);
+    rig.remote->initialize();
+    rig.remote->initialize();
+    EXPECT_EQ(rig.remote->cmdQueue->size(), 1u);
+    ASSERT_TRUE(rig.waitSent(2));
+    ASSERT_TRUE(rig.settle());
+    EXPECT_EQ(rig.sim.countCommands("minfo"), 1);
+
+    // A paused queue or a busy port starts nothing.
+    rig.remote->queuePaused = true;
+    rig.remote->initialize();
+    rig.remote->queuePaused = false;
+    rig.serial->busy = true;
+    rig.remote->initialize();
+    rig.serial->busy = false;
+    EXPECT_TRUE(rig.remote->cmdQueue->isEmpty());
+}
+
+TEST(RemoteHandshake, silenceTurnsOffAndTheFirstAnswerPausesBeforeTheRest)
+{
+    ks::test::LogCapture log;
+    RemoteDeviceRig rig;
+    rig.sim.peer().dropReplies(1);
+    rig.remote->initialize();
+    ASSERT_TRUE(waitFor([&] { return rig.remote->notResponding.load(); }, 30s));
+    EXPECT_EQ(rig.remote->getRemoteStatusText(), "turned off");
+    EXPECT_EQ(rig.sim.countCommands("glist"), 0);
+
+    rig.sim.clearCommands();
+    ASSERT_TRUE(rig.handshake());
+    EXPECT_FALSE(rig.remote->notResponding);
+    EXPECT_EQ(rig.remote->getRemoteStatusText(), "ready");
+    const auto times = rig.sim.commandTimes();
+    ASSERT_EQ(rig.sim.commands(), (std::vector<std::string>{"minfo", "glist"}));
+    EXPECT_GE(times[1] - times[0], 2000ms);
+}
+
+TEST(RemoteHandshake, faultsMidHandshakeLeaveTheRemoteTurnedOffOrUnchanged)
+{
+    struct Case {
+        const char* name;
+        std::function<void(RemoteDeviceRig&)> fault;
+        bool turnedOff;
+    };
+    const Case cases[] = {
+        {"silent", [](RemoteDeviceRig& rig) { rig.sim.silence("minfo"); }, true},
+        {"mangled echo", [](RemoteDeviceRig& rig) { rig.sim.peer().corruptReplies(1); }, true},
+        {"vanished", [](RemoteDeviceRig& rig) { rig.sim.peer().vanishAfterReceiving(3); }, true},
+        {"stalled before the final line",
+         [](RemoteDeviceRig& rig) {
+             RemoteSim::Reply stalled;
+             stalled.lines = {"INF>HW:radu-1;DT:20210803120000;ST:show;VC:3.9;RF:2449"};
+             stalled.final = "";
+             rig.sim.script("minfo", stalled);
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ks::test::LogCapture log;
+        RemoteDeviceRig rig;
+        c.fault(rig);
+        rig.remote->initialize();
+        if (c.turnedOff)
+            ASSERT_TRUE(waitFor([&] { return rig.remote->notResponding.load(); }, 30s));
+        else
+            ASSERT_TRUE(waitFor([&] { return rig.sim.countCommands("minfo") == 1; }, 30s));
+        ASSERT_TRUE(rig.settle());
+        EXPECT_EQ(rig.remote->getRemoteStatusText(), c.turnedOff ? "turned off" : "initializing...");
+        // Nothing of an unfinished reply is taken.
+        EXPECT_EQ(rig.remote->getStateText(), "");
+        EXPECT_EQ(rig.remote->getRemoteKind(), RemoteType::Classic);
+        EXPECT_EQ(rig.remote->getCurrentFrequency(), -1);
+        EXPECT_EQ(rig.sim.countCommands("glist"), 0);
+    }
+}
+
+TEST(RemoteHandshake, remoteDroppedOrDestroyedMidCommandLeavesNoThread)
+{
+    const size_t before = threadCount();
+    {
+        RemoteDeviceRig rig;
+        rig.holdLoop(5000);
+        rig.remote->initialize();
+        rig.remote->stop();
+        rig.remote.reset();
+    }
+    {
+        RemoteDeviceRig rig;
+        RemoteSim::Reply slow;
+        slow.final = "";
+        rig.sim.script("minfo", slow);
+        rig.remote->initialize();
+        ASSERT_TRUE(waitFor([&] { return rig.sim.countCommands("minfo") > 0; }, 10s));
+        const auto start = std::chrono::steady_clock::now();
+        rig.remote.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
+    }
+    EXPECT_TRUE(waitFor([&] { return threadCount() == before; }, 5s)) << threadCount() << " vs " << before;
+}
+
+TEST(RemoteHandshake, frameUpdatePingsAndRenamesOnePropPerFrame)
+{
+    RemoteSim::State state;
+    state.mode = "G";
+    RemoteDeviceRig rig(state);
+    for (const std::string id : {"1", "2"}) {
+        RemoteSim::Prop prop;
+        prop.address = id == "1" ? "2" : "4";
+        prop.listLine = "GRP>R:s;DA:2" + id + ";LA:" + id + ";FL:IG---+";
+        prop.name = "Prop " + id;
+        rig.sim.addProp(prop);
+    }
+    ASSERT_TRUE(rig.handshake());
+    EXPECT_TRUE(rig.remote->takeUpdateFlag());
+    rig.remote->update();
+    EXPECT_TRUE(rig.remote->takeUpdateFlag()) << "the status changed to ready";
+    rig.remote->update();
+    EXPECT_FALSE(rig.remote->takeUpdateFlag());
+    rig.sim.clearCommands();
+
+    // Mode "G" with nothing selected pings the empty mask; the request is cleared.
+    rig.remote->pingRequested = true;
+    rig.remote->update();
+    EXPECT_FALSE(rig.remote->pingRequested);
+    ASSERT_TRUE(rig.waitSent(1));
+    EXPECT_EQ(rig.sent().front(), "gping 0");
+    ASSERT_TRUE(rig.settle());
+
+    auto props = rig.remote->slaveList->getSlaves(false);
+    ASSERT_EQ(props.size(), 2u);
+    props[0]->setNewName("North");
+    props[1]->setNewName("South");
+    rig.remote->update();
+    EXPECT_FALSE(props[0]->isRenamePending());
+    EXPECT_TRUE(props[1]->isRenamePending());
+    // A busy port holds the rename back.
+    rig.serial->busy = true;
+    rig.remote->update();
+    EXPECT_TRUE(props[1]->isRenamePending());
+    rig.serial->busy = false;
+    rig.remote->update();
+    EXPECT_FALSE(props[1]->isRenamePending());
+}
+
+TEST(RemoteHandshake, firmwareAgeByKindAndSecondChip)
+{
+    RemoteDeviceRig rig(stateWith([](RemoteSim::State& s) {
+        s.hardware = "radu-1";
+        s.buildDate = "01/01/2018 10:00";
+    }));
+    auto& library = *rig.remote->firmwareConfig;
+    EXPECT_EQ(rig.remote->getLatestFirmwareVersion(), std::make_pair(-1, -1));
+    ASSERT_TRUE(rig.handshake());
+    library.remoteProNordicFirmware = {20210803, 20220101};
+    EXPECT_EQ(rig.remote->getLatestFirmwareVersion(), std::make_pair(20210803, 20220101));
+    EXPECT_FALSE(rig.remote->isMainFirmwareOld());
+    // The main chip is current, the second one older than the library's.
+    EXPECT_TRUE(rig.remote->isSecondChipFirmwareOld());
+    EXPECT_TRUE(rig.remote->isFirmwareOutOfDate());
+    const int stable = library.remoteProCypressFirmware.stable;
+    EXPECT_EQ(rig.remote->getLatestProChipFirmware(), std::make_pair(stable, stable));
+    rig.remote->rqFirmware->secondChipDate = -1;
+    EXPECT_FALSE(rig.remote->isFirmwareOutOfDate());
+}
