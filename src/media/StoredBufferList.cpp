@@ -51,7 +51,9 @@ void StoredBufferList::requestSampleRates(const std::set<std::uint64_t>& rates)
     if (!hasFile())
         return;
     {
-        std::lock_guard lock(entriesMutex_);
+        // Path before entries, as clear() takes them.
+        std::lock_guard pathLock(pathMutex_);
+        std::lock_guard entriesLock(entriesMutex_);
         for (const std::uint64_t rate : rates)
             addSampleRate(rate);
     }
@@ -63,12 +65,7 @@ void StoredBufferList::requestSampleRates(const std::set<std::uint64_t>& rates)
 
 void StoredBufferList::addSampleRate(std::uint64_t rate)
 {
-    std::filesystem::path path;
-    {
-        std::lock_guard lock(pathMutex_);
-        path = path_;
-    }
-    if (path.empty())
+    if (path_.empty())
         return;
     const bool known = std::any_of(entries_.begin(), entries_.end(),
                                    [&](const StoredBuffer& entry) { return entry.sampleRate == rate; });

@@ -59,7 +59,7 @@ public:
     std::filesystem::path getFilePath();
 
 private:
-    // Entries lock held.
+    // Path and entries locks held.
     void addSampleRate(std::uint64_t rate);
     void startWorker();
     void tLoadBuffers();

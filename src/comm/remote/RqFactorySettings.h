@@ -116,7 +116,8 @@ public:
     bool productDateNotSet = false;
     ParamMap loadedParams;
     ParamMap editedParams;
-    bool configLoadedInDevice = false;
+    // Set by the serial thread when the device has prepared its list; read by the window.
+    std::atomic<bool> configLoadedInDevice{false};
     std::atomic<bool> paramsLoaded{false};
 
 protected:

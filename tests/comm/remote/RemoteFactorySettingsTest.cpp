@@ -257,7 +257,7 @@ TEST(RemoteFactorySettings, singleReadsNeedThePreparedList)
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(f.rig.sim.countCommands("dcmd 32,cr vmin"), 0);
     f.settings->loadConfigInDevice();
-    ASSERT_TRUE(waitFor([&] { return f.settings->configLoadedInDevice; }, 30s));
+    ASSERT_TRUE(waitFor([&] { return f.settings->configLoadedInDevice.load(); }, 30s));
     f.settings->loadParam("vmin");
     ASSERT_TRUE(waitFor([&] { return f.settings->hasParam("vmin"); }, 30s));
     EXPECT_EQ(f.settings->getParamText("vmin", false), "3.3");
