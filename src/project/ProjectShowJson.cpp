@@ -11,6 +11,7 @@
 #include "elements/RqRainbowElement.h"
 #include "elements/RqSolidElement.h"
 #include "model/TrackList.h"
+#include "utils/Numbers.h"
 #include "utils/SafeGet.h"
 
 #include "fw/Log.h"
@@ -278,7 +279,8 @@ void ProjectTree::loadElement(const ElementRecord& r, const TrackRef& track, int
             return; // grouped elements and unknown kinds are left out
         }
     }
-    element->setTimes(static_cast<int32_t>(r.startTime), static_cast<int32_t>(r.endTime));
+    // Times from outside may be any number: held inside the 32-bit range.
+    element->setTimes(utils::truncToInt32(r.startTime), utils::truncToInt32(r.endTime));
     track->addElement(element, false);
 }
 
