@@ -66,12 +66,14 @@ bool ProjectTree::openProject(const fs::path& path, OpenDone onDone)
     }
     openDone = std::move(onDone);
     openFailed = false;
+    workerRunning = true;
     try {
         std::thread([this, path] { tOpenProject(path); }).detach();
     } catch (const std::exception& e) {
         KS_LOG_E("Failed to load project., exception type: " << utils::demangle(typeid(e).name())
                                                             << ", what: " << e.what());
         openFailed = true;
+        workerRunning = false;
         std::lock_guard lock(loadControl->mutex);
         loadControl->state = 7;
     }
@@ -80,12 +82,19 @@ bool ProjectTree::openProject(const fs::path& path, OpenDone onDone)
 
 void ProjectTree::tOpenProject(const fs::path& path)
 {
+    struct Running {
+        std::atomic<bool>& flag;
+        ~Running() { flag = false; }
+    } running{workerRunning};
     try {
         while (buildingSaves > 0) {
             KS_LOG_I("Wait 100ms before open project - save in progress");
             utils::sleepMs(100);
         }
         KS_LOG_I("Open project: " << path.string());
+        // A document left from an earlier project must not stand in for a missing one.
+        std::error_code ec;
+        fs::remove(globTmpDir / projectFileName, ec);
         extractArchive(path, globTmpDir);
         KS_LOG_I("Extracting done");
         utils::logDirList(globTmpDir);
@@ -150,6 +159,17 @@ void ProjectTree::tOpenProject(const fs::path& path)
     }
     std::lock_guard guard(projectMutex);
     trackList->getTrackViewOptions().requestRefresh();
+}
+
+void ProjectTree::stopOpenWorker()
+{
+    {
+        std::lock_guard lock(loadControl->mutex);
+        if (loadControl->state >= 1 && loadControl->state <= 3)
+            loadControl->state = 4;
+    }
+    while (workerRunning)
+        utils::sleepMs(10);
 }
 
 void ProjectTree::endLoad()

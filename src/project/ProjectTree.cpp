@@ -75,6 +75,7 @@ ProjectTree::ProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<M
 
 ProjectTree::~ProjectTree()
 {
+    stopOpenWorker();
     joinSaveThreads();
 }
 

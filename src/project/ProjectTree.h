@@ -161,6 +161,8 @@ private:
                       const ProjectData& data);
     void addLoadProgress(const std::string& text);
     void resetLoadControl();
+    // Asks a running open thread to stop and waits until it returned.
+    void stopOpenWorker();
     // Resets the control, closes the loading dialog and clears `loadRunning`.
     void endLoad();
     void finishOpen();
@@ -193,6 +195,8 @@ private:
     std::function<void()> autosaveCallback;
     std::shared_ptr<LoadDialog> loadDialog;
     OpenDone openDone;
+    // An open thread is still running (it uses this object until it returns).
+    std::atomic<bool> workerRunning{false};
     // Set by the open thread when reading ended on an error.
     std::atomic<bool> openFailed{false};
     std::mutex warningMutex;

@@ -20,6 +20,8 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 
 namespace {
@@ -345,7 +347,9 @@ TEST_F(KsChoreonTest, fitTo16x9KeepsTheWidth)
     ks::postAction(ks::action::FitWindow16x9);
     frame();
     EXPECT_EQ(app->getWindowSize(), glm::ivec2(1280, 720));
-    EXPECT_TRUE(ks::pendingActions().empty());
+    // Taken once; the start-up's new project leaves the preview-mode request of the track view.
+    const auto& pending = ks::pendingActions();
+    EXPECT_EQ(std::count(pending.begin(), pending.end(), ks::action::FitWindow16x9), 0);
 }
 
 // Requests posted in one frame run in the action table's order, whatever order they came in:
