@@ -4,6 +4,8 @@
 #include "core/Developer.h"
 #include "core/StatusMessages.h"
 #include "app/KsChoreon.h"
+#include "model/TrackList.h"
+#include "ui/ConfirmDialog.h"
 #include "core/ViewState.h"
 #include "comm/SerialSniffer.h"
 #include "elements/RqSolidElement.h"
@@ -280,6 +282,35 @@ TEST_F(KsChoreonTest, droppedFilesNoRuleTakesAreCountedAsSkipped)
     ks::test::sendFileDrop({"/notes/c.txt", data.root().string(), "/notes/f.txt"});
     app->processEvents();
     EXPECT_TRUE(statusTexts().empty());
+}
+
+TEST_F(KsChoreonTest, droppedProjectFilesOpenThroughTheirReader)
+{
+    start();
+    runToRunning();
+    const auto dir = data.root() / "shows";
+    std::filesystem::create_directories(dir / "images");
+    std::ofstream(dir / "Fire show.zpp") << R"({"soundLoaded": false, "buff": [], "devType": 136,
+        "compo": {"sourceId": [], "startTime": [], "endTime": [], "scale": [], "spacing": []},
+        "timeActive": 1000, "timeActiveStart": 0})";
+    ks::test::sendFileDrop({(dir / "Fire show.zpp").string()});
+    app->processEvents();
+    frame();
+    ASSERT_EQ(app->getTrackList()->getGroups(true).size(), 1u);
+    EXPECT_EQ(app->getTrackList()->getGroups(true)[0]->getName(), "Fire show");
+    EXPECT_EQ(ks::projectPath, dir / "Fire show.zpp");
+    EXPECT_TRUE(std::filesystem::exists(data.appData() / "setting.json"));
+
+    // Unsaved now: the next open asks first.
+    ks::projectSaved = false;
+    ks::test::sendFileDrop({(dir / "Fire show.zpp").string()});
+    app->processEvents();
+    frame();
+    bool asked = false;
+    for (const auto& d : ks::Dialog::removeClosed())
+        if (auto c = std::dynamic_pointer_cast<ks::ConfirmDialog>(d))
+            asked = asked || c->text == "Any unsaved changes will be lost.\n\nOpen project?";
+    EXPECT_TRUE(asked);
 }
 
 TEST_F(KsChoreonTest, commandLineFilesNoRuleTakesAreReported)
