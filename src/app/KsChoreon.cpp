@@ -217,6 +217,7 @@ void KsChoreon::postSetup()
     ProjectTree::Options projectOptions;
     projectOptions.getChangeCount = [this] { return history->changedSteps; };
     projectOptions.resetChangeCount = [this] { history->changedSteps = 0; };
+    projectOptions.autosaveHeld = [this] { return history->gestureEngaged && history->gestureEngaged(); };
     projectOptions.chooseSavePath = [](const std::filesystem::path& start, const std::vector<std::string>& extensions) {
         return utils::getSaveFilePath(start, extensions);
     };

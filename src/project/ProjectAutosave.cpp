@@ -23,6 +23,9 @@ const std::string autosavePrefix = "Autosave-";
 
 void ProjectTree::applyAutosaveRule()
 {
+    // A snapshot taken mid-gesture would miss the elements being moved.
+    if (options.autosaveHeld && options.autosaveHeld())
+        return;
     const int changes = options.getChangeCount();
     const double elapsed = appElapsedSeconds() - autosaveStamp;
     if (elapsed > 120.0 ? changes != 0 : changes >= 11)

@@ -43,6 +43,8 @@ public:
         // The undo history's count of changed steps; a save zeroes it.
         std::function<int()> getChangeCount = [] { return 0; };
         std::function<void()> resetChangeCount = [] {};
+        // True while a timeline gesture holds elements out of their tracks: no autosave then.
+        std::function<bool()> autosaveHeld = [] { return false; };
         // Asks the user for a file to write (start folder, extensions without the dot); empty
         // when cancelled.
         std::function<std::filesystem::path(const std::filesystem::path&, const std::vector<std::string>&)>

@@ -22,6 +22,7 @@ protected:
         ProjectTree::Options options;
         options.getChangeCount = [this] { return changes; };
         options.resetChangeCount = [this] { changes = 0; };
+        options.autosaveHeld = [this] { return gesture; };
         tree = std::make_shared<ProjectTree>(list, nullptr, preview, options);
         projectPath = folder.root() / "show.ksp";
     }
@@ -47,6 +48,7 @@ protected:
 
     FakeClock clock{1.0};
     int changes = 0;
+    bool gesture = false;
 };
 
 TEST_F(ProjectAutosave, tenChangesWaitForTheWindowTheEleventhSaves)
@@ -74,13 +76,20 @@ TEST_F(ProjectAutosave, tenChangesWaitForTheWindowTheEleventhSaves)
     EXPECT_EQ(changes, 0);
     finishSaves();
 
-    // Nothing while a project loads, whatever the count.
+    // Nothing while a project loads or a timeline gesture holds elements, whatever the count.
     tree->loadRunning = true;
     changes = 50;
     clock.advance(500.0);
     tree->update();
     EXPECT_EQ(changes, 50);
     tree->loadRunning = false;
+    gesture = true;
+    tree->update();
+    EXPECT_EQ(changes, 50);
+    gesture = false;
+    tree->update();
+    EXPECT_EQ(changes, 0);
+    finishSaves();
 }
 
 TEST_F(ProjectAutosave, folderKeepsTheTenNewestAndLeavesOtherFiles)
