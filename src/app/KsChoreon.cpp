@@ -217,10 +217,14 @@ void KsChoreon::postSetup()
     ProjectTree::Options projectOptions;
     projectOptions.getChangeCount = [this] { return history->changedSteps; };
     projectOptions.resetChangeCount = [this] { history->changedSteps = 0; };
+    projectOptions.autosaveHeld = [this] { return history->gestureEngaged && history->gestureEngaged(); };
     projectOptions.chooseSavePath = [](const std::filesystem::path& start, const std::vector<std::string>& extensions) {
         return utils::getSaveFilePath(start, extensions);
     };
     projectTree = std::make_shared<ProjectTree>(trackList, mediaPlayback, PreviewSettings::get(), std::move(projectOptions));
+    legacyProjectTree = std::make_shared<LegacyProjectTree>(trackList, mediaPlayback);
+    projectManager = std::make_shared<ProjectManager>(projectTree, legacyProjectTree, history, settings, trackList,
+                                                      [this] { resetProject(); });
 
     cursor = Cursor::get();
     cursor->setup([this] { showCursor(); }, [this] { hideCursor(); });
@@ -234,6 +238,7 @@ void KsChoreon::postSetup()
     menuSources.recentPathsChanged = &settings->callbackRecentPaths;
     gui.setup(trackList, deviceList, std::move(menuSources), updateChecker, mediaPlayback, history);
 
+    projectManager->newProject();
     KS_LOG_I("Start time: " << (getElapsedSeconds() - postSetupStart) << " sek");
     handleCmdArgs();
 }

@@ -2,12 +2,14 @@
 // The application object: the only object the program entry creates. It runs the start-up
 // (splash, managers in order, main window), the frame loop, input routing and shutdown.
 #include "app/Keyboard.h"
+#include "app/ProjectManager.h"
 #include "export/RqExport.h"
 #include "files/Filesystem.h"
 #include "gui/Gui.h"
 #include "gui/UpdateChecker.h"
 #include "media/MediaPlayback.h"
 #include "model/TrackList.h"
+#include "project/LegacyProjectTree.h"
 #include "project/ProjectTree.h"
 #include "timeline/TimeControl.h"
 #include "timeline/history/History.h"
@@ -113,6 +115,9 @@ private:
     std::shared_ptr<History> history;
     // Saves and the project guard; made once the folders are set.
     std::shared_ptr<ProjectTree> projectTree;
+    std::shared_ptr<LegacyProjectTree> legacyProjectTree;
+    // The file commands; made after the project trees.
+    std::shared_ptr<ProjectManager> projectManager;
     // QSF script file export.
     RqExport rqExport;
     // Exports pixel-prop shows into a folder the user chooses (actions 21 and 22).

@@ -88,6 +88,18 @@ void KsChoreon::dispatchActions()
 {
     // Fixed order: requests posted in one frame run as the action table lists them.
     // Undo and redo run in the next frame's history update, after its store.
+    if (projectManager) {
+        if (takeAction(action::NewProject))
+            projectManager->newProject();
+        if (takeAction(action::Save))
+            projectManager->save();
+        if (takeAction(action::SaveAs))
+            projectManager->saveAs();
+        if (takeAction(action::OpenProject))
+            projectManager->openWithDialog();
+        if (takeAction(action::OpenAutosave))
+            projectManager->openAutosave();
+    }
     if (takeAction(action::Redo) && history)
         history->redoRequested = true;
     if (takeAction(action::Undo) && history)
@@ -225,7 +237,12 @@ void KsChoreon::handleDroppedFiles(const std::vector<std::filesystem::path>& pat
             continue;
         // Exact comparison: "show.KSP" is not a project.
         const std::string ext = path.extension().string();
-        if (ext == "." + extOlderProject || ext == "." + extPixelProject || ext == "." + extFirmware)
+        if (ext == "." + extOlderProject || ext == "." + extPixelProject) {
+            if (projectManager)
+                projectManager->openProject(path);
+            continue;
+        }
+        if (ext == "." + extFirmware)
             continue;
         if (mediaPlayback && utils::isVideoFile(path) && !mediaPlayback->getVideoPlayer().isBuffering()) {
             mediaPlayback->requestVideoLoad(path.string(), true, 0, false, false, 1.0f, 100.0f);
@@ -255,6 +272,9 @@ void KsChoreon::cleanup()
     ZpoiGenerator::stopAll();
     if (updateChecker)
         updateChecker->stop();
+    // A last autosave of unsaved work, waited for, before the settings record the exit.
+    if (projectManager)
+        projectManager->onExit();
     // A clean exit: the next start offers the autosave only when it holds unsaved changes.
     if (settings)
         settings->save(false);

@@ -12,6 +12,9 @@ inline const std::string appTitle = "Kestrelon Choreon ";
 inline const std::string appVersion = "4.5";
 inline const std::string appPlatform = "Linux ";
 
+// The maker's web site; its support page is makerSite + "/support".
+inline const std::string makerSite = "https://kestrelon.app";
+
 // Extensions without the dot; comparisons add the dot and are case-sensitive.
 inline const std::string extOlderProject = "ksp";
 inline const std::string extPixelProject = "zpp";

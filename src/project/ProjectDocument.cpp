@@ -186,55 +186,41 @@ bool ProjectTree::cancelRequested()
 
 void ProjectTree::readDocument(const fw::JsonTree& root, const fs::path& folder)
 {
-    int formatVersion = utils::safeGet(root, "formatVersion", 0);
+    const DocumentRecords records = readDocumentRecords(root);
+    const int formatVersion = records.formatVersion;
     KS_LOG_I("Format version: " << formatVersion);
-    if (root.hasChild("music"))
-        loadMusic(root.getChild("music"));
-    if (root.hasChild("video"))
-        loadVideo(root.getChild("video"));
-    countProjectItems(root, formatVersion);
-    loadImages(root.getChild("images"), folder);
+    if (records.music)
+        loadMusic(*records.music);
+    if (records.video)
+        loadVideo(*records.video);
+    countProjectItems(records);
+    loadImages(records.images, folder);
     if (formatVersion > 4) {
-        loadTrackGroups(root.getChild("trackGroups"), true, formatVersion);
+        loadTrackGroups(records.groups, true, formatVersion);
         std::lock_guard guard(projectMutex);
         trackList->loadTrackViewItems(root);
     } else {
-        loadTracks(root.getChild("tracks"), true, formatVersion);
+        loadTracks(records.olderTracks, true, formatVersion);
     }
-    loadFilters(root);
-    loadSolution(root.getChild("solution"));
-    loadMarkers(root.getChild("markers"));
+    loadFilters(records);
+    loadSolution(records.solution);
+    loadMarkers(records.markers);
 }
 
-void ProjectTree::countProjectItems(const fw::JsonTree& root, int formatVersion)
+void ProjectTree::countProjectItems(const DocumentRecords& records)
 {
-    size_t total = root.hasChild("images") ? root.getChild("images").getNumChildren() : 0;
-    auto countTracks = [&total](const fw::JsonTree& tracks) {
-        for (const auto& track : tracks)
-            if (track.hasChild("elements"))
-                total += track.getChild("elements").getNumChildren();
-    };
-    if (formatVersion > 4) {
-        if (root.hasChild("trackGroups"))
-            for (const auto& group : root.getChild("trackGroups"))
-                if (group.hasChild("tracks"))
-                    countTracks(group.getChild("tracks"));
-    } else if (root.hasChild("tracks")) {
-        countTracks(root.getChild("tracks"));
-    }
     std::lock_guard lock(loadControl->mutex);
-    loadControl->total = static_cast<int>(total);
+    loadControl->total = records.total;
 }
 
-void ProjectTree::loadImages(const fw::JsonTree& images, const fs::path& folder)
+void ProjectTree::loadImages(const RecordList<ImageEntry>& images, const fs::path& folder)
 {
     documentImages.clear();
-    const size_t n = images.getNumChildren();
+    const size_t n = images.items.size();
     for (size_t i = 0; i < n; ++i) {
-        const fw::JsonTree& item = images.getChild(i);
-        std::string name = item.getValueForKey<std::string>("name");
-        int storedId = item.getValueForKey<int>("id");
-        fs::path path = folder / "images" / fs::u8path(name);
+        const std::string& name = images.items[i].name;
+        const int storedId = images.items[i].id;
+        fs::path path = folder / "images" / fs::u8path(isPlainFileName(name) ? name : std::string());
         if (!isPlainFileName(name)) {
             // Never read outside the folder: the picture counts as missing.
             KS_LOG_E("Image name is not a plain file name: " << name);
@@ -247,84 +233,96 @@ void ProjectTree::loadImages(const fw::JsonTree& images, const fs::path& folder)
         addLoadProgress("Image: " + std::to_string(i + 1) + " of " + std::to_string(n) + "  "
                         + utils::replaceNonAscii(path.filename(), '_'));
         if (cancelRequested())
-            break;
+            return;
     }
+    rethrowIf(images.error);
 }
 
-void ProjectTree::loadMusic(fw::JsonTree music)
+void ProjectTree::loadMusic(const MediaRecord& music)
 {
     try {
-        if (!music.hasChild("filename"))
+        rethrowIf(music.error);
+        if (music.filename.empty())
             return;
-        std::string name = music.getValueForKey<std::string>("filename");
-        if (!isPlainFileName(name)) {
-            KS_LOG_E("Music file name is not a plain file name: " << name);
+        if (!isPlainFileName(music.filename)) {
+            KS_LOG_E("Music file name is not a plain file name: " << music.filename);
             return;
         }
-        fs::path path = globTmpDir / fs::u8path(name);
-        int offset = utils::safeGet(music, "audioOffset", 0);
-        float scale = utils::safeGet(music, "audioScale", 1.0f);
-        float volume = utils::safeGet(music, "audioVolume", 100.0f);
-        bool muted = utils::safeGet(music, "audioMuted", false);
+        fs::path path = globTmpDir / fs::u8path(music.filename);
         if (mediaPlayback)
-            mediaPlayback->requestAudioLoad(path.string(), false, offset, muted, scale, volume);
+            mediaPlayback->requestAudioLoad(path.string(), false, music.offset, music.muted, music.scale,
+                                            music.volume);
     } catch (const fw::JsonTree::Exception& e) {
         KS_LOG_E("Failed to load music., exception type: " << utils::demangle(typeid(e).name()) << ", what: "
                                                            << e.what());
     }
 }
 
-void ProjectTree::loadVideo(fw::JsonTree video)
+void ProjectTree::loadVideo(const MediaRecord& video)
 {
     try {
-        if (!video.hasChild("filename"))
+        rethrowIf(video.error);
+        if (video.filename.empty())
             return;
-        std::string name = video.getValueForKey<std::string>("filename");
-        if (name.find("://") != std::string::npos || name.empty()) {
-            KS_LOG_E("Video file is not a local file: " << name);
+        if (video.filename.find("://") != std::string::npos) {
+            KS_LOG_E("Video file is not a local file: " << video.filename);
             return;
         }
-        int offset = utils::safeGet(video, "videoOffset", 0);
-        float scale = utils::safeGet(video, "videoScale", 0.0f);
-        float volume = utils::safeGet(video, "videoVolume", 100.0f);
-        bool muted = utils::safeGet(video, "videoMuted", false);
         if (mediaPlayback)
-            mediaPlayback->requestVideoLoad(fs::u8path(name).string(), false, offset, muted, true, scale, volume);
+            mediaPlayback->requestVideoLoad(fs::u8path(video.filename).string(), false, video.offset, video.muted,
+                                            true, video.scale, video.volume);
     } catch (const fw::JsonTree::Exception& e) {
         KS_LOG_E("Failed to load video., exception type: " << utils::demangle(typeid(e).name()) << ", what: "
                                                            << e.what());
     }
 }
 
-void ProjectTree::loadFilters(const fw::JsonTree& root)
+void ProjectTree::loadFilters(const DocumentRecords& records)
 {
-    if (!root.hasChild("filters"))
+    if (!records.hasFilters)
         return;
     KS_LOG_I("LOAD FILTERS");
     std::lock_guard guard(projectMutex);
     std::vector<TrackGroupRef> groups = trackList->getGroups(true);
-    for (const auto& item : root.getChild("filters"))
-        trackList->addFilter(std::make_shared<TrackFilter>(item, groups));
+    for (const FilterRecord& record : records.filters.items) {
+        auto filter = std::make_shared<TrackFilter>(record.name);
+        for (int id : record.ids) {
+            if (id >= 0 && static_cast<size_t>(id) < groups.size()) {
+                filter->ids.push_back(id);
+                filter->groups.push_back(groups[static_cast<size_t>(id)]);
+            }
+        }
+        if (!record.params.empty())
+            filter->viewOptions.restoreTrackViewItems(&filter->groups, record.params);
+        trackList->addFilter(filter);
+    }
+    rethrowIf(records.filters.error);
 }
 
-void ProjectTree::loadSolution(const fw::JsonTree& solution)
+void ProjectTree::loadSolution(const SolutionRecord& s)
 {
     std::lock_guard guard(projectMutex);
-    showStartTime = solution.getValueForKey<int>("start");
-    isRepeat = solution.getValueForKey<bool>("repeat");
-    realtimeDisplay = utils::safeGet(solution, "realtimePreview", realtimeDisplay);
-    discreteColors = utils::safeGet(solution, "discreteColors", discreteColors);
-    showEndTime = std::max(showEndTime, solution.getValueForKey<int>("end"));
-    trackList->fixedTrackOrder = utils::safeGet(solution, "fixedTrackOrder", false);
+    if (!s.start)
+        rethrowIf(s.error);
+    showStartTime = *s.start;
+    if (!s.repeat)
+        rethrowIf(s.error);
+    isRepeat = *s.repeat;
+    realtimeDisplay = s.realtimePreview.value_or(realtimeDisplay);
+    discreteColors = s.discreteColors.value_or(discreteColors);
+    if (!s.end)
+        rethrowIf(s.error);
+    showEndTime = std::max(showEndTime, *s.end);
+    trackList->fixedTrackOrder = s.fixedTrackOrder;
 
-    int active = utils::safeGet(solution, "trackViewActive", 3);
-    if (active != globTrackView) {
-        globTrackView = active;
+    if (s.trackViewActive != globTrackView) {
+        globTrackView = s.trackViewActive;
         postAction(67);
     }
-    globTrackViewOption = utils::safeGet(solution, "trackViewOption", 3);
-    libraryContent = utils::safeGet(solution, "libraryContent", libraryContent);
+    globTrackViewOption = s.trackViewOption;
+    libraryContent = s.libraryContent.value_or(libraryContent);
 
+    const fw::JsonTree& solution = s.source;
     if (previewSettings) {
         PreviewSettings& p = *previewSettings;
         p.previewMode = utils::safeGet(solution, "previewMode", 0);
@@ -345,13 +343,11 @@ void ProjectTree::loadSolution(const fw::JsonTree& solution)
     ColorHistory::get()->load(solution);
     FavoriteColors::get()->load(solution);
 
-    if (solution.hasChild("userCustomDevice")) {
-        DeviceConfig device(solution.getChild("userCustomDevice"));
-        if (device.type == 3)
-            DeviceConfig::getCustomPreset() = device;
-    }
-    if (solution.hasChild("library")) {
-        fs::path library = fs::u8path(utils::safeGet(solution, "library", ""));
+    rethrowIf(s.error);
+    if (s.customDevice && s.customDevice->type == 3)
+        DeviceConfig::getCustomPreset() = *s.customDevice;
+    if (s.hasLibrary) {
+        fs::path library = fs::u8path(s.library);
         std::error_code ec;
         if (!library.empty() && fs::is_directory(library, ec) && library != libraryDir) {
             libraryDir = library;
@@ -360,15 +356,16 @@ void ProjectTree::loadSolution(const fw::JsonTree& solution)
     }
 }
 
-void ProjectTree::loadMarkers(const fw::JsonTree& markers)
+void ProjectTree::loadMarkers(const RecordList<int>& markers)
 {
     std::lock_guard guard(projectMutex);
-    for (const auto& item : markers) {
+    for (int time : markers.items) {
         Marker marker;
-        marker.time = item.getValueForKey<int>("time");
+        marker.time = time;
         marker.committedTime = marker.time;
         timeMarkers.push_back(marker);
     }
+    rethrowIf(markers.error);
 }
 
 } // namespace ks

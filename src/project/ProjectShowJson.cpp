@@ -11,6 +11,7 @@
 #include "elements/RqRainbowElement.h"
 #include "elements/RqSolidElement.h"
 #include "model/TrackList.h"
+#include "utils/Numbers.h"
 #include "utils/SafeGet.h"
 
 #include "fw/Log.h"
@@ -25,12 +26,6 @@ fw::JsonTree colorToJson(const std::string& key, const Color& c)
     tree.addChild(fw::JsonTree("g", c.g));
     tree.addChild(fw::JsonTree("b", c.b));
     return tree;
-}
-
-Color colorFromJson(const fw::JsonTree& parent, const std::string& key)
-{
-    const fw::JsonTree& c = parent.getChild(key);
-    return Color(c.getValueForKey<float>("r"), c.getValueForKey<float>("g"), c.getValueForKey<float>("b"));
 }
 
 void addIf(fw::JsonTree& tree, bool condition, const fw::JsonTree& value)
@@ -135,13 +130,12 @@ fw::JsonTree ProjectTree::elementToJson(const AbstractElement& element)
     return e;
 }
 
-void ProjectTree::loadTrackGroups(const fw::JsonTree& trackGroups, bool readAll, int formatVersion)
+void ProjectTree::loadTrackGroups(const RecordList<GroupRecord>& groups, bool readAll, int formatVersion)
 {
     (void)readAll; // import mode comes with the import selection
-    for (const auto& item : trackGroups) {
-        DeviceConfig model(item.getChild("deviceConfig"));
-        const fw::JsonTree& tracks = item.getChild("tracks");
-        const size_t m = tracks.getNumChildren();
+    for (const GroupRecord& item : groups.items) {
+        DeviceConfig model = item.model;
+        const size_t m = item.trackCount;
         if (model.getSegmentCount() > 0 && m > static_cast<size_t>(model.getTotalResolution())) {
             KS_LOG_E("Track group with " << m << " tracks for " << model.getTotalResolution() << " LEDs skipped");
             pushStatusMessage("Error: Project is incomplete", false);
@@ -154,7 +148,7 @@ void ProjectTree::loadTrackGroups(const fw::JsonTree& trackGroups, bool readAll,
             segments.push_back(segments.back());
             model.setSegments(DeviceConfig::withTotalResolution(segments, total));
         }
-        std::string name = utils::safeGet(item, "name", model.getCategoryName());
+        std::string name = item.name.value_or(model.getCategoryName());
         TrackGroupRef group;
         {
             std::lock_guard guard(projectMutex);
@@ -162,11 +156,11 @@ void ProjectTree::loadTrackGroups(const fw::JsonTree& trackGroups, bool readAll,
             std::lock_guard lock(loadControl->mutex);
             loadControl->text = "Loading track: " + name;
         }
-        for (size_t j = 0; j < m; ++j) {
+        for (size_t j = 0; j < item.tracks.size(); ++j) {
             if (!group || j >= group->getTrackCount())
                 break;
             TrackRef track = group->getTracks()[j];
-            for (const auto& element : tracks.getChild(j).getChild("elements")) {
+            for (const ElementRecord& element : item.tracks[j].elements) {
                 {
                     std::lock_guard guard(projectMutex);
                     loadElement(element, track, formatVersion);
@@ -175,27 +169,29 @@ void ProjectTree::loadTrackGroups(const fw::JsonTree& trackGroups, bool readAll,
                 if (cancelRequested())
                     return;
             }
+            rethrowIf(item.tracks[j].error);
             std::lock_guard guard(projectMutex);
             track->refreshNeighbors();
         }
     }
+    rethrowIf(groups.error);
 }
 
-void ProjectTree::loadTracks(const fw::JsonTree& tracks, bool readAll, int formatVersion)
+void ProjectTree::loadTracks(const RecordList<OlderTrackRecord>& tracks, bool readAll, int formatVersion)
 {
     (void)readAll;
     TrackGroupRef current;
     size_t k = 0;
-    for (const auto& item : tracks) {
-        bool newGroup = utils::safeGet(item, "newGroup", true);
+    for (const OlderTrackRecord& item : tracks.items) {
         // An older document may open with a continuation: it starts the first group.
-        if (newGroup || !current) {
+        if (item.newGroup || !current) {
             std::lock_guard guard(projectMutex);
             current = trackList->addGroup();
             k = 0;
         }
-        std::string name = utils::safeGet(item, "name", "Imported track");
-        DeviceConfig model(item);
+        rethrowIf(item.error);
+        const std::string& name = item.name;
+        const DeviceConfig& model = *item.model;
         TrackRef receiving;
         {
             std::lock_guard guard(projectMutex);
@@ -216,7 +212,7 @@ void ProjectTree::loadTracks(const fw::JsonTree& tracks, bool readAll, int forma
             std::lock_guard lock(loadControl->mutex);
             loadControl->text = "Loading track: " + name;
         }
-        for (const auto& element : item.getChild("elements")) {
+        for (const ElementRecord& element : item.track.elements) {
             {
                 std::lock_guard guard(projectMutex);
                 loadElement(element, receiving, formatVersion);
@@ -225,78 +221,66 @@ void ProjectTree::loadTracks(const fw::JsonTree& tracks, bool readAll, int forma
             if (cancelRequested())
                 return;
         }
+        rethrowIf(item.track.error);
         ++k;
     }
+    rethrowIf(tracks.error);
 }
 
-void ProjectTree::loadElement(const fw::JsonTree& json, const TrackRef& track, int formatVersion)
+void ProjectTree::loadElement(const ElementRecord& r, const TrackRef& track, int formatVersion)
 {
-    const int kind = json.getValueForKey<int>("type");
     AbstractElementRef element;
-    switch (kind) {
-    case 2:
-        element = std::make_shared<RqSolidElement>(colorFromJson(json, "color"));
-        break;
-    case 3:
-        element = std::make_shared<RqGradientElement>(colorFromJson(json, "colorStart"), colorFromJson(json, "colorEnd"));
-        break;
-    case 4:
-        element = std::make_shared<RqFlashElement>(colorFromJson(json, "colorStart"), colorFromJson(json, "colorEnd"),
-                                                   json.getValueForKey<int>("ratio"), json.getValueForKey<int>("period"));
-        break;
-    case 5:
-        element = std::make_shared<RqRainbowElement>(colorFromJson(json, "colorStart"), json.getValueForKey<int>("period"));
-        break;
-    case 6:
-        element = std::make_shared<RqDotsElement>(colorFromJson(json, "color"),
-                                                  static_cast<double>(json.getValueForKey<int>("spacing")));
-        break;
-    case 7:
-        element = std::make_shared<RqPulseElement>(colorFromJson(json, "color"), json.getValueForKey<int>("period"));
-        break;
-    case 8:
-        element = std::make_shared<CrossfadeElement>(
-            utils::safeGet(json, "fadeType", 0), utils::safeGet(json, "fadeShape", 0),
-            utils::safeGet(json, "fadeAmount", 0.0f), utils::safeGet(json, "fadeSmooth", 0.0f),
-            utils::safeGet(json, "fadeFlip", false), utils::safeGet(json, "hardLimit", 5000.0),
-            utils::safeGet(json, "adjOffsetTop", 0.0f), utils::safeGet(json, "adjOffsetBottom", 0.0f));
-        break;
-    case 1: {
-        const int storedId = json.getValueForKey<int>("id");
-        auto it = documentImages.find(storedId);
+    if (r.type == 1) {
+        auto it = documentImages.find(r.imageId);
         if (it == documentImages.end()) {
-            KS_LOG_E("Image with id " << storedId << " doesn't exists!");
+            KS_LOG_E("Image with id " << r.imageId << " doesn't exists!");
             pushStatusMessage("Error: Project is incomplete", false);
             return;
         }
-        const double scale = json.getValueForKey<double>("scale");
-        const double spacing = json.getValueForKey<double>("spacing");
-        const bool lock = json.getValueForKey<bool>("lockSizing");
-        auto img = std::make_shared<ImgElement>(it->second, lock, trackList->imageBuffer, scale, spacing);
-        img->loadStabilizeSettings(json);
-        const float repeatV = utils::safeGet(json, "adjRepeatV", 1.0f);
-        img->setAdjustments(utils::safeGet(json, "adjFlipX", false), utils::safeGet(json, "adjFlipY", false),
-                            utils::safeGet(json, "adjMirrorX", false), utils::safeGet(json, "adjMirrorY", false),
-                            utils::safeGet(json, "adjRecolor", false), repeatV,
-                            utils::safeGet(json, "adjOffsetTop", 0.0f), utils::safeGet(json, "adjOffsetBottom", 0.0f),
-                            utils::safeGet(json, "adjContrast", 1.0f), utils::safeGet(json, "adjBrightness", 1.0f),
-                            utils::safeGet(json, "adjSaturation", 1.0f), utils::safeGet(json, "adjHueShift", 0.0f),
-                            utils::safeGet(json, "adjRecolorHue", 0.0f), utils::safeGet(json, "adjFpsEnabled", false),
-                            utils::safeGet(json, "adjFpsLimitMicros", -1.0), img->curvature);
-        img->keepOriginalSize = utils::safeGet(json, "keepOriginalSize", false);
+        rethrowIf(r.error);
+        auto img = std::make_shared<ImgElement>(it->second, r.lockSizing, trackList->imageBuffer, r.scale, r.imageSpacing);
+        img->loadStabilizeSettings(r.source);
+        img->setAdjustments(r.flipX, r.flipY, r.mirrorX, r.mirrorY, r.recolor, r.repeatV, r.offsetTop, r.offsetBottom,
+                            r.contrast, r.brightness, r.saturation, r.hueShift, r.recolorHue, r.fpsEnabled,
+                            r.fpsLimitMicros, img->curvature);
+        img->keepOriginalSize = r.keepOriginalSize;
         if (formatVersion <= 2) {
             img->scale *= img->getVerticalRatio(track->getDeviceSegment());
-            if (!lock)
-                img->scale *= repeatV;
+            if (!r.lockSizing)
+                img->scale *= r.repeatV;
         }
         element = img;
-        break;
+    } else {
+        rethrowIf(r.error);
+        switch (r.type) {
+        case 2:
+            element = std::make_shared<RqSolidElement>(r.color);
+            break;
+        case 3:
+            element = std::make_shared<RqGradientElement>(r.colorStart, r.colorEnd);
+            break;
+        case 4:
+            element = std::make_shared<RqFlashElement>(r.colorStart, r.colorEnd, r.ratio, r.period);
+            break;
+        case 5:
+            element = std::make_shared<RqRainbowElement>(r.colorStart, r.period);
+            break;
+        case 6:
+            element = std::make_shared<RqDotsElement>(r.color, static_cast<double>(r.spacing));
+            break;
+        case 7:
+            element = std::make_shared<RqPulseElement>(r.color, r.period);
+            break;
+        case 8:
+            element = std::make_shared<CrossfadeElement>(r.fadeType, r.fadeShape, r.fadeAmount, r.fadeSmooth, r.fadeFlip,
+                                                         r.hardLimit, r.offsetTop, r.offsetBottom);
+            break;
+        default:
+            return; // grouped elements and unknown kinds are left out
+        }
     }
-    default:
-        return; // grouped elements and unknown kinds are left out
-    }
-    element->setTimes(static_cast<int32_t>(json.getValueForKey<double>("startTime")),
-                      static_cast<int32_t>(json.getValueForKey<double>("endTime")));
+    // Times from outside may be any number: held inside the 32-bit range.
+    element->setTimes(utils::truncToInt32(r.startTime), utils::truncToInt32(r.endTime));
     track->addElement(element, false);
 }
 

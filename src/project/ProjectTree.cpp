@@ -75,6 +75,7 @@ ProjectTree::ProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<M
 
 ProjectTree::~ProjectTree()
 {
+    stopOpenWorker();
     joinSaveThreads();
 }
 
@@ -116,15 +117,28 @@ void ProjectTree::update()
     for (auto& callback : ready)
         callback();
 
-    std::lock_guard lock(loadControl->mutex);
-    if (loadControl->state == 1 || loadControl->state == 4) {
-        loadControl->frames = (loadControl->frames + 1) % 30;
-        if (loadControl->frames == 0)
-            loadControl->dots = (loadControl->dots + 1) % 4;
-    } else {
-        loadControl->dots = 0;
-        loadControl->frames = 0;
+    presentNewerVersionWarnings();
+
+    int state = 0;
+    {
+        std::lock_guard lock(loadControl->mutex);
+        if (loadControl->state == 1 || loadControl->state == 4) {
+            loadControl->frames = (loadControl->frames + 1) % 30;
+            if (loadControl->frames == 0)
+                loadControl->dots = (loadControl->dots + 1) % 4;
+        } else {
+            loadControl->dots = 0;
+            loadControl->frames = 0;
+        }
+        state = loadControl->state;
     }
+    if (state == 7)
+        finishOpen();
+    else if (state == 5)
+        finishCancel();
+    if (loadRunning)
+        return;
+    applyAutosaveRule();
 }
 
 void ProjectTree::lockFile(const fs::path& path)
@@ -171,6 +185,11 @@ void ProjectTree::saveProject(const fs::path& path)
         composeWindowTitle();
         pushStatusMessage("Saved " + utils::replaceNonAscii(path.filename(), '?'), true);
     };
+    startSaveThread(path, std::move(onDone));
+}
+
+void ProjectTree::startSaveThread(const fs::path& path, std::function<void()> onDone)
+{
     ++runningSaves;
     try {
         auto thread = std::make_shared<std::thread>(

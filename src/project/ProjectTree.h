@@ -12,11 +12,13 @@
 // runs. The document readers of this class run on those workers. LoadControl's mutex is always
 // the innermost lock.
 #include "core/LoadControl.h"
+#include "project/DocumentRecords.h"
 #include "project/ProjectData.h"
 
 #include "fw/JsonTree.h"
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -24,10 +26,12 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ks {
 
+class LoadDialog;
 class MediaPlayback;
 class PreviewSettings;
 class TrackList;
@@ -39,6 +43,8 @@ public:
         // The undo history's count of changed steps; a save zeroes it.
         std::function<int()> getChangeCount = [] { return 0; };
         std::function<void()> resetChangeCount = [] {};
+        // True while a timeline gesture holds elements out of their tracks: no autosave then.
+        std::function<bool()> autosaveHeld = [] { return false; };
         // Asks the user for a file to write (start folder, extensions without the dot); empty
         // when cancelled.
         std::function<std::filesystem::path(const std::filesystem::path&, const std::vector<std::string>&)>
@@ -79,6 +85,34 @@ public:
     int getBuildingSaves() const { return buildingSaves.load(); }
     int getRunningSaves() const { return runningSaves.load(); }
 
+    // --- autosave ---------------------------------------------------------------------------
+    // Writes the show into the "autosave" folder under a stamped name, keeping that folder to
+    // the ten newest autosaves.
+    void autosave();
+    // (label "HH:MM:SS   YYYY.MM.DD   name", path), newest first; empty without the folder.
+    static std::vector<std::pair<std::string, std::string>> listAutosaves();
+    // The "Autosave-" files directly in the folder, oldest first.
+    static std::vector<std::string> listAutosaveFiles(const std::filesystem::path& folder);
+    static bool isAutosaveName(const std::filesystem::path& path);
+    // The stamped file name of an autosave of `project` taken at `when`.
+    static std::string autosaveName(const std::filesystem::path& project, std::chrono::system_clock::time_point when);
+    // Runs on the save thread after each autosave that reached its file.
+    void setAutosaveCallback(std::function<void()> callback) { autosaveCallback = std::move(callback); }
+    static constexpr size_t autosavePrefixLength = 29;
+
+    // --- opening ---------------------------------------------------------------------------
+    // How an open ended, told to its caller in the completion on the main thread.
+    enum class OpenResult { Opened, Failed, Cancelled };
+    using OpenDone = std::function<void(OpenResult)>;
+    // Starts the open on a worker and returns; the show must have been reset. Refused (false,
+    // nothing changed) while another open or import runs.
+    bool openProject(const std::filesystem::path& path, OpenDone onDone = {});
+    // The open thread; catches everything and always ends in state 5 or 7.
+    void tOpenProject(const std::filesystem::path& path);
+    // Any thread: queues the warning for a format above 5; `update` shows it.
+    void showNewerVersionWarningDialog(const int& formatVersion);
+    std::shared_ptr<LoadDialog> getLoadDialog() const { return loadDialog; }
+
     // --- the document ------------------------------------------------------------------------
     static fw::JsonTree projectToJson(const ProjectData& data);
     static fw::JsonTree trackGroupsToJson(const std::vector<TrackGroupRef>& groups);
@@ -89,19 +123,20 @@ public:
     static fw::JsonTree solutionToJson(const ProjectData& data);
     static fw::JsonTree markersToJson(const std::vector<Marker>& markers);
 
-    // Readers, on the open or import thread; each change to the show holds the project guard.
-    // A missing required key throws the JSON tree's child-not-found error.
+    // Readers, on the open or import thread: the document is read into records first
+    // (DocumentRecords.h), then applied; each change to the show holds the project guard. A
+    // missing required key throws the JSON tree's child-not-found error where the records say.
     void readDocument(const fw::JsonTree& root, const std::filesystem::path& folder);
-    void loadImages(const fw::JsonTree& images, const std::filesystem::path& folder);
-    void loadMusic(fw::JsonTree music);
-    void loadVideo(fw::JsonTree video);
-    void countProjectItems(const fw::JsonTree& root, int formatVersion);
-    void loadTrackGroups(const fw::JsonTree& trackGroups, bool readAll, int formatVersion);
-    void loadTracks(const fw::JsonTree& tracks, bool readAll, int formatVersion);
-    void loadElement(const fw::JsonTree& element, const std::shared_ptr<Track>& track, int formatVersion);
-    void loadFilters(const fw::JsonTree& root);
-    void loadSolution(const fw::JsonTree& solution);
-    void loadMarkers(const fw::JsonTree& markers);
+    void loadImages(const RecordList<ImageEntry>& images, const std::filesystem::path& folder);
+    void loadMusic(const MediaRecord& music);
+    void loadVideo(const MediaRecord& video);
+    void countProjectItems(const DocumentRecords& records);
+    void loadTrackGroups(const RecordList<GroupRecord>& groups, bool readAll, int formatVersion);
+    void loadTracks(const RecordList<OlderTrackRecord>& tracks, bool readAll, int formatVersion);
+    void loadElement(const ElementRecord& element, const std::shared_ptr<Track>& track, int formatVersion);
+    void loadFilters(const DocumentRecords& records);
+    void loadSolution(const SolutionRecord& solution);
+    void loadMarkers(const RecordList<int>& markers);
 
     std::shared_ptr<LoadControl> getLoadControl() const { return loadControl; }
     const std::map<int, int>& getDocumentImages() const { return documentImages; }
@@ -127,6 +162,19 @@ private:
     void buildArchive(const std::filesystem::path& archive, const std::filesystem::path& folder,
                       const ProjectData& data);
     void addLoadProgress(const std::string& text);
+    void resetLoadControl();
+    // Asks a running open thread to stop and waits until it returned.
+    void stopOpenWorker();
+    // Resets the control, closes the loading dialog and clears `loadRunning`.
+    void endLoad();
+    void finishOpen();
+    void finishCancel();
+    void presentNewerVersionWarnings();
+    // The last step of `update`.
+    void applyAutosaveRule();
+    void startSaveThread(const std::filesystem::path& target, std::function<void()> onDone);
+    // Reads the state; a requested cancel becomes 5 and true is returned.
+    bool takeCancel();
     bool cancelRequested();
 
     std::shared_ptr<TrackList> trackList;
@@ -144,6 +192,17 @@ private:
     std::mutex fileRegistryMutex;
     std::map<std::filesystem::path, std::unique_ptr<std::mutex>> fileMutexes;
     std::map<std::filesystem::path, int> fileUseCounts;
+
+    double autosaveStamp = 0.0;
+    std::function<void()> autosaveCallback;
+    std::shared_ptr<LoadDialog> loadDialog;
+    OpenDone openDone;
+    // An open thread is still running (it uses this object until it returns).
+    std::atomic<bool> workerRunning{false};
+    // Set by the open thread when reading ended on an error.
+    std::atomic<bool> openFailed{false};
+    std::mutex warningMutex;
+    std::vector<int> pendingWarnings;
 
     std::mutex completionMutex;
     std::vector<std::function<void()>> completions;

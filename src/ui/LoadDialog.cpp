@@ -124,8 +124,10 @@ LoadDialog::LoadDialog(std::shared_ptr<LoadControl> control_, Format format)
     page->components.push_back(std::make_shared<Button>(
         page->contentRect, page->contentRect,
         [shared] {
+            // A finished or cancelled load keeps its state, or its completion would never run.
             std::lock_guard lock(shared->mutex);
-            shared->state = 4;
+            if (shared->state >= 1 && shared->state <= 3)
+                shared->state = 4;
         },
         vec2(0.0f, 20.0f), cancel));
 }

@@ -1,9 +1,9 @@
 #include "utils/Text.h"
 
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 
 namespace ks::utils {
 namespace {
@@ -82,6 +82,45 @@ std::string replaceNonAscii(const std::string& text, char replacement)
 std::string replaceNonAscii(const std::filesystem::path& path, char replacement)
 {
     return replaceNonAscii(path.string(), replacement);
+}
+
+bool isValidUtf8(const std::string& text)
+{
+    size_t i = 0;
+    const size_t n = text.size();
+    while (i < n) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        size_t len = 0;
+        uint32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (i + len > n)
+            return false;
+        for (size_t k = 1; k < len; ++k) {
+            const auto d = static_cast<unsigned char>(text[i + k]);
+            if ((d & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        static constexpr uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (cp < smallest[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
 }
 
 void replaceFirst(std::string& text, const std::string& from, const std::string& to)

@@ -27,6 +27,10 @@ inline std::string replaceNonAscii(const char* text, char replacement)
     return replaceNonAscii(std::string(text), replacement);
 }
 
+// Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or code points
+// above U+10FFFF.
+bool isValidUtf8(const std::string& text);
+
 // Replaces the first occurrence of `from`; an empty `from` inserts `to` at the start.
 void replaceFirst(std::string& text, const std::string& from, const std::string& to);
 

@@ -4,6 +4,8 @@
 #include "core/Developer.h"
 #include "core/StatusMessages.h"
 #include "app/KsChoreon.h"
+#include "model/TrackList.h"
+#include "ui/ConfirmDialog.h"
 #include "core/ViewState.h"
 #include "comm/SerialSniffer.h"
 #include "elements/RqSolidElement.h"
@@ -19,6 +21,8 @@
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <fstream>
 
@@ -280,6 +284,35 @@ TEST_F(KsChoreonTest, droppedFilesNoRuleTakesAreCountedAsSkipped)
     EXPECT_TRUE(statusTexts().empty());
 }
 
+TEST_F(KsChoreonTest, droppedProjectFilesOpenThroughTheirReader)
+{
+    start();
+    runToRunning();
+    const auto dir = data.root() / "shows";
+    std::filesystem::create_directories(dir / "images");
+    std::ofstream(dir / "Fire show.zpp") << R"({"soundLoaded": false, "buff": [], "devType": 136,
+        "compo": {"sourceId": [], "startTime": [], "endTime": [], "scale": [], "spacing": []},
+        "timeActive": 1000, "timeActiveStart": 0})";
+    ks::test::sendFileDrop({(dir / "Fire show.zpp").string()});
+    app->processEvents();
+    frame();
+    ASSERT_EQ(app->getTrackList()->getGroups(true).size(), 1u);
+    EXPECT_EQ(app->getTrackList()->getGroups(true)[0]->getName(), "Fire show");
+    EXPECT_EQ(ks::projectPath, dir / "Fire show.zpp");
+    EXPECT_TRUE(std::filesystem::exists(data.appData() / "setting.json"));
+
+    // Unsaved now: the next open asks first.
+    ks::projectSaved = false;
+    ks::test::sendFileDrop({(dir / "Fire show.zpp").string()});
+    app->processEvents();
+    frame();
+    bool asked = false;
+    for (const auto& d : ks::Dialog::removeClosed())
+        if (auto c = std::dynamic_pointer_cast<ks::ConfirmDialog>(d))
+            asked = asked || c->text == "Any unsaved changes will be lost.\n\nOpen project?";
+    EXPECT_TRUE(asked);
+}
+
 TEST_F(KsChoreonTest, commandLineFilesNoRuleTakesAreReported)
 {
     start({"KsChoreon", "/notes/c.txt"});
@@ -345,7 +378,9 @@ TEST_F(KsChoreonTest, fitTo16x9KeepsTheWidth)
     ks::postAction(ks::action::FitWindow16x9);
     frame();
     EXPECT_EQ(app->getWindowSize(), glm::ivec2(1280, 720));
-    EXPECT_TRUE(ks::pendingActions().empty());
+    // Taken once; the start-up's new project leaves the preview-mode request of the track view.
+    const auto& pending = ks::pendingActions();
+    EXPECT_EQ(std::count(pending.begin(), pending.end(), ks::action::FitWindow16x9), 0);
 }
 
 // Requests posted in one frame run in the action table's order, whatever order they came in:

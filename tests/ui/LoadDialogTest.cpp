@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace ks {
 namespace {
@@ -78,6 +80,24 @@ TEST_F(LoadDialogTest, cancelAsksTheWorkerAndKeepsTheDialogOpen)
     EXPECT_EQ(dialog->indicator->statusText, "Canceling..");
     EXPECT_TRUE(dialog->isOpen());
     EXPECT_EQ(list.size(), 1u);
+}
+
+// A press after the worker's final state must leave it, or its completion would never run.
+TEST_F(LoadDialogTest, cancelActsOnlyWhileTheWorkerRuns)
+{
+    for (auto [state, after] : std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {5, 5}, {6, 6}, {7, 7}, {0, 0}}) {
+        fromWorker(*control, state, 0, 0, 10);
+        auto list = frame();
+        std::shared_ptr<Button> cancel;
+        for (const auto& c : dialog->windows.front()->activeContent->components)
+            if (auto b = std::dynamic_pointer_cast<Button>(c))
+                cancel = b;
+        ASSERT_TRUE(cancel);
+        auto press = test::leftPressAt(static_cast<int>(cancel->rect.getCenter().x), static_cast<int>(cancel->rect.getCenter().y));
+        Dialog::mouseDownAll(list, press);
+        std::lock_guard lock(control->mutex);
+        EXPECT_EQ(control->state, after) << "from state " << state;
+    }
 }
 
 TEST_F(LoadDialogTest, escapePressesOutsideAndKeysAreSwallowed)

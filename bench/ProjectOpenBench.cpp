@@ -1,0 +1,99 @@
+// Opening a project of 20,000 elements (20 groups of 1,000): the open worker alone, and with a
+// frame loop at 60 fps that takes the project guard for each frame the way the application's
+// handlers do, so the worker and the frames alternate element by element.
+#include "support/GlContext.h"
+#include "support/ImageFixtures.h"
+
+#include "core/ViewState.h"
+#include "elements/RqSolidElement.h"
+#include "model/TrackList.h"
+#include "project/ProjectTree.h"
+#include "ui/Dialog.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace ks;
+
+struct Show {
+    Rectf area{0, 0, 100000, 40000};
+    Rectf clip{0, 0, 1600, 900};
+    test::ImagesFolder folder;
+    std::shared_ptr<TrackList> list = std::make_shared<TrackList>();
+    std::filesystem::path archive;
+
+    Show()
+    {
+        test::GlContext::get()->makeCurrent();
+        list->setup(&area, &clip);
+        for (int g = 0; g < 20; ++g) {
+            TrackGroupRef group = list->addGroupFromProject(DeviceConfig(136), "G" + std::to_string(g));
+            std::vector<AbstractElementRef> items;
+            for (int i = 0; i < 1000; ++i) {
+                auto e = std::make_shared<RqSolidElement>();
+                e->setTimes(i * 100, (i + 1) * 100);
+                items.push_back(e);
+            }
+            group->getTracks()[0]->addElements(items, false);
+        }
+        ProjectTree tree(list, nullptr, nullptr);
+        archive = folder.root() / "big.ksp";
+        tree.tSaveProject(archive, tree.getProjectData(), {});
+        reset();
+    }
+
+    void reset()
+    {
+        list->clear();
+        list->imageBuffer.clear();
+        timeMarkers.clear();
+        Dialog::clearAll();
+    }
+};
+
+void openProject(benchmark::State& state, bool withFrames)
+{
+    Show show;
+    auto tree = std::make_shared<ProjectTree>(show.list, nullptr, nullptr);
+    using clock = std::chrono::steady_clock;
+    const auto frame = std::chrono::microseconds(16667);
+    for (auto _ : state) {
+        tree->openProject(show.archive);
+        auto next = clock::now();
+        while (tree->loadRunning) {
+            if (withFrames) {
+                ProjectTree::ScopedProjectLock guard(tree);
+                tree->update();
+                next += frame;
+            } else {
+                tree->update();
+                next += std::chrono::milliseconds(1);
+            }
+            std::this_thread::sleep_until(next);
+        }
+        state.PauseTiming();
+        if (show.list->getGroups(true).size() != 20)
+            state.SkipWithError("the show did not open");
+        show.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_ProjectOpen20000WorkerAlone(benchmark::State& state)
+{
+    openProject(state, false);
+}
+BENCHMARK(BM_ProjectOpen20000WorkerAlone)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+
+void BM_ProjectOpen20000With60FpsFrames(benchmark::State& state)
+{
+    openProject(state, true);
+}
+BENCHMARK(BM_ProjectOpen20000With60FpsFrames)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+
+} // namespace

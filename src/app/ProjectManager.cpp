@@ -1,0 +1,264 @@
+#include "app/ProjectManager.h"
+
+#include "app/FileChoosers.h"
+#include "app/OpenFileChooser.h"
+#include "app/Settings.h"
+#include "core/AppClock.h"
+#include "core/Callbacks.h"
+#include "core/Constants.h"
+#include "core/SettingsValues.h"
+#include "core/StatusMessages.h"
+#include "core/ViewState.h"
+#include "elements/ElementType.h"
+#include "files/Filesystem.h"
+#include "files/PathUtils.h"
+#include "model/TrackList.h"
+#include "project/LegacyProjectTree.h"
+#include "project/ProjectTree.h"
+#include "props/DeviceConfig.h"
+#include "timeline/history/History.h"
+#include "ui/ConfirmDialog.h"
+
+#include "fw/Log.h"
+
+namespace fs = std::filesystem;
+
+namespace ks {
+namespace {
+
+bool hasExactExtension(const fs::path& path, const std::string& extension)
+{
+    return path.extension().string() == "." + extension;
+}
+
+} // namespace
+
+ProjectManager::ProjectManager(std::shared_ptr<ProjectTree> projectTree,
+                               std::shared_ptr<LegacyProjectTree> legacyProjectTree, std::shared_ptr<History> history,
+                               std::shared_ptr<Settings> settings, std::shared_ptr<TrackList> trackList,
+                               std::function<void()> resetCallback)
+    : ProjectManager(std::move(projectTree), std::move(legacyProjectTree), std::move(history), std::move(settings),
+                     std::move(trackList), std::move(resetCallback), Options())
+{
+}
+
+ProjectManager::ProjectManager(std::shared_ptr<ProjectTree> projectTree,
+                               std::shared_ptr<LegacyProjectTree> legacyProjectTree, std::shared_ptr<History> history,
+                               std::shared_ptr<Settings> settings, std::shared_ptr<TrackList> trackList,
+                               std::function<void()> resetCallback, Options options)
+    : resetCallback(std::move(resetCallback)), projectTree(std::move(projectTree)),
+      legacyProjectTree(std::move(legacyProjectTree)), history(std::move(history)), settings(std::move(settings)),
+      trackList(std::move(trackList)), options(std::move(options))
+{
+    if (!this->options.chooseOpenPath)
+        this->options.chooseOpenPath = [](const fs::path& start, const std::vector<std::string>& extensions) {
+            return utils::getOpenFilePath(start, extensions);
+        };
+    if (!this->options.chooseSavePath)
+        this->options.chooseSavePath = [](const fs::path& start, const std::vector<std::string>& extensions) {
+            return utils::getSaveFilePath(start, extensions);
+        };
+}
+
+void ProjectManager::guard(const std::string& text, const std::string& label, std::function<void()> action)
+{
+    if (projectSaved)
+        action();
+    else
+        ConfirmDialog::showConfirm(text, label, std::move(action));
+}
+
+void ProjectManager::markNewProject()
+{
+    projectUntitled = true;
+    projectSaved = true;
+    lastSaveTime = 0.0;
+    resetTimelineZoom();
+    composeWindowTitle();
+}
+
+void ProjectManager::newProject()
+{
+    guard(newProjectQuestion, "Create", [this] {
+        if (resetCallback)
+            resetCallback();
+        DeviceConfig::updateCustomPreset();
+        onShowOptions.call(static_cast<ElementType>(0));
+        markNewProject();
+    });
+}
+
+void ProjectManager::openWithDialog()
+{
+    openProject(options.chooseOpenPath(openProjectDir, {extOlderProject, extPixelProject}));
+}
+
+void ProjectManager::recordOpened(const fs::path& path)
+{
+    projectSaved = true;
+    lastSaveTime = appElapsedSeconds();
+    projectPath = path;
+    openProjectDir = path.parent_path();
+    projectUntitled = false;
+    if (settings) {
+        settings->addRecentProjectDir(path.string());
+        settings->save(true);
+    }
+    if (history)
+        history->requestStoreIfChanged();
+    composeWindowTitle();
+}
+
+void ProjectManager::markFailedOpen()
+{
+    projectPath = Filesystem::homeDir() / ("newProject." + extOlderProject);
+    projectUntitled = true;
+    projectSaved = false;
+    composeWindowTitle();
+}
+
+void ProjectManager::openProject(const fs::path& path)
+{
+    const bool archive = hasExactExtension(path, extOlderProject);
+    const bool older = hasExactExtension(path, extPixelProject);
+    if (path.empty() || !path.has_extension() || (!archive && !older)) {
+        pushStatusMessage("Invalid file path.", false);
+        return;
+    }
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        return;
+    guard(openProjectQuestion, "Open", [this, path, archive] {
+        if (archive) {
+            if (resetCallback)
+                resetCallback();
+            const bool started = projectTree->openProject(path, [this, path](ProjectTree::OpenResult result) {
+                if (result == ProjectTree::OpenResult::Opened)
+                    recordOpened(path);
+                else if (result == ProjectTree::OpenResult::Cancelled)
+                    markNewProject();
+                // A failed read was marked by the project tree.
+            });
+            if (!started)
+                KS_LOG_W("Open not started: " << path.string());
+            return;
+        }
+        if (resetCallback)
+            resetCallback();
+        if (legacyProjectTree->openProject(path)) {
+            recordOpened(path);
+        } else {
+            markFailedOpen();
+            ConfirmDialog::showAlert("Failed to load project.\n\nWhat could be read is shown.");
+        }
+    });
+}
+
+void ProjectManager::openAutosave(const fs::path& path)
+{
+    if (path.empty() || !path.has_extension()) {
+        pushStatusMessage("Invalid file path.", false);
+        return;
+    }
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        return;
+    guard(openProjectQuestion, "Open", [this, path] {
+        if (resetCallback)
+            resetCallback();
+        projectTree->openProject(path, [path](ProjectTree::OpenResult result) {
+            if (result == ProjectTree::OpenResult::Opened) {
+                lastAutosaveTime = appElapsedSeconds();
+                projectPath = path;
+                projectUntitled = false;
+                updateWindowTitle();
+            }
+        });
+    });
+}
+
+void ProjectManager::openAutosave()
+{
+    const fs::path folder = appDataDir / "autosave";
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec))
+        return;
+    const std::vector<std::string> files = ProjectTree::listAutosaveFiles(folder);
+    if (files.empty())
+        return;
+    const fs::path newest = files.back();
+    if (newest.empty() || !fs::exists(newest, ec))
+        return;
+    ConfirmDialog::showConfirm(restoreQuestion, "Restore", [this, newest] {
+        if (resetCallback)
+            resetCallback();
+        projectTree->openProject(newest, [newest](ProjectTree::OpenResult result) {
+            if (result == ProjectTree::OpenResult::Opened) {
+                lastAutosaveTime = appElapsedSeconds();
+                projectPath = newest;
+                projectUntitled = false;
+                updateWindowTitle();
+            }
+        });
+    });
+}
+
+void ProjectManager::save()
+{
+    if (hasExactExtension(projectPath, extPixelProject)) {
+        saveWithDialog(saveProjectDir);
+    } else if (ProjectTree::isAutosaveName(projectPath)) {
+        const std::string name = projectPath.filename().string();
+        const fs::path original = utils::toPath(name.size() > ProjectTree::autosavePrefixLength
+                                                    ? name.substr(ProjectTree::autosavePrefixLength)
+                                                    : std::string());
+        saveWithDialog(saveProjectDir / original);
+    } else if (projectUntitled) {
+        saveWithDialog(saveProjectDir);
+    } else {
+        saveTo(projectPath);
+    }
+}
+
+void ProjectManager::saveAs()
+{
+    saveWithDialog(saveProjectDir);
+}
+
+void ProjectManager::saveWithDialog(const fs::path& initialPath)
+{
+    fs::path path = options.chooseSavePath(initialPath, {extOlderProject});
+    if (path.empty()) {
+        pushStatusMessage("Canceled", false);
+        return;
+    }
+    if (!hasExactExtension(path, extOlderProject))
+        path.replace_extension(extOlderProject);
+    saveTo(path);
+    saveProjectDir = path.parent_path();
+}
+
+void ProjectManager::saveTo(const fs::path& path)
+{
+    projectTree->saveProject(path);
+    if (settings) {
+        settings->addRecentProjectDir(path.string());
+        settings->save(true);
+    }
+    projectPath = path;
+}
+
+void ProjectManager::onExit()
+{
+    const bool worthKeeping = showEndTime != 0 || (trackList && !trackList->isEmpty());
+    if (!projectSaved && worthKeeping)
+        projectTree->autosave();
+    projectTree->joinSaveThreads();
+}
+
+void ProjectManager::setAutosaveCallback(std::function<void()> callback)
+{
+    projectTree->setAutosaveCallback(std::move(callback));
+}
+
+} // namespace ks

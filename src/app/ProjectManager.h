@@ -1,0 +1,73 @@
+#pragma once
+// The file commands of the project: New, Open (archive or older file), Open Autosave and the
+// restore offer at start, Save and Save As, and the exit. It asks before the show is thrown away,
+// picks the reader by the exact extension, asks for a file name where Save must, and keeps the
+// bookkeeping: the current path, the saved and untitled flags, the dialog folders, the recent
+// list and the settings file. An open's bookkeeping waits for the read: a file that failed to
+// read is never recorded, so no Save overwrites it. Main thread.
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ks {
+
+class History;
+class LegacyProjectTree;
+class ProjectTree;
+class Settings;
+class TrackList;
+
+class ProjectManager {
+public:
+    struct Options {
+        // File choosers (start folder or file, extensions without the dot); empty when cancelled.
+        std::function<std::filesystem::path(const std::filesystem::path&, const std::vector<std::string>&)> chooseOpenPath;
+        std::function<std::filesystem::path(const std::filesystem::path&, const std::vector<std::string>&)> chooseSavePath;
+    };
+
+    ProjectManager(std::shared_ptr<ProjectTree> projectTree, std::shared_ptr<LegacyProjectTree> legacyProjectTree,
+                   std::shared_ptr<History> history, std::shared_ptr<Settings> settings,
+                   std::shared_ptr<TrackList> trackList, std::function<void()> resetCallback);
+    ProjectManager(std::shared_ptr<ProjectTree> projectTree, std::shared_ptr<LegacyProjectTree> legacyProjectTree,
+                   std::shared_ptr<History> history, std::shared_ptr<Settings> settings,
+                   std::shared_ptr<TrackList> trackList, std::function<void()> resetCallback, Options options);
+
+    void newProject();
+    void openWithDialog();
+    void openProject(const std::filesystem::path& path);
+    void openAutosave(const std::filesystem::path& path);
+    // The restore offer of the newest autosave (action 38).
+    void openAutosave();
+    void save();
+    void saveAs();
+    void saveWithDialog(const std::filesystem::path& initialPath);
+    void saveTo(const std::filesystem::path& path);
+    // A last autosave of an unsaved show worth keeping, then waits for every save.
+    void onExit();
+    void setAutosaveCallback(std::function<void()> callback);
+
+    static inline const std::string newProjectQuestion = "Any unsaved changes will be lost.\n\nCreate new project?";
+    static inline const std::string openProjectQuestion = "Any unsaved changes will be lost.\n\nOpen project?";
+    static inline const std::string restoreQuestion = "Choreon was closed without saving.\n\nRestore autosaved project?";
+
+private:
+    // Runs `action` at once when the project is saved, else after the user confirms.
+    void guard(const std::string& text, const std::string& label, std::function<void()> action);
+    // The flags and view of a new, saved, untitled project.
+    void markNewProject();
+    void recordOpened(const std::filesystem::path& path);
+    // A read that failed: the show stays, under no name and unsaved, and the user is told.
+    void markFailedOpen();
+
+    std::function<void()> resetCallback;
+    std::shared_ptr<ProjectTree> projectTree;
+    std::shared_ptr<LegacyProjectTree> legacyProjectTree;
+    std::shared_ptr<History> history;
+    std::shared_ptr<Settings> settings;
+    std::shared_ptr<TrackList> trackList;
+    Options options;
+};
+
+} // namespace ks

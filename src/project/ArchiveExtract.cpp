@@ -1,0 +1,83 @@
+#include "project/ArchiveExtract.h"
+
+#include "utils/Text.h"
+
+#include "fw/Log.h"
+#include "zip/ZipReader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+namespace fs = std::filesystem;
+
+namespace ks {
+namespace {
+
+bool isPlainName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    if (name.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
+        return false;
+    // "C:x" reads as a drive on the other desktop systems the archives travel from.
+    return !(name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])));
+}
+
+bool isInside(const fs::path& file, const fs::path& folder)
+{
+    const fs::path f = file.lexically_normal();
+    const fs::path d = folder.lexically_normal();
+    auto [end, rest] = std::mismatch(d.begin(), d.end(), f.begin(), f.end());
+    (void)rest;
+    return end == d.end() && f != d;
+}
+
+} // namespace
+
+bool isSafeEntryName(const std::string& name)
+{
+    if (!utils::isValidUtf8(name))
+        return false;
+    static const std::string images = "images/";
+    if (name.compare(0, images.size(), images) == 0)
+        return isPlainName(name.substr(images.size()));
+    return isPlainName(name);
+}
+
+int extractArchive(const fs::path& archive, const fs::path& folder)
+{
+    ZipReader zip;
+    zip.open(archive.string());
+    int written = 0;
+    for (const std::string& name : zip.files()) {
+        KS_LOG_I("Extracting: " << name);
+        const fs::path target = folder / fs::u8path(isSafeEntryName(name) ? name : std::string());
+        if (!isSafeEntryName(name) || !isInside(target, folder)) {
+            KS_LOG_W("Entry skipped, not a file name of the project: " << utils::replaceNonAscii(name, '?'));
+            continue;
+        }
+        if (!zip.openEntry(name.c_str()))
+            continue;
+        bool ok = false;
+        {
+            std::ofstream out(target, std::ios::binary | std::ios::trunc);
+            if (out) {
+                zip.readEntry(out);
+                ok = !zip.readFailed() && out.good();
+            }
+        }
+        zip.closeEntry();
+        if (ok) {
+            ++written;
+        } else {
+            std::error_code ec;
+            fs::remove(target, ec);
+            KS_LOG_W("Entry not written: " << utils::replaceNonAscii(name, '?'));
+        }
+    }
+    zip.close();
+    return written;
+}
+
+} // namespace ks

@@ -1,0 +1,18 @@
+#pragma once
+// Unpacks a project archive from outside into a folder of ours. An entry is written only when its
+// name is a plain file name or "images/" and one, so nothing lands beside or above the folder.
+#include <filesystem>
+#include <string>
+
+namespace ks {
+
+// Valid UTF-8, "name" or "images/name", where name is neither "." nor ".." and holds no '/',
+// '\', ':' drive prefix or NUL.
+bool isSafeEntryName(const std::string& name);
+
+// Writes every safe entry of the archive into `folder` (whose "images" folder must exist when
+// pictures are wanted), logging "Extracting: " per entry and a line per skipped one. An archive
+// that does not open extracts nothing. Returns the number of entries written.
+int extractArchive(const std::filesystem::path& archive, const std::filesystem::path& folder);
+
+} // namespace ks

@@ -1,0 +1,316 @@
+#include "project/DocumentRecords.h"
+
+#include "model/TrackViewOptions.h"
+#include "utils/SafeGet.h"
+
+#include <algorithm>
+
+namespace ks {
+namespace {
+
+fw::Color colorFromJson(const fw::JsonTree& parent, const std::string& key)
+{
+    const fw::JsonTree& c = parent.getChild(key);
+    return fw::Color(c.getValueForKey<float>("r"), c.getValueForKey<float>("g"), c.getValueForKey<float>("b"));
+}
+
+void readKindKeys(const fw::JsonTree& json, ElementRecord& r)
+{
+    using utils::safeGet;
+    switch (r.type) {
+    case 2:
+        r.color = colorFromJson(json, "color");
+        break;
+    case 3:
+        r.colorStart = colorFromJson(json, "colorStart");
+        r.colorEnd = colorFromJson(json, "colorEnd");
+        break;
+    case 4:
+        r.colorStart = colorFromJson(json, "colorStart");
+        r.colorEnd = colorFromJson(json, "colorEnd");
+        r.ratio = json.getValueForKey<int>("ratio");
+        r.period = json.getValueForKey<int>("period");
+        break;
+    case 5:
+        r.colorStart = colorFromJson(json, "colorStart");
+        r.period = json.getValueForKey<int>("period");
+        break;
+    case 6:
+        r.color = colorFromJson(json, "color");
+        r.spacing = json.getValueForKey<int>("spacing");
+        break;
+    case 7:
+        r.color = colorFromJson(json, "color");
+        r.period = json.getValueForKey<int>("period");
+        break;
+    case 8:
+        r.fadeType = safeGet(json, "fadeType", 0);
+        r.fadeShape = safeGet(json, "fadeShape", 0);
+        r.fadeAmount = safeGet(json, "fadeAmount", 0.0f);
+        r.fadeSmooth = safeGet(json, "fadeSmooth", 0.0f);
+        r.fadeFlip = safeGet(json, "fadeFlip", false);
+        r.hardLimit = safeGet(json, "hardLimit", 5000.0);
+        r.offsetTop = safeGet(json, "adjOffsetTop", 0.0f);
+        r.offsetBottom = safeGet(json, "adjOffsetBottom", 0.0f);
+        break;
+    case 1:
+        r.scale = json.getValueForKey<double>("scale");
+        r.imageSpacing = json.getValueForKey<double>("spacing");
+        r.lockSizing = json.getValueForKey<bool>("lockSizing");
+        r.source = json;
+        r.repeatV = safeGet(json, "adjRepeatV", 1.0f);
+        r.flipX = safeGet(json, "adjFlipX", false);
+        r.flipY = safeGet(json, "adjFlipY", false);
+        r.mirrorX = safeGet(json, "adjMirrorX", false);
+        r.mirrorY = safeGet(json, "adjMirrorY", false);
+        r.recolor = safeGet(json, "adjRecolor", false);
+        r.offsetTop = safeGet(json, "adjOffsetTop", 0.0f);
+        r.offsetBottom = safeGet(json, "adjOffsetBottom", 0.0f);
+        r.contrast = safeGet(json, "adjContrast", 1.0f);
+        r.brightness = safeGet(json, "adjBrightness", 1.0f);
+        r.saturation = safeGet(json, "adjSaturation", 1.0f);
+        r.hueShift = safeGet(json, "adjHueShift", 0.0f);
+        r.recolorHue = safeGet(json, "adjRecolorHue", 0.0f);
+        r.fpsEnabled = safeGet(json, "adjFpsEnabled", false);
+        r.fpsLimitMicros = safeGet(json, "adjFpsLimitMicros", -1.0);
+        r.keepOriginalSize = safeGet(json, "keepOriginalSize", false);
+        break;
+    default:
+        return; // grouped elements and unknown kinds are left out, times unread
+    }
+    r.startTime = json.getValueForKey<double>("startTime");
+    r.endTime = json.getValueForKey<double>("endTime");
+}
+
+TrackRecord readTrack(const fw::JsonTree& elements)
+{
+    TrackRecord track;
+    try {
+        for (const auto& element : elements) {
+            track.elements.push_back(readElementRecord(element));
+            // A bad element ends the list where it stands, as applying it would.
+            if (track.elements.back().error && track.elements.back().type != 1) {
+                track.error = track.elements.back().error;
+                track.elements.pop_back();
+                break;
+            }
+        }
+    } catch (...) {
+        track.error = std::current_exception();
+    }
+    return track;
+}
+
+size_t countElements(const fw::JsonTree& tracks)
+{
+    size_t total = 0;
+    for (const auto& track : tracks)
+        if (track.hasChild("elements"))
+            total += track.getChild("elements").getNumChildren();
+    return total;
+}
+
+void readGroups(const fw::JsonTree& list, RecordList<GroupRecord>& out)
+{
+    try {
+        for (const auto& item : list) {
+            GroupRecord group;
+            group.model = DeviceConfig(item.getChild("deviceConfig"));
+            const fw::JsonTree& tracks = item.getChild("tracks");
+            group.trackCount = tracks.getNumChildren();
+            if (item.hasChild("name")) {
+                try {
+                    group.name = item.getChild("name").getValue<std::string>();
+                } catch (const std::exception&) {
+                    utils::safeGet(item, "name", ""); // logs what is wrong with it
+                }
+            }
+            for (size_t j = 0; j < group.trackCount; ++j) {
+                try {
+                    group.tracks.push_back(readTrack(tracks.getChild(j).getChild("elements")));
+                } catch (...) {
+                    TrackRecord broken;
+                    broken.error = std::current_exception();
+                    group.tracks.push_back(std::move(broken));
+                }
+                if (group.tracks.back().error)
+                    break;
+            }
+            // Later groups are read even after a broken one: a group that the show skips
+            // never reaches its error.
+            out.items.push_back(std::move(group));
+        }
+    } catch (...) {
+        out.error = std::current_exception();
+    }
+}
+
+void readOlderTracks(const fw::JsonTree& list, RecordList<OlderTrackRecord>& out)
+{
+    try {
+        for (const auto& item : list) {
+            OlderTrackRecord t;
+            t.newGroup = utils::safeGet(item, "newGroup", true);
+            t.name = utils::safeGet(item, "name", "Imported track");
+            try {
+                t.model = DeviceConfig(item);
+            } catch (...) {
+                t.error = std::current_exception();
+                out.items.push_back(std::move(t));
+                continue;
+            }
+            try {
+                t.track = readTrack(item.getChild("elements"));
+            } catch (...) {
+                t.track.error = std::current_exception();
+            }
+            out.items.push_back(std::move(t));
+        }
+    } catch (...) {
+        out.error = std::current_exception();
+    }
+}
+
+void readSolution(const fw::JsonTree& root, SolutionRecord& s)
+{
+    using utils::safeGet;
+    try {
+        const fw::JsonTree& solution = root.getChild("solution");
+        s.source = solution;
+        s.start = solution.getValueForKey<int>("start");
+        s.repeat = solution.getValueForKey<bool>("repeat");
+        if (solution.hasChild("realtimePreview"))
+            s.realtimePreview = safeGet(solution, "realtimePreview", 0);
+        if (solution.hasChild("discreteColors"))
+            s.discreteColors = safeGet(solution, "discreteColors", false);
+        s.end = solution.getValueForKey<int>("end");
+        s.fixedTrackOrder = safeGet(solution, "fixedTrackOrder", false);
+        s.trackViewActive = safeGet(solution, "trackViewActive", 3);
+        s.trackViewOption = safeGet(solution, "trackViewOption", 3);
+        if (solution.hasChild("libraryContent"))
+            s.libraryContent = safeGet(solution, "libraryContent", 0);
+        if (solution.hasChild("userCustomDevice"))
+            s.customDevice = DeviceConfig(solution.getChild("userCustomDevice"));
+        if (solution.hasChild("library")) {
+            s.hasLibrary = true;
+            s.library = safeGet(solution, "library", "");
+        }
+    } catch (...) {
+        s.error = std::current_exception();
+    }
+}
+
+} // namespace
+
+void rethrowIf(const std::exception_ptr& error)
+{
+    if (error)
+        std::rethrow_exception(error);
+}
+
+ElementRecord readElementRecord(const fw::JsonTree& json)
+{
+    ElementRecord r;
+    r.type = json.getValueForKey<int>("type");
+    if (r.type == 1)
+        r.imageId = json.getValueForKey<int>("id");
+    try {
+        readKindKeys(json, r);
+    } catch (...) {
+        r.error = std::current_exception();
+    }
+    return r;
+}
+
+MediaRecord readMediaRecord(const fw::JsonTree& media, const std::string& prefix)
+{
+    MediaRecord r;
+    r.scale = prefix == "audio" ? 1.0f : 0.0f;
+    try {
+        if (!media.hasChild("filename"))
+            return r;
+        r.filename = media.getValueForKey<std::string>("filename");
+        r.offset = utils::safeGet(media, prefix + "Offset", 0);
+        r.scale = utils::safeGet(media, prefix + "Scale", r.scale);
+        r.volume = utils::safeGet(media, prefix + "Volume", 100.0f);
+        r.muted = utils::safeGet(media, prefix + "Muted", false);
+    } catch (...) {
+        r.filename.clear();
+        r.error = std::current_exception();
+    }
+    return r;
+}
+
+DocumentRecords readDocumentRecords(const fw::JsonTree& root)
+{
+    DocumentRecords d;
+    d.formatVersion = utils::safeGet(root, "formatVersion", 0);
+    if (root.hasChild("music"))
+        d.music = readMediaRecord(root.getChild("music"), "audio");
+    if (root.hasChild("video"))
+        d.video = readMediaRecord(root.getChild("video"), "video");
+
+    size_t total = root.hasChild("images") ? root.getChild("images").getNumChildren() : 0;
+    if (d.formatVersion > 4) {
+        if (root.hasChild("trackGroups"))
+            for (const auto& group : root.getChild("trackGroups"))
+                if (group.hasChild("tracks"))
+                    total += countElements(group.getChild("tracks"));
+    } else if (root.hasChild("tracks")) {
+        total += countElements(root.getChild("tracks"));
+    }
+    d.total = static_cast<int>(std::min<size_t>(total, 0x7fffffff));
+
+    try {
+        for (const auto& item : root.getChild("images")) {
+            ImageEntry entry;
+            entry.name = item.getValueForKey<std::string>("name");
+            entry.id = item.getValueForKey<int>("id");
+            d.images.items.push_back(std::move(entry));
+        }
+    } catch (...) {
+        d.images.error = std::current_exception();
+    }
+
+    if (d.formatVersion > 4) {
+        try {
+            readGroups(root.getChild("trackGroups"), d.groups);
+        } catch (...) {
+            d.groups.error = std::current_exception();
+        }
+    } else {
+        try {
+            readOlderTracks(root.getChild("tracks"), d.olderTracks);
+        } catch (...) {
+            d.olderTracks.error = std::current_exception();
+        }
+    }
+
+    d.hasFilters = root.hasChild("filters");
+    if (d.hasFilters) {
+        try {
+            for (const auto& item : root.getChild("filters")) {
+                FilterRecord f;
+                f.name = item.getChild("name").getValue<std::string>();
+                for (const auto& entry : item.getChild("groups"))
+                    f.ids.push_back(entry.getChild("id").getValue<int>());
+                f.params = TrackViewOptions::readUiParams(item);
+                d.filters.items.push_back(std::move(f));
+            }
+        } catch (...) {
+            d.filters.error = std::current_exception();
+        }
+    }
+
+    readSolution(root, d.solution);
+
+    try {
+        for (const auto& item : root.getChild("markers"))
+            d.markers.items.push_back(item.getValueForKey<int>("time"));
+    } catch (...) {
+        d.markers.error = std::current_exception();
+    }
+    return d;
+}
+
+} // namespace ks

@@ -1,0 +1,244 @@
+// Opening a project archive: the start on the main thread, the open thread and the completions
+// that `update` runs.
+#include "project/ProjectTree.h"
+
+#include "core/Actions.h"
+#include "core/Constants.h"
+#include "core/StatusMessages.h"
+#include "core/ViewState.h"
+#include "files/Filesystem.h"
+#include "files/PathUtils.h"
+#include "model/TrackList.h"
+#include "project/ArchiveExtract.h"
+#include "ui/ConfirmDialog.h"
+#include "ui/LoadDialog.h"
+#include "utils/SafeGet.h"
+#include "utils/Text.h"
+#include "utils/Time.h"
+
+#include "fw/Dialogs.h"
+#include "fw/Log.h"
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <typeinfo>
+
+namespace fs = std::filesystem;
+
+namespace ks {
+
+void ProjectTree::resetLoadControl()
+{
+    std::lock_guard lock(loadControl->mutex);
+    loadControl->state = 0;
+    loadControl->total = 0;
+    loadControl->done = 0;
+    loadControl->dots = 0;
+    loadControl->frames = 0;
+    loadControl->text.clear();
+}
+
+bool ProjectTree::takeCancel()
+{
+    std::lock_guard lock(loadControl->mutex);
+    if (loadControl->state != 4)
+        return false;
+    loadControl->state = 5;
+    return true;
+}
+
+bool ProjectTree::openProject(const fs::path& path, OpenDone onDone)
+{
+    if (loadRunning.exchange(true)) {
+        KS_LOG_W("Open refused, a project is loading: " << path.string());
+        pushStatusMessage("Wait until the project is loaded", true);
+        return false;
+    }
+    resetLoadControl();
+    if (loadDialog)
+        loadDialog->close();
+    loadDialog = std::make_shared<LoadDialog>(loadControl, LoadDialog::Format{"Opening project"});
+    loadDialog->show();
+    {
+        std::lock_guard lock(loadControl->mutex);
+        loadControl->state = 1;
+    }
+    openDone = std::move(onDone);
+    openFailed = false;
+    workerRunning = true;
+    try {
+        std::thread([this, path] { tOpenProject(path); }).detach();
+    } catch (const std::exception& e) {
+        KS_LOG_E("Failed to load project., exception type: " << utils::demangle(typeid(e).name())
+                                                            << ", what: " << e.what());
+        openFailed = true;
+        workerRunning = false;
+        std::lock_guard lock(loadControl->mutex);
+        loadControl->state = 7;
+    }
+    return true;
+}
+
+void ProjectTree::tOpenProject(const fs::path& path)
+{
+    struct Running {
+        std::atomic<bool>& flag;
+        ~Running() { flag = false; }
+    } running{workerRunning};
+    try {
+        while (buildingSaves > 0) {
+            KS_LOG_I("Wait 100ms before open project - save in progress");
+            utils::sleepMs(100);
+        }
+        KS_LOG_I("Open project: " << path.string());
+        // A document left from an earlier project must not stand in for a missing one.
+        std::error_code ec;
+        fs::remove(globTmpDir / projectFileName, ec);
+        extractArchive(path, globTmpDir);
+        KS_LOG_I("Extracting done");
+        utils::logDirList(globTmpDir);
+        utils::logDirList(globTmpDir / "images");
+
+        std::string text;
+        {
+            std::ifstream in(globTmpDir / projectFileName, std::ios::binary);
+            std::ostringstream buffer;
+            buffer << in.rdbuf();
+            text = buffer.str();
+        }
+        fw::JsonTree root = fw::JsonTree::parse(text);
+        const DocumentRecords records = readDocumentRecords(root);
+        if (takeCancel())
+            return;
+        const int formatVersion = records.formatVersion;
+        showNewerVersionWarningDialog(formatVersion);
+        if (records.music)
+            loadMusic(*records.music);
+        if (records.video)
+            loadVideo(*records.video);
+        countProjectItems(records);
+        {
+            std::lock_guard lock(loadControl->mutex);
+            if (loadControl->state != 4)
+                loadControl->state = 2;
+        }
+        if (takeCancel())
+            return;
+        {
+            std::lock_guard guard(projectMutex);
+            trackList->setActiveFilter(nullptr);
+        }
+        loadImages(records.images, globTmpDir);
+        if (takeCancel())
+            return;
+        KS_LOG_I("Format version: " << formatVersion);
+        if (formatVersion > 4) {
+            loadTrackGroups(records.groups, true, formatVersion);
+            std::lock_guard guard(projectMutex);
+            trackList->loadTrackViewItems(root);
+        } else {
+            loadTracks(records.olderTracks, true, formatVersion);
+        }
+        if (takeCancel())
+            return;
+        loadFilters(records);
+        loadSolution(records.solution);
+        loadMarkers(records.markers);
+    } catch (const std::exception& e) {
+        KS_LOG_E("Failed to load project., exception type: " << utils::demangle(typeid(e).name())
+                                                            << ", what: " << e.what());
+        openFailed = true;
+    } catch (...) {
+        KS_LOG_E("Failed to load project., exception type: unknown");
+        openFailed = true;
+    }
+    {
+        std::lock_guard lock(loadControl->mutex);
+        loadControl->state = 7;
+    }
+    std::lock_guard guard(projectMutex);
+    trackList->getTrackViewOptions().requestRefresh();
+}
+
+void ProjectTree::stopOpenWorker()
+{
+    {
+        std::lock_guard lock(loadControl->mutex);
+        if (loadControl->state >= 1 && loadControl->state <= 3)
+            loadControl->state = 4;
+    }
+    while (workerRunning)
+        utils::sleepMs(10);
+}
+
+void ProjectTree::endLoad()
+{
+    resetLoadControl();
+    if (loadDialog) {
+        loadDialog->close();
+        loadDialog.reset();
+    }
+    loadRunning = false;
+}
+
+void ProjectTree::finishOpen()
+{
+    endLoad();
+    std::vector<TrackGroupRef> groups = trackList->getGroups(true);
+    if (!groups.empty())
+        groups.back()->select();
+    if (showEndTime > 0)
+        fitTimelineZoom(showEndTime + 10000);
+    trackList->removeEmptyFilters();
+    const bool failed = openFailed.exchange(false);
+    if (failed) {
+        // Nothing may save over a file that did not read: the show stays, under no name.
+        projectPath = Filesystem::homeDir() / ("newProject." + extOlderProject);
+        projectUntitled = true;
+        projectSaved = false;
+        composeWindowTitle();
+        ConfirmDialog::showAlert("Failed to load project.\n\nWhat could be read is shown.");
+    }
+    if (auto done = std::exchange(openDone, {}))
+        done(failed ? OpenResult::Failed : OpenResult::Opened);
+}
+
+void ProjectTree::finishCancel()
+{
+    endLoad();
+    postAction(90);
+    openFailed = false;
+    if (auto done = std::exchange(openDone, {}))
+        done(OpenResult::Cancelled);
+}
+
+void ProjectTree::showNewerVersionWarningDialog(const int& formatVersion)
+{
+    if (formatVersion <= 5)
+        return;
+    std::lock_guard lock(warningMutex);
+    pendingWarnings.push_back(formatVersion);
+}
+
+void ProjectTree::presentNewerVersionWarnings()
+{
+    std::vector<int> ready;
+    {
+        std::lock_guard lock(warningMutex);
+        ready.swap(pendingWarnings);
+    }
+    for (size_t i = 0; i < ready.size(); ++i) {
+        const std::string text = std::string("Project was created in a newer version.\n\n")
+                                 + "For a smooth experience, please download\n" + "the latest release of Choreon.";
+        auto dialog = std::make_shared<ConfirmDialog>(text, Dialog::Format());
+        // Type 1 is the highlighted button.
+        dialog->addButton("Download", BtnType::Cancel, [] { fw::dialogs::openInBrowser(makerSite + "/support"); });
+        dialog->showCloseButton = false;
+        dialog->addButton("Ok", BtnType::Confirm, [] {});
+        dialog->setEnterAction([] {});
+        dialog->show();
+    }
+}
+
+} // namespace ks

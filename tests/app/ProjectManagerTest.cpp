@@ -1,0 +1,235 @@
+// The file commands over a real show, project trees and settings file, with the file choosers
+// answering from the test.
+#include "project/ProjectFixture.h"
+
+#include "app/ProjectManager.h"
+#include "app/Settings.h"
+#include "core/SettingsValues.h"
+#include "project/LegacyProjectTree.h"
+#include "support/Waiting.h"
+#include "timeline/history/History.h"
+#include "ui/ConfirmDialog.h"
+
+#include <gtest/gtest.h>
+
+namespace ks::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProjectManagerTest : public ProjectFixture {
+protected:
+    void SetUp() override
+    {
+        ProjectFixture::SetUp();
+        appDataDir = folder.root() / "appdata";
+        fs::create_directories(appDataDir);
+        saveProjectDir = folder.root() / "saved";
+        fs::create_directories(saveProjectDir);
+        history = std::make_shared<History>();
+        history->setup(list);
+        settings = std::make_shared<Settings>();
+        settings->settingsPath = appDataDir / "setting.json";
+        legacy = std::make_shared<LegacyProjectTree>(list, nullptr);
+        ProjectManager::Options options;
+        options.chooseOpenPath = [this](const fs::path& start, const std::vector<std::string>&) {
+            asked.push_back(start);
+            return answer;
+        };
+        options.chooseSavePath = options.chooseOpenPath;
+        manager = std::make_shared<ProjectManager>(tree, legacy, history, settings, list, [this] {
+            ++resets;
+            resetShow();
+            resetProjectGlobals();
+        }, options);
+        projectSaved = true;
+        projectUntitled = true;
+    }
+
+    void TearDown() override { tree->joinSaveThreads(); }
+
+    // Frames until no load or save runs.
+    void settle()
+    {
+        EXPECT_TRUE(waitFor([&] {
+            tree->update();
+            return !tree->loadRunning && tree->getRunningSaves() == 0;
+        }));
+    }
+
+    std::vector<std::string> confirmTexts()
+    {
+        std::vector<std::string> out;
+        for (const auto& d : Dialog::removeClosed())
+            if (auto c = std::dynamic_pointer_cast<ConfirmDialog>(d))
+                out.push_back(c->text);
+        return out;
+    }
+
+    // A saved archive of a one-group show, then an empty show.
+    fs::path savedArchive(const std::string& name)
+    {
+        addGroup(model(10), {solid(0, 1000)});
+        fs::path file = saveProjectDir / name;
+        tree->saveProject(file);
+        settle();
+        resetShow();
+        return file;
+    }
+
+    std::shared_ptr<History> history;
+    std::shared_ptr<Settings> settings;
+    std::shared_ptr<LegacyProjectTree> legacy;
+    std::shared_ptr<ProjectManager> manager;
+    std::vector<fs::path> asked;
+    fs::path answer;
+    int resets = 0;
+};
+
+TEST_F(ProjectManagerTest, saveDialogAnswersAllSaveAsKsp)
+{
+    addGroup(model(10), {solid(0, 1000)});
+    for (const char* name : {"plan", "plan.json", "plan.KSP"}) {
+        SCOPED_TRACE(name);
+        answer = saveProjectDir / name;
+        manager->saveAs();
+        settle();
+        EXPECT_EQ(projectPath, saveProjectDir / "plan.ksp");
+        EXPECT_TRUE(fs::exists(saveProjectDir / "plan.ksp"));
+        EXPECT_FALSE(projectUntitled);
+        EXPECT_EQ(settings->recentProjectDirs.back(), (saveProjectDir / "plan.ksp").string());
+    }
+    EXPECT_FALSE(fs::exists(saveProjectDir / "plan"));
+    EXPECT_FALSE(fs::exists(saveProjectDir / "plan.json"));
+    EXPECT_TRUE(fs::exists(settings->settingsPath));
+}
+
+TEST_F(ProjectManagerTest, saveAsksForANameWhereItMustNotOverwrite)
+{
+    struct Case {
+        fs::path current;
+        bool untitled;
+        fs::path proposed; // empty: no dialog
+    };
+    const fs::path elsewhere = folder.root() / "elsewhere";
+    for (const Case& c : std::vector<Case>{{elsewhere / "old.zpp", false, saveProjectDir},
+                                           {elsewhere / "Autosave-2024.03.07-09.05-02-show.ksp", false,
+                                            saveProjectDir / "show.ksp"},
+                                           {elsewhere / "newProject.ksp", true, saveProjectDir}}) {
+        SCOPED_TRACE(c.current.string());
+        projectPath = c.current;
+        projectUntitled = c.untitled;
+        asked.clear();
+        answer.clear();
+        takeStatusMessages();
+        manager->save();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0], c.proposed);
+        EXPECT_TRUE(statusShown("Canceled"));
+        EXPECT_EQ(projectPath, c.current);
+    }
+}
+
+TEST_F(ProjectManagerTest, newAsksOnlyWithUnsavedChanges)
+{
+    projectSaved = true;
+    manager->newProject();
+    EXPECT_EQ(resets, 1);
+    EXPECT_TRUE(confirmTexts().empty());
+    EXPECT_TRUE(projectSaved);
+    EXPECT_TRUE(projectUntitled);
+
+    projectSaved = false;
+    manager->newProject();
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(confirmTexts(), std::vector<std::string>{"Any unsaved changes will be lost.\n\nCreate new project?"});
+}
+
+TEST_F(ProjectManagerTest, onlyExactProjectExtensionsOpen)
+{
+    const fs::path other = folder.root() / "show.KSP";
+    std::ofstream(other) << "x";
+    const fs::path text = folder.root() / "show.txt";
+    std::ofstream(text) << "x";
+    for (const fs::path& path : {fs::path(), other, text, folder.root() / "noext"}) {
+        takeStatusMessages();
+        manager->openProject(path);
+        EXPECT_TRUE(statusShown("Invalid file path.")) << path;
+    }
+    takeStatusMessages();
+    manager->openProject(folder.root() / "missing.ksp");
+    EXPECT_TRUE(takeStatusMessages().empty());
+    EXPECT_EQ(resets, 0);
+    EXPECT_FALSE(tree->loadRunning);
+}
+
+TEST_F(ProjectManagerTest, openRecordsTheFileOnlyAfterItRead)
+{
+    const fs::path good = savedArchive("good.ksp");
+    manager->openProject(good);
+    EXPECT_NE(projectPath, good) << "recorded only once read";
+    settle();
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(projectPath, good);
+    EXPECT_FALSE(projectUntitled);
+    EXPECT_TRUE(projectSaved);
+    EXPECT_EQ(openProjectDir, saveProjectDir);
+    EXPECT_EQ(settings->recentProjectDirs.back(), good.string());
+    EXPECT_EQ(list->getGroups(true).size(), 1u);
+
+    const fs::path bad = folder.root() / "bad.ksp";
+    std::ofstream(bad) << "not a zip archive";
+    manager->openProject(bad);
+    settle();
+    EXPECT_TRUE(projectUntitled);
+    EXPECT_FALSE(projectSaved);
+    EXPECT_NE(projectPath, bad);
+    EXPECT_EQ(settings->recentProjectDirs.back(), good.string());
+    Dialog::clearAll();
+    asked.clear();
+    manager->save();
+    EXPECT_EQ(asked.size(), 1u) << "Save asks for a name";
+    EXPECT_EQ(fileText(bad), "not a zip archive");
+}
+
+TEST_F(ProjectManagerTest, olderFileOpensAtOnceAndAFailedOneIsNotRecorded)
+{
+    const fs::path dir = folder.root() / "older";
+    fs::create_directories(dir / "images");
+    std::ofstream(dir / "ok.zpp") << R"({"soundLoaded": false, "buff": [], "devType": 136, "compo": {"sourceId": [],
+        "startTime": [], "endTime": [], "scale": [], "spacing": []}, "timeActive": 1000, "timeActiveStart": 0})";
+    std::ofstream(dir / "broken.zpp") << "{";
+    manager->openProject(dir / "ok.zpp");
+    EXPECT_EQ(projectPath, dir / "ok.zpp");
+    EXPECT_FALSE(projectUntitled);
+    EXPECT_EQ(list->getGroups(true).size(), 1u);
+
+    manager->openProject(dir / "broken.zpp");
+    EXPECT_NE(projectPath, dir / "broken.zpp");
+    EXPECT_TRUE(projectUntitled);
+    EXPECT_FALSE(projectSaved);
+    Dialog::clearAll();
+}
+
+TEST_F(ProjectManagerTest, exitAutosavesAnUnsavedShowWorthKeeping)
+{
+    const fs::path folderOfAutosaves = appDataDir / "autosave";
+    struct Case {
+        bool saved;
+        bool withGroup;
+        size_t autosaves;
+    };
+    for (const Case& c : std::vector<Case>{{true, true, 0}, {false, false, 0}, {false, true, 1}}) {
+        resetShow();
+        showEndTime = 0;
+        if (c.withGroup)
+            addGroup(model(10), {solid(0, 1000)});
+        projectSaved = c.saved;
+        manager->onExit();
+        EXPECT_EQ(tree->getRunningSaves(), 0) << "exit waits";
+        EXPECT_EQ(ProjectTree::listAutosaveFiles(folderOfAutosaves).size(), c.autosaves);
+    }
+}
+
+} // namespace
+} // namespace ks::test
