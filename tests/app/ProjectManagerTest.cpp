@@ -27,7 +27,7 @@ protected:
         saveProjectDir = folder.root() / "saved";
         fs::create_directories(saveProjectDir);
         history = std::make_shared<History>();
-        history->setup(list);
+        history->setup(list, nullptr);
         settings = std::make_shared<Settings>();
         settings->settingsPath = appDataDir / "setting.json";
         legacy = std::make_shared<LegacyProjectTree>(list, nullptr);
