@@ -1,6 +1,6 @@
 #include "comm/remote/RemoteProFileSystem.h"
 
-#include <spdlog/spdlog.h>
+#include "fw/Log.h"
 
 #include <algorithm>
 #include <set>
@@ -45,7 +45,7 @@ std::string RemoteProFileSystem::getSelectedFilename()
     std::lock_guard lock(mutex);
     std::string name = selectedLocked();
     if (!name.empty())
-        spdlog::info("{}", name);
+        KS_LOG_I(name);
     return name;
 }
 
@@ -57,7 +57,7 @@ void RemoteProFileSystem::selection(const std::string& name, const bool& selecte
         return;
     it->second.selected = selected;
     if (selected)
-        spdlog::info("Selected: {}", name);
+        KS_LOG_I("Selected: " << name);
 }
 
 RemoteProFile RemoteProFileSystem::getFile(const std::string& name)
@@ -160,7 +160,7 @@ void RemoteProFileSystem::print()
         text += "]\t[" + file.extension + "]\t\t" + std::to_string(file.size) + "\tbytes\t\t\t" + name + "\n";
     }
     text += "---------------------\n";
-    spdlog::info("{}", text);
+    KS_LOG_I(text);
 }
 
 } // namespace ks

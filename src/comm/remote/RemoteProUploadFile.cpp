@@ -3,7 +3,7 @@
 #include "utils/Base64.h"
 #include "utils/Text.h"
 
-#include <spdlog/spdlog.h>
+#include "fw/Log.h"
 #include <zlib.h>
 
 #include <fstream>
@@ -15,12 +15,12 @@ RemoteProUploadFile::RemoteProUploadFile(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        spdlog::error("ERROR LOAD FILE");
+        KS_LOG_E("ERROR LOAD FILE");
         return;
     }
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) {
-        spdlog::error("ERROR LOAD FILE");
+        KS_LOG_E("ERROR LOAD FILE");
         return;
     }
     data = std::move(bytes);

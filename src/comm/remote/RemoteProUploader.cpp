@@ -5,7 +5,7 @@
 #include "core/AppClock.h"
 #include "core/ViewState.h"
 
-#include <spdlog/spdlog.h>
+#include "fw/Log.h"
 
 namespace ks {
 
@@ -62,7 +62,7 @@ std::string RemoteProUploader::selectedCommandName()
 {
     std::string name = fileSystem.getSelectedFilename();
     if (!isCommandSafe(name)) {
-        spdlog::warn("File name not sent to the remote: it holds a separator or control character");
+        KS_LOG_W("File name not sent to the remote: it holds a separator or control character: " << name);
         return {};
     }
     return name;
@@ -210,7 +210,7 @@ void RemoteProUploader::endDebugTimer(const std::string& label)
         std::lock_guard lock(mutex);
         since = appElapsedSeconds() - startTime;
     }
-    spdlog::info("{} time: {}", label, since);
+    KS_LOG_I(label << " time: " << since);
 }
 
 int RemoteProUploader::getProgressPercent()
