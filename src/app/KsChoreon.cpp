@@ -15,6 +15,7 @@
 #include "core/ViewState.h"
 #include "comm/DeviceList.h"
 #include "comm/SerialSniffer.h"
+#include "comm/remote/RemoteProUploader.h"
 #include "draw/Draw.h"
 #include "draw/DrawRealtime.h"
 #include "draw/UiTextures.h"
@@ -210,6 +211,10 @@ void KsChoreon::postSetup()
         ConfirmDialog::showConfirm(text, label, std::move(action));
     };
     mediaPlayback = std::make_shared<MediaPlayback>(std::move(mediaOptions));
+    RemoteProUploader::setOpenFileChooser(
+        [](const std::filesystem::path& start, const std::vector<std::string>& extensions) {
+            return utils::getOpenFilePath(start, extensions);
+        });
     timeControl.setup(deviceList, mediaPlayback);
     // May post the offer to restore the last autosave.
     settings->setup(PreviewSettings::get(), trackList, nullptr, nullptr);

@@ -2,6 +2,8 @@
 
 #include "utils/Base64.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <limits>
@@ -138,11 +140,19 @@ std::string RemoteSim::onLine(const std::string& line)
             once->second.pop_front();
         } else if (auto standing = standing_.find(command); standing != standing_.end()) {
             reply = standing->second;
+        } else if (auto stored = fileReply(command)) {
+            reply = *stored;
         } else if (auto own = remoteReply(command)) {
             reply = *own;
         } else if (auto answer = propReply(command)) {
             reply = *answer;
         }
+    }
+    {
+        std::lock_guard lock(mutex_);
+        // "mecho 0" is still echoed; its own answer is the last with echo.
+        if (echoOff_ && command != "mecho 0" && !reply.echo)
+            reply.echo = "";
     }
     // A raw block is echoed up to its frame only.
     if (rawBlock && !reply.echo)
@@ -191,6 +201,123 @@ void RemoteSim::editState(const std::function<void(State&)>& edit)
     std::lock_guard lock(mutex_);
     if (state_)
         edit(*state_);
+}
+
+std::map<std::string, RemoteSim::StoredFile> RemoteSim::files() const
+{
+    std::lock_guard lock(mutex_);
+    return files_;
+}
+
+void RemoteSim::putFile(const std::string& name, const std::string& data)
+{
+    std::lock_guard lock(mutex_);
+    files_[name] = {data, {}};
+}
+
+std::map<int, std::string> RemoteSim::bankLinks() const
+{
+    std::lock_guard lock(mutex_);
+    return bankLinks_;
+}
+
+std::string RemoteSim::fileLock() const
+{
+    std::lock_guard lock(mutex_);
+    return fileLock_;
+}
+
+std::optional<RemoteSim::Reply> RemoteSim::fileReply(const std::string& command)
+{
+    Reply reply;
+    auto argument = [&](const char* verb) -> std::optional<std::string> {
+        const std::string head = verb;
+        if (command.rfind(head, 0) != 0)
+            return std::nullopt;
+        return command.substr(head.size());
+    };
+    if (command == "mecho 0" || command == "mecho 1") {
+        echoOff_ = command == "mecho 0";
+        return reply;
+    }
+    if (command == "pflist") {
+        for (const auto& [name, file] : files_)
+            reply.lines.push_back("LST>F:" + name + ";S:" + std::to_string(file.data.size()));
+        return reply;
+    }
+    if (command == "pslist") {
+        for (const auto& [bank, name] : bankLinks_)
+            reply.lines.push_back("LST>F:" + name + ";ID:" + std::to_string(bank));
+        return reply;
+    }
+    if (command == "pfmt") {
+        files_.clear();
+        bankLinks_.clear();
+        return reply;
+    }
+    if (command == "pulck") {
+        fileLock_.clear();
+        return reply;
+    }
+    if (auto kind = argument("plck ")) {
+        fileLock_ = *kind;
+        return reply;
+    }
+    if (auto name = argument("pfrem ")) {
+        if (files_.erase(*name) == 0)
+            reply.final = "CMD>Error 2";
+        std::erase_if(bankLinks_, [&](const auto& link) { return link.second == *name; });
+        return reply;
+    }
+    if (auto args = argument("psset ")) {
+        const size_t comma = args->find(',');
+        const int bank = std::atoi(args->c_str());
+        if (comma == std::string::npos) {
+            bankLinks_.erase(bank);
+            return reply;
+        }
+        const std::string name = args->substr(comma + 1);
+        if (!files_.count(name) || bank < 1 || bank > 4)
+            reply.final = "CMD>Error 2";
+        else
+            bankLinks_[bank] = name;
+        return reply;
+    }
+    if (auto args = argument("pfwr ")) {
+        std::vector<std::string> fields;
+        size_t start = 0;
+        for (int i = 0; i < 4; ++i) {
+            const size_t comma = args->find(',', start);
+            if (comma == std::string::npos)
+                break;
+            fields.push_back(args->substr(start, comma - start));
+            start = comma + 1;
+        }
+        if (fields.size() != 4) {
+            reply.final = "CMD>Error 1";
+            return reply;
+        }
+        const std::vector<uint8_t> bytes = utils::decodeBase64ToUint8(args->substr(start));
+        const std::string piece(bytes.begin(), bytes.end());
+        const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(piece.data()),
+                                static_cast<uInt>(piece.size()));
+        const size_t index = std::strtoull(fields[1].c_str(), nullptr, 10);
+        const size_t total = std::strtoull(fields[2].c_str(), nullptr, 10);
+        if (std::to_string(static_cast<uint32_t>(crc)) != fields[3] || index >= total || piece.size() > 672) {
+            reply.final = "CMD>Error 3";
+            return reply;
+        }
+        StoredFile& file = files_[fields[0]];
+        if (index == 0)
+            file = {};
+        file.blocks.resize(total);
+        if (file.data.size() < index * 672 + piece.size())
+            file.data.resize(index * 672 + piece.size());
+        file.data.replace(index * 672, piece.size(), piece);
+        file.blocks[index] = true;
+        return reply;
+    }
+    return std::nullopt;
 }
 
 std::optional<RemoteSim::State> RemoteSim::state() const

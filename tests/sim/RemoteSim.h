@@ -115,6 +115,15 @@ public:
         std::string verified = "1";
     };
 
+    // The Zuvevu Ziv's own file store, always on: "pflist", "pslist", "pfwr" (each block's CRC
+    // checked, a bad one answered "CMD>Error 3"), "pfrem", "pfmt", "psset", "plck", "pulck", and
+    // "mecho 0"/"mecho 1", which switch the echo of the replies off and on.
+    struct StoredFile {
+        std::string data;
+        // Blocks written so far, by index.
+        std::vector<bool> blocks;
+    };
+
     RemoteSim();
     RemoteSim(const RemoteSim&) = delete;
     RemoteSim& operator=(const RemoteSim&) = delete;
@@ -136,6 +145,13 @@ public:
     std::vector<std::chrono::steady_clock::time_point> commandTimes() const;
     int countCommands(const std::string& command) const;
     void clearCommands();
+
+    std::map<std::string, StoredFile> files() const;
+    void putFile(const std::string& name, const std::string& data);
+    // Bank (1 to 4) to file name.
+    std::map<int, std::string> bankLinks() const;
+    // "plck" is held: its argument, empty when unlocked.
+    std::string fileLock() const;
 
     void addProp(const Prop& prop);
     // Changes a prop under the simulator's lock; false when no prop has the address.
@@ -160,6 +176,8 @@ private:
     Reply hexWriteReply(Prop& prop, const std::string& args);
     Reply legacyReply(Prop& prop, const std::string& verb, const std::string& args);
     Prop* findProp(const std::string& address);
+    // The file store's answer; nothing when it is no file command. `mutex_` held.
+    std::optional<Reply> fileReply(const std::string& command);
 
     mutable std::mutex mutex_;
     std::map<std::string, Reply> standing_;
@@ -169,6 +187,10 @@ private:
     std::vector<Prop> props_;
     std::string masterLine_;
     std::optional<State> state_;
+    std::map<std::string, StoredFile> files_;
+    std::map<int, std::string> bankLinks_;
+    std::string fileLock_;
+    bool echoOff_ = false;
     // A raw "hswr" frame whose bytes held a line feed: the lines so far.
     std::string binaryPending_;
     // Last: its thread calls into the members above and is joined first.

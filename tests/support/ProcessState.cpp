@@ -12,6 +12,7 @@
 #include "core/ViewState.h"
 #include "comm/DeviceList.h"
 #include "comm/SerialSniffer.h"
+#include "comm/remote/RemoteProUploader.h"
 #include "draw/ViewStack.h"
 #include "formats/ZpoiCompiler.h"
 #include "export/ZpoiGenerator.h"
@@ -199,6 +200,7 @@ void resetProcessState()
     SerialSniffer::setRecording(false, {});
     setSequenceUidClock({});
     setAppClock({});
+    RemoteProUploader::setOpenFileChooser({});
     ViewStack::setWindowContentScaleSource({});
     ViewStack::setContentScale(s.contentScale);
 

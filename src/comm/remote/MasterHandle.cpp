@@ -51,6 +51,13 @@ void MasterHandle::mark()
     remote->marked = true;
 }
 
+std::vector<std::string> MasterHandle::getBankNames()
+{
+    if (remote->rqFirmware->remoteKind != RemoteType::Pro)
+        return DeviceHandle::getBankNames();
+    return remote->proUploader->fileSystem.getBankFileNames();
+}
+
 float MasterHandle::getBatteryLevel()
 {
     return remote->getBatteryLevel();

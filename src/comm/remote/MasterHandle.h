@@ -22,6 +22,8 @@ public:
     bool isMasterHandle() override { return true; }
     bool isMarked() override;
     void mark() override;
+    // A Zuvevu Ziv names its banks by their linked music files.
+    std::vector<std::string> getBankNames() override;
     float getBatteryLevel() override;
     float getBatteryVoltage() override;
     std::string getStatusText() override;

@@ -20,6 +20,8 @@ RemoteDevice::RemoteDevice(std::shared_ptr<AbstractSerial> serial, std::shared_p
     slaveList = std::make_shared<SlaveList>(this->firmwareConfig, cmdQueue);
     uploader = std::make_shared<RemoteUploader>(cmdQueue, slaveList);
     firmwareState = std::make_shared<RemoteFirmwareState>();
+    proUploader = std::make_shared<RemoteProUploader>(cmdQueue, this->serial, this->firmwareConfig,
+                                                      [this] { return getHexId(); });
     running.exchange(true);
     serialWorker.start([this](std::stop_token stop) { serialLoop(std::move(stop)); });
 }

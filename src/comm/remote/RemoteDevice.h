@@ -20,6 +20,7 @@
 #include "comm/remote/RemoteCmd.h"
 #include "comm/remote/RemoteCmdList.h"
 #include "comm/remote/RemoteCmdQueue.h"
+#include "comm/remote/RemoteProUploader.h"
 #include "comm/remote/RemoteUploader.h"
 #include "comm/remote/RqFirmware.h"
 #include "comm/remote/SlaveList.h"
@@ -178,6 +179,8 @@ public:
     std::function<void()> setNotResponding;
     // Show transfers to the radio props.
     std::shared_ptr<RemoteUploader> uploader;
+    // The Zuvevu Ziv's file storage and music upload; made for every kind.
+    std::shared_ptr<RemoteProUploader> proUploader;
     // The remote's own firmware procedure.
     std::shared_ptr<RemoteFirmwareState> firmwareState;
     std::string portName;

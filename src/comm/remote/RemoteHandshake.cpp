@@ -113,7 +113,8 @@ void RemoteDevice::loadGlist(const RemoteCmdList& reply)
     loadHexId(reply);
     slaveList->update(reply.getLinesBySlaveRole());
     loadSlavesInfo();
-    // The Zuvevu Ziv's file list is requested here once its file system is built.
+    if (rqFirmware->remoteKind == RemoteType::Pro && !proUploader->fileListRequested)
+        proUploader->requestFileList();
 }
 
 void RemoteDevice::loadSlavesInfo()

@@ -119,6 +119,7 @@ void RemoteDevice::reconnectBootPort(std::shared_ptr<AbstractSerial> port)
         std::lock_guard lock(stateMutex);
         serial = port;
         cmdQueue->serial = port;
+        proUploader->serial = port;
     }
     firmwareState->waitingForBootPort.exchange(false);
     firmwareState->inBootMode.exchange(true);

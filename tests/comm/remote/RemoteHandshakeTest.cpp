@@ -70,7 +70,9 @@ TEST(RemoteHandshake, minfoSetsDateKindAndWhatFollows)
         EXPECT_EQ(rig.remote->listenGroup.load(), c.state == "pair");
         EXPECT_EQ(rig.remote->isInitialized(), c.glist);
         if (c.pinfo) {
-            EXPECT_EQ(rig.sim.commands(), (std::vector<std::string>{"minfo", "pinfo", "glist"}));
+            // The first group list also reads the Zuvevu Ziv's own files, once.
+            EXPECT_EQ(rig.sim.commands(),
+                      (std::vector<std::string>{"minfo", "pinfo", "glist", "pflist", "pslist"}));
             EXPECT_EQ(rig.remote->getDisplayName(2), "Remote control Pro 2");
         }
     }
