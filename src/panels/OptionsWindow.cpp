@@ -8,6 +8,7 @@
 #include "panels/RqPulseOptions.h"
 #include "panels/RqRainbowOptions.h"
 #include "panels/RqSolidOptions.h"
+#include "panels/TrackOptions.h"
 #include "ui/SimpleText.h"
 
 #include <algorithm>
@@ -50,6 +51,7 @@ OptionsWindow::OptionsWindow(Rectf& rect, std::shared_ptr<TrackList> trackList, 
     addOptions(6, std::make_shared<RqDotsOptions>(contentRect, viewRect, list, preview));
     addOptions(7, std::make_shared<RqPulseOptions>(contentRect, viewRect, list, preview));
     addOptions(8, std::make_shared<CrossfadeOptions>(contentRect, viewRect, list, preview));
+    addOptions(kindTrack, std::make_shared<TrackOptions>(contentRect, viewRect, list, preview));
     addOptions(0, std::make_shared<EmptyOptions>(contentRect, viewRect));
     getOptions(1);
 }
