@@ -8,6 +8,7 @@
 #include "panels/RqPulseOptions.h"
 #include "panels/RqRainbowOptions.h"
 #include "panels/RqSolidOptions.h"
+#include "panels/TrackCustomOptions.h"
 #include "panels/TrackOptions.h"
 #include "ui/SimpleText.h"
 
@@ -52,6 +53,7 @@ OptionsWindow::OptionsWindow(Rectf& rect, std::shared_ptr<TrackList> trackList, 
     addOptions(7, std::make_shared<RqPulseOptions>(contentRect, viewRect, list, preview));
     addOptions(8, std::make_shared<CrossfadeOptions>(contentRect, viewRect, list, preview));
     addOptions(kindTrack, std::make_shared<TrackOptions>(contentRect, viewRect, list, preview));
+    addOptions(kindCustomTrack, std::make_shared<TrackCustomOptions>(contentRect, viewRect, list, preview));
     addOptions(0, std::make_shared<EmptyOptions>(contentRect, viewRect));
     getOptions(1);
 }
