@@ -171,9 +171,10 @@ TEST_F(TrackOptionsTest, addingTheSecondBuugengHeadFlipsItsImages)
     EXPECT_EQ(selectedType(), 11);
     const auto& tracks = list->getSelectedGroup()->getTracks();
     ASSERT_EQ(tracks.size(), 2u);
-    for (const auto& e : tracks.back()->elements)
-        if (auto i = std::dynamic_pointer_cast<ImgElement>(e))
-            EXPECT_TRUE(i->adjFlipY);
+    ASSERT_EQ(tracks.back()->elements.size(), 1u);
+    auto flipped = std::dynamic_pointer_cast<ImgElement>(tracks.back()->elements.front());
+    ASSERT_TRUE(flipped);
+    EXPECT_TRUE(flipped->adjFlipY);
 }
 
 TEST_F(TrackOptionsTest, otherModelsGrowAndShrinkWithinTheTableTotal)
