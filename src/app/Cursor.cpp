@@ -91,13 +91,13 @@ void Cursor::setup(std::function<void()> showSystemCursor_, std::function<void()
 
 void Cursor::setType(int type_)
 {
-    get()->angle = 0.0f;
+    cursorAngle = 0.0f;
     type = type_;
 }
 
 void Cursor::setAngle(float angle_)
 {
-    get()->angle = angle_;
+    cursorAngle = angle_;
 }
 
 void Cursor::setTooltip(const std::string& text, const Rectf& hover)
@@ -124,7 +124,7 @@ void Cursor::reset()
 {
     Cursor* c = get();
     type = -1;
-    c->angle = 0.0f;
+    cursorAngle = 0.0f;
     if (c->appliedType != -1) {
         c->showSystemCursor();
         c->customShown = false;
@@ -161,7 +161,7 @@ void Cursor::restart()
     c->hideSystemCursor = nullptr;
     c->appliedType = -1;
     c->customShown = false;
-    c->angle = 0.0f;
+    cursorAngle = 0.0f;
     c->tooltipState = TooltipOff;
     c->tooltipRect = Rectf();
     c->tooltipLabel = TextLabel();
@@ -237,7 +237,7 @@ void Cursor::draw()
     if (type != -1) {
         if (auto it = images.find(type); it != images.end()) {
             RectShape shape(it->second.rect.getOffset(mousePos));
-            shape.setRotation(angle);
+            shape.setRotation(cursorAngle);
             Draw::texture(it->second.texture, shape);
         }
     }

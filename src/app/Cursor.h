@@ -62,7 +62,7 @@ public:
     float getTooltipAlpha() const { return tooltipAlpha; }
     const Rectf& getTooltipBox() const { return tooltipBox; }
     const std::string& getTooltipText() const { return tooltipLabel.text; }
-    float getAngle() const { return angle; }
+    float getAngle() const { return cursorAngle; }
 
 private:
     Cursor();
@@ -81,7 +81,6 @@ private:
     std::function<void()> hideSystemCursor;
     int appliedType = -1;
     bool customShown = false;
-    float angle = 0.0f;
     TooltipState tooltipState = TooltipOff;
     Rectf tooltipRect;
     TextLabel tooltipLabel;

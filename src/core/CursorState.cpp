@@ -3,6 +3,7 @@
 namespace ks {
 
 int cursorType = -1;
+float cursorAngle = 0.0f;
 TooltipRequest tooltipRequest;
 std::function<void()> systemPointerHook;
 

@@ -11,6 +11,15 @@ namespace ks {
 
 // -1 the system arrow, 0 to 2 the resize pictures, 3 the text cursor, higher the other pictures.
 extern int cursorType;
+// Radians the custom picture is turned by (the resize and rotation pictures follow a turned shape).
+extern float cursorAngle;
+
+// A new picture starts unturned.
+inline void setCursorType(int type)
+{
+    cursorType = type;
+    cursorAngle = 0.0f;
+}
 
 // A pane divider is under the mouse or being dragged (cursor types 0 to 2); scrollbars then
 // leave presses and drags to it.

@@ -61,6 +61,8 @@ public:
     double getColumnCount() const { return columnCount; }
     double getRadialCount() const { return radialCount; }
     double getWidthRatio() const { return widthRatio; }
+    // Picture copies around the circle: the stored count when positive, else the computed one.
+    double getRadialLength() const { return variables->radialLength > 0.0 ? variables->radialLength : radialCount; }
 
     // Inner radius of the light circle relative to its outer radius.
     static double pivotRatio(const DeviceConfig& config);
