@@ -21,9 +21,11 @@ void QsfGenerator::generate(DeviceSegment segment)
         cache = caches.createCache(segment, 0);
     KS_LOG_I(utils::getThreadPrefix() << "Generating Qsf...");
     try {
-        std::string script = RqExport::buildScript(trackGroup);
-        QsfCommandList list(script);
-        // Only H1 and H2 (or nothing): no show to send.
+        const std::string script = RqExport::buildScript(trackGroup);
+        QsfCommandList list;
+        // No script, or nothing past the two header records: no show to send.
+        if (script.find_first_not_of(" \t\r\n") != std::string::npos)
+            list = QsfCommandList(script);
         if (list.error.empty() && list.commands.size() <= 2)
             list.error = "The QSF show is empty.";
         cache->setQsfData(list);

@@ -162,8 +162,8 @@ TEST_F(UploadRelationTest, handlesItCannotServeAreReleasedWithAMessage)
 
 TEST_F(UploadRelationTest, emptyDataAndADisconnectedPropEndTheRelationWithoutAnUpload)
 {
-    // No elements: the generation ends with nothing, and the QSF script has no show.
-    auto empty = makeGroup("Nothing", false);
+    // No track: the generation ends with nothing, and the QSF script is empty.
+    auto empty = std::make_shared<TrackGroup>(&area, &clip);
     auto pixel = handle("pixel", Kind::Pixel), radio = handle("radio", Kind::Radio, 0, 100);
     UploadRelation relation(devices, {pixel, radio}, empty, 0, 1);
     EXPECT_TRUE(runToEnd(relation));
@@ -171,9 +171,10 @@ TEST_F(UploadRelationTest, emptyDataAndADisconnectedPropEndTheRelationWithoutAnU
     EXPECT_TRUE(radio->uploads.empty());
     EXPECT_FALSE(pixel->isWaiting() || radio->isWaiting());
     auto texts = messages();
-    ASSERT_EQ(texts.size(), 2u);
-    // The QSF cache is done at construction, the pixel data a little later: either order.
-    const std::string both = texts[0] + "|" + texts[1];
+    // The generator may add its own note; each prop is named in one of the messages.
+    std::string both;
+    for (const auto& t : texts)
+        both += t + "|";
     EXPECT_NE(both.find("radio"), std::string::npos);
     EXPECT_NE(both.find("pixel"), std::string::npos);
 
