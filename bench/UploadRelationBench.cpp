@@ -50,7 +50,7 @@ void BM_RadioPropRelation(benchmark::State& state)
         benchmark::DoNotOptimize(relation);
     }
     state.counters["frames_16_7ms"] =
-        benchmark::Counter(double(state.iterations()) / 0.0167, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+        benchmark::Counter(double(state.iterations()) * 0.0167, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_RadioPropRelation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
