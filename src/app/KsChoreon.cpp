@@ -1,4 +1,5 @@
 #include "app/KsChoreon.h"
+#include "upload/UploadManager.h"
 #include "gui/FileChoosers.h"
 
 #include "core/ActionIds.h"
@@ -195,6 +196,9 @@ void KsChoreon::postSetup()
 
     KS_LOG_I("constructing TrackList...");
     trackList = std::make_shared<TrackList>();
+
+    KS_LOG_I("constructing UploadManager...");
+    uploadManager = std::make_shared<UploadManager>(deviceList, trackList);
 
     KS_LOG_I("constructing History...");
     history = std::make_shared<History>();

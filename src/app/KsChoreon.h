@@ -27,6 +27,7 @@ class DeviceList;
 class Cursor;
 class Settings;
 class ZpoiGenerator;
+class UploadManager;
 
 class KsChoreon : public fw::App {
 public:
@@ -77,6 +78,7 @@ public:
     std::shared_ptr<UpdateChecker> getUpdateChecker() const { return updateChecker; }
     std::shared_ptr<MediaPlayback> getMediaPlayback() const { return mediaPlayback; }
     std::shared_ptr<TrackList> getTrackList() const { return trackList; }
+    std::shared_ptr<UploadManager> getUploadManager() const { return uploadManager; }
     std::shared_ptr<History> getHistory() const { return history; }
     Gui& getGui() { return gui; }
 
@@ -112,6 +114,8 @@ private:
     TimeControl timeControl;
     // The show; empty until the post-setup step.
     std::shared_ptr<TrackList> trackList;
+    // Starts uploads and polls them every frame; made right after the track list.
+    std::shared_ptr<UploadManager> uploadManager;
     std::shared_ptr<History> history;
     // Saves and the project guard; made once the folders are set.
     std::shared_ptr<ProjectTree> projectTree;

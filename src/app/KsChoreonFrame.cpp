@@ -8,6 +8,7 @@
 #include "app/ExportDialogs.h"
 #include "core/Developer.h"
 #include "app/KsChoreon.h"
+#include "upload/UploadManager.h"
 #include "app/Settings.h"
 #include "gui/UpdateChecker.h"
 #include "core/StatusMessages.h"
@@ -43,6 +44,8 @@ void KsChoreon::updateRunning()
     updateWindowTitle();
     timeControl.update();
     cursor->update();
+    if (uploadManager)
+        uploadManager->update();
     // Media before the windows: Escape while music loads cancels the loading, not a dialog.
     if (mediaPlayback)
         mediaPlayback->update();

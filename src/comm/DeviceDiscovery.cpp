@@ -168,6 +168,7 @@ void DeviceList::checkDevices(std::stop_token stop)
         bool listed = std::any_of(ports.begin(), ports.end(), [&](const auto& p) { return p.port == name; });
         if (!listed && !device->isUpdatingFw() && !device->isWaitingForPort()) {
             log("\t erase: " + name);
+            device->disconnected = true;
             device->onDisconnected();
             {
                 std::lock_guard lock(devicesMutex);

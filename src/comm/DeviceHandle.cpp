@@ -66,6 +66,11 @@ bool DeviceHandle::isWaiting()
     return false;
 }
 
+bool DeviceHandle::isDisconnected()
+{
+    return false;
+}
+
 bool DeviceHandle::isBusy()
 {
     return false;

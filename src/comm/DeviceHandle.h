@@ -50,6 +50,8 @@ public:
     virtual void setWaiting();
     virtual bool isWaiting();
     virtual bool isBusy();
+    // The device's port is gone.
+    virtual bool isDisconnected();
     virtual void uploadZpoiSequence(int bank, std::string name, std::shared_ptr<DataCache> data,
                                     std::shared_ptr<Zpoi2imageCache> pictures);
     virtual void uploadQsfSequence(int bank, std::shared_ptr<DataCache> data);

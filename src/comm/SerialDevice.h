@@ -52,6 +52,8 @@ public:
     std::shared_ptr<FirmwareConfig> firmwareConfig;
     std::atomic<bool> updateFlag{false};
     std::atomic<bool> changedFlag{false};
+    // Its port is gone and the device list dropped it; handles kept elsewhere still see it.
+    std::atomic<bool> disconnected{false};
 
 protected:
     SerialDevice(std::shared_ptr<AbstractSerial> serial, SerialDeviceKind kind,

@@ -264,4 +264,9 @@ void SlaveHandle::resumeQueue()
     MasterHandle::resumeQueueOf(*remote);
 }
 
+bool SlaveHandle::isDisconnected()
+{
+    return remote->disconnected;
+}
+
 } // namespace ks

@@ -28,6 +28,7 @@ public:
     int getModelType() override;
     void setWaiting() override;
     bool isWaiting() override;
+    bool isDisconnected() override;
     bool isBusy() override;
     void uploadZpoiSequence(int bank, std::string name, std::shared_ptr<DataCache> data,
                             std::shared_ptr<Zpoi2imageCache> pictures) override;

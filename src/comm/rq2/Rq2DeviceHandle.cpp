@@ -218,4 +218,9 @@ void Rq2DeviceHandle::ping()
     device->sendPCommandAsync();
 }
 
+bool Rq2DeviceHandle::isDisconnected()
+{
+    return device->disconnected;
+}
+
 } // namespace ks

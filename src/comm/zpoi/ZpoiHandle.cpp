@@ -224,4 +224,9 @@ void ZpoiHandle::ping()
     device->flashIdentify();
 }
 
+bool ZpoiHandle::isDisconnected()
+{
+    return device->disconnected;
+}
+
 } // namespace ks

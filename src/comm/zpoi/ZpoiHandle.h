@@ -30,6 +30,7 @@ public:
     int getModelType() override;
     void setWaiting() override;
     bool isWaiting() override;
+    bool isDisconnected() override;
     bool isBusy() override;
     // Copies the show out of the generator's caches and starts its upload; a cache without a
     // show for this prop ends as a failed upload.

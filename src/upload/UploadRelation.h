@@ -1,0 +1,53 @@
+#pragma once
+// One upload in progress: one part of one track group going to one memory bank of a set of
+// device handles. The constructor cuts each handle's segment and starts the generators; update,
+// polled once per frame on the main thread, hands finished data to each handle exactly once and
+// lets go of handles and generators that are done.
+#include "props/DeviceSegment.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ks {
+
+class DeviceHandle;
+class DeviceList;
+class QsfGenerator;
+class TrackGroup;
+class ZpoiGenerator;
+
+class UploadRelation {
+public:
+    UploadRelation(std::shared_ptr<DeviceList> deviceList, std::vector<std::shared_ptr<DeviceHandle>> handles,
+                   std::shared_ptr<TrackGroup> trackGroup, uint32_t partIndex, uint32_t bank);
+
+    void update();
+    bool isFinished() const;
+    // The segment the handle's device needs for this group and part.
+    DeviceSegment getDeviceSegment(const std::shared_ptr<DeviceHandle>& handle) const;
+    static DeviceSegment cutSegment(DeviceHandle& handle, const TrackGroup& group, uint32_t partIndex);
+    // The group name, with " (part + 1)" for props of several parts.
+    std::string getShowName() const;
+
+    const std::vector<std::shared_ptr<DeviceHandle>>& getHandles() const { return handles; }
+    size_t generatorCount() const { return generators.size(); }
+
+private:
+    // Radio-prop hardware types this relation can serve: 0 (QSF) and 2 to 11 (pixel data).
+    static bool isServedRadioType(int hwType);
+    // Lets the handle go without an upload, telling the user why.
+    void release(DeviceHandle& handle, const std::string& why);
+    void startZpoi(const DeviceSegment& segment);
+
+    std::shared_ptr<DeviceList> deviceList;
+    std::vector<std::shared_ptr<DeviceHandle>> handles;
+    std::shared_ptr<TrackGroup> trackGroup;
+    uint32_t partIndex = 0;
+    uint32_t bank = 0;
+    std::vector<std::shared_ptr<ZpoiGenerator>> generators;
+    std::shared_ptr<QsfGenerator> qsfGenerator;
+};
+
+} // namespace ks
