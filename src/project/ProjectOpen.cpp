@@ -154,11 +154,12 @@ void ProjectTree::tOpenProject(const fs::path& path)
         openFailed = true;
     }
     {
-        std::lock_guard lock(loadControl->mutex);
-        loadControl->state = 7;
+        // Before the final state: once the main thread sees it, it stops taking the guard.
+        std::lock_guard guard(projectMutex);
+        trackList->getTrackViewOptions().requestRefresh();
     }
-    std::lock_guard guard(projectMutex);
-    trackList->getTrackViewOptions().requestRefresh();
+    std::lock_guard lock(loadControl->mutex);
+    loadControl->state = 7;
 }
 
 void ProjectTree::stopOpenWorker()
