@@ -133,19 +133,8 @@ void SquareMonitor::update()
 bool SquareMonitor::newRender()
 {
     if (isVisible()) {
-        const bool current = trackList->updateCurrentElements();
-        const bool main = trackList->updateMainElements();
-        if (current || main)
+        if (changes.check(*trackList))
             dirty = true;
-        const int selected = trackList->getSelectedGroupIndex();
-        if (selected != lastSelectedIndex) {
-            lastSelectedIndex = selected;
-            dirty = true;
-        }
-        if (isPlaying != lastPlaying) {
-            lastPlaying = isPlaying;
-            dirty = true;
-        }
     }
     return UiComponent::newRender();
 }

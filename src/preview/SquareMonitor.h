@@ -5,6 +5,7 @@
 // selects its group; hovering shows its name. Shown in preview modes 0 and 1 unless the video
 // takes its place. It redraws only when a current or main element, the selection or the play
 // state changed, not on every time step. Main thread only.
+#include "preview/MonitorChange.h"
 #include "ui/UiComponent.h"
 
 #include <cstdint>
@@ -48,8 +49,7 @@ private:
     std::shared_ptr<PreviewSettings> settings;
     std::vector<Rectf> cellRects;
     std::vector<Rectf> itemRects;
-    bool lastPlaying = false;
-    int lastSelectedIndex = -1;
+    MonitorChange changes;
     std::size_t lastGroupCount = 0;
 };
 

@@ -4,6 +4,7 @@
 // the column program in time with playback, with the group's name underneath. A click on a column
 // or its name selects its group; hovering shows the name. It redraws on every change of the
 // playback time while shown, since the columns animate. Main thread only.
+#include "preview/MonitorChange.h"
 #include "ui/UiComponent.h"
 
 #include <cstddef>
@@ -58,8 +59,7 @@ private:
     float columnWidth = 0.0f;
     int lastMode = -1;
     int lastTime = 0;
-    bool lastPlaying = false;
-    int lastSelectedIndex = -1;
+    MonitorChange changes;
     std::size_t lastGroupCount = 0;
 };
 
