@@ -1,5 +1,6 @@
 #include "MonitorFixture.h"
 
+#include "draw/DrawRealtime.h"
 #include "preview/AnimatedMonitor.h"
 
 namespace ks {
@@ -68,6 +69,23 @@ TEST_F(AnimatedMonitorDrawTest, anUnfitElementIsSkippedOnAOneTrackPoi)
     addGroup("P", 136, {e});
     list->selectGroupAt(0);
     EXPECT_EQ(litPixels(frame()), 0);
+}
+
+TEST_F(AnimatedMonitorDrawTest, anUnfitElementIsDrawnOnAPoiOfSeveralTracks)
+{
+    auto group = addGroup("P", 136);
+    DeviceConfig twoStrips(136);
+    auto segment = twoStrips.mergeSegments();
+    twoStrips.setSegments({segment, segment});
+    group->setDeviceConfig(twoStrips);
+    ASSERT_EQ(group->getTrackCount(), 2);
+    auto e = std::make_shared<UnfitElement>(test::plainTexture(ColorA8u(255, 0, 0, 255)), 1000.0, 0.0, 8.0);
+    e->setTimes(0, 1000);
+    group->getTracks()[0]->addElement(e, false);
+    list->selectGroupAt(0);
+    // The merged track draws its pieces through the realtime batch, as the application sets it up.
+    DrawRealtime::init();
+    EXPECT_GT(litPixels(frame()), 0);
 }
 
 } // namespace
