@@ -4,6 +4,7 @@
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "export/ZpoiGenerator.h"
+#include "sim/Rq2Sim.h"
 #include "sim/ZpoiSim.h"
 #include "support/PortSandbox.h"
 #include "support/ShowFixture.h"
@@ -79,4 +80,27 @@ TEST_F(UploadToProps, twoPropsOfOneModelGetTheShowInTheChosenBank)
         EXPECT_TRUE(test::waitFor([&] { return s->showOf(2).name == "Show"; })) << s->path();
     for (const auto& h : devices->getDeviceHandles())
         EXPECT_TRUE(test::waitFor([&] { return !h->isBusy() && !h->isWaiting(); }));
+}
+
+TEST_F(UploadToProps, anRq2DeviceGetsTheShowInTheChosenBank)
+{
+    sim::Rq2Sim rq2;
+    rq2.plugIn();
+    auto devices = findProps(1);
+    auto handle = devices->getDeviceHandles().front();
+    ASSERT_TRUE(handle->isRq2Handle());
+    addGroups({makeGroup("Show", {{{0, 1000}, {1000, 3000}}})});
+    UploadManager manager(devices, list);
+    manager.createListForUpload();
+    handle->select();
+
+    manager.uploadTrackToBank(2);
+    ASSERT_EQ(manager.getRelations().size(), 1u);
+    ASSERT_TRUE(test::waitFor([&] {
+        manager.update();
+        return manager.getRelations().empty();
+    }));
+    EXPECT_TRUE(test::waitFor([&] { return !rq2.bankData(3).empty(); })) << rq2.path();
+    EXPECT_EQ(rq2.files().at(rq2.bankUid(3)).name, "Show");
+    EXPECT_TRUE(test::waitFor([&] { return !handle->isBusy() && !handle->isWaiting(); }));
 }
