@@ -187,3 +187,37 @@ TEST_F(UploadToProps, radioPropsBehindARemoteTakeTurnsOnItsUploader)
     ASSERT_NE(end, commands.end());
     EXPECT_LT(size_t(end - commands.begin()), transfers[1].first);
 }
+
+// A prop that drops off mid-transfer: the relation still finishes, the handle is let go and the
+// failure is told, never a success.
+TEST_F(UploadToProps, aPropThatVanishesMidTransferIsReleasedWithAFailure)
+{
+    sim::ZpoiSim prop;
+    prop.plugIn();
+    auto devices = findProps(1);
+    auto handle = devices->getDeviceHandles().front();
+    addGroups({makeGroup("Show", {{{0, 1000}, {1000, 3000}}})});
+    UploadManager manager(devices, list);
+    manager.createListForUpload();
+    handle->select();
+    takeStatusMessages();
+    prop.peer().vanishAfterReceiving(prop.peer().received().size() + 150);
+
+    manager.uploadTrackToBank(1);
+    ASSERT_TRUE(test::waitFor([&] {
+        manager.update();
+        return manager.getRelations().empty();
+    }));
+    EXPECT_FALSE(handle->isWaiting());
+    ASSERT_TRUE(test::waitFor([&] { return prop.peer().hasVanished() && !handle->isBusy(); }));
+    std::vector<std::string> texts;
+    ASSERT_TRUE(test::waitFor([&] {
+        for (const auto& m : takeStatusMessages())
+            texts.push_back(m.text);
+        return std::any_of(texts.begin(), texts.end(),
+                           [](const std::string& t) { return t.find("failed") != std::string::npos; });
+    }));
+    for (const auto& t : texts)
+        EXPECT_EQ(t.find("Upload finished"), std::string::npos) << t;
+    EXPECT_NE(prop.showOf(2).name, "Show");
+}
