@@ -10,6 +10,8 @@
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/HelpDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
+#include "panels/OptionsWindow.h"
+#include "preview/Preview.h"
 #include "timeline/StatusBar.h"
 #include "timeline/TimelineTools.h"
 #include "timeline/TimelineWindow.h"
@@ -53,6 +55,14 @@ void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList
     menuWindow->contents.push(mainMenu);
 
     auto previewWindow = std::make_shared<ScrollableWindow>(previewRect);
+    if (trackList) {
+        preview = std::make_shared<Preview>(previewWindow->contentRect, previewWindow->viewRect, trackList);
+        previewWindow->addContent(preview);
+        previewRefresh = [p = std::weak_ptr<Preview>(preview)] {
+            if (auto shown = p.lock())
+                shown->refresh();
+        };
+    }
     std::shared_ptr<Window> timelinePane;
     if (trackList) {
         timelineWindow = std::make_shared<TimelineWindow>(timelineRect, trackList, mediaPlayback, history);
@@ -68,7 +78,13 @@ void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList
     }
     libraryWindow = std::make_shared<ScrollableWindow>(libraryRect);
     libraryWindow->setVerticalScrollOnly();
-    optionsWindow = std::make_shared<ScrollableWindow>(optionsRect);
+    std::shared_ptr<ScrollableWindow> optionsPane;
+    if (trackList) {
+        optionsWindow = std::make_shared<OptionsWindow>(optionsRect, trackList, preview, mediaPlayback);
+        optionsPane = optionsWindow;
+    } else {
+        optionsPane = std::make_shared<ScrollableWindow>(optionsRect);
+    }
     auto libraryToolsWindow = std::make_shared<SimpleWindow>(libraryToolsRect);
     auto timelineToolsWindow = std::make_shared<SimpleWindow>(timelineToolsRect);
     if (trackList) {
@@ -94,7 +110,7 @@ void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList
                                                                 trackList, statusOptions));
 
     windows = {menuWindow, libraryWindow, previewWindow, libraryToolsWindow,
-               timelineToolsWindow, optionsWindow, timelinePane, statusWindow};
+               timelineToolsWindow, optionsPane, timelinePane, statusWindow};
     for (auto& window : windows)
         window->resize();
 
@@ -121,9 +137,10 @@ void Gui::listenForPanels()
     onLibraryPageSelected.call(libraryContent);
 }
 
-void Gui::showOptions(ElementType)
+void Gui::showOptions(ElementType kind)
 {
-    // The property panels take the request once the options pane holds them.
+    if (optionsWindow)
+        optionsWindow->getOptions(static_cast<int>(kind));
 }
 
 void Gui::update()
@@ -284,6 +301,8 @@ void Gui::cleanup()
     windows.clear();
     timelineWindow.reset();
     timelineTools.reset();
+    optionsWindow.reset();
+    preview.reset();
 }
 
 } // namespace ks

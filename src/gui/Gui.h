@@ -28,6 +28,8 @@ class DeviceList;
 class HelpDialog;
 class History;
 class MediaPlayback;
+class OptionsWindow;
+class Preview;
 class TimelineTools;
 class TimelineWindow;
 class ScrollableWindow;
@@ -133,7 +135,9 @@ public:
     std::vector<std::shared_ptr<Window>> windows;
     StatusMessageBar statusMessageBar;
     std::shared_ptr<MainMenu> mainMenu;
-    std::shared_ptr<ScrollableWindow> optionsWindow;
+    // Empty without a show.
+    std::shared_ptr<OptionsWindow> optionsWindow;
+    std::shared_ptr<Preview> preview;
     std::shared_ptr<ScrollableWindow> libraryWindow;
     // Empty without a show.
     std::shared_ptr<TimelineWindow> timelineWindow;

@@ -125,11 +125,8 @@ KS_ACCORDION_FORWARD(keyUp, fw::KeyEvent)
 
 bool Accordion::newRender()
 {
-    if (content->newRender()) {
-        dirty = false;
-        return true;
-    }
-    bool any = false;
+    // Every part is asked, so none keeps a change mark that would redraw the next frame.
+    bool any = content->newRender();
     for (auto& c : headerComponents)
         any = c->newRender() || any;
     if (any || dirty) {

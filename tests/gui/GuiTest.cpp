@@ -11,6 +11,7 @@
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/HelpDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
+#include "panels/OptionsWindow.h"
 #include "timeline/TimelineTools.h"
 #include "timeline/TimelineWindow.h"
 #include "support/LogCapture.h"
@@ -83,6 +84,21 @@ TEST_F(GuiFixture, LibraryPageRequestsAreStoredForTheSettings)
     EXPECT_EQ(libraryContent, 2);
     onLibraryPageSelected.call(1);
     EXPECT_EQ(libraryContent, 1);
+}
+
+TEST_F(GuiFixture, ShownOptionKindsReachTheOptionsPane)
+{
+    build();
+    ASSERT_TRUE(gui->optionsWindow);
+    auto& window = *gui->optionsWindow;
+    EXPECT_EQ(window.activeContent, window.mOptions.at(1));
+    EXPECT_EQ(&window.parentRect, &gui->optionsRect);
+    onShowOptions.call(ElementType::RqPulse);
+    EXPECT_EQ(window.activeContent, window.mOptions.at(7));
+    onShowOptions.call(ElementType::Grouped);
+    EXPECT_EQ(window.activeContent, window.mOptions.at(0));
+    frame();
+    EXPECT_TRUE(window.mOptions.at(0)->active);
 }
 
 // The brightest red of the rows in [y1, y2) left of x 250.

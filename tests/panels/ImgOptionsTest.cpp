@@ -162,6 +162,28 @@ TEST_F(ImgOptionsTest, typingTheSameScaleAgainStillAppliesIt)
     EXPECT_EQ(b->scale, 2.0);
 }
 
+// An idle panel must not redraw: each redraw counts as activity and keeps the app at full rate.
+TEST_F(ImgOptionsTest, anIdlePanelStopsAskingForRedraws)
+{
+    for (const bool selected : {false, true}) {
+        SCOPED_TRACE(selected ? "selected images" : "default image");
+        auto panel = selected ? selectedPanel() : makePanel<ImgOptions>();
+        panel->accordions[2]->setOpen(1, false);
+        for (int frame = 0; frame < 2; ++frame) {
+            panel->update();
+            panel->newRender();
+        }
+        for (int frame = 0; frame < 3; ++frame) {
+            panel->update();
+            EXPECT_FALSE(panel->newRender()) << "frame " << frame;
+        }
+        // A real change still asks for one.
+        panel->accordions[2]->setOpen(0, false);
+        panel->update();
+        EXPECT_TRUE(panel->newRender());
+    }
+}
+
 TEST_F(ImgOptionsTest, headerTextsFollowTheShownImage)
 {
     a = image(640, 200);
