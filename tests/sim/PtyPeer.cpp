@@ -1,5 +1,7 @@
 #include "sim/PtyPeer.h"
 
+#include <utility>
+
 #include "fw/Serial.h"
 
 #include <algorithm>
@@ -142,6 +144,13 @@ void PtyPeer::vanishAfterReceiving(size_t bytes)
 {
     std::lock_guard lock(mutex_);
     vanishAfterReceived_ = bytes;
+}
+
+void PtyPeer::afterReceiving(size_t bytes, std::function<void()> strike)
+{
+    std::lock_guard lock(mutex_);
+    strikeAt_ = receivedTotal_ + bytes;
+    strike_ = std::move(strike);
 }
 
 void PtyPeer::vanishAfterSending(size_t bytes)
@@ -320,6 +329,7 @@ size_t PtyPeer::allowance(double& bucket, Clock::time_point& last)
 bool PtyPeer::readInput()
 {
     std::string chunk;
+    std::function<void()> strike;
     {
         std::lock_guard lock(mutex_);
         size_t want = std::min<size_t>(4096, allowance(inBucket_, inLast_));
@@ -338,8 +348,12 @@ bool PtyPeer::readInput()
             inBucket_ -= double(n);
         if (vanishAfterReceived_ > 0 && receivedTotal_ >= vanishAfterReceived_)
             vanishRequested_ = true;
+        if (strike_ && receivedTotal_ >= strikeAt_)
+            strike = std::exchange(strike_, {});
     }
     changed_.notify_all();
+    if (strike)
+        strike();
     handle(chunk);
     return true;
 }

@@ -59,6 +59,9 @@ public:
     void vanishAfterReceiving(size_t bytes);
     void vanishAfterSending(size_t bytes);
     bool hasVanished() const;
+    // Runs `strike` on the peer's thread once the chunk read brings `bytes` more, before it is handled
+    // (to fault a transfer part-way).
+    void afterReceiving(size_t bytes, std::function<void()> strike);
 
     // A fault plan: one fault at one step of an exchange. A simulator counts a step for every
     // command it gets (and for every end of a data transfer it confirms) by calling nextStep,
@@ -135,6 +138,8 @@ private:
     std::deque<Outgoing> outgoing_;
     std::string received_;
     size_t receivedTotal_ = 0;
+    size_t strikeAt_ = 0;
+    std::function<void()> strike_;
     size_t sent_ = 0;
     uint32_t baud_ = 0;
     double inBucket_ = 0, outBucket_ = 0;

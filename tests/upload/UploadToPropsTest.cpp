@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+
 using namespace ks;
 
 namespace {
@@ -188,9 +191,16 @@ TEST_F(UploadToProps, radioPropsBehindARemoteTakeTurnsOnItsUploader)
     EXPECT_LT(size_t(end - commands.begin()), transfers[1].first);
 }
 
-// A prop that drops off mid-transfer: the relation still finishes, the handle is let go and the
-// failure is told, never a success.
-TEST_F(UploadToProps, aPropThatVanishesMidTransferIsReleasedWithAFailure)
+// A pixel prop that fails mid-transfer (drops off, garbles or stops answering): the relation still
+// finishes, the handle is let go and the failure is told, never a success.
+struct MidTransferFault {
+    const char* name;
+    std::function<void(sim::ZpoiSim&)> strike;
+};
+
+class UploadFaults : public UploadToProps, public testing::WithParamInterface<MidTransferFault> {};
+
+TEST_P(UploadFaults, aPropFailingMidTransferIsReleasedWithAFailure)
 {
     sim::ZpoiSim prop;
     prop.plugIn();
@@ -201,7 +211,11 @@ TEST_F(UploadToProps, aPropThatVanishesMidTransferIsReleasedWithAFailure)
     manager.createListForUpload();
     handle->select();
     takeStatusMessages();
-    prop.peer().vanishAfterReceiving(prop.peer().received().size() + 150);
+    std::atomic<bool> struck = false;
+    prop.peer().afterReceiving(60, [&] {
+        GetParam().strike(prop);
+        struck = true;
+    });
 
     manager.uploadTrackToBank(1);
     ASSERT_TRUE(test::waitFor([&] {
@@ -209,7 +223,7 @@ TEST_F(UploadToProps, aPropThatVanishesMidTransferIsReleasedWithAFailure)
         return manager.getRelations().empty();
     }));
     EXPECT_FALSE(handle->isWaiting());
-    ASSERT_TRUE(test::waitFor([&] { return prop.peer().hasVanished() && !handle->isBusy(); }));
+    ASSERT_TRUE(test::waitFor([&] { return struck && !handle->isBusy(); }));
     std::vector<std::string> texts;
     ASSERT_TRUE(test::waitFor([&] {
         for (const auto& m : takeStatusMessages())
@@ -219,5 +233,13 @@ TEST_F(UploadToProps, aPropThatVanishesMidTransferIsReleasedWithAFailure)
     }));
     for (const auto& t : texts)
         EXPECT_EQ(t.find("Upload finished"), std::string::npos) << t;
+    prop.peer().stall(false); // so the stalled prop can be asked for its banks
     EXPECT_NE(prop.showOf(2).name, "Show");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    UploadToProps, UploadFaults,
+    testing::Values(MidTransferFault{"vanishes", [](sim::ZpoiSim& p) { p.peer().vanish(); }},
+                    MidTransferFault{"corruptsReplies", [](sim::ZpoiSim& p) { p.peer().corruptReplies(1000); }},
+                    MidTransferFault{"stalls", [](sim::ZpoiSim& p) { p.peer().stall(true); }}),
+    [](const testing::TestParamInfo<MidTransferFault>& info) { return std::string(info.param.name); });
