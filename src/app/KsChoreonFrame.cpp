@@ -102,6 +102,8 @@ void KsChoreon::dispatchActions()
             projectManager->openWithDialog();
         if (takeAction(action::OpenAutosave))
             projectManager->openAutosave();
+        if (takeAction(action::ImportProject))
+            projectManager->importWithDialog();
     }
     if (takeAction(action::Redo) && history)
         history->redoRequested = true;

@@ -93,6 +93,25 @@ void ProjectManager::openWithDialog()
     openProject(options.chooseOpenPath(openProjectDir, {extOlderProject, extPixelProject}));
 }
 
+void ProjectManager::importWithDialog()
+{
+    importProject(options.chooseOpenPath(importProjectDir, {extOlderProject}));
+}
+
+void ProjectManager::importProject(const fs::path& path)
+{
+    if (path.empty() || !path.has_extension()) {
+        pushStatusMessage("Cancelled", false);
+        return;
+    }
+    std::error_code ec;
+    if (!fs::exists(path, ec))
+        return;
+    KS_LOG_I("Imprort << " << std::quoted(path.string()));
+    projectTree->importProject(path);
+    importProjectDir = path.parent_path();
+}
+
 void ProjectManager::recordOpened(const fs::path& path)
 {
     projectSaved = true;

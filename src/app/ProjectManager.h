@@ -40,6 +40,9 @@ public:
     void openAutosave(const std::filesystem::path& path);
     // The restore offer of the newest autosave (action 38).
     void openAutosave();
+    // Action 33: adds chosen parts of another archive to the show; no guard, no reset.
+    void importWithDialog();
+    void importProject(const std::filesystem::path& path);
     void save();
     void saveAs();
     void saveWithDialog(const std::filesystem::path& initialPath);

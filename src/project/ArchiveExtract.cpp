@@ -45,6 +45,35 @@ bool isSafeEntryName(const std::string& name)
     return isPlainName(name);
 }
 
+fs::path safeEntryTarget(const std::string& name, const fs::path& folder)
+{
+    if (!isSafeEntryName(name))
+        return {};
+    fs::path target = folder / fs::u8path(name);
+    return isInside(target, folder) ? target : fs::path();
+}
+
+bool extractEntry(ZipReader& zip, const std::string& name, const fs::path& target)
+{
+    if (!zip.openEntry(name.c_str()))
+        return false;
+    bool ok = false;
+    {
+        std::ofstream out(target, std::ios::binary | std::ios::trunc);
+        if (out) {
+            zip.readEntry(out);
+            ok = !zip.readFailed() && out.good();
+        }
+    }
+    zip.closeEntry();
+    if (!ok) {
+        std::error_code ec;
+        fs::remove(target, ec);
+        KS_LOG_W("Entry not written: " << utils::replaceNonAscii(name, '?'));
+    }
+    return ok;
+}
+
 int extractArchive(const fs::path& archive, const fs::path& folder)
 {
     ZipReader zip;
@@ -52,29 +81,13 @@ int extractArchive(const fs::path& archive, const fs::path& folder)
     int written = 0;
     for (const std::string& name : zip.files()) {
         KS_LOG_I("Extracting: " << name);
-        const fs::path target = folder / fs::u8path(isSafeEntryName(name) ? name : std::string());
-        if (!isSafeEntryName(name) || !isInside(target, folder)) {
+        const fs::path target = safeEntryTarget(name, folder);
+        if (target.empty()) {
             KS_LOG_W("Entry skipped, not a file name of the project: " << utils::replaceNonAscii(name, '?'));
             continue;
         }
-        if (!zip.openEntry(name.c_str()))
-            continue;
-        bool ok = false;
-        {
-            std::ofstream out(target, std::ios::binary | std::ios::trunc);
-            if (out) {
-                zip.readEntry(out);
-                ok = !zip.readFailed() && out.good();
-            }
-        }
-        zip.closeEntry();
-        if (ok) {
+        if (extractEntry(zip, name, target))
             ++written;
-        } else {
-            std::error_code ec;
-            fs::remove(target, ec);
-            KS_LOG_W("Entry not written: " << utils::replaceNonAscii(name, '?'));
-        }
     }
     zip.close();
     return written;

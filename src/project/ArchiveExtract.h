@@ -6,6 +6,8 @@
 
 namespace ks {
 
+class ZipReader;
+
 // Valid UTF-8, "name" or "images/name", where name is neither "." nor ".." and holds no '/',
 // '\', ':' drive prefix or NUL.
 bool isSafeEntryName(const std::string& name);
@@ -14,5 +16,11 @@ bool isSafeEntryName(const std::string& name);
 // pictures are wanted), logging "Extracting: " per entry and a line per skipped one. An archive
 // that does not open extracts nothing. Returns the number of entries written.
 int extractArchive(const std::filesystem::path& archive, const std::filesystem::path& folder);
+
+// The file `name` of the archive lands at inside `folder`; empty when the name is unsafe.
+std::filesystem::path safeEntryTarget(const std::string& name, const std::filesystem::path& folder);
+
+// Writes the entry `name` of an open archive to `target`; false, with nothing left, when it failed.
+bool extractEntry(ZipReader& zip, const std::string& name, const std::filesystem::path& target);
 
 } // namespace ks

@@ -132,8 +132,11 @@ fw::JsonTree ProjectTree::elementToJson(const AbstractElement& element)
 
 void ProjectTree::loadTrackGroups(const RecordList<GroupRecord>& groups, bool readAll, int formatVersion)
 {
-    (void)readAll; // import mode comes with the import selection
-    for (const GroupRecord& item : groups.items) {
+    for (size_t position = 0; position < groups.items.size(); ++position) {
+        const GroupRecord& item = groups.items[position];
+        // Import mode reads only the groups ticked in the import selection.
+        if (!readAll && !importSelection.isSelected(static_cast<int>(position)))
+            continue;
         DeviceConfig model = item.model;
         const size_t m = item.trackCount;
         if (model.getSegmentCount() > 0 && m > static_cast<size_t>(model.getTotalResolution())) {
@@ -179,10 +182,18 @@ void ProjectTree::loadTrackGroups(const RecordList<GroupRecord>& groups, bool re
 
 void ProjectTree::loadTracks(const RecordList<OlderTrackRecord>& tracks, bool readAll, int formatVersion)
 {
-    (void)readAll;
     TrackGroupRef current;
     size_t k = 0;
-    for (const OlderTrackRecord& item : tracks.items) {
+    bool chosen = true;
+    for (size_t position = 0; position < tracks.items.size(); ++position) {
+        const OlderTrackRecord& item = tracks.items[position];
+        // Import mode: a group is read when the track starting it is ticked.
+        if (!readAll) {
+            if (item.newGroup || position == 0)
+                chosen = importSelection.isSelected(static_cast<int>(position));
+            if (!chosen)
+                continue;
+        }
         // An older document may open with a continuation: it starts the first group.
         if (item.newGroup || !current) {
             std::lock_guard guard(projectMutex);

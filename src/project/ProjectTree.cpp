@@ -134,6 +134,8 @@ void ProjectTree::update()
     }
     if (state == 7)
         finishOpen();
+    else if (state == 6)
+        finishImport();
     else if (state == 5)
         finishCancel();
     if (loadRunning)

@@ -13,6 +13,7 @@
 // the innermost lock.
 #include "core/LoadControl.h"
 #include "project/DocumentRecords.h"
+#include "project/ImportSelection.h"
 #include "project/ProjectData.h"
 
 #include "fw/JsonTree.h"
@@ -113,6 +114,22 @@ public:
     void showNewerVersionWarningDialog(const int& formatVersion);
     std::shared_ptr<LoadDialog> getLoadDialog() const { return loadDialog; }
 
+    // --- importing -------------------------------------------------------------------------
+    // Main thread: reads the other archive's document into `importSelection` and shows the
+    // import dialog; nothing visible when it offers nothing or does not read. False when a load
+    // runs (nothing changed then).
+    bool importProject(const std::filesystem::path& path);
+    void showImportDialog();
+    // Main thread: starts the import thread on the ticked selection.
+    void importAfterSelection();
+    // The import thread; catches everything and always ends in state 5 or 6.
+    void tImportAfterSelection();
+    // The total of the progress bar: pictures and the elements of the chosen groups.
+    void countImportItems();
+    // The filters of the imported document over the groups just added.
+    void importFilters();
+    ImportSelection importSelection;
+
     // --- the document ------------------------------------------------------------------------
     static fw::JsonTree projectToJson(const ProjectData& data);
     static fw::JsonTree trackGroupsToJson(const std::vector<TrackGroupRef>& groups);
@@ -169,6 +186,7 @@ private:
     void endLoad();
     void finishOpen();
     void finishCancel();
+    void finishImport();
     void presentNewerVersionWarnings();
     // The last step of `update`.
     void applyAutosaveRule();
@@ -201,6 +219,8 @@ private:
     std::atomic<bool> workerRunning{false};
     // Set by the open thread when reading ended on an error.
     std::atomic<bool> openFailed{false};
+    // Set by the import thread when it ended on an error.
+    std::atomic<bool> importFailed{false};
     std::mutex warningMutex;
     std::vector<int> pendingWarnings;
 

@@ -253,14 +253,16 @@ void FilterDialog::onRowClick(int index, bool shift)
 
 void FilterDialog::setAll(bool checked)
 {
-    for (auto& item : items)
-        item.checked = checked;
+    for (size_t i = static_cast<size_t>(std::max(optionCount, 0)); i < items.size(); ++i)
+        items[i].checked = checked;
     updateSelectButtons();
 }
 
 void FilterDialog::updateSelectButtons()
 {
-    const bool any = hasChecked();
+    bool any = false;
+    for (size_t i = static_cast<size_t>(std::max(optionCount, 0)); i < items.size(); ++i)
+        any = any || items[i].checked;
     if (any) {
         selectAllButton->hide();
         deselectAllButton->show();

@@ -77,6 +77,8 @@ public:
     std::string nameLabel;
     // A deque: the check boxes hold references to the flags.
     std::deque<Item> items;
+    // Leading rows that are options, not list entries: Select All leaves them alone.
+    int optionCount = 0;
     int rangeAnchor = -1;
     int rangeEnd = -1;
     bool rangeValue = false;

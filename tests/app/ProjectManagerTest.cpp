@@ -9,6 +9,7 @@
 #include "support/Waiting.h"
 #include "timeline/history/History.h"
 #include "ui/ConfirmDialog.h"
+#include "ui/FilterDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -207,6 +208,40 @@ TEST_F(ProjectManagerTest, olderFileOpensAtOnceAndAFailedOneIsNotRecorded)
     manager->openProject(dir / "broken.zpp");
     EXPECT_NE(projectPath, dir / "broken.zpp");
     EXPECT_TRUE(projectUntitled);
+    EXPECT_FALSE(projectSaved);
+    Dialog::clearAll();
+}
+
+// An import adds to the show: no question, no reset, and the folder is remembered.
+TEST_F(ProjectManagerTest, importAddsWithoutAskingAndRemembersTheFolder)
+{
+    const fs::path archive = savedArchive("other.ksp");
+    addGroup(model(10), {solid(0, 500)}, "Mine");
+    projectSaved = false;
+    importProjectDir = folder.root();
+
+    answer = fs::path();
+    manager->importWithDialog();
+    EXPECT_EQ(asked.back(), folder.root());
+    EXPECT_TRUE(statusShown("Cancelled"));
+    answer = saveProjectDir / "missing.ksp";
+    manager->importWithDialog();
+    EXPECT_FALSE(statusShown("Cancelled"));
+
+    answer = archive;
+    manager->importWithDialog();
+    EXPECT_TRUE(confirmTexts().empty());
+    std::shared_ptr<FilterDialog> dialog;
+    for (const auto& d : Dialog::removeClosed())
+        if (auto f = std::dynamic_pointer_cast<FilterDialog>(d))
+            dialog = f;
+    ASSERT_TRUE(dialog);
+    dialog->confirm();
+    settle();
+    EXPECT_EQ(resets, 0);
+    ASSERT_EQ(list->getGroups(true).size(), 2u);
+    EXPECT_EQ(list->getGroups(true)[0]->getName(), "Mine");
+    EXPECT_EQ(importProjectDir, saveProjectDir);
     EXPECT_FALSE(projectSaved);
     Dialog::clearAll();
 }

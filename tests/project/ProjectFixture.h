@@ -10,12 +10,17 @@
 #include "project/ProjectTree.h"
 #include "props/PreviewSettings.h"
 
+#include "fw/JsonTree.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace ks::test {
 
@@ -95,6 +100,54 @@ protected:
             if (m.text.rfind(prefix, 0) == 0)
                 return true;
         return false;
+    }
+
+    using Entries = std::vector<std::pair<std::string, std::string>>;
+
+    static std::string hex(const std::string& bytes)
+    {
+        static const char digits[] = "0123456789abcdef";
+        std::string out;
+        for (unsigned char c : bytes) {
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        }
+        return out;
+    }
+
+    // A zip archive with exactly these entry names (no clean-up of the names on the way).
+    std::filesystem::path writeArchive(const std::string& name, const Entries& entries)
+    {
+        std::filesystem::path archive = folder.sources() / name;
+        fw::JsonTree list = fw::JsonTree::makeArray();
+        for (const auto& [entry, content] : entries) {
+            fw::JsonTree pair = fw::JsonTree::makeArray();
+            pair.addChild(fw::JsonTree("", entry));
+            pair.addChild(fw::JsonTree("", hex(content)));
+            list.addChild(pair);
+        }
+        std::ofstream(std::filesystem::path(archive).concat(".json")) << list.serialize();
+        const std::string script = R"(import json, sys, zipfile
+entries = json.load(open(sys.argv[1] + '.json'))
+with zipfile.ZipFile(sys.argv[1], 'w') as z:
+    for name, content in entries:
+        info = zipfile.ZipInfo('x')
+        info.filename = name
+        z.writestr(info, bytes.fromhex(content))
+)";
+        EXPECT_EQ(python(script, archive), "");
+        std::filesystem::remove(std::filesystem::path(archive).concat(".json"));
+        return archive;
+    }
+
+    // The document of the current show, emptied afterwards as the reset before an open does.
+    std::string documentText(const std::function<void(fw::JsonTree&)>& edit = {})
+    {
+        fw::JsonTree doc = document();
+        if (edit)
+            edit(doc);
+        resetShow();
+        return doc.serialize();
     }
 
     ImagesFolder folder;

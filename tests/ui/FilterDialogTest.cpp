@@ -124,6 +124,16 @@ TEST_F(FilterDialogTest, shiftClicksCheckOrClearTheRangeFromTheLastPlainClick)
     EXPECT_EQ(checkedRows(*d), "5");
 }
 
+TEST_F(FilterDialogTest, selectAllLeavesTheLeadingOptionRowsAlone)
+{
+    auto d = open(false);
+    d->optionCount = 2;
+    auto press = test::leftPressAt(static_cast<int>(d->selectAllButton->rect.getCenter().x),
+                                   static_cast<int>(d->selectAllButton->rect.getCenter().y));
+    Dialog::mouseDownAll(list, press);
+    EXPECT_EQ(checkedRows(*d), "345");
+}
+
 TEST_F(FilterDialogTest, returnInTheNameFieldConfirmsAndTheCallbacksRunBeforeTheDialogCloses)
 {
     auto d = open(true);
