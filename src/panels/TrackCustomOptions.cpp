@@ -209,13 +209,7 @@ void TrackCustomOptions::update()
         show(0);
     }
 
-    if (mNameField && mNameField->wasChanged && mGroup) {
-        mNameField->wasChanged = false;
-        mGroup->setName(mNameField->getText());
-        mTrackList->setDirty();
-        if (mPreview)
-            mPreview->refresh();
-    }
+    trackpanel::applyNameEdit(mNameField.get(), mGroup.get(), *mTrackList, mPreview.get());
 
     const bool sameGroup = mGroup == mLastGroup;
     mLastGroup = mGroup;

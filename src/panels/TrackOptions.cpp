@@ -140,13 +140,7 @@ void TrackOptions::update()
         show(0);
     }
 
-    if (mNameField && mNameField->wasChanged && mGroup) {
-        mNameField->wasChanged = false;
-        mGroup->setName(mNameField->getText());
-        mTrackList->setDirty();
-        if (mPreview)
-            mPreview->refresh();
-    }
+    trackpanel::applyNameEdit(mNameField.get(), mGroup.get(), *mTrackList, mPreview.get());
 
     const bool sameGroup = mGroup == mLastGroup;
     mLastGroup = mGroup;

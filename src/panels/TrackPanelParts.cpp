@@ -1,5 +1,9 @@
 #include "panels/TrackPanelParts.h"
 
+#include "model/TrackGroup.h"
+#include "model/TrackList.h"
+#include "preview/Preview.h"
+
 #include "timeline/DeviceOptionsFactory.h"
 
 namespace ks::trackpanel {
@@ -118,6 +122,17 @@ std::vector<int> resolutions(const DeviceConfig& config)
     for (const auto& s : config.segments)
         list.push_back(s.resolution);
     return list;
+}
+
+void applyNameEdit(TextArray* field, TrackGroup* group, TrackList& trackList, Preview* preview)
+{
+    if (!field || !field->wasChanged || !group)
+        return;
+    field->wasChanged = false;
+    group->setName(field->getText());
+    trackList.setDirty();
+    if (preview)
+        preview->refresh();
 }
 
 } // namespace ks::trackpanel

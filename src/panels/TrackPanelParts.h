@@ -15,6 +15,8 @@
 
 namespace ks {
 
+class Preview;
+class TrackGroup;
 class TrackList;
 
 namespace trackpanel {
@@ -29,6 +31,8 @@ ToolbarMenu::Format dropdownFormat(float indent);
 std::shared_ptr<Combobox<DeviceConfig>> modelDropdown(Rectf& parent, Rectf& clip, DeviceConfig& bound,
                                                       TrackList* trackList);
 std::vector<int> resolutions(const DeviceConfig& config);
+// A finished edit of the name field renames the group and refreshes the preview.
+void applyNameEdit(TextArray* field, TrackGroup* group, TrackList& trackList, Preview* preview);
 
 } // namespace trackpanel
 } // namespace ks
