@@ -10,7 +10,7 @@
 
 namespace ks {
 
-class DeviceSegment;
+struct DeviceSegment;
 
 class StaticVisualization : public AbstractVisualization {
 public:
