@@ -155,6 +155,10 @@ void CustomPreviewUi::mouseDown(fw::MouseEvent& e)
             if (group && group->isSelected()) {
                 setCursorType(2);
                 beginMove(e);
+            } else {
+                // The click dropped the item the move began on; another item must not follow
+                // the pointer from its grab offset.
+                moving = false;
             }
         }
         // Otherwise the choice waits for the release, so that dragging the selection through a

@@ -81,6 +81,21 @@ TEST_F(CustomPreviewUiTest, modifierClickOnTheOnlySelectedGroupDropsIt)
     }
 }
 
+TEST_F(CustomPreviewUiTest, droppingTheGrabbedItemMovesNothing)
+{
+    addPlainGroups("AB");
+    place(0, vec2(-0.25f, 0.0f), vec2(0.125f));
+    place(1, vec2(0.25f, 0.0f), vec2(0.125f));
+    named["A"]->select();
+    named["B"]->setActive(true);
+    ui->update();
+    const auto before = options().getUiParams();
+    drag({vec2(100, 200), vec2(120, 200), vec2(140, 200)}, fw::mods::Shift);
+    EXPECT_EQ(activeNames(), "B");
+    EXPECT_EQ(options().getUiParams(), before);
+    EXPECT_EQ(stored, 0);
+}
+
 TEST_F(CustomPreviewUiTest, emptySpaceInsideTheBlockClearsTheBandDecidesOutside)
 {
     addPlainGroups("AB");
