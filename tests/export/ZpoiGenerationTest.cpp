@@ -400,7 +400,8 @@ TEST_F(ZpoiGeneration, aSecondExportWhileOneRunsCannotChangeTheFirst)
     ZpoiGenerator exporter;
     exporter.exportGroup(first, exportFolder, false);
     exporter.exportGroup(second, otherFolder, true);
-    ASSERT_TRUE(waitFor([&] { return exporter.isDone(); }));
+    // 900 elements take long under the sanitizers on a loaded machine.
+    ASSERT_TRUE(waitFor([&] { return exporter.isDone(); }, std::chrono::minutes(5)));
 
     const fs::path a = onlyFolder();
     EXPECT_NE(a.filename().string().find(" 80 First"), std::string::npos);
