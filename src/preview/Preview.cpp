@@ -8,6 +8,7 @@
 #include "media/MediaPlayback.h"
 #include "model/TrackList.h"
 #include "preview/AnimatedMonitor.h"
+#include "preview/CustomMonitor.h"
 #include "preview/SquareMonitor.h"
 #include "preview/StaticMonitor.h"
 #include "preview/VerticalMonitor.h"
@@ -61,6 +62,8 @@ Preview::Preview(Rectf& contentRect_, Rectf& windowRect_, std::shared_ptr<TrackL
             Preview& p = **panel;
             if (p.animatedMonitor)
                 p.animatedMonitor->visualization->refreshFbo();
+            if (p.customMonitor)
+                p.customMonitor->refreshFboVisualization();
         }
     };
 
@@ -85,9 +88,10 @@ Preview::Preview(Rectf& contentRect_, Rectf& windowRect_, std::shared_ptr<TrackL
     });
     staticMonitor = std::make_shared<StaticMonitor>(leftArea, viewRect, vec2(0.0f), trackList);
     verticalMonitor = std::make_shared<VerticalMonitor>(fullArea, viewRect, vec2(0.0f), trackList, previewSettings);
+    customMonitor = CustomMonitor::create(fullArea, viewRect, vec2(0.0f), trackList, previewSettings);
     squareMonitor = std::make_shared<SquareMonitor>(rightArea, viewRect, vec2(0.0f), trackList, previewSettings);
     videoMonitor = std::make_shared<VideoMonitor>(videoArea, viewRect, vec2(0.0f), mediaPlayback, previewSettings);
-    components = {animatedMonitor, staticMonitor, verticalMonitor, squareMonitor, videoMonitor};
+    components = {animatedMonitor, staticMonitor, verticalMonitor, customMonitor, squareMonitor, videoMonitor};
 
     makeControls();
     showWarpTools(false);
@@ -294,6 +298,7 @@ void Preview::draw()
     const bool video = previewSettings->displayVideo;
     Draw::rect(viewRect, kBlack);
     animatedMonitor->draw();
+    customMonitor->draw();
     if (video || mode == 0 || mode == 1)
         Draw::rect(rightBackground, kBackground);
     staticMonitor->draw();

@@ -19,6 +19,7 @@ namespace ks {
 
 class AnimatedMonitor;
 class CheckBox;
+class CustomMonitor;
 class ImgButton;
 class ImgToggle;
 class MediaPlayback;
@@ -79,6 +80,7 @@ public:
     std::shared_ptr<AnimatedMonitor> animatedMonitor;
     std::shared_ptr<StaticMonitor> staticMonitor;
     std::shared_ptr<VerticalMonitor> verticalMonitor;
+    std::shared_ptr<CustomMonitor> customMonitor;
     std::shared_ptr<SquareMonitor> squareMonitor;
     std::shared_ptr<VideoMonitor> videoMonitor;
 

@@ -3,6 +3,7 @@
 #include "core/ActionIds.h"
 #include "model/TrackList.h"
 #include "preview/AnimatedMonitor.h"
+#include "preview/CustomMonitor.h"
 #include "props/PreviewSettings.h"
 #include "ui/CheckBox.h"
 #include "ui/Drawables.h"
@@ -178,12 +179,20 @@ void Preview::makeCustomControls()
     Rectf& content = contentRect;
     Rectf& clip = viewRect;
 
+    add(std::make_shared<ImgButton>(content, clip, [this] { fitCustomLayout(); }, vec2(67.0f, 140.0f),
+                                    fw::loadAsset("bFitToScreen.png"), iconFormat("Fit to screen", 1, 0)));
     layoutStateText = std::make_shared<SimpleText>(content, clip, vec2(35.0f, 144.0f), layoutState,
                                                    textFormat(kGrey, 1, 0));
     add(layoutStateText);
     resetButton = std::make_shared<ImgButton>(content, clip, [this] { resetCustomLayout(); }, vec2(10.0f, 140.0f),
                                               fw::loadAsset("bUndo.png"), iconFormat("Reset", 1, 0));
     add(resetButton);
+    auto ui = customMonitor->ui;
+    add(std::make_shared<ImgButton>(content, clip, [ui] { ui->zoomOut(); }, vec2(67.0f, 170.0f),
+                                    fw::loadAsset("bMinus.png"), iconFormat("Zoom out", 1, 0)));
+    add(std::make_shared<ImgButton>(content, clip, [ui] { ui->zoomIn(); }, vec2(42.0f, 170.0f),
+                                    fw::loadAsset("bPlus.png"), iconFormat("Zoom in", 1, 0)));
+    add(std::make_shared<SimpleText>(content, clip, vec2(10.0f, 174.0f), ui->zoomLabel, textFormat(kWhite, 1, 0)));
 
     Button::Format toggle;
     toggle.setTooltip("Display animated preview")

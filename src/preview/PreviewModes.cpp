@@ -5,6 +5,7 @@
 #include "elements/ImgElement.h"
 #include "model/TrackList.h"
 #include "preview/AnimatedMonitor.h"
+#include "preview/CustomMonitor.h"
 #include "preview/StaticMonitor.h"
 #include "props/PreviewSettings.h"
 #include "timeline/edit/SelectionTimer.h"
@@ -207,11 +208,13 @@ void Preview::takeSelectionActions()
             SelectionTimer::clickedOnElementInGroup(group);
         animatedMonitor->onSelectionLoopStart();
         staticMonitor->selectionLoopStarted();
+        customMonitor->onSelectionLoopStart();
     }
     if (takeAction(action::RestartPreviewTimer)) {
         SelectionTimer::get()->running = false;
         animatedMonitor->onSelectionLoopStop();
         staticMonitor->selectionLoopStopped();
+        customMonitor->onSelectionLoopStop();
     }
     updateSelectionTimer();
     SelectionTimer::update();
@@ -219,10 +222,12 @@ void Preview::takeSelectionActions()
 
 void Preview::fitCustomLayout()
 {
+    customMonitor->ui->fitToView();
 }
 
 void Preview::resetCustomLayout()
 {
+    customMonitor->resetLayout();
 }
 
 } // namespace ks

@@ -3,6 +3,7 @@
 #include "core/ActionIds.h"
 #include "core/Callbacks.h"
 #include "preview/AnimatedMonitor.h"
+#include "preview/CustomMonitor.h"
 #include "preview/VerticalMonitor.h"
 #include "preview/VideoMonitor.h"
 #include "ui/CheckBox.h"
@@ -103,6 +104,11 @@ TEST_F(PreviewPanelTest, withVideoTheMonitorsShareTheLeftAndTheToolsWaitForTheMo
     frame();
     EXPECT_EQ(preview->fullArea, preview->leftArea);
     EXPECT_LE(preview->verticalMonitor->rect.x2, preview->leftArea.x2);
+    settings->previewMode = 3;
+    frame();
+    EXPECT_FALSE(preview->customMonitor->hidden);
+    EXPECT_LE(preview->customMonitor->rect.x2, preview->leftArea.x2);
+    EXPECT_GE(preview->customMonitor->rect.x1, preview->leftArea.x1);
     EXPECT_EQ(preview->videoMonitor->rect, preview->videoArea);
     EXPECT_FALSE(preview->videoMonitor->hidden);
     EXPECT_FALSE(preview->loadVideoButton->hidden) << "no video is open";
@@ -178,6 +184,44 @@ TEST_F(PreviewPanelTest, aModeShowsItsOwnControlGroup)
         EXPECT_EQ(allShown(preview->customGroup), mode == 3) << mode;
         EXPECT_EQ(preview->flipClubBox->hidden, true) << "a poi has no flip";
     }
+}
+
+TEST_F(PreviewPanelTest, theCustomGroupShowsTheLayoutStateAndFitsOnTheFilterAction)
+{
+    addGroups(3);
+    list->selectGroupAt(0);
+    settings->previewMode = 3;
+    makePreview();
+    frame();
+    EXPECT_FALSE(preview->customMonitor->hidden);
+    EXPECT_TRUE(allShown(preview->customGroup));
+    EXPECT_EQ(preview->layoutState, "Auto");
+    EXPECT_EQ(preview->layoutStateText->color, ColorA(0.442f, 0.442f, 0.458f, 1.0f));
+    EXPECT_FALSE(preview->resetButton->enabled);
+
+    list->getTrackViewOptions().getItems().front().params.autosetup = false;
+    preview->update();
+    EXPECT_EQ(preview->layoutState, "User");
+    EXPECT_EQ(preview->layoutStateText->color, ColorA(1.0f, 1.0f, 1.0f, 1.0f));
+    EXPECT_TRUE(preview->resetButton->enabled);
+    preview->resetButton->callbackClick();
+    preview->update();
+    EXPECT_EQ(preview->layoutState, "Auto");
+
+    // The view's filter changed: the layout is fitted, zoom and pan back to the start.
+    auto& ui = *preview->customMonitor->ui;
+    ui.zoomOut();
+    ASSERT_NE(ui.zoomLabel, "100%");
+    postAction(action::PreviewMode3Action);
+    preview->update();
+    EXPECT_EQ(ui.zoomLabel, "100%");
+
+    ui.zoomOut();
+    settings->previewMode = 0;
+    preview->update();
+    postAction(action::PreviewMode3Action);
+    preview->update();
+    EXPECT_NE(ui.zoomLabel, "100%") << "only the custom view fits";
 }
 
 TEST_F(PreviewPanelTest, theSelectionTimerRunsOutsideVerticalWhilePlayingOrStatic)
