@@ -7,6 +7,7 @@
 #include "model/TrackList.h"
 #include "panels/ImgOptions.h"
 #include "preview/Preview.h"
+#include "props/PreviewSettings.h"
 
 #include "support/GlContext.h"
 #include "support/ImageFixtures.h"
@@ -52,7 +53,7 @@ void BM_ImgOptionsBrightnessDrag(benchmark::State& state)
         e->selected = true;
 
     Rectf previewRect(0, 0, 300, 300);
-    auto preview = std::make_shared<Preview>(previewRect, previewRect, list);
+    auto preview = std::make_shared<Preview>(previewRect, previewRect, list, nullptr, PreviewSettings::get());
     Rectf content(0, 0, 250, 450);
     Rectf window(0, 0, 250, 450);
     auto panel = std::make_shared<ImgOptions>(content, window, list, preview);

@@ -219,7 +219,8 @@ void KsChoreon::postSetup()
         [](const std::filesystem::path& start, const std::vector<std::string>& extensions) {
             return utils::getOpenFilePath(start, extensions);
         });
-    timeControl.setup(deviceList, mediaPlayback);
+    // The preview is made later by the main window; the clock reaches it through the window.
+    timeControl.setup(deviceList, mediaPlayback, [this] { gui.refreshPreview(); });
     // May post the offer to restore the last autosave.
     settings->setup(PreviewSettings::get(), trackList, nullptr, nullptr);
     filesystem.setDirectories();

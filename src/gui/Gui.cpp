@@ -12,6 +12,7 @@
 #include "gui/dialogs/UpdateCheckerDialog.h"
 #include "panels/OptionsWindow.h"
 #include "preview/Preview.h"
+#include "props/PreviewSettings.h"
 #include "timeline/StatusBar.h"
 #include "timeline/TimelineTools.h"
 #include "timeline/TimelineWindow.h"
@@ -56,11 +57,12 @@ void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList
 
     auto previewWindow = std::make_shared<ScrollableWindow>(previewRect);
     if (trackList) {
-        preview = std::make_shared<Preview>(previewWindow->contentRect, previewWindow->viewRect, trackList);
+        preview = std::make_shared<Preview>(previewWindow->contentRect, previewWindow->viewRect, trackList,
+                                            mediaPlayback, PreviewSettings::get());
         previewWindow->addContent(preview);
         previewRefresh = [p = std::weak_ptr<Preview>(preview)] {
             if (auto shown = p.lock())
-                shown->refresh();
+                shown->cllbckSetRefreshFboVisualization();
         };
     }
     std::shared_ptr<Window> timelinePane;

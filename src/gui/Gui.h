@@ -69,7 +69,7 @@ public:
     void fileDropImage(const std::filesystem::path& path);
     // A dropped folder for the image library.
     void openLibraryFolder(const std::filesystem::path& path);
-    // Asks the preview to rebuild its prop pictures (when it has a refresh callback).
+    // Has the preview rebuild its prop pictures (also at the end of the play range).
     void refreshPreview();
     // New off-screen buffers for every pane after the content scale changed.
     void refreshWindows();

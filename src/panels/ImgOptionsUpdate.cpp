@@ -1,5 +1,6 @@
 #include "panels/ImgOptions.h"
 
+#include "preview/Preview.h"
 #include "utils/Text.h"
 
 #include <cmath>
@@ -249,6 +250,8 @@ void ImgOptions::applyWarp(const std::shared_ptr<ImgElement>& element, bool sele
             mLockSizing = mLockSizingApplied = e->keepOrigSize;
             mKeepOrigSize = mKeepOrigSizeApplied = e->keepOriginalSize;
             repeatV = lastRepeatV = e->adjRepeatV;
+            if (v.warp && mPreview)
+                mPreview->onImageWarpChanged();
             e->getTexture();
             repeats = lastRepeats = e->calcScaleForLength(s);
             updateWarpControls(e);

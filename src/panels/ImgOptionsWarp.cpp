@@ -1,6 +1,7 @@
 #include "panels/ImgOptions.h"
 
 #include "core/ActionIds.h"
+#include "preview/Preview.h"
 #include "props/PreviewSettings.h"
 #include "ui/Drawables.h"
 
@@ -59,8 +60,18 @@ void ImgOptions::addControlsWarp()
         .setColorHover(ColorA(kGrey, 1.0f))
         .setSize(vec2(40.0f, 18.0f))
         .setAlign(0);
-    // Switching stabilize takes the preview into or out of warp editing once the preview has it.
-    stabilizeSwitch = std::make_shared<ToggleSwitch>(parent, viewRect, warpVariables.stabilize, vec2(60.0f, 0.0f), sf);
+    // Stabilize shows the animated prop; switching it off goes back to the mode before.
+    stabilizeSwitch = std::make_shared<ToggleSwitch>(
+        parent, viewRect, warpVariables.stabilize,
+        [this] {
+            if (!mPreview)
+                return;
+            if (warpVariables.stabilize)
+                mPreview->beginWarpEdit();
+            else
+                mPreview->applyMode();
+        },
+        vec2(60.0f, 0.0f), sf);
     const float row1 = c.size.y;
     c.addComponent(stabilizeSwitch, gap);
 
@@ -111,8 +122,15 @@ void ImgOptions::addControlsWarp()
     auto settings = PreviewSettings::get();
     Button::Format ef = makeToggleFormat("Edit mode");
     ef.setSize(vec2(20.0f, 20.0f)).setAlign(1).setImagePadding(vec2(0.0f, 0.0f));
-    // The preview's warp editor owns the mode; the toggle only shows it.
-    editModeToggle = std::make_shared<ImgToggle>(parent, viewRect, settings->warpEditing, [] {}, vec2(5.0f, row6 + 12.0f),
+    // The preview owns the mode; the toggle shows it and asks the preview to switch.
+    editModeToggle = std::make_shared<ImgToggle>(parent, viewRect, settings->warpEditing, [this] {
+            if (!mPreview)
+                return;
+            if (PreviewSettings::get()->warpEditing)
+                mPreview->endWarpEdit();
+            else
+                mPreview->onImageWarpChanged();
+        }, vec2(5.0f, row6 + 12.0f),
                                                  icon("iconEditWarp.png", kBlue), icon("iconEditWarp.png", kGrey), ef);
     c.components.push_back(editModeToggle);
     warpControls.push_back(editModeToggle);

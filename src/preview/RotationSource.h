@@ -15,6 +15,11 @@ struct RotationSource {
     void reset();
     // Keeps `e` when it is a picture with warp or stabilize; anything else changes nothing.
     void setElement(const AbstractElementRef& e);
+    // The speed the element is shown at: 140 stabilized, a warped picture's own (its kind's
+    // when that is not a usable speed), else the selected prop kind's.
+    float getRpm() const;
+    // Into a warped picture, else into the selected prop kind's speed.
+    void setRpm(float rpm);
 
     bool localSpeed = false;
     bool stabilized = false;

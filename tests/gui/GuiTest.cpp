@@ -12,6 +12,7 @@
 #include "gui/dialogs/HelpDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
 #include "panels/OptionsWindow.h"
+#include "preview/Preview.h"
 #include "timeline/TimelineTools.h"
 #include "timeline/TimelineWindow.h"
 #include "support/LogCapture.h"
@@ -99,6 +100,19 @@ TEST_F(GuiFixture, ShownOptionKindsReachTheOptionsPane)
     EXPECT_EQ(window.activeContent, window.mOptions.at(0));
     frame();
     EXPECT_TRUE(window.mOptions.at(0)->active);
+}
+
+TEST_F(GuiFixture, ThePreviewRebuildRunsThePanelsCallback)
+{
+    build();
+    ASSERT_TRUE(gui->preview);
+    int rebuilt = 0;
+    gui->preview->cllbckSetRefreshFboVisualization = [&rebuilt] { ++rebuilt; };
+    gui->refreshPreview();
+    EXPECT_EQ(rebuilt, 1);
+    gui->cleanup();
+    gui->refreshPreview();
+    EXPECT_EQ(rebuilt, 1) << "a released preview is left alone";
 }
 
 // The brightest red of the rows in [y1, y2) left of x 250.

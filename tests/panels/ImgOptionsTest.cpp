@@ -344,6 +344,46 @@ TEST_F(ImgOptionsTest, warpControlsWriteTheVariables)
     EXPECT_EQ(c->curvature.scaleX, 0.5f);
 }
 
+TEST_F(ImgOptionsTest, theWarpSwitchesAndAWarpedEditDriveThePreview)
+{
+    auto panel = selectedPanel();
+    auto settings = PreviewSettings::get();
+    settings->previewMode = 2;
+    settings->previewPlay = true;
+
+    // Warp switched on at the main picture (the preview's handles, another panel) reaches
+    // the panel's next update, which starts warp editing.
+    a->curvature.warp = true;
+    panel->update();
+    EXPECT_TRUE(settings->warpEditing);
+    EXPECT_EQ(settings->previewMode, 0);
+    EXPECT_FALSE(settings->previewPlay);
+    EXPECT_TRUE(b->curvature.warp);
+
+    // Stabilize while the warp is edited leaves the mode alone, either way.
+    panel->stabilizeSwitch->callbackClick();
+    panel->stabilizeSwitch->callbackClick();
+    EXPECT_EQ(settings->previewMode, 0);
+    EXPECT_TRUE(settings->warpEditing);
+
+    panel->editModeToggle->callbackClick();
+    EXPECT_FALSE(settings->warpEditing);
+    EXPECT_EQ(settings->previewMode, 2);
+    EXPECT_TRUE(settings->previewPlay);
+    panel->editModeToggle->callbackClick();
+    EXPECT_TRUE(settings->warpEditing);
+    EXPECT_EQ(settings->previewMode, 0);
+    panel->editModeToggle->callbackClick();
+    EXPECT_EQ(settings->previewMode, 2);
+
+    // Outside warp editing stabilize shows the animated prop, and off goes back.
+    panel->stabilizeSwitch->callbackClick();
+    EXPECT_EQ(settings->previewMode, 0);
+    EXPECT_FALSE(settings->warpEditing);
+    panel->stabilizeSwitch->callbackClick();
+    EXPECT_EQ(settings->previewMode, 2);
+}
+
 TEST_F(ImgOptionsTest, placedImagesTakeTheDefaultsOfTheirPropKind)
 {
     auto panel = makePanel<ImgOptions>();

@@ -15,6 +15,7 @@
 #include "elements/RqSolidElement.h"
 #include "model/TrackList.h"
 #include "preview/Preview.h"
+#include "props/PreviewSettings.h"
 
 #include "support/TrackFixtures.h"
 #include "ui/UiFixture.h"
@@ -94,7 +95,7 @@ protected:
         setTarget(ivec2(250, 450));
         list = std::make_shared<TrackList>();
         list->setup(&area, &clip);
-        preview = std::make_shared<Preview>(previewRect, previewRect, list);
+        preview = std::make_shared<Preview>(previewRect, previewRect, list, nullptr, PreviewSettings::get());
         onOptionsEditing.add([this](bool editing) { editingCalls.push_back(editing); });
     }
 

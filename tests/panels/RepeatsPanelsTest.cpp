@@ -160,6 +160,11 @@ TEST_F(RepeatsPanelsTest, theFlashSwapExchangesTheColoursAndTellsTheTrackListLis
     auto panel = flashPanel();
     int told = 0;
     onTrackListChanged.add([&told] { ++told; });
+    list->selectGroupAt(0);
+    select({flash, other});
+    int refreshed = 0;
+    list->getSelectedGroup()->refreshCallback = [&refreshed] { ++refreshed; };
+    preview->dirty = false;
     postAction(action::SwapColors);
     panel->update();
     EXPECT_EQ(flash->colorStart, test::blue());
@@ -168,7 +173,8 @@ TEST_F(RepeatsPanelsTest, theFlashSwapExchangesTheColoursAndTellsTheTrackListLis
     EXPECT_EQ(panel->mColorFirst, test::blue());
     EXPECT_EQ(told, 1);
     EXPECT_TRUE(editingCalls.empty());
-    EXPECT_FALSE(preview->dirty) << "the listeners redraw; nothing is refreshed here";
+    EXPECT_EQ(refreshed, 0) << "nothing is refreshed here";
+    EXPECT_TRUE(preview->dirty) << "the preview is one of the listeners and redraws";
 }
 
 TEST_F(RepeatsPanelsTest, theRainbowPanelDrawsItsHueStrip)

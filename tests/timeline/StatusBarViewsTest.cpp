@@ -3,6 +3,7 @@
 #include "core/ActionIds.h"
 #include "core/Callbacks.h"
 #include "preview/Preview.h"
+#include "props/PreviewSettings.h"
 #include "ui/Drawables.h"
 #include "ui/Dropdown.h"
 #include "ui/Menu.h"
@@ -224,7 +225,7 @@ TEST_F(StatusBarViewsTest, removeReturnsToAllTracks)
 
 TEST_F(StatusBarViewsTest, switchingTheViewRefreshesThePreviewAfterTheSwitch)
 {
-    Preview preview(barRect, barRect, trackList);
+    Preview preview(barRect, barRect, trackList, nullptr, PreviewSettings::get());
     std::vector<bool> filterActiveAtRefresh;
     StatusBar::Options options;
     options.refreshPreview = [&] {
