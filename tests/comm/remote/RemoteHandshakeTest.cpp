@@ -117,9 +117,9 @@ TEST(RemoteHandshake, batteryAndSecondChipDate)
                                                       {"0", 0.0f}};
     for (const auto& [voltage, level] : batteries) {
         SCOPED_TRACE(voltage);
-        RemoteDeviceRig rig(stateWith([&](RemoteSim::State& s) {
+        RemoteDeviceRig rig(stateWith([v = voltage](RemoteSim::State& s) {
             s.hardware = "radu-1";
-            s.voltage = voltage;
+            s.voltage = v;
             s.buildDate = "14/08/2018 12:00";
         }));
         ASSERT_TRUE(rig.handshake());
