@@ -127,7 +127,7 @@ void BM_FactoryLoadOfFullDump(benchmark::State& state)
         settings->loadConfig([&] { done = true; });
         while (auto record = queue->popFront())
             record->dispatch(ks::RemoteCmdList(record->command, answer(record->command), false));
-        if (!done || settings->loadedParams.size() != 161)
+        if (!done || settings->getLoadedParams().size() != 161)
             state.SkipWithError("load did not finish");
         // The status lines would pile up over millions of loads.
         while (settings->messages->size() > 0)

@@ -47,14 +47,14 @@ void checkSettings(const std::string& input, bool segmentLayout)
             pairs.emplace_back(pieces[0], pieces[1]);
     }
     settings.loadFromLines(pairs);
-    check(settings.loadedParams == settings.editedParams, "a load fills both sets alike");
-    auto again = settings.loadedParams;
+    check(settings.getLoadedParams() == settings.getEditedParams(), "a load fills both sets alike");
+    auto again = settings.getLoadedParams();
     settings.normalizeParams(again);
-    check(again == settings.loadedParams, "normalising twice changes nothing");
+    check(again == settings.getLoadedParams(), "normalising twice changes nothing");
     check(settings.getChangedParams().empty(), "nothing is changed after a load");
 
     settings.importParams(input);
-    check(settings.editedParams.size() == settings.loadedParams.size(), "an import adds no key");
+    check(settings.getEditedParams().size() == settings.getLoadedParams().size(), "an import adds no key");
     settings.importParams(settings.exportParams());
     settings.getLsCount();
     settings.getLsSubCount(0);

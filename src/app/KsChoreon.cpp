@@ -246,6 +246,17 @@ void KsChoreon::postSetup()
     menuSources.recentProjectDirs = &settings->recentProjectDirs;
     menuSources.recentLibraryDirs = &settings->recentLibraryDirs;
     menuSources.recentPathsChanged = &settings->callbackRecentPaths;
+    menuSources.openProject = [this](const std::filesystem::path& path) { projectManager->openProject(path); };
+    menuSources.listAutosaves = [] {
+        std::vector<std::pair<std::string, std::filesystem::path>> out;
+        for (auto& [label, path] : ProjectTree::listAutosaves())
+            out.emplace_back(std::move(label), std::filesystem::path(path));
+        return out;
+    };
+    menuSources.openAutosave = [this](const std::filesystem::path& path) { projectManager->openAutosave(path); };
+    menuSources.setAutosaveCallback = [this](std::function<void()> callback) {
+        projectManager->setAutosaveCallback(std::move(callback));
+    };
     gui.setup(trackList, deviceList, std::move(menuSources), updateChecker, mediaPlayback, history);
 
     projectManager->newProject();

@@ -43,6 +43,8 @@ MainMenu::MainMenu(Rectf& area, Rectf& clip, Sources sources_)
 {
     if (sources.recentPathsChanged)
         *sources.recentPathsChanged = [this] { refreshRecentPathSubmenus(); };
+    if (sources.setAutosaveCallback)
+        sources.setAutosaveCallback([changed = autosavesChanged] { changed->store(true); });
 
     ToolbarMenu::Format format;
     format.setColorBackground(panelGrey).setColorHighlight(separatorGrey).setIndent(15.0f);
@@ -176,6 +178,8 @@ void MainMenu::buildMenus()
 
 void MainMenu::update()
 {
+    if (autosavesChanged->exchange(false))
+        refreshAutosaveSubmenu();
     if (!active)
         return;
     for (const auto& c : components)

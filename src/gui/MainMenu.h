@@ -7,6 +7,7 @@
 #include "ui/Content.h"
 #include "ui/MenuItem.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -38,11 +39,14 @@ public:
         // Pairs of display text and file, in the order shown.
         std::function<std::vector<std::pair<std::string, std::filesystem::path>>()> listAutosaves;
         std::function<void(const std::filesystem::path&)> openAutosave;
+        // Installs the slot the autosave writer calls on its save thread after each new autosave.
+        std::function<void(std::function<void()>)> setAutosaveCallback;
     };
 
     MainMenu(Rectf& area, Rectf& clip, Sources sources);
     ~MainMenu() override;
 
+    // Rebuilds the autosave submenu first when an autosave was written since the last frame.
     void update() override;
     // The strip is laid out at least 600 wide, so the buttons never cover the bar.
     void resize() override;
@@ -69,6 +73,8 @@ private:
     static void chooseLibraryFolder();
     static void proportionalViewChanged();
 
+    // Set by the save thread, taken by `update`; shared so a late save outlives the menu safely.
+    std::shared_ptr<std::atomic<bool>> autosavesChanged = std::make_shared<std::atomic<bool>>(false);
     // Read by the buttons by reference.
     int devicesAction;
     int uploadAction;

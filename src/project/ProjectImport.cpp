@@ -90,7 +90,8 @@ bool ProjectTree::importProject(const fs::path& path)
             if (root.hasChild("tracks")) {
                 int p = 0;
                 for (const auto& track : root.getChild("tracks").getChildren()) {
-                    if (utils::safeGet(track, "newGroup", true))
+                    // The first track starts a group even when it says it continues one.
+                    if (utils::safeGet(track, "newGroup", true) || p == 0)
                         sel.addTrack(utils::safeGet<std::string>(track, "name", "Imported track"), p);
                     ++p;
                 }
@@ -196,6 +197,7 @@ void ProjectTree::importAfterSelection()
     loadDialog = std::make_shared<LoadDialog>(loadControl, LoadDialog::Format{"Importing project"});
     loadDialog->show();
     importFailed = false;
+    importRunning = true;
     workerRunning = true;
     try {
         std::thread([this] { tImportAfterSelection(); }).detach();
@@ -203,6 +205,7 @@ void ProjectTree::importAfterSelection()
         KS_LOG_E("Failed import project., exception type: " << utils::demangle(typeid(e).name())
                                                             << ", what: " << e.what());
         importFailed = true;
+        importRunning = false;
         workerRunning = false;
         std::lock_guard lock(loadControl->mutex);
         loadControl->state = 6;
@@ -368,6 +371,7 @@ void ProjectTree::importFilters()
 void ProjectTree::finishImport()
 {
     endLoad();
+    importRunning = false;
     // The groups after those the show had: a skipped group must not select one of the show's.
     std::vector<TrackGroupRef> groups = trackList->getGroups(true);
     for (size_t i = static_cast<size_t>(std::max(importSelection.groupCountBefore, 0)); i < groups.size(); ++i)

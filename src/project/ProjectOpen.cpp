@@ -210,6 +210,9 @@ void ProjectTree::finishCancel()
     endLoad();
     postAction(90);
     openFailed = false;
+    // A cancelled import leaves nothing behind: its folder goes with its selection.
+    if (std::exchange(importRunning, false))
+        importSelection.clear();
     if (auto done = std::exchange(openDone, {}))
         done(OpenResult::Cancelled);
 }

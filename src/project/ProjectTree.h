@@ -221,6 +221,8 @@ private:
     std::atomic<bool> openFailed{false};
     // Set by the import thread when it ended on an error.
     std::atomic<bool> importFailed{false};
+    // Main thread: the running load is an import, whose selection and folder its end clears.
+    bool importRunning = false;
     std::mutex warningMutex;
     std::vector<int> pendingWarnings;
 

@@ -6,6 +6,7 @@
 #include "model/TrackFilter.h"
 #include "support/LogCapture.h"
 #include "support/Waiting.h"
+#include "ui/ConfirmDialog.h"
 #include "ui/FilterDialog.h"
 
 #include "fw/JsonTree.h"
@@ -244,6 +245,114 @@ TEST_F(ProjectImport, hostileEntriesWriteNothingOutsideTheFolder)
         EXPECT_FALSE(fs::exists(tmp / name)) << name;
         EXPECT_FALSE(fs::exists(importFolder.parent_path() / name)) << name;
     }
+}
+
+// Cancelled while it runs: nothing of the other show arrives, the undo is asked for and the
+// folder the archive was unpacked into is gone.
+TEST_F(ProjectImport, cancelAddsNothingAndRemovesTheFolder)
+{
+    const std::string doc = otherProject();
+    fs::path archive = writeArchive("other.ksp", {{"project.ks3", doc}});
+    threeGroupsOpen();
+    pendingActions().clear();
+    ASSERT_TRUE(tree->importProject(archive));
+    auto dialog = importDialog();
+    ASSERT_TRUE(dialog);
+    const fs::path importFolder = tree->importSelection.tmpDir;
+    ASSERT_TRUE(fs::exists(importFolder));
+    {
+        // Held, the guard keeps the worker from adding anything before it sees the cancel.
+        std::unique_lock guard(tree->projectMutex);
+        dialog->confirm();
+        auto control = tree->getLoadControl();
+        std::lock_guard lock(control->mutex);
+        ASSERT_EQ(control->state, 3);
+        control->state = 4;
+    }
+    ASSERT_TRUE(waitFor([&] {
+        tree->update();
+        return !tree->loadRunning.load();
+    }));
+    EXPECT_EQ(list->getGroups(true).size(), 3u);
+    EXPECT_EQ(pendingActions(), std::vector<int>{90});
+    EXPECT_FALSE(fs::exists(importFolder));
+    EXPECT_TRUE(tree->importSelection.tracks.empty());
+    EXPECT_EQ(timeMarkers.size(), 1u);
+    EXPECT_EQ(showEndTime, 10000);
+}
+
+// An older document lists tracks; a group is the track that starts it and those that continue
+// it. A ticked group arrives with all its tracks, an unticked one with none; a document whose
+// first track says it continues still offers that first group.
+TEST_F(ProjectImport, olderDocumentGroupsArriveWithAllTheirTracks)
+{
+    fw::JsonTree deviceKeys = fw::JsonTree::makeObject();
+    model(60).writeJson(deviceKeys);
+    std::string device = deviceKeys.serialize();
+    device = device.substr(device.find('{') + 1, device.rfind('}') - device.find('{') - 1);
+    auto track = [&](bool newGroup, const std::string& name, int elements) {
+        std::string list;
+        for (int i = 0; i < elements; ++i)
+            list += std::string(i ? "," : "") + R"({"type": 2, "startTime": )" + std::to_string(i * 1000)
+                    + R"(, "endTime": )" + std::to_string(i * 1000 + 500) + R"(, "color": {"r": 1, "g": 0, "b": 0}})";
+        return R"({"newGroup": )" + std::string(newGroup ? "true" : "false") + R"(, "name": ")" + name + R"(", )"
+               + device + R"(, "elements": [)" + list + "]}";
+    };
+    auto older = [&](bool firstStarts) {
+        return R"({"formatVersion": 4, "images": [], "tracks": [)" + track(firstStarts, "A", 2) + ","
+               + track(false, "A", 1) + "," + track(false, "A", 3) + "," + track(true, "B", 1)
+               + R"(], "solution": {"start": 0, "end": 9000, "repeat": false}, "markers": []})";
+    };
+    struct Case {
+        bool firstStarts;
+        std::vector<bool> ticks; // A, B
+        std::vector<std::vector<size_t>> groups; // element counts per track of each added group
+    };
+    for (const Case& c : std::vector<Case>{{true, {true, false}, {{2, 1, 3}}},
+                                           {false, {true, false}, {{2, 1, 3}}},
+                                           {true, {false, true}, {{1}}},
+                                           {true, {true, true}, {{2, 1, 3}, {1}}}}) {
+        SCOPED_TRACE(std::to_string(c.firstStarts) + " " + std::to_string(c.ticks[0]) + std::to_string(c.ticks[1]));
+        resetShow();
+        addGroup(model(10), {solid(0, 500)}, "Mine");
+        fs::path archive = writeArchive("older.ksp", {{"project.ks3", older(c.firstStarts)}});
+        ASSERT_TRUE(tree->importProject(archive));
+        auto dialog = importDialog();
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(rows(*dialog), (std::vector<std::pair<std::string, bool>>{{"A", true}, {"B", true}}));
+        confirm(*dialog, c.ticks);
+        auto groups = list->getGroups(true);
+        ASSERT_EQ(groups.size(), 1 + c.groups.size());
+        for (size_t g = 0; g < c.groups.size(); ++g) {
+            const auto& tracks = groups[1 + g]->getTracks();
+            ASSERT_EQ(tracks.size(), c.groups[g].size()) << g;
+            for (size_t t = 0; t < tracks.size(); ++t)
+                EXPECT_EQ(tracks[t]->getElementCount(), c.groups[g][t]) << g << " " << t;
+        }
+        EXPECT_EQ(groups[0]->getTracks()[0]->getElementCount(), 1u);
+        EXPECT_EQ(showEndTime, 9000);
+        showEndTime = 0;
+    }
+}
+
+// A newer document's warning is shown, but under the import dialog the user answers first.
+TEST_F(ProjectImport, newerVersionWarningLiesUnderTheImportDialog)
+{
+    const std::string doc = otherProject([](fw::JsonTree& d) {
+        d.removeChild("formatVersion");
+        d.addChild(fw::JsonTree("formatVersion", 6));
+    });
+    fs::path archive = writeArchive("newer.ksp", {{"project.ks3", doc}});
+    ASSERT_TRUE(tree->importProject(archive));
+    const auto dialogs = Dialog::removeClosed(); // newest first
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<FilterDialog>(dialogs[0]));
+    auto warning = std::dynamic_pointer_cast<ConfirmDialog>(dialogs[1]);
+    ASSERT_TRUE(warning);
+    EXPECT_EQ(warning->text.rfind("Project was created in a newer version.", 0), 0u);
+    // The queue was drained: a frame shows no second warning.
+    tree->update();
+    EXPECT_EQ(Dialog::removeClosed().size(), 2u);
 }
 
 } // namespace

@@ -283,10 +283,11 @@ void RemoteFactorySettings::storeLoadedParams(const RemoteCmdList& reply)
     // than it was sent.
     ParamMap expected = expectedParams;
     normalizeParams(expected);
+    const ParamMap edited = getEditedParams();
     bool matches = true;
     for (const auto& [key, value] : expected) {
-        auto found = editedParams.find(key);
-        if (found == editedParams.end() || found->second != value) {
+        auto found = edited.find(key);
+        if (found == edited.end() || found->second != value) {
             matches = false;
             break;
         }
@@ -300,9 +301,7 @@ void RemoteFactorySettings::storeLoadedParams(const RemoteCmdList& reply)
     }
     if (applyRetries < maxApplyRetries) {
         ++applyRetries;
-        for (const auto& [key, value] : expected)
-            if (editedParams.count(key))
-                editedParams[key] = value;
+        setParamTexts(expected);
         if (!getChangedParams().empty()) {
             messages->push("Parameters do not match, applying again", false, 0);
             // The done callback waits for the end of the repeated apply.
@@ -331,7 +330,7 @@ void RemoteFactorySettings::applyChanges(std::function<void()> onDone)
     }
     // A repeat keeps what the first apply expected.
     if (expectedParams.empty() || applyRetries == 0)
-        expectedParams = editedParams;
+        expectedParams = getEditedParams();
     messages->push("Applying 0 %", false, 0);
     writeNextParam();
 }

@@ -13,6 +13,7 @@
 #include "comm/remote/RemoteCmdList.h"
 #include "comm/remote/RqFactorySettings.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -74,7 +75,8 @@ public:
     int writeIndex = 0;
     std::shared_ptr<RemoteCmdQueue> queue;
     AddressProvider addressProvider;
-    bool productDatePending = false;
+    // Set by the main thread when a date write starts, cleared by the serial thread on its reply.
+    std::atomic<bool> productDatePending{false};
 
     static constexpr int paramReadAttempts = 200;
     static constexpr int writeAttempts = 100;

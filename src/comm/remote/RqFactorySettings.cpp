@@ -50,13 +50,27 @@ std::string RqFactorySettings::toHexText(const std::string& text)
 
 std::string RqFactorySettings::getParamText(const std::string& key, bool edited) const
 {
+    std::lock_guard lock(paramsMutex);
     const auto& params = mapOf(edited);
     auto it = params.find(key);
     return it == params.end() ? std::string() : it->second;
 }
 
+RqFactorySettings::ParamMap RqFactorySettings::getLoadedParams() const
+{
+    std::lock_guard lock(paramsMutex);
+    return loadedParams;
+}
+
+RqFactorySettings::ParamMap RqFactorySettings::getEditedParams() const
+{
+    std::lock_guard lock(paramsMutex);
+    return editedParams;
+}
+
 int RqFactorySettings::getParamInt(const std::string& key, bool edited) const
 {
+    std::lock_guard lock(paramsMutex);
     const auto& params = mapOf(edited);
     auto it = params.find(key);
     return it == params.end() ? -1 : parseIntText(it->second);
@@ -82,6 +96,7 @@ int RqFactorySettings::getParamByte(const std::string& key, int n, bool edited) 
 
 std::string RqFactorySettings::getParamChars(const std::string& key, bool edited) const
 {
+    std::lock_guard lock(paramsMutex);
     const auto& params = mapOf(edited);
     auto it = params.find(key);
     if (it == params.end())
@@ -96,6 +111,7 @@ std::string RqFactorySettings::getParamChars(const std::string& key, bool edited
 
 bool RqFactorySettings::hasParam(const std::string& key) const
 {
+    std::lock_guard lock(paramsMutex);
     return loadedParams.count(key) > 0;
 }
 
@@ -162,9 +178,20 @@ int RqFactorySettings::getLsSubCount(int seg) const
 
 void RqFactorySettings::setParamText(const std::string& key, const std::string& text)
 {
+    std::lock_guard lock(paramsMutex);
     auto it = editedParams.find(key);
     if (it != editedParams.end())
         it->second = text;
+}
+
+void RqFactorySettings::setParamTexts(const ParamMap& values)
+{
+    std::lock_guard lock(paramsMutex);
+    for (const auto& [key, text] : values) {
+        auto it = editedParams.find(key);
+        if (it != editedParams.end())
+            it->second = text;
+    }
 }
 
 void RqFactorySettings::setParam(const std::string& key, int value)
@@ -181,6 +208,7 @@ void RqFactorySettings::setParamInt(const std::string& key, int value)
 
 void RqFactorySettings::setParamLow16(const std::string& key, int v)
 {
+    std::lock_guard lock(paramsMutex);
     int old = getParamInt(key, true);
     if (old == -1)
         return;
@@ -189,6 +217,7 @@ void RqFactorySettings::setParamLow16(const std::string& key, int v)
 
 void RqFactorySettings::setParamHigh16(const std::string& key, int v)
 {
+    std::lock_guard lock(paramsMutex);
     int old = getParamInt(key, true);
     if (old == -1)
         return;
@@ -197,6 +226,7 @@ void RqFactorySettings::setParamHigh16(const std::string& key, int v)
 
 void RqFactorySettings::setParamByte(const std::string& key, int n, int v)
 {
+    std::lock_guard lock(paramsMutex);
     int old = getParamInt(key, true);
     if (old == -1)
         return;
@@ -252,12 +282,19 @@ void RqFactorySettings::setLsVmt(int seg, int sub, int v)
 
 void RqFactorySettings::clear()
 {
+    std::lock_guard lock(paramsMutex);
     paramsLoaded = false;
     loadedParams.clear();
     editedParams.clear();
 }
 
 void RqFactorySettings::insertParam(const std::string& key, const std::string& value)
+{
+    std::lock_guard lock(paramsMutex);
+    insertUnlocked(key, value);
+}
+
+void RqFactorySettings::insertUnlocked(const std::string& key, const std::string& value)
 {
     if (key.empty() || value.empty())
         return;
@@ -267,8 +304,9 @@ void RqFactorySettings::insertParam(const std::string& key, const std::string& v
 
 void RqFactorySettings::loadFromLines(const std::vector<std::pair<std::string, std::string>>& pairs)
 {
+    std::lock_guard lock(paramsMutex);
     for (const auto& [key, value] : pairs)
-        insertParam(key, value);
+        insertUnlocked(key, value);
     normalizeParams(loadedParams);
     editedParams = loadedParams;
     paramsLoaded = true;
@@ -276,6 +314,7 @@ void RqFactorySettings::loadFromLines(const std::vector<std::pair<std::string, s
 
 void RqFactorySettings::importParams(const std::string& text)
 {
+    std::lock_guard lock(paramsMutex);
     for (const auto& line : utils::split(text, "\r\n")) {
         const auto pieces = utils::split(line, ":");
         if (pieces.size() != 2)
@@ -289,6 +328,7 @@ void RqFactorySettings::importParams(const std::string& text)
 
 std::string RqFactorySettings::exportParams() const
 {
+    std::lock_guard lock(paramsMutex);
     std::string text;
     for (const auto& [key, value] : editedParams)
         text += key + ":" + value + "\n";
@@ -297,6 +337,7 @@ std::string RqFactorySettings::exportParams() const
 
 RqFactorySettings::ParamMap RqFactorySettings::getChangedParams() const
 {
+    std::lock_guard lock(paramsMutex);
     ParamMap changed;
     for (const auto& [key, value] : loadedParams) {
         auto it = editedParams.find(key);

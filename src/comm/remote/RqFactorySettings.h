@@ -5,10 +5,10 @@
 // for writing back, configuration-file text, and the product date and run time. Two transports
 // reach the prop: USB (UsbFactorySettings) and the remote controller.
 //
-// Threads: the set holds no lock of its own. A transport fills it on the thread that runs it and
-// the configurator reads it on the main thread while `paramsLoaded` is set: `clear` resets the
-// flag before touching the maps and a load sets it only once both maps are complete. `messages`
-// has its own mutex.
+// Threads: a transport fills the two sets on the thread that runs it (single values arrive there
+// at any time) while the configurator reads and edits them on the main thread, so every access
+// to them holds `paramsMutex`; `paramsLoaded` tells that a full load completed. `messages` has its
+// own mutex.
 #include "comm/ConfigMessageQueue.h"
 
 #include <atomic>
@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,9 @@ public:
     // Accessors; `edited` chooses the edited set over the loaded one. A value reading -1 counts
     // as absent.
     std::string getParamText(const std::string& key, bool edited = true) const;
+    // Copies of the whole sets.
+    ParamMap getLoadedParams() const;
+    ParamMap getEditedParams() const;
     int getParamInt(const std::string& key, bool edited = true) const;
     int getParamLow16(const std::string& key, bool edited = true) const;
     int getParamHigh16(const std::string& key, bool edited = true) const;
@@ -77,6 +81,7 @@ public:
 
     // Setters write only keys the edited set already holds.
     void setParamText(const std::string& key, const std::string& text);
+    void setParamTexts(const ParamMap& values);
     void setParam(const std::string& key, int value);
     void setParamInt(const std::string& key, int value);
     void setParamLow16(const std::string& key, int v);
@@ -114,8 +119,6 @@ public:
     std::string runTimeText = "Run time: ";
     std::string productDateText = "Product date:";
     bool productDateNotSet = false;
-    ParamMap loadedParams;
-    ParamMap editedParams;
     // Set by the serial thread when the device has prepared its list; read by the window.
     std::atomic<bool> configLoadedInDevice{false};
     std::atomic<bool> paramsLoaded{false};
@@ -123,7 +126,15 @@ public:
 protected:
     explicit RqFactorySettings(std::shared_ptr<RqMainVariables> mainVariables);
 
+private:
+    // Under `paramsMutex`.
     const ParamMap& mapOf(bool edited) const { return edited ? editedParams : loadedParams; }
+    void insertUnlocked(const std::string& key, const std::string& value);
+
+    // Recursive: normalizing a set asks the layout, which reads the loaded set.
+    mutable std::recursive_mutex paramsMutex;
+    ParamMap loadedParams;
+    ParamMap editedParams;
 };
 
 } // namespace ks

@@ -97,7 +97,7 @@ void UsbFactorySettings::loadConfig(std::function<void()> onDone)
                 messages->push("Configuration loaded", false, 0);
                 loadFromLines(pairs);
                 if (!expectedParams.empty()) {
-                    if (expectedParams == editedParams)
+                    if (expectedParams == getEditedParams())
                         messages->push("Config is correctly uploaded", false, 1);
                     else
                         messages->push("Error, upload failed", false, 2);
@@ -125,7 +125,7 @@ void UsbFactorySettings::applyChanges(std::function<void()> onDone)
         messages->push("The device is busy, nothing was applied", false, 2);
         return;
     }
-    expectedParams = editedParams;
+    expectedParams = getEditedParams();
     messages->push("Applying 0 %", false, 0);
     const bool started = workers.start(
         [this, session = std::move(session), onDone = std::move(onDone)](std::stop_token stop) mutable {

@@ -36,7 +36,7 @@ public:
     // Applies started and not yet ended.
     size_t runningApplyCount() const { return workers.runningCount(); }
 
-    // `editedParams` as it was when the last apply started.
+    // The edited set as it was when the last apply started.
     ParamMap expectedParams;
     std::shared_ptr<Rq2Port> port;
 

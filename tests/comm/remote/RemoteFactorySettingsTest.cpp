@@ -109,7 +109,7 @@ TEST(RemoteFactorySettings, fullLoadReadsTheListUntilTwoReadsAgree)
     // A reply the loop loses under load counts as one more failed read, without a status line.
     EXPECT_GE(f.reads(), 4) << "a differing pair is dropped and read afresh";
     EXPECT_GE(f.settings->retries, 1);
-    EXPECT_EQ(f.settings->loadedParams.size(), 161u);
+    EXPECT_EQ(f.settings->getLoadedParams().size(), 161u);
     EXPECT_EQ(f.settings->getParamInt("p110", false), 70);
     EXPECT_TRUE(f.settings->paramsLoaded);
     EXPECT_FALSE(f.settings->loadInProgress);
@@ -136,7 +136,7 @@ TEST(RemoteFactorySettings, announcedLineCountIsTheOnlyOneAccepted)
     EXPECT_TRUE(hasLine(*f.settings, "Config loaded in device, lines: 70"));
     EXPECT_TRUE(hasLine(*f.settings, "Bad number of params  #1"));
     EXPECT_TRUE(hasLine(*f.settings, "Configuration loaded"));
-    EXPECT_EQ(f.settings->loadedParams.size(), 70u);
+    EXPECT_EQ(f.settings->getLoadedParams().size(), 70u);
     EXPECT_EQ(f.reads(), 3);
     // Kept for the life of the set.
     EXPECT_TRUE(f.settings->isParamCountValid(70));
@@ -154,7 +154,7 @@ TEST(RemoteFactorySettings, tenBadReadsEndTheLoad)
     EXPECT_TRUE(hasLine(*f.settings, "Loading configuration failed", 2));
     EXPECT_FALSE(hasLine(*f.settings, "Configuration loaded"));
     EXPECT_FALSE(f.settings->paramsLoaded);
-    EXPECT_TRUE(f.settings->loadedParams.empty());
+    EXPECT_TRUE(f.settings->getLoadedParams().empty());
     EXPECT_EQ(f.settings->retries, 0);
     EXPECT_FALSE(f.settings->configLoadedInDevice);
     EXPECT_EQ(f.done.load(), 1);
@@ -265,6 +265,34 @@ TEST(RemoteFactorySettings, singleReadsNeedThePreparedList)
     EXPECT_TRUE(texts(*f.settings).empty()) << "no load was running";
 }
 
+// Single values land on the serial thread while the configurator reads, edits and compares the
+// sets on this one; every access is guarded, so the values arrive whole and none is lost.
+TEST(RemoteFactorySettings, singleReadsArriveWhileTheSetsAreRead)
+{
+    FactoryRig f(55);
+    f.settings->loadConfigInDevice();
+    ASSERT_TRUE(waitFor([&] { return f.settings->configLoadedInDevice.load(); }, 30s));
+    const auto store = paramStore(55);
+    for (const auto& [key, value] : store)
+        f.settings->loadParam(key);
+    size_t reads = 0;
+    ASSERT_TRUE(waitFor([&] {
+        ++reads;
+        f.settings->getParamText("vmin");
+        f.settings->getParamInt("p120", false);
+        f.settings->setParam("p110", 1);
+        f.settings->getChangedParams();
+        f.settings->exportParams();
+        return f.settings->getLoadedParams().size() == store.size();
+    }, 60s));
+    EXPECT_GT(reads, 1u);
+    f.settings->setParam("p110", 1);
+    for (const auto& [key, value] : store)
+        EXPECT_EQ(f.settings->getParamText(key, false), value) << key;
+    // The loaded set is untouched by the edit.
+    EXPECT_EQ(f.settings->getChangedParams(), (RemoteFactorySettings::ParamMap{{"p110", "1"}}));
+}
+
 TEST(RemoteFactorySettings, productDateWriteRereadsRunTimeAndDateOnly)
 {
     FactoryRig f(55);
@@ -291,7 +319,7 @@ TEST(RemoteFactorySettings, faultsOnReadsAndWritesEndInAgreeingReadsOrAFailure)
         f.settings->loadConfig(f.counting());
         ASSERT_TRUE(f.waitDone(1));
         EXPECT_TRUE(hasLine(*f.settings, "Configuration loaded"));
-        EXPECT_EQ(f.settings->loadedParams.size(), 161u);
+        EXPECT_EQ(f.settings->getLoadedParams().size(), 161u);
 
         f.settings->setParamText("vmax", "4.1");
         f.rig.sim.editProp("32", [&](RemoteSim::Prop& p) { p.writeFaults = {fault}; });
@@ -312,7 +340,7 @@ TEST(RemoteFactorySettings, aRemoteThatVanishesMidLoadEndsInFailure)
     ASSERT_TRUE(f.waitDone(1));
     EXPECT_TRUE(hasLine(*f.settings, "Loading configuration failed", 2));
     EXPECT_FALSE(hasLine(*f.settings, "Configuration loaded"));
-    EXPECT_TRUE(f.settings->loadedParams.empty());
+    EXPECT_TRUE(f.settings->getLoadedParams().empty());
 }
 
 TEST(RemoteFactorySettings, legacyRecordsStoreVoltagesAndTheUserString)

@@ -80,7 +80,7 @@ TEST(RqFactorySettings, writesOnlyPresentKeysInTheirForms)
     OfflineSettings empty;
     empty.setParamInt("buf-sz", 255);
     empty.setBrcfg(10);
-    EXPECT_TRUE(empty.editedParams.empty()) << "no key is created";
+    EXPECT_TRUE(empty.getEditedParams().empty()) << "no key is created";
 }
 
 TEST(RqFactorySettings, readsTypedViews)
@@ -137,9 +137,9 @@ TEST(RqFactorySettings, normalisesBothLayouts)
             << (c.segmentLayout ? "segment " : "legacy ") << c.key << " = " << c.before;
         EXPECT_EQ(settings.getParamText(c.key, true), c.after) << "the edited set is a copy";
         // A second pass changes nothing.
-        auto again = settings.loadedParams;
+        auto again = settings.getLoadedParams();
         settings.normalizeParams(again);
-        EXPECT_EQ(again, settings.loadedParams);
+        EXPECT_EQ(again, settings.getLoadedParams());
         EXPECT_EQ(settings.hasParam("pfwv"), std::string(c.key) == "pfwv") << "no key is created";
     }
 }
@@ -164,13 +164,13 @@ TEST(RqFactorySettings, importsExportsAndComparesSets)
     EXPECT_EQ(settings.getParamText("buf-sz"), "100") << "normalised after the import";
     EXPECT_EQ(settings.getParamText("ustr"), "abc");
     EXPECT_EQ(settings.getParamText("w2sleep"), "0");
-    EXPECT_FALSE(settings.editedParams.count("nokey"));
+    EXPECT_FALSE(settings.getEditedParams().count("nokey"));
     settings.importParams(exported);
     EXPECT_EQ(settings.exportParams(), exported);
 
     settings.clear();
     EXPECT_FALSE(settings.paramsLoaded);
-    EXPECT_TRUE(settings.loadedParams.empty() && settings.editedParams.empty());
+    EXPECT_TRUE(settings.getLoadedParams().empty() && settings.getEditedParams().empty());
 }
 
 TEST(RqFactorySettings, buildsTheProductDateCommand)
