@@ -163,6 +163,14 @@ std::vector<std::shared_ptr<RemoteDevice>> DeviceList::getRemoteDevices()
     return out;
 }
 
+bool DeviceList::reconnectRemotePro(const std::string& devicePath)
+{
+    for (const auto& remote : getRemoteDevices())
+        if (remote->isReconnectPort(devicePath))
+            return true;
+    return false;
+}
+
 std::shared_ptr<RemoteDevice> DeviceList::getFirstNewTypeRemote()
 {
     for (const auto& remote : getRemoteDevices())

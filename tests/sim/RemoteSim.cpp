@@ -4,20 +4,241 @@
 
 #include <zlib.h>
 
+#include "fw/Serial.h"
+
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
+
+#include <unistd.h>
 
 namespace ks::sim {
 
-RemoteSim::RemoteSim()
+namespace {
+
+constexpr uint16_t remoteVendor = 0x04d8;
+constexpr uint16_t remoteProduct = 0x00df;
+constexpr uint16_t remoteProVendor = 0x04b4;
+constexpr uint16_t remoteProProduct = 0x0102;
+
+} // namespace
+
+RemoteSim::RemoteSim() : peer_(std::make_unique<PtyPeer>())
 {
-    peer_.onLine([this](const std::string& line) { return onLine(line); });
+    peer_->onLine([this](const std::string& line) { return onLine(line); });
+}
+
+RemoteSim::~RemoteSim()
+{
+    if (restarter_.joinable())
+        restarter_.join();
+    std::string link;
+    {
+        std::lock_guard lock(mutex_);
+        link = link_;
+    }
+    if (!link.empty()) {
+        fw::serial::testing::removePort(link);
+        std::error_code error;
+        std::filesystem::remove_all(linkDir_, error);
+    }
+    peer_.reset();
+    retired_.clear();
+}
+
+PtyPeer& RemoteSim::peer()
+{
+    std::lock_guard lock(mutex_);
+    return *peer_;
+}
+
+std::string RemoteSim::path() const
+{
+    std::lock_guard lock(mutex_);
+    return link_.empty() ? peer_->path() : link_;
+}
+
+void RemoteSim::listPort()
+{
+    std::string link;
+    uint16_t vendor = 0, product = 0;
+    {
+        std::lock_guard lock(mutex_);
+        link = link_;
+        vendor = vendorId_;
+        product = productId_;
+    }
+    if (link.empty())
+        peer().listAs(vendor, product);
+    else
+        fw::serial::testing::addPort(link, vendor, product, "", "simulated device");
 }
 
 void RemoteSim::plugIn()
 {
-    peer_.listAs(0x04d8, 0x00df);
+    {
+        std::lock_guard lock(mutex_);
+        vendorId_ = remoteVendor;
+        productId_ = remoteProduct;
+    }
+    listPort();
+}
+
+void RemoteSim::plugInPro()
+{
+    {
+        std::lock_guard lock(mutex_);
+        vendorId_ = remoteProVendor;
+        productId_ = remoteProProduct;
+    }
+    listPort();
+}
+
+void RemoteSim::useFixedLink(std::chrono::milliseconds restartGap)
+{
+    std::string dir = (std::filesystem::temp_directory_path() / "ks-remote-XXXXXX").string();
+    if (!mkdtemp(dir.data()))
+        return;
+    const std::string link = dir + "/ttyZIV0";
+    std::error_code error;
+    std::filesystem::create_symlink(peer().path(), link, error);
+    std::lock_guard lock(mutex_);
+    linkDir_ = dir;
+    link_ = link;
+    restartGap_ = restartGap;
+}
+
+int RemoteSim::restarts() const
+{
+    std::lock_guard lock(mutex_);
+    return restarts_;
+}
+
+void RemoteSim::restart()
+{
+    PtyPeer* old = nullptr;
+    std::string link;
+    std::chrono::milliseconds gap{};
+    {
+        std::lock_guard lock(mutex_);
+        old = peer_.get();
+        link = link_;
+        gap = restartGap_;
+    }
+    // The answer that announced the restart goes out first.
+    old->waitForOutputSent(std::chrono::seconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    fw::serial::testing::removePort(link);
+    old->vanish();
+    std::this_thread::sleep_for(gap);
+    auto fresh = std::make_unique<PtyPeer>();
+    fresh->onLine([this](const std::string& line) { return onLine(line); });
+    // The link moves in one step: whoever opens it gets the old or the new terminal.
+    const std::string next = link + ".next";
+    std::error_code error;
+    std::filesystem::remove(next, error);
+    std::filesystem::create_symlink(fresh->path(), next, error);
+    std::filesystem::rename(next, link, error);
+    {
+        std::lock_guard lock(mutex_);
+        retired_.push_back(std::move(peer_));
+        peer_ = std::move(fresh);
+        ++restarts_;
+        // A fresh start: echo on, nothing locked, out of the boot loader.
+        echoOff_ = false;
+        fileLock_.clear();
+        inBoot_ = false;
+    }
+    listPort();
+}
+
+void RemoteSim::setBootCheck(const std::string& code)
+{
+    std::lock_guard lock(mutex_);
+    bootCheck_ = code;
+}
+
+void RemoteSim::refuseBootOpens(int count)
+{
+    std::lock_guard lock(mutex_);
+    refusedOpens_ = count;
+}
+
+std::vector<std::string> RemoteSim::bootLines() const
+{
+    std::lock_guard lock(mutex_);
+    return bootLines_;
+}
+
+bool RemoteSim::inBootLoader() const
+{
+    std::lock_guard lock(mutex_);
+    return inBoot_;
+}
+
+void RemoteSim::setApplyRemovesImage(bool removeImage)
+{
+    std::lock_guard lock(mutex_);
+    applyRemoves_ = removeImage;
+}
+
+std::string RemoteSim::appliedImage() const
+{
+    std::lock_guard lock(mutex_);
+    return appliedImage_;
+}
+
+std::optional<RemoteSim::Reply> RemoteSim::firmwareReply(const std::string& command)
+{
+    Reply reply;
+    if (command.rfind("rst2boot ", 0) == 0) {
+        inBoot_ = true;
+        bootClosed_ = false;
+        bootLines_.clear();
+        return reply;
+    }
+    if (command.rfind("pufw ", 0) == 0) {
+        const std::string name = command.substr(5);
+        auto stored = files_.find(name);
+        if (stored == files_.end()) {
+            reply.final = "CMD>Error 2";
+            return reply;
+        }
+        const size_t size = stored->second.data.size();
+        for (size_t part = 1; part <= 3; ++part)
+            reply.lines.push_back("UFW>T:" + std::to_string(size) + ";W:" + std::to_string(size * part / 4));
+        appliedImage_ = name;
+        if (applyRemoves_)
+            files_.erase(stored);
+        if (!link_.empty() && !restarter_.joinable())
+            restarter_ = std::thread([this] { restart(); });
+        return reply;
+    }
+    if (!inBoot_)
+        return std::nullopt;
+    if (command == "=s") {
+        if (!bootClosed_ && refusedOpens_ > 0) {
+            --refusedOpens_;
+            reply.final = "CMD>Error 1";
+            return reply;
+        }
+        reply.lines = {bootClosed_ ? bootCheck_ : "9000"};
+        return reply;
+    }
+    if (command == "=t") {
+        bootClosed_ = true;
+        return reply;
+    }
+    if (command == "=r") {
+        inBoot_ = false;
+        return reply;
+    }
+    if (command.find(':') != std::string::npos) {
+        bootLines_.push_back(command);
+        return reply;
+    }
+    return std::nullopt;
 }
 
 void RemoteSim::script(const std::string& command, const Reply& reply)
@@ -140,6 +361,8 @@ std::string RemoteSim::onLine(const std::string& line)
             once->second.pop_front();
         } else if (auto standing = standing_.find(command); standing != standing_.end()) {
             reply = standing->second;
+        } else if (auto boot = firmwareReply(command)) {
+            reply = *boot;
         } else if (auto stored = fileReply(command)) {
             reply = *stored;
         } else if (auto own = remoteReply(command)) {

@@ -62,7 +62,7 @@ bool RemoteDevice::isUpdatingFw()
 
 bool RemoteDevice::isWaitingForPort()
 {
-    return false;
+    return rqFirmware->remoteKind == RemoteType::Pro && proUploader->isWaitingForPort();
 }
 
 bool RemoteDevice::isFirmwareOutOfDate()
