@@ -610,6 +610,10 @@ RemoteSim::Reply refused(const std::string& error)
 
 } // namespace
 
+namespace {
+RemoteSim::Reply withFault(std::deque<RemoteSim::Fault>& faults, RemoteSim::Reply reply);
+} // namespace
+
 std::optional<RemoteSim::Reply> RemoteSim::propReply(const std::string& command)
 {
     const size_t space = command.find(' ');
@@ -630,7 +634,8 @@ std::optional<RemoteSim::Reply> RemoteSim::propReply(const std::string& command)
     const std::string rest = comma == std::string::npos ? std::string() : args.substr(comma + 1);
     static const std::vector<std::string> propVerbs = {"glist", "gname",    "gid",      "ginfo",     "slist",
                                                        "gsfcfg", "dcmd",    "goff",     "hswr",      "ldson",
-                                                       "ldsoff", "ldsclear", "ldswrite", "ldsupdate", "loprc"};
+                                                       "ldsoff", "ldsclear", "ldswrite", "ldsupdate", "loprc",
+                                                       "otarun", "otaget"};
     if (std::find(propVerbs.begin(), propVerbs.end(), verb) == propVerbs.end())
         return std::nullopt;
     Prop* prop = findProp(address);
@@ -661,6 +666,24 @@ std::optional<RemoteSim::Reply> RemoteSim::propReply(const std::string& command)
     }
     if (verb == "dcmd")
         return deviceReply(*prop, rest);
+    if (verb == "otarun") {
+        const bool held = std::any_of(prop->looseFiles.begin(), prop->looseFiles.end(),
+                                      [&](const std::string& line) { return line.rfind(rest + " ", 0) == 0; });
+        std::string answer = held ? "0x0" : "0x1";
+        if (!prop->otaRunAnswers.empty()) {
+            answer = prop->otaRunAnswers.front();
+            prop->otaRunAnswers.pop_front();
+        }
+        return okWith({"OTA>" + answer});
+    }
+    if (verb == "otaget") {
+        std::string answer = "0x7064";
+        if (!prop->otaGetAnswers.empty()) {
+            answer = prop->otaGetAnswers.front();
+            prop->otaGetAnswers.pop_front();
+        }
+        return withFault(prop->otaGetFaults, okWith({"OTA>" + answer}));
+    }
     if (verb == "hswr")
         return hexWriteReply(*prop, rest);
     if (verb.rfind("lds", 0) == 0)
@@ -744,6 +767,10 @@ RemoteSim::Reply RemoteSim::hexWriteReply(Prop& prop, const std::string& args)
     }
     if (args == "h") {
         prop.fileClosed = true;
+        if (prop.fileBank == -1 && contiguous(prop.written) == prop.file.size() && !prop.file.empty()) {
+            prop.looseFiles.push_back(prop.fileId + " " + std::to_string(prop.file.size()) + " [" + prop.fileName + "]");
+            prop.freeMemory -= int(prop.file.size());
+        }
         if (prop.fileBank >= 1 && prop.fileBank <= 4 && contiguous(prop.written) == prop.file.size()) {
             prop.bankLines.push_back(std::to_string(prop.fileBank) + ":" + prop.fileId + " " +
                                      std::to_string(prop.file.size()) + " 0 [" + prop.fileName + "]");
@@ -854,6 +881,7 @@ std::optional<RemoteSim::Reply> RemoteSim::deviceReply(Prop& prop, const std::st
 {
     if (cmd.rfind("fd ", 0) == 0) {
         const std::string uid = cmd.substr(3);
+        std::erase_if(prop.looseFiles, [&](const std::string& line) { return !uid.empty() && line.rfind(uid + " ", 0) == 0; });
         for (auto it = prop.bankLines.begin(); it != prop.bankLines.end(); ++it) {
             const size_t colon = it->find(':');
             if (!uid.empty() && colon != std::string::npos && it->compare(colon + 1, uid.size() + 1, uid + " ") == 0) {
@@ -862,6 +890,14 @@ std::optional<RemoteSim::Reply> RemoteSim::deviceReply(Prop& prop, const std::st
             }
         }
         return okWith({});
+    }
+    if (cmd == "fla") {
+        std::vector<std::string> lines;
+        for (const auto& line : prop.bankLines)
+            lines.push_back("DCR>" + line);
+        for (const auto& line : prop.looseFiles)
+            lines.push_back("DCR>" + line);
+        return okWith(lines);
     }
     if (cmd == "sd") {
         std::vector<std::string> lines;

@@ -98,6 +98,15 @@ public:
         int allocationShortBy = 0;
         // Records of the older upload ("ldswrite"), 12 bytes each.
         std::vector<std::string> legacyRecords;
+        // A stage light's files outside the banks ("<id> <size> [<name>]"), listed by ",fla"
+        // after the bank files; a closed "hswr" transfer without bank lands here.
+        std::vector<std::string> looseFiles;
+        // Answers after "OTA>" of the next "otarun" and "otaget"; when used up, "0x0" and
+        // "0x7064" (installed). "otarun" of a file the prop does not hold gets "0x1".
+        std::deque<std::string> otaRunAnswers;
+        std::deque<std::string> otaGetAnswers;
+        // Faults for the next "otaget" answers, in order.
+        std::deque<Fault> otaGetFaults;
     };
 
     // The remote's own state, as "minfo" and "pinfo" report it. Unset, those commands get the
