@@ -4,6 +4,7 @@
 #include "comm/FirmwareConfig.h"
 #include "comm/remote/RemoteCmd.h"
 #include "comm/remote/RemoteCmdQueue.h"
+#include "comm/remote/RemoteProFirmwareText.h"
 #include "core/AppClock.h"
 #include "utils/SerialUtils.h"
 #include "utils/UpdateTexts.h"
@@ -29,22 +30,6 @@ std::string commandDetail(const std::string& command)
 std::string quoted(const std::string& text)
 {
     return "\"" + text + "\"";
-}
-
-// A Nordic firmware text: every line printable ASCII holding a ':'. Anything else is no firmware
-// the boot loader takes, and must not reach it.
-bool isNordicFirmware(const std::vector<std::string>& lines)
-{
-    if (lines.empty())
-        return false;
-    for (const auto& line : lines) {
-        if (line.find(':') == std::string::npos)
-            return false;
-        for (char c : line)
-            if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7e)
-                return false;
-    }
-    return true;
 }
 
 std::string readWhole(const std::filesystem::path& path)
@@ -89,18 +74,15 @@ void RemoteProUploader::updateFirmware(FinishCallback finish)
         return;
     }
     const std::string text = firmwareConfig ? firmwareConfig->getRemoteProNordicFileData() : std::string();
-    const std::vector<std::string> lines = utils::split(text, "\r\n");
+    const std::vector<std::string> lines = nordicFirmwareLines(text);
     {
         std::lock_guard lock(mutex);
         callbackFinish = std::move(finish);
         selectedFileName.clear();
     }
     if (lines.empty()) {
-        endOfUpdate("Error, firmware file is empty", "", true);
-        return;
-    }
-    if (!isNordicFirmware(lines)) {
-        endOfUpdate("Error, firmware file", "", true);
+        endOfUpdate(utils::split(text, "\r\n").empty() ? "Error, firmware file is empty" : "Error, firmware file", "",
+                    true);
         return;
     }
     {
@@ -124,8 +106,8 @@ void RemoteProUploader::updateFirmwareFromFile(FinishCallback finish, const std:
     }
     const std::string extension = path.extension().string();
     if (extension == ".lhex") {
-        const std::vector<std::string> lines = utils::split(readWhole(path), "\r\n");
-        if (isNordicFirmware(lines)) {
+        const std::vector<std::string> lines = nordicFirmwareLines(readWhole(path));
+        if (!lines.empty()) {
             {
                 std::lock_guard lock(mutex);
                 fwLines = lines;
@@ -244,14 +226,11 @@ void RemoteProUploader::nordicControl(const RemoteCmdList& reply)
             queue->addUniqueRaw(first);
             return;
         }
-        std::vector<std::string> pieces = utils::split(reply.reply, "\r\n");
-        if (!pieces.empty())
-            pieces.pop_back();
-        if (!reply.ok || pieces.empty()) {
+        const std::string answer = bootCheckCode(reply.reply);
+        if (!reply.ok || answer.empty()) {
             endOfUpdateNordicFailed("Error verifying data", commandDetail("=s"));
             return;
         }
-        const std::string& answer = pieces.back();
         if (answer.rfind("90", 0) == 0)
             sendUpdateCommand("=r", false, updateReadAttempts);
         else
@@ -383,15 +362,8 @@ void RemoteProUploader::cypressControl(const RemoteCmdList& reply)
 
 void RemoteProUploader::listenUpdateLine(const std::string& line)
 {
-    const RemoteCmdLine parsed(line);
-    if (parsed.name != "UFW")
-        return;
-    const float total = parsed.getValueFloat("T");
-    const float written = parsed.getValueFloat("W");
-    // A line without a usable total tells nothing about the progress.
-    if (!(total > 0.0f) || !(written >= 0.0f) || written > total)
-        return;
-    progress = 90 + static_cast<int>(10.0f / total * written);
+    if (const auto percent = imageApplyProgress(line))
+        progress = *percent;
 }
 
 void RemoteProUploader::endOfUpdate(const std::string& text, const std::string& detail, bool failed)

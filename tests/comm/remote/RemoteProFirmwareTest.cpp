@@ -1,6 +1,7 @@
 // The Zuvevu Ziv's firmware update against the simulated remote: the Nordic chip through its boot
 // loader, the Cypress image with the restart and the wait for the port, and the failure ends.
 #include "comm/DeviceList.h"
+#include "comm/remote/RemoteProFirmwareText.h"
 #include "comm/remote/RemoteProUploadFile.h"
 #include "comm/remote/RemoteProUploader.h"
 #include "core/AppClock.h"
@@ -171,6 +172,26 @@ TEST(ProFirmwareTexts, endReportsAndPageText)
     EXPECT_EQ(withFile.runs[1].lineHeight, 210.0f);
     EXPECT_EQ(withFile.runs[2].text, "Update file:\n\"z.bin\"");
     EXPECT_EQ(UpdateFwManager::makeUpdateFileText("T", "").runs.size(), 1u);
+}
+
+TEST(ProFirmwareTexts, applyLinesAndCheckAnswers)
+{
+    const std::vector<std::pair<std::string, std::optional<int>>> lines = {
+        {"UFW>T:1349;W:337\r\n", 92},
+        {"UFW>T:100;W:100", 100},
+        {"UFW>T:100;W:0", 90},
+        // No usable total: no progress rather than a division by zero.
+        {"UFW>T:0;W:5", std::nullopt},
+        {"UFW>T:-4;W:2", std::nullopt},
+        {"UFW>W:2", std::nullopt},
+        {"UFW>T:10;W:11", std::nullopt},
+        {"UFW>T:10;W:-1", std::nullopt},
+        {"INF>T:10;W:5", std::nullopt},
+    };
+    for (const auto& [line, percent] : lines)
+        EXPECT_EQ(imageApplyProgress(line), percent) << line;
+    EXPECT_EQ(bootCheckCode("=s\r\nAB\r\n6A80\r\nCMD>OK\r\n"), "6A80");
+    EXPECT_EQ(bootCheckCode("CMD>OK\r\n"), "");
 }
 
 TEST_F(ProFirmware, nordicFileRunsTheBootLoader)
