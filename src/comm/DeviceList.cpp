@@ -205,7 +205,7 @@ std::shared_ptr<RemoteDevice> DeviceList::getActiveNonProRemote()
     for (const auto& remote : getRemoteDevices()) {
         if (remote->getRemoteKind() == RemoteType::Pro)
             continue;
-        if ((remote->isInitialized() && !remote->notResponding) || remote->firmwareState->inBootMode)
+        if ((remote->isInitialized() && !remote->notResponding) || remote->updater->bootMode)
             return remote;
     }
     return nullptr;

@@ -76,7 +76,7 @@ void RemoteDevice::onFrequencyChecked(const RemoteCmdList& reply)
 void RemoteDevice::checkStatusTurnOfUpfw()
 {
     const bool inUpfw = getStateText() == "upfw";
-    const bool bootMode = firmwareState->inBootMode;
+    const bool bootMode = updater->bootMode;
     if (!inUpfw && !bootMode)
         return;
     // Called every frame: one round at a time. A round whose records the queue dropped stops
@@ -121,8 +121,8 @@ void RemoteDevice::reconnectBootPort(std::shared_ptr<AbstractSerial> port)
         cmdQueue->serial = port;
         proUploader->setSerial(port);
     }
-    firmwareState->waitingForBootPort.exchange(false);
-    firmwareState->inBootMode.exchange(true);
+    updater->setSerial(port);
+    updater->bootMode.exchange(true);
 }
 
 bool RemoteDevice::isReconnectPort(const std::string& name)
