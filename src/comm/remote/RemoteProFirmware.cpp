@@ -69,24 +69,20 @@ bool RemoteProUploader::beginUpdate(int startPhase, int mode, const std::string&
 
 void RemoteProUploader::updateFirmware(FinishCallback finish)
 {
-    if (isUpdating() || isUploading()) {
-        KS_LOG_W("Zuvevu Ziv update refused: the remote is busy with another transfer");
+    if (isBusy()) {
+        refuseStart(finish, "Error, the remote is busy");
         return;
     }
     const std::string text = firmwareConfig ? firmwareConfig->getRemoteProNordicFileData() : std::string();
     const std::vector<std::string> lines = nordicFirmwareLines(text);
-    {
-        std::lock_guard lock(mutex);
-        callbackFinish = std::move(finish);
-        selectedFileName.clear();
-    }
     if (lines.empty()) {
-        endOfUpdate(utils::split(text, "\r\n").empty() ? "Error, firmware file is empty" : "Error, firmware file", "",
-                    true);
+        refuseStart(finish, utils::split(text, "\r\n").empty() ? "Error, firmware file is empty" : "Error, firmware file");
         return;
     }
     {
         std::lock_guard lock(mutex);
+        callbackFinish = std::move(finish);
+        selectedFileName.clear();
         fwLines = lines;
     }
     if (beginUpdate(1, 0, "Switching to boot mode..."))
@@ -95,13 +91,13 @@ void RemoteProUploader::updateFirmware(FinishCallback finish)
 
 void RemoteProUploader::updateFirmwareFromFile(FinishCallback finish, const std::filesystem::path& path)
 {
-    if (isUpdating() || isUploading()) {
-        KS_LOG_W("Zuvevu Ziv update refused: the remote is busy with another transfer");
+    if (isBusy()) {
+        refuseStart(finish, "Error, the remote is busy");
         return;
     }
     {
         std::lock_guard lock(mutex);
-        callbackFinish = std::move(finish);
+        callbackFinish = finish;
         selectedFileName = path.has_extension() ? path.filename().string() : std::string();
     }
     const std::string extension = path.extension().string();
@@ -133,7 +129,21 @@ void RemoteProUploader::updateFirmwareFromFile(FinishCallback finish, const std:
             return;
         }
     }
-    endOfUpdate("Error, firmware file", "", true);
+    refuseStart(finish, "Error, firmware file");
+}
+
+bool RemoteProUploader::isBusy()
+{
+    // Another procedure (a show upload, the remote's own update) may hold the queue: starting
+    // would clear its records, and a refusal must not unlock it.
+    return isUpdating() || isUploading() || queue->locked;
+}
+
+void RemoteProUploader::refuseStart(const FinishCallback& finish, const std::string& text)
+{
+    KS_LOG_W("Zuvevu Ziv update not started: " << text);
+    if (finish)
+        finish(makeFailedMessage(text, ""), true);
 }
 
 void RemoteProUploader::sendUpdateCommand(const std::string& command, bool noEcho, int readAttempts)

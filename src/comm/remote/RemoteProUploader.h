@@ -117,6 +117,9 @@ private:
     // The records of an update that expect no answer of interest.
     void queuePlain(const std::string& command, bool noEcho);
     void sendBlockCommand(uint64_t block);
+    bool isBusy();
+    // Ends a start that sent and locked nothing; the running state stays as it is.
+    void refuseStart(const FinishCallback& finish, const std::string& text);
     // The update locks the queue and starts in `startPhase`; false when one already runs.
     bool beginUpdate(int startPhase, int mode, const std::string& statusText);
 

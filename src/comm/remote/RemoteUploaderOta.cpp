@@ -53,8 +53,11 @@ void RemoteUploader::updateOtaFirmwareFile(SlaveDeviceRef slave, std::function<v
         KS_LOG_I("Device is not rq1 light");
         return;
     }
-    if (otaUpdating || uploading) {
+    if (otaUpdating || uploading || (cmdQueue && cmdQueue->locked)) {
+        // Taking the port would clear the records of the procedure that holds it.
         KS_LOG_W("Second-chip update refused: the remote is busy with another transfer");
+        if (callback)
+            callback(makeOtaFailedText("The remote is busy with another transfer"), true);
         return;
     }
     KS_LOG_I("Device is rq1 light, prepare upload OTA fw");

@@ -288,6 +288,14 @@ TEST_F(ProFirmware, unusableFilesSendNothing)
     UpdateWatch library;
     pro->updateFirmware(library.callback());
     EXPECT_EQ(library.endText, RemoteProUploader::makeFailedMessage("Error, firmware file is empty", ""));
+    // Another procedure holds the remote: refused, and its lock stays.
+    remote->cmdQueue->lock();
+    UpdateWatch held;
+    pro->updateFirmwareFromFile(held.callback(), writeFile(dir, "good.lhex", nordicText(2)));
+    EXPECT_EQ(held.endText, RemoteProUploader::makeFailedMessage("Error, the remote is busy", ""));
+    EXPECT_TRUE(remote->cmdQueue->locked);
+    EXPECT_FALSE(pro->isUpdating());
+    remote->cmdQueue->unlock();
     ASSERT_TRUE(settle());
     EXPECT_TRUE(sim->commands().empty());
     EXPECT_FALSE(remote->cmdQueue->locked);

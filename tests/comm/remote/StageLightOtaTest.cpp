@@ -182,6 +182,20 @@ TEST(StageLightOta, nothingFormattedOrSentWhenItCannotGoOn)
         s.expectReleased();
     }
     {
+        SCOPED_TRACE("remote held by another procedure");
+        StageLightRig s;
+        s.rig.remote->cmdQueue->lock();
+        OtaEnd end;
+        s.uploader->updateOtaFirmwareFile(s.prop, end.callback());
+        EXPECT_EQ(end.count(), 1);
+        EXPECT_TRUE(end.failed);
+        EXPECT_TRUE(s.rig.remote->cmdQueue->locked);
+        EXPECT_FALSE(s.uploader->otaUpdating);
+        s.rig.remote->cmdQueue->unlock();
+        ASSERT_TRUE(s.rig.settle());
+        EXPECT_TRUE(s.rig.sent().empty());
+    }
+    {
         SCOPED_TRACE("not a stage light");
         StageLightRig s;
         s.prop->mainVariables->setProductId("K101");
