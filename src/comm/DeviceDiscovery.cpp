@@ -193,6 +193,10 @@ void DeviceList::checkDevices(std::stop_token stop)
 
     log("3.\t Connect new device by VID PID:");
     for (const auto& port : ports) {
+        if (reconnectRemotePro(port.port)) {
+            log("\t device: " + port.port + " " + port.hardwareId + "reconected as zuvevu ziv");
+            continue;
+        }
         log("\t device: " + port.port + " " + port.hardwareId);
         log("\t\t - check VID PID");
         if (isZpoiOrRq2Id(port.hardwareId)) {

@@ -163,6 +163,14 @@ std::vector<std::shared_ptr<RemoteDevice>> DeviceList::getRemoteDevices()
     return out;
 }
 
+bool DeviceList::reconnectRemotePro(const std::string& devicePath)
+{
+    for (const auto& remote : getRemoteDevices())
+        if (remote->isReconnectPort(devicePath))
+            return true;
+    return false;
+}
+
 std::shared_ptr<RemoteDevice> DeviceList::getFirstNewTypeRemote()
 {
     for (const auto& remote : getRemoteDevices())
@@ -197,7 +205,7 @@ std::shared_ptr<RemoteDevice> DeviceList::getActiveNonProRemote()
     for (const auto& remote : getRemoteDevices()) {
         if (remote->getRemoteKind() == RemoteType::Pro)
             continue;
-        if ((remote->isInitialized() && !remote->notResponding) || remote->firmwareState->inBootMode)
+        if ((remote->isInitialized() && !remote->notResponding) || remote->updater->bootMode)
             return remote;
     }
     return nullptr;

@@ -71,6 +71,9 @@ public:
     // The first remote other than a Zuvevu Ziv that answers, or sits in its boot loader.
     std::shared_ptr<RemoteDevice> getActiveNonProRemote();
     std::shared_ptr<RemoteDevice> getUpdatingRemote();
+    // Offers a new port to every remote; true when one took it back (a Zuvevu Ziv that
+    // restarted after a firmware update).
+    bool reconnectRemotePro(const std::string& devicePath);
     // Some remote's uploader has a transfer in progress.
     bool isRemoteUploading();
     // The remote whose props include `prop`; null when none.

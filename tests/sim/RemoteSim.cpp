@@ -4,20 +4,241 @@
 
 #include <zlib.h>
 
+#include "fw/Serial.h"
+
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <limits>
+
+#include <unistd.h>
 
 namespace ks::sim {
 
-RemoteSim::RemoteSim()
+namespace {
+
+constexpr uint16_t remoteVendor = 0x04d8;
+constexpr uint16_t remoteProduct = 0x00df;
+constexpr uint16_t remoteProVendor = 0x04b4;
+constexpr uint16_t remoteProProduct = 0x0102;
+
+} // namespace
+
+RemoteSim::RemoteSim() : peer_(std::make_unique<PtyPeer>())
 {
-    peer_.onLine([this](const std::string& line) { return onLine(line); });
+    peer_->onLine([this](const std::string& line) { return onLine(line); });
+}
+
+RemoteSim::~RemoteSim()
+{
+    if (restarter_.joinable())
+        restarter_.join();
+    std::string link;
+    {
+        std::lock_guard lock(mutex_);
+        link = link_;
+    }
+    if (!link.empty()) {
+        fw::serial::testing::removePort(link);
+        std::error_code error;
+        std::filesystem::remove_all(linkDir_, error);
+    }
+    peer_.reset();
+    retired_.clear();
+}
+
+PtyPeer& RemoteSim::peer()
+{
+    std::lock_guard lock(mutex_);
+    return *peer_;
+}
+
+std::string RemoteSim::path() const
+{
+    std::lock_guard lock(mutex_);
+    return link_.empty() ? peer_->path() : link_;
+}
+
+void RemoteSim::listPort()
+{
+    std::string link;
+    uint16_t vendor = 0, product = 0;
+    {
+        std::lock_guard lock(mutex_);
+        link = link_;
+        vendor = vendorId_;
+        product = productId_;
+    }
+    if (link.empty())
+        peer().listAs(vendor, product);
+    else
+        fw::serial::testing::addPort(link, vendor, product, "", "simulated device");
 }
 
 void RemoteSim::plugIn()
 {
-    peer_.listAs(0x04d8, 0x00df);
+    {
+        std::lock_guard lock(mutex_);
+        vendorId_ = remoteVendor;
+        productId_ = remoteProduct;
+    }
+    listPort();
+}
+
+void RemoteSim::plugInPro()
+{
+    {
+        std::lock_guard lock(mutex_);
+        vendorId_ = remoteProVendor;
+        productId_ = remoteProProduct;
+    }
+    listPort();
+}
+
+void RemoteSim::useFixedLink(std::chrono::milliseconds restartGap)
+{
+    std::string dir = (std::filesystem::temp_directory_path() / "ks-remote-XXXXXX").string();
+    if (!mkdtemp(dir.data()))
+        return;
+    const std::string link = dir + "/ttyZIV0";
+    std::error_code error;
+    std::filesystem::create_symlink(peer().path(), link, error);
+    std::lock_guard lock(mutex_);
+    linkDir_ = dir;
+    link_ = link;
+    restartGap_ = restartGap;
+}
+
+int RemoteSim::restarts() const
+{
+    std::lock_guard lock(mutex_);
+    return restarts_;
+}
+
+void RemoteSim::restart()
+{
+    PtyPeer* old = nullptr;
+    std::string link;
+    std::chrono::milliseconds gap{};
+    {
+        std::lock_guard lock(mutex_);
+        old = peer_.get();
+        link = link_;
+        gap = restartGap_;
+    }
+    // The answer that announced the restart goes out first.
+    old->waitForOutputSent(std::chrono::seconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    fw::serial::testing::removePort(link);
+    old->vanish();
+    std::this_thread::sleep_for(gap);
+    auto fresh = std::make_unique<PtyPeer>();
+    fresh->onLine([this](const std::string& line) { return onLine(line); });
+    // The link moves in one step: whoever opens it gets the old or the new terminal.
+    const std::string next = link + ".next";
+    std::error_code error;
+    std::filesystem::remove(next, error);
+    std::filesystem::create_symlink(fresh->path(), next, error);
+    std::filesystem::rename(next, link, error);
+    {
+        std::lock_guard lock(mutex_);
+        retired_.push_back(std::move(peer_));
+        peer_ = std::move(fresh);
+        ++restarts_;
+        // A fresh start: echo on, nothing locked, out of the boot loader.
+        echoOff_ = false;
+        fileLock_.clear();
+        inBoot_ = false;
+    }
+    listPort();
+}
+
+void RemoteSim::setBootCheck(const std::string& code)
+{
+    std::lock_guard lock(mutex_);
+    bootCheck_ = code;
+}
+
+void RemoteSim::refuseBootOpens(int count)
+{
+    std::lock_guard lock(mutex_);
+    refusedOpens_ = count;
+}
+
+std::vector<std::string> RemoteSim::bootLines() const
+{
+    std::lock_guard lock(mutex_);
+    return bootLines_;
+}
+
+bool RemoteSim::inBootLoader() const
+{
+    std::lock_guard lock(mutex_);
+    return inBoot_;
+}
+
+void RemoteSim::setApplyRemovesImage(bool removeImage)
+{
+    std::lock_guard lock(mutex_);
+    applyRemoves_ = removeImage;
+}
+
+std::string RemoteSim::appliedImage() const
+{
+    std::lock_guard lock(mutex_);
+    return appliedImage_;
+}
+
+std::optional<RemoteSim::Reply> RemoteSim::firmwareReply(const std::string& command)
+{
+    Reply reply;
+    if (command.rfind("rst2boot ", 0) == 0) {
+        inBoot_ = true;
+        bootClosed_ = false;
+        bootLines_.clear();
+        return reply;
+    }
+    if (command.rfind("pufw ", 0) == 0) {
+        const std::string name = command.substr(5);
+        auto stored = files_.find(name);
+        if (stored == files_.end()) {
+            reply.final = "CMD>Error 2";
+            return reply;
+        }
+        const size_t size = stored->second.data.size();
+        for (size_t part = 1; part <= 3; ++part)
+            reply.lines.push_back("UFW>T:" + std::to_string(size) + ";W:" + std::to_string(size * part / 4));
+        appliedImage_ = name;
+        if (applyRemoves_)
+            files_.erase(stored);
+        if (!link_.empty() && !restarter_.joinable())
+            restarter_ = std::thread([this] { restart(); });
+        return reply;
+    }
+    if (!inBoot_)
+        return std::nullopt;
+    if (command == "=s") {
+        if (!bootClosed_ && refusedOpens_ > 0) {
+            --refusedOpens_;
+            reply.final = "CMD>Error 1";
+            return reply;
+        }
+        reply.lines = {bootClosed_ ? bootCheck_ : "9000"};
+        return reply;
+    }
+    if (command == "=t") {
+        bootClosed_ = true;
+        return reply;
+    }
+    if (command == "=r") {
+        inBoot_ = false;
+        return reply;
+    }
+    if (command.find(':') != std::string::npos) {
+        bootLines_.push_back(command);
+        return reply;
+    }
+    return std::nullopt;
 }
 
 void RemoteSim::script(const std::string& command, const Reply& reply)
@@ -140,6 +361,8 @@ std::string RemoteSim::onLine(const std::string& line)
             once->second.pop_front();
         } else if (auto standing = standing_.find(command); standing != standing_.end()) {
             reply = standing->second;
+        } else if (auto boot = firmwareReply(command)) {
+            reply = *boot;
         } else if (auto stored = fileReply(command)) {
             reply = *stored;
         } else if (auto own = remoteReply(command)) {
@@ -387,6 +610,10 @@ RemoteSim::Reply refused(const std::string& error)
 
 } // namespace
 
+namespace {
+RemoteSim::Reply withFault(std::deque<RemoteSim::Fault>& faults, RemoteSim::Reply reply);
+} // namespace
+
 std::optional<RemoteSim::Reply> RemoteSim::propReply(const std::string& command)
 {
     const size_t space = command.find(' ');
@@ -407,7 +634,8 @@ std::optional<RemoteSim::Reply> RemoteSim::propReply(const std::string& command)
     const std::string rest = comma == std::string::npos ? std::string() : args.substr(comma + 1);
     static const std::vector<std::string> propVerbs = {"glist", "gname",    "gid",      "ginfo",     "slist",
                                                        "gsfcfg", "dcmd",    "goff",     "hswr",      "ldson",
-                                                       "ldsoff", "ldsclear", "ldswrite", "ldsupdate", "loprc"};
+                                                       "ldsoff", "ldsclear", "ldswrite", "ldsupdate", "loprc",
+                                                       "otarun", "otaget"};
     if (std::find(propVerbs.begin(), propVerbs.end(), verb) == propVerbs.end())
         return std::nullopt;
     Prop* prop = findProp(address);
@@ -438,6 +666,24 @@ std::optional<RemoteSim::Reply> RemoteSim::propReply(const std::string& command)
     }
     if (verb == "dcmd")
         return deviceReply(*prop, rest);
+    if (verb == "otarun") {
+        const bool held = std::any_of(prop->looseFiles.begin(), prop->looseFiles.end(),
+                                      [&](const std::string& line) { return line.rfind(rest + " ", 0) == 0; });
+        std::string answer = held ? "0x0" : "0x1";
+        if (!prop->otaRunAnswers.empty()) {
+            answer = prop->otaRunAnswers.front();
+            prop->otaRunAnswers.pop_front();
+        }
+        return okWith({"OTA>" + answer});
+    }
+    if (verb == "otaget") {
+        std::string answer = "0x7064";
+        if (!prop->otaGetAnswers.empty()) {
+            answer = prop->otaGetAnswers.front();
+            prop->otaGetAnswers.pop_front();
+        }
+        return withFault(prop->otaGetFaults, okWith({"OTA>" + answer}));
+    }
     if (verb == "hswr")
         return hexWriteReply(*prop, rest);
     if (verb.rfind("lds", 0) == 0)
@@ -521,6 +767,10 @@ RemoteSim::Reply RemoteSim::hexWriteReply(Prop& prop, const std::string& args)
     }
     if (args == "h") {
         prop.fileClosed = true;
+        if (prop.fileBank == -1 && contiguous(prop.written) == prop.file.size() && !prop.file.empty()) {
+            prop.looseFiles.push_back(prop.fileId + " " + std::to_string(prop.file.size()) + " [" + prop.fileName + "]");
+            prop.freeMemory -= int(prop.file.size());
+        }
         if (prop.fileBank >= 1 && prop.fileBank <= 4 && contiguous(prop.written) == prop.file.size()) {
             prop.bankLines.push_back(std::to_string(prop.fileBank) + ":" + prop.fileId + " " +
                                      std::to_string(prop.file.size()) + " 0 [" + prop.fileName + "]");
@@ -631,6 +881,7 @@ std::optional<RemoteSim::Reply> RemoteSim::deviceReply(Prop& prop, const std::st
 {
     if (cmd.rfind("fd ", 0) == 0) {
         const std::string uid = cmd.substr(3);
+        std::erase_if(prop.looseFiles, [&](const std::string& line) { return !uid.empty() && line.rfind(uid + " ", 0) == 0; });
         for (auto it = prop.bankLines.begin(); it != prop.bankLines.end(); ++it) {
             const size_t colon = it->find(':');
             if (!uid.empty() && colon != std::string::npos && it->compare(colon + 1, uid.size() + 1, uid + " ") == 0) {
@@ -639,6 +890,14 @@ std::optional<RemoteSim::Reply> RemoteSim::deviceReply(Prop& prop, const std::st
             }
         }
         return okWith({});
+    }
+    if (cmd == "fla") {
+        std::vector<std::string> lines;
+        for (const auto& line : prop.bankLines)
+            lines.push_back("DCR>" + line);
+        for (const auto& line : prop.looseFiles)
+            lines.push_back("DCR>" + line);
+        return okWith(lines);
     }
     if (cmd == "sd") {
         std::vector<std::string> lines;

@@ -18,7 +18,9 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -96,6 +98,15 @@ public:
         int allocationShortBy = 0;
         // Records of the older upload ("ldswrite"), 12 bytes each.
         std::vector<std::string> legacyRecords;
+        // A stage light's files outside the banks ("<id> <size> [<name>]"), listed by ",fla"
+        // after the bank files; a closed "hswr" transfer without bank lands here.
+        std::vector<std::string> looseFiles;
+        // Answers after "OTA>" of the next "otarun" and "otaget"; when used up, "0x0" and
+        // "0x7064" (installed). "otarun" of a file the prop does not hold gets "0x1".
+        std::deque<std::string> otaRunAnswers;
+        std::deque<std::string> otaGetAnswers;
+        // Faults for the next "otaget" answers, in order.
+        std::deque<Fault> otaGetFaults;
     };
 
     // The remote's own state, as "minfo" and "pinfo" report it. Unset, those commands get the
@@ -125,13 +136,36 @@ public:
     };
 
     RemoteSim();
+    ~RemoteSim();
     RemoteSim(const RemoteSim&) = delete;
     RemoteSim& operator=(const RemoteSim&) = delete;
 
-    PtyPeer& peer() { return peer_; }
-    const std::string& path() const { return peer_.path(); }
+    // The terminal of the current run; a restart makes a new one.
+    PtyPeer& peer();
+    // The fixed link once useFixedLink was called, else the terminal's own path.
+    std::string path() const;
     // Lists the port under the first-generation remote's USB id.
     void plugIn();
+    // Lists the port under the Zuvevu Ziv's USB id.
+    void plugInPro();
+    // From now on the remote is reached through a link that stays when it restarts: a restart
+    // closes the terminal, and after `restartGap` a new terminal comes up behind the same link,
+    // listed again under the same USB id.
+    void useFixedLink(std::chrono::milliseconds restartGap = std::chrono::milliseconds(300));
+    // Restarts done so far.
+    int restarts() const;
+
+    // The Nordic chip's boot loader: "rst2boot <id>" enters it; there "=s" answers the check
+    // code (opening: "9000"; after "=t", `bootCheck`), lines holding ':' are stored, "=t" closes
+    // the image and "=r" leaves. The first `refusedOpens` opening "=s" are refused.
+    void setBootCheck(const std::string& code);
+    void refuseBootOpens(int count);
+    std::vector<std::string> bootLines() const;
+    bool inBootLoader() const;
+    // "pufw <name>" applies a stored image: it reports "UFW>T:<size>;W:<n>" lines, then restarts
+    // (when a fixed link is in use). The image stays in the store unless `removeImage`.
+    void setApplyRemovesImage(bool removeImage);
+    std::string appliedImage() const;
 
     // The reply to every later `command` (compared without its line end).
     void script(const std::string& command, const Reply& reply);
@@ -178,6 +212,10 @@ private:
     Prop* findProp(const std::string& address);
     // The file store's answer; nothing when it is no file command. `mutex_` held.
     std::optional<Reply> fileReply(const std::string& command);
+    // The boot loader's and the image's answers; nothing for other commands. `mutex_` held.
+    std::optional<Reply> firmwareReply(const std::string& command);
+    void restart();
+    void listPort();
 
     mutable std::mutex mutex_;
     std::map<std::string, Reply> standing_;
@@ -193,8 +231,24 @@ private:
     bool echoOff_ = false;
     // A raw "hswr" frame whose bytes held a line feed: the lines so far.
     std::string binaryPending_;
-    // Last: its thread calls into the members above and is joined first.
-    PtyPeer peer_;
+    bool inBoot_ = false;
+    bool bootClosed_ = false;
+    std::string bootCheck_ = "9000";
+    int refusedOpens_ = 0;
+    std::vector<std::string> bootLines_;
+    bool applyRemoves_ = false;
+    std::string appliedImage_;
+    std::string linkDir_;
+    std::string link_;
+    std::chrono::milliseconds restartGap_{300};
+    int restarts_ = 0;
+    uint16_t vendorId_ = 0;
+    uint16_t productId_ = 0;
+    std::thread restarter_;
+    // Last: their threads call into the members above and are joined first. Earlier terminals
+    // stay until the end so that nothing still holding them dangles.
+    std::vector<std::unique_ptr<PtyPeer>> retired_;
+    std::unique_ptr<PtyPeer> peer_;
 };
 
 } // namespace ks::sim

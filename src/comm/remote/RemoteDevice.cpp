@@ -19,7 +19,7 @@ RemoteDevice::RemoteDevice(std::shared_ptr<AbstractSerial> serial, std::shared_p
     cmdQueue = std::make_shared<RemoteCmdQueue>(this->serial, this->firmwareConfig, rqFirmware);
     slaveList = std::make_shared<SlaveList>(this->firmwareConfig, cmdQueue);
     uploader = std::make_shared<RemoteUploader>(cmdQueue, slaveList);
-    firmwareState = std::make_shared<RemoteFirmwareState>();
+    updater = std::make_shared<RemoteUpdater>(this->serial);
     proUploader = std::make_shared<RemoteProUploader>(cmdQueue, this->serial, this->firmwareConfig,
                                                       [this] { return getHexId(); });
     running.exchange(true);
@@ -57,12 +57,12 @@ bool RemoteDevice::takeChangedFlag()
 
 bool RemoteDevice::isUpdatingFw()
 {
-    return firmwareState->waitingForBootPort;
+    return updater->updating;
 }
 
 bool RemoteDevice::isWaitingForPort()
 {
-    return false;
+    return rqFirmware->remoteKind == RemoteType::Pro && proUploader->isWaitingForPort();
 }
 
 bool RemoteDevice::isFirmwareOutOfDate()
@@ -130,9 +130,9 @@ void RemoteDevice::update()
 
 std::string RemoteDevice::getRemoteStatusText()
 {
-    if (const int percent = firmwareState->fwProgress; percent >= 0)
+    if (const int percent = updater->uploadPercent.load(); percent >= 0)
         return "Uploading FW " + std::to_string(percent) + "%";
-    if (firmwareState->inBootMode)
+    if (updater->bootMode)
         return "boot mode";
     if (notResponding)
         return "turned off";

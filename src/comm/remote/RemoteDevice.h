@@ -21,6 +21,7 @@
 #include "comm/remote/RemoteCmdList.h"
 #include "comm/remote/RemoteCmdQueue.h"
 #include "comm/remote/RemoteProUploader.h"
+#include "comm/remote/RemoteUpdater.h"
 #include "comm/remote/RemoteUploader.h"
 #include "comm/remote/RqFirmware.h"
 #include "comm/remote/SlaveList.h"
@@ -39,17 +40,6 @@
 #include <vector>
 
 namespace ks {
-
-// The remote's own firmware procedure as the firmware engine drives it: the upload percent, the
-// boot loader and the wait for the boot loader's port.
-struct RemoteFirmwareState {
-    // Percent of the remote's own firmware upload; -1 when none runs.
-    std::atomic<int> fwProgress{-1};
-    // The remote runs its boot loader.
-    std::atomic<bool> inBootMode{false};
-    // The remote restarts into its boot loader: kept while its port is missing.
-    std::atomic<bool> waitingForBootPort{false};
-};
 
 class RemoteDevice : public SerialDevice {
 public:
@@ -181,8 +171,8 @@ public:
     std::shared_ptr<RemoteUploader> uploader;
     // The Zuvevu Ziv's file storage and music upload; made for every kind.
     std::shared_ptr<RemoteProUploader> proUploader;
-    // The remote's own firmware procedure.
-    std::shared_ptr<RemoteFirmwareState> firmwareState;
+    // The firmware of the remote and of its props.
+    std::shared_ptr<RemoteUpdater> updater;
     std::string portName;
     // The radio props paired with the remote, from its group lists.
     std::shared_ptr<SlaveList> slaveList;

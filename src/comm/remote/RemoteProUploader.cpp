@@ -31,8 +31,8 @@ int percentOf(uint64_t count, uint64_t blockCount)
 
 RemoteProUploader::RemoteProUploader(std::shared_ptr<RemoteCmdQueue> queue_, std::shared_ptr<AbstractSerial> serial_,
                                      std::shared_ptr<FirmwareConfig> firmwareConfig_, HexIdSource hexId_)
-    : serial(std::move(serial_)), queue(std::move(queue_)), firmwareConfig(std::move(firmwareConfig_)),
-      hexId(std::move(hexId_))
+    : queue(std::move(queue_)), firmwareConfig(std::move(firmwareConfig_)), hexId(std::move(hexId_)),
+      serial(std::move(serial_))
 {
 }
 
@@ -113,7 +113,7 @@ void RemoteProUploader::uploadFile()
         std::lock_guard lock(chooserMutex);
         chooser = openFileChooser;
     }
-    if (!chooser || isUploading() || queue->locked)
+    if (!chooser || isUploading() || isUpdating() || queue->locked)
         return;
     const std::filesystem::path path =
         chooser(musicDir, fileSystem.audioOnly ? std::vector<std::string>{"mp3"} : std::vector<std::string>{});
@@ -127,7 +127,7 @@ void RemoteProUploader::uploadFile()
     {
         std::lock_guard lock(mutex);
         // Another start may have won while the dialog was open.
-        if (file)
+        if (file || phase != 0)
             return;
         count = 0;
         file = std::move(chosen);

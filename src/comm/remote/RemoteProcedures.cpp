@@ -76,7 +76,7 @@ void RemoteDevice::onFrequencyChecked(const RemoteCmdList& reply)
 void RemoteDevice::checkStatusTurnOfUpfw()
 {
     const bool inUpfw = getStateText() == "upfw";
-    const bool bootMode = firmwareState->inBootMode;
+    const bool bootMode = updater->bootMode;
     if (!inUpfw && !bootMode)
         return;
     // Called every frame: one round at a time. A round whose records the queue dropped stops
@@ -119,16 +119,16 @@ void RemoteDevice::reconnectBootPort(std::shared_ptr<AbstractSerial> port)
         std::lock_guard lock(stateMutex);
         serial = port;
         cmdQueue->serial = port;
-        proUploader->serial = port;
+        proUploader->setSerial(port);
     }
-    firmwareState->waitingForBootPort.exchange(false);
-    firmwareState->inBootMode.exchange(true);
+    updater->setSerial(port);
+    updater->bootMode.exchange(true);
 }
 
-bool RemoteDevice::isReconnectPort(const std::string& /*name*/)
+bool RemoteDevice::isReconnectPort(const std::string& name)
 {
-    // Only a Zuvevu Ziv restarting under a new port is taken back; its file system answers.
-    return false;
+    // Only a Zuvevu Ziv that restarted after a firmware update waits for its port.
+    return rqFirmware->remoteKind == RemoteType::Pro && proUploader->isReconnect(name);
 }
 
 void RemoteDevice::sendDirectCommand(const std::string& text)

@@ -70,6 +70,14 @@ public:
     void sendLoadMemory(int phase);
     void loadMemoryReply(const RemoteCmdList& reply);
     void setSlaveMessage(const std::string& text);
+    // The second-chip update of stage-light props.
+    void sendOtaCheckFileList();
+    void sendOtaErasePrevious();
+    void sendOtaRun();
+    void sendOtaGet();
+    void sendOtaLoadGinfo();
+    // The prop's file list names the firmware file (its name and identifier anywhere in it).
+    static bool hasOtaFile(const RemoteCmdList& reply);
     // Appends the statistics, logs them, and reports the time when the transfer succeeded.
     void writeStatistics();
     // The transfer ended without error and the prop lists the show in its bank.
@@ -121,6 +129,11 @@ private:
 
     Clock clock;
 };
+
+// The stage-light second chip's firmware file on the prop.
+inline constexpr const char* otaFileId = "1234567F";
+inline constexpr const char* otaFileName = "otaFw";
+inline constexpr int otaBlockSize = 800;
 
 using RemoteUploadContainerRef = std::shared_ptr<RemoteUploadContainer>;
 

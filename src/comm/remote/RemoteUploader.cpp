@@ -141,6 +141,11 @@ void RemoteUploader::uploadingControl(RemoteCmdList reply)
             quitUploadingLocked();
         }
         break;
+    case OtaCheckFileList:
+    case OtaEraseFile:
+    case OtaLoadMemory:
+        otaPrepareControl(c, reply);
+        break;
     default:
         break;
     }
@@ -171,10 +176,16 @@ void RemoteUploader::quitUploadingLocked()
         if (cmdQueue)
             cmdQueue->unlock();
     } else {
-        // The second-chip update keeps the port for its finish sequence.
+        // The second-chip update keeps the port for its finish sequence, which reports the outcome
+        // whatever became of the transfer.
         uploading = false;
         KS_LOG_I("End of upload");
         container->writeStatistics();
+        if (otaUpdating) {
+            KS_LOG_I("OTA finish sequence, change controll callback");
+            container->callback = [this](RemoteCmdList reply) { otaFinishControl(std::move(reply)); };
+            container->sendOtaCheckFileList();
+        }
     }
 }
 

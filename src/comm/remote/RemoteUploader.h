@@ -57,6 +57,17 @@ public:
     static int blockSizeFor(int firmwareDate, RemoteType kind, bool binary);
     // Whether a pixel show travels as raw bytes.
     static bool binaryZpoiTransfer(int remoteDate, int propFirmware, RemoteType kind);
+    // The second-chip update of a stage-light prop; the callback gets the end text and whether it
+    // failed. Nothing for another prop or while an update or upload runs.
+    void updateOtaFirmwareFile(SlaveDeviceRef slave, std::function<void(FormatedText, bool)> callback);
+    // Percent of the running second-chip update; -1 when none runs.
+    int getOtaProgress() const;
+    FormatedText getOtaUpdatingText() const;
+    // The finish sequence after the transfer: install, poll, erase, read the new version.
+    void otaFinishControl(RemoteCmdList reply);
+    void quitOtaFinish(FormatedText text, bool failed);
+    static FormatedText makeOtaFailedText(const std::string& detail);
+    static FormatedText makeOtaDoneText(const std::string& detail);
     // The current or last transfer.
     RemoteUploadContainerRef getContainer() const;
 
@@ -69,6 +80,8 @@ public:
     std::shared_ptr<RemoteCmdQueue> cmdQueue;
     std::shared_ptr<SlaveList> slaveList;
     std::atomic<double> lastActivity{0};
+    // "otaget" sends before the second-chip update gives up on the prop's completion.
+    std::atomic<int> otaGetLimit{150};
 
     static constexpr int legacyFirmwareDate = 20180814;
     static constexpr int largeBlockFirmwareDate = 20210720;
@@ -76,6 +89,8 @@ public:
     static constexpr double initIdleLimit = 10.0;
     static constexpr double idleLimit = 2.0;
     static constexpr int commandLimit = 10;
+    static constexpr int64_t otaRunPauseMs = 200;
+    static constexpr int64_t otaGetPauseMs = 50;
 
 private:
     double now() const;
@@ -86,6 +101,10 @@ private:
     void startTransfer(RemoteUploadContainerRef next);
     void updateOtaProgress();
     void quitUploadingLocked();
+    // Phases 9 to 12: before the second chip's file is written.
+    void otaPrepareControl(RemoteUploadContainer& c, const RemoteCmdList& reply);
+    // Ends a second-chip update before anything was written; `transferMutex` held.
+    void quitOtaBeforeTransfer(const std::string& detail);
 
     Clock clock;
     mutable std::recursive_mutex transferMutex;
