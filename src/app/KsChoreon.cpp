@@ -245,7 +245,7 @@ void KsChoreon::postSetup()
     menuSources.recentProjectDirs = &settings->recentProjectDirs;
     menuSources.recentLibraryDirs = &settings->recentLibraryDirs;
     menuSources.recentPathsChanged = &settings->callbackRecentPaths;
-    gui.setup(trackList, deviceList, std::move(menuSources), updateChecker, mediaPlayback, history);
+    gui.setup(trackList, deviceList, std::move(menuSources), updateChecker, mediaPlayback, history, uploadManager);
 
     projectManager->newProject();
     KS_LOG_I("Start time: " << (getElapsedSeconds() - postSetupStart) << " sek");
