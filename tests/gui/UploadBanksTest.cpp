@@ -138,8 +138,8 @@ TEST_F(UploadBanksTest, eraseEmptiesTheBankOnEverySelectedProp)
     }
 }
 
-// Two props chosen, "2" pressed: both end with the show in bank index 1, their rows show the
-// transfer and then the ready state.
+// Two props chosen, "2" pressed: both end with the show in bank index 1; Escape leaves the
+// transfers running, and the reopened dialog shows them and then the ready state.
 TEST_F(UploadBanksTest, theKeyUploadsTheChosenTrackToEverySelectedProp)
 {
     ZpoiSim a, b;
@@ -153,14 +153,29 @@ TEST_F(UploadBanksTest, theKeyUploadsTheChosenTrackToEverySelectedProp)
     auto devRows = deviceRows();
     click(centreOf(devRows[1]->rect), fw::mods::Cmd);
     EXPECT_EQ(selection(), "s. sp ");
+    waitIdle();
 
     key('2', U'2');
     EXPECT_EQ(currentBank, 1);
+    ASSERT_EQ(manager->getRelations().size(), 1u);
+    // Closing leaves the upload running; the main window goes on polling the manager.
+    key(fw::key::Escape);
+    EXPECT_FALSE(dialog->isOpen());
     std::vector<bool> sawProgress(2, false);
+    auto busy = [](int status) { return status <= 100 || status == DeviceStatus::waiting; };
+    ASSERT_TRUE(test::waitFor([&] {
+        manager->update();
+        for (size_t i = 0; i < 2; ++i)
+            if (busy(devRows[i]->handle->getStatus()))
+                sawProgress[i] = true;
+        return manager->getRelations().empty();
+    }));
+    dialog->reopen();
+    devRows = deviceRows();
     ASSERT_TRUE(test::waitFor([&] {
         frame();
         for (size_t i = 0; i < 2; ++i)
-            if (devRows[i]->cachedStatus <= 100 || devRows[i]->cachedStatus == DeviceStatus::waiting)
+            if (busy(devRows[i]->cachedStatus))
                 sawProgress[i] = true;
         return manager->getRelations().empty() && a.showOf(2).name == "Show" && b.showOf(2).name == "Show";
     }));
@@ -203,19 +218,18 @@ TEST_P(UploadDialogFaults, theFailedPropShowsItsFailureAndTheOtherFinishes)
         GetParam().strike(bad);
         struck = true;
     });
+    waitIdle();
 
     key('1', U'1');
-    std::string message;
     ASSERT_TRUE(test::waitFor(
         [&] {
             frame();
-            if (!dialog->banksPage->message.empty())
-                message = dialog->banksPage->message;
             return struck && manager->getRelations().empty() && !devRows[badIndex]->handle->isBusy() &&
                    good.showOf(1).name == "Show";
         },
         std::chrono::seconds(90)));
     frame();
+    const std::string message = dialog->banksPage->getShownMessage();
     EXPECT_EQ(devRows[badIndex]->cachedStatus, DeviceStatus::messageWaiting);
     EXPECT_EQ(devRows[badIndex]->getBoxPicture(), UiTextures::handleWarning);
     EXPECT_NE(message.find("failed"), std::string::npos) << message;

@@ -102,6 +102,16 @@ protected:
         }));
     }
 
+    // Until no device is busy (a click makes a pixel prop blink over its port).
+    void waitIdle()
+    {
+        ASSERT_TRUE(waitFor([&] {
+            auto handles = devices->getDeviceHandles();
+            return std::none_of(handles.begin(), handles.end(),
+                                [](const auto& h) { return h->isBusy() || h->isPortBusy(); });
+        }));
+    }
+
     void open()
     {
         if (!devices) {

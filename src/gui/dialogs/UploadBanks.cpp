@@ -248,10 +248,19 @@ void UploadBanks::update()
         if (prop)
             canFormat = prop->firmwareDate() >= 20180814 && prop->isInGroup();
 
-        if (const auto zpoi = primary->getZpoiDevice(); zpoi && zpoi->isGeneration5())
-            message = zpoi->getActivityText();
+        // A running activity first; once it stopped, its leftover text must not hide the
+        // operation's result (a failed upload says so only in the message).
+        std::string leftover;
+        if (const auto zpoi = primary->getZpoiDevice(); zpoi && zpoi->isGeneration5()) {
+            if (zpoi->getOperationStatus().first)
+                message = zpoi->getActivityText();
+            else
+                leftover = zpoi->getActivityText();
+        }
         if (message.empty())
             message = primary->takeLastMessage();
+        if (message.empty())
+            message = leftover;
         if (message != lastMessage) {
             dirty = true;
             lastMessage = message;
