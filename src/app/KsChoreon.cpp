@@ -257,7 +257,7 @@ void KsChoreon::postSetup()
     menuSources.setAutosaveCallback = [this](std::function<void()> callback) {
         projectManager->setAutosaveCallback(std::move(callback));
     };
-    gui.setup(trackList, deviceList, std::move(menuSources), updateChecker, mediaPlayback, history);
+    gui.setup(trackList, deviceList, std::move(menuSources), updateChecker, mediaPlayback, history, uploadManager);
 
     projectManager->newProject();
     KS_LOG_I("Start time: " << (getElapsedSeconds() - postSetupStart) << " sek");

@@ -160,6 +160,13 @@ bool DeviceHandle::isMasterHandle()
 
 void DeviceHandle::setUploadSelected(bool) {}
 
+bool DeviceHandle::isNewDevice()
+{
+    return false;
+}
+
+void DeviceHandle::clearNewDevice() {}
+
 bool DeviceHandle::getUploadSelected()
 {
     return false;

@@ -80,6 +80,10 @@ public:
     virtual bool isMasterHandle();
     virtual void setUploadSelected(bool selected);
     virtual bool getUploadSelected();
+    // Set from the moment the device list made the device until cleared: the upload dialog
+    // selects a device it has not shown before.
+    virtual bool isNewDevice();
+    virtual void clearNewDevice();
     virtual bool isMarked();
     virtual void mark();
     // Fraction 0..1, -1 when unknown.

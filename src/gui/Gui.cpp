@@ -10,6 +10,7 @@
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/HelpDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
+#include "gui/dialogs/UploadDialog.h"
 #include "panels/OptionsWindow.h"
 #include "preview/Preview.h"
 #include "props/PreviewSettings.h"
@@ -40,7 +41,8 @@ Gui::~Gui() = default;
 
 void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList> deviceList,
                 MainMenu::Sources menuSources, std::shared_ptr<UpdateChecker> updateChecker,
-                std::shared_ptr<MediaPlayback> mediaPlayback, std::shared_ptr<History> history)
+                std::shared_ptr<MediaPlayback> mediaPlayback, std::shared_ptr<History> history,
+                std::shared_ptr<UploadManager> uploadManager)
 {
     KS_LOG_I("gui setup ");
     libraryWidth = targetLibraryWidth = defaultLibraryWidth;
@@ -122,6 +124,10 @@ void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList
     Dialog::registerOpen(updateCheckerDialog);
     Dialog::registerOpen(helpDialog);
     Dialog::registerOpen(aboutDialog);
+    if (trackList && deviceList && uploadManager) {
+        uploadDialog = std::make_shared<UploadDialog>(trackList, deviceList, uploadManager, UploadDialog::makeFormat());
+        Dialog::registerOpen(uploadDialog);
+    }
     dialogs = Dialog::removeClosed();
 
     listenForPanels();
@@ -170,6 +176,9 @@ void Gui::takeActions()
         helpDialog->reopen();
     if (takeAction(a::OpenAbout) && aboutDialog)
         aboutDialog->reopen();
+    // A running show keeps the devices' ports to itself.
+    if (takeAction(a::OpenUpload) && uploadDialog && !isPlaying)
+        uploadDialog->reopen();
 }
 
 void Gui::draw()

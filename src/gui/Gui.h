@@ -36,6 +36,8 @@ class ScrollableWindow;
 class TrackList;
 class UpdateChecker;
 class UpdateCheckerDialog;
+class UploadDialog;
+class UploadManager;
 enum class ElementType : int32_t;
 
 class Gui {
@@ -49,7 +51,8 @@ public:
     // the part needing it is then left out (the status bar's device indicator).
     void setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList> deviceList,
                MainMenu::Sources menuSources, std::shared_ptr<UpdateChecker> updateChecker,
-               std::shared_ptr<MediaPlayback> mediaPlayback = nullptr, std::shared_ptr<History> history = nullptr);
+               std::shared_ptr<MediaPlayback> mediaPlayback = nullptr, std::shared_ptr<History> history = nullptr,
+               std::shared_ptr<UploadManager> uploadManager = nullptr);
     void update();
     void draw();
     // After every resize of the application window.
@@ -145,6 +148,8 @@ public:
     std::shared_ptr<UpdateCheckerDialog> updateCheckerDialog;
     std::shared_ptr<HelpDialog> helpDialog;
     std::shared_ptr<AboutDialog> aboutDialog;
+    // Empty without a show, a device list or an upload manager.
+    std::shared_ptr<UploadDialog> uploadDialog;
     // This frame's copy of the shared dialog list.
     Dialog::List dialogs;
     // The preview's picture rebuild; empty until the preview exists.

@@ -11,6 +11,9 @@
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/HelpDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
+#include "gui/dialogs/UploadDialog.h"
+#include "comm/DeviceList.h"
+#include "upload/UploadManager.h"
 #include "panels/OptionsWindow.h"
 #include "preview/Preview.h"
 #include "timeline/TimelineTools.h"
@@ -58,6 +61,44 @@ TEST_F(GuiFixture, ActionsReopenTheDialogsMadeAtSetUp)
         EXPECT_EQ(Dialog::openDialogs().size(), 3u);
         c.dialog->close();
     }
+}
+
+// The upload dialog needs the device list and the upload manager; it opens only while the show
+// is not playing, and tells the device list that a device dialog is open.
+TEST_F(GuiFixture, TheUploadActionOpensTheUploadDialogWhileTheShowIsStill)
+{
+    DeviceList::Options options;
+    options.startPolling = false;
+    auto devices = std::make_shared<DeviceList>(std::move(options));
+    auto uploads = std::make_shared<UploadManager>(devices, trackList);
+    gui = std::make_unique<Gui>();
+    MainMenu::Sources sources;
+    sources.recentProjectDirs = &settings.recentProjectDirs;
+    sources.recentLibraryDirs = &settings.recentLibraryDirs;
+    sources.recentPathsChanged = &settings.callbackRecentPaths;
+    gui->setup(trackList, devices, std::move(sources), std::make_shared<UpdateChecker>(), nullptr, history, uploads);
+    ASSERT_TRUE(gui->uploadDialog);
+    EXPECT_EQ(gui->uploadDialog->rect.getSize(), vec2(871, 500));
+
+    isPlaying = true;
+    postAction(action::OpenUpload);
+    frame();
+    EXPECT_TRUE(pendingActions().empty());
+    EXPECT_FALSE(gui->uploadDialog->isOpen());
+    EXPECT_EQ(devices->getOpenDialogCount(), 0);
+
+    isPlaying = false;
+    postAction(action::OpenUpload);
+    frame();
+    EXPECT_TRUE(gui->uploadDialog->isOpen());
+    EXPECT_EQ(devices->getOpenDialogCount(), 1);
+    key(fw::key::Escape, 0, 27);
+    frame();
+    EXPECT_FALSE(gui->uploadDialog->isOpen());
+    EXPECT_EQ(devices->getOpenDialogCount(), 0);
+    gui->cleanup();
+    gui.reset();
+    Dialog::clearAll();
 }
 
 TEST_F(GuiFixture, AnOpenDialogKeepsTheDividersStill)

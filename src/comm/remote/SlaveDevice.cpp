@@ -79,6 +79,12 @@ SlaveDevice::SlaveDevice(const RemoteCmdLine& line, std::shared_ptr<FirmwareConf
     updateFromLine(line, remoteMode() != "G");
 }
 
+std::string SlaveDevice::kindLetter() const
+{
+    const std::string hardware = getGinfoHardware();
+    return hardware.substr(0, hardware.empty() ? 0 : 1);
+}
+
 int SlaveDevice::remoteDate() const
 {
     return rqFirmware ? rqFirmware->firmwareDate.load() : -1;

@@ -105,6 +105,10 @@ public:
     int getId() const;
     std::string getStatus() const;
     std::string getGinfoHardware() const;
+    // The firmware date that picks the bank-list command (the remote's, yyyymmdd; -1 unknown).
+    int firmwareDate() const { return remoteDate(); }
+    // The first letter of the hardware text the remote reported; empty until it did.
+    std::string kindLetter() const;
     void clearGinfoHardware();
     std::string getNewName() const;
     bool isRenamePending() const;
@@ -133,6 +137,7 @@ public:
     std::shared_ptr<RqMainVariables> mainVariables;
     std::shared_ptr<RemoteFactorySettings> factorySettings;
     std::atomic<bool> uploadSelected{false};
+    std::atomic<bool> newDevice{true};
     std::atomic<bool> autoSelectPending{true};
     std::atomic<bool> waiting{false};
     std::atomic<bool> uploading{false};

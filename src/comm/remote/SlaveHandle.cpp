@@ -184,6 +184,16 @@ void SlaveHandle::setUploadSelected(bool selected)
     prop->uploadSelected = selected;
 }
 
+bool SlaveHandle::isNewDevice()
+{
+    return prop->newDevice;
+}
+
+void SlaveHandle::clearNewDevice()
+{
+    prop->newDevice = false;
+}
+
 bool SlaveHandle::getUploadSelected()
 {
     return prop->uploadSelected;

@@ -47,6 +47,8 @@ public:
     bool isSlaveHandle() override { return true; }
     void setUploadSelected(bool selected) override;
     bool getUploadSelected() override;
+    bool isNewDevice() override;
+    void clearNewDevice() override;
     bool isMarked() override;
     void mark() override;
     float getBatteryLevel() override;

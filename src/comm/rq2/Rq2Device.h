@@ -81,6 +81,7 @@ public:
     std::atomic<int> uploadBank{0};
     std::atomic<int> uploadSize{0};
     std::atomic<bool> uploadSelected{false};
+    std::atomic<bool> newDevice{true};
     std::atomic<bool> uploadFinished{true};
     std::shared_ptr<RqMainVariables> mainVariables;
     std::shared_ptr<Rq2Port> port;

@@ -183,6 +183,16 @@ void Rq2DeviceHandle::setUploadSelected(bool selected)
     device->uploadSelected = selected;
 }
 
+bool Rq2DeviceHandle::isNewDevice()
+{
+    return device->newDevice;
+}
+
+void Rq2DeviceHandle::clearNewDevice()
+{
+    device->newDevice = false;
+}
+
 bool Rq2DeviceHandle::getUploadSelected()
 {
     return device->uploadSelected;

@@ -49,6 +49,8 @@ public:
     bool isRq2Handle() override { return true; }
     void setUploadSelected(bool selected) override;
     bool getUploadSelected() override;
+    bool isNewDevice() override;
+    void clearNewDevice() override;
     bool isMarked() override;
     void mark() override;
     std::string getPixelCountText() override;

@@ -473,6 +473,16 @@ std::pair<bool, std::string> ZpoiDevice::getOperationStatus()
     return outcome.getStatus();
 }
 
+std::string ZpoiDevice::getActivityText()
+{
+    auto [active, text] = outcome.getStatus();
+    if (active) {
+        const auto halfSeconds = static_cast<long long>(appElapsedSeconds() * 2.0);
+        text.append(static_cast<size_t>(halfSeconds % 4), '.');
+    }
+    return text;
+}
+
 std::string ZpoiDevice::getLastMessage()
 {
     return outcome.getMessage();

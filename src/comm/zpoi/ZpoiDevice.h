@@ -149,6 +149,8 @@ public:
     void setUploadingDone();
     void setOperationStatus(bool active, const std::string& text);
     std::pair<bool, std::string> getOperationStatus();
+    // The operation's text; while it runs, 0 to 3 dots that step every half second.
+    std::string getActivityText();
 
     // The message of the last operation; taking it marks it read, a deselect then empties it.
     std::string getLastMessage();
@@ -175,6 +177,7 @@ public:
     std::atomic<bool> isFormatting{false};
     std::atomic<int> uploadBank{0};
     std::atomic<bool> uploadSelected{false};
+    std::atomic<bool> newDevice{true};
     std::atomic<bool> uploadFinished{true};
     std::atomic<int> fwProgress{-1};
     float firmwareVersion = 0.0f;

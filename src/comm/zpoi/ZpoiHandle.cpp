@@ -189,6 +189,16 @@ void ZpoiHandle::setUploadSelected(bool selected)
     device->uploadSelected = selected;
 }
 
+bool ZpoiHandle::isNewDevice()
+{
+    return device->newDevice;
+}
+
+void ZpoiHandle::clearNewDevice()
+{
+    device->newDevice = false;
+}
+
 bool ZpoiHandle::getUploadSelected()
 {
     return device->uploadSelected;

@@ -53,6 +53,8 @@ public:
     bool isZpoiHandle() override { return true; }
     void setUploadSelected(bool selected) override;
     bool getUploadSelected() override;
+    bool isNewDevice() override;
+    void clearNewDevice() override;
     bool isMarked() override;
     void mark() override;
     std::string getPixelCountText() override;

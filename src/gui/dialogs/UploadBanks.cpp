@@ -1,0 +1,346 @@
+#include "gui/dialogs/UploadBanks.h"
+
+#include "comm/DeviceList.h"
+#include "comm/remote/SlaveDevice.h"
+#include "comm/zpoi/ZpoiDevice.h"
+#include "core/CursorState.h"
+#include "core/ViewState.h"
+#include "draw/Draw.h"
+#include "draw/FitText.h"
+#include "gui/DeviceIndicator.h"
+#include "gui/dialogs/UploadSelectHandle.h"
+#include "ui/ConfirmDialog.h"
+#include "upload/UploadManager.h"
+
+namespace ks {
+
+namespace {
+
+constexpr float kRowHeight = 27.0f;
+constexpr float kFontSize = 13.0f;
+const ColorA white(1.0f, 1.0f, 1.0f, 1.0f);
+const ColorA amber(1.0f, 0.752f, 0.0f, 1.0f);
+
+ColorA opaque(const Color& c)
+{
+    return ColorA(c.r, c.g, c.b, 1.0f);
+}
+
+ColorA grey(float v)
+{
+    return ColorA(v, v, v, 1.0f);
+}
+
+} // namespace
+
+UploadSelectBank::UploadSelectBank(Rectf& parentRect_, Rectf& clipRect_, const vec2& offset_, int bank_,
+                                   const Color& color_, std::shared_ptr<UploadManager> uploadManager_,
+                                   std::shared_ptr<DeviceList> deviceList_)
+    : UiComponent(parentRect_, clipRect_, offset_),
+      bank(bank_),
+      color(color_),
+      uploadManager(std::move(uploadManager_)),
+      deviceList(std::move(deviceList_))
+{
+    Button::Format f;
+    f.setAlign(1)
+        .setVerticalAlign(2)
+        .setTextAlign(2)
+        .setSize(vec2(60.0f, kRowHeight))
+        .setColor(grey(0.22f))
+        .setColorHover(grey(0.44f))
+        .setColorPressed(grey(0.66f))
+        .setText("Erase")
+        .setTooltip("Erase bank");
+    // Weak: the list outlives the page, but the button must not keep it.
+    std::weak_ptr<DeviceList> devices = deviceList;
+    eraseButton = std::make_shared<Button>(
+        rect, clipRect,
+        [devices, b = bank] {
+            if (auto list = devices.lock())
+                list->eraseBankOnSelected(b);
+        },
+        vec2(0.0f), f);
+    eraseButton->hide();
+    resize();
+}
+
+UploadSelectBank::~UploadSelectBank() = default;
+
+std::string UploadSelectBank::getBankName()
+{
+    const auto handle = deviceList->getUploadSelectedHandle();
+    return handle ? handle->getBankName(bank) : std::string();
+}
+
+bool UploadSelectBank::isEmpty()
+{
+    return getBankName().empty();
+}
+
+Color UploadSelectBank::squareColor()
+{
+    return isEmpty() ? Color(0.66f, 0.66f, 0.66f) : color;
+}
+
+const std::string& UploadSelectBank::shownText() const
+{
+    static const std::string empty = "Empty";
+    return hasName ? shownName : empty;
+}
+
+void UploadSelectBank::update()
+{
+    const std::string name = getBankName();
+    if (name != fullName) {
+        fullName = name;
+        shownName = utils::fitText(fullName, true, labelWidth, kFontSize);
+        hasName = !shownName.empty();
+        if (fullName.empty())
+            eraseButton->hide();
+        else
+            eraseButton->show();
+        dirty = true;
+    }
+    eraseButton->update();
+}
+
+void UploadSelectBank::draw()
+{
+    if (!isVisible())
+        return;
+    const Color background = pressed ? pressedColor : hovered ? hoverColor : normalColor;
+    Draw::rect(labelRect, opaque(background));
+    Draw::rect(squareRect, opaque(squareColor()));
+    Draw::rectOutline(squareRect, ColorA(0.0f, 0.0f, 0.0f, 1.0f), 1.0f);
+    Draw::text(shownText(), textPosition, white, 0, kFontSize);
+    eraseButton->draw();
+}
+
+void UploadSelectBank::resize()
+{
+    size = vec2(parentRect.getWidth() - 60.0f, kRowHeight);
+    localRect = Rectf(0.0f, 0.0f, size.x, size.y);
+    updatePosition();
+    labelRect = Rectf(rect.x1, rect.y1, rect.x1 + size.x - 80.0f, rect.y1 + kRowHeight);
+    squareRect = Rectf(rect.x1 + 4.0f, rect.y1 + 4.0f, rect.x1 + kRowHeight - 4.0f, rect.y1 + kRowHeight - 4.0f);
+    labelWidth = static_cast<float>(static_cast<int>(size.x - 27.0f - 8.0f - 80.0f));
+    const float h = Draw::isInitialized() ? Draw::textSize("0", kFontSize).y : kFontSize;
+    textPosition = vec2(rect.x1 + 33.0f, rect.y1 + (kRowHeight - h) / 2.0f + h - 3.0f);
+    // A new width fits the name again at the next update.
+    fullName.clear();
+    eraseButton->resize();
+    dirty = true;
+}
+
+void UploadSelectBank::mouseMove(fw::MouseEvent& event)
+{
+    if (!event.isHandled() && isVisible()) {
+        if (contains(labelRect, vec2(event.getPos()))) {
+            if (!hovered) {
+                hovered = true;
+                dirty = true;
+            }
+            requestTooltip(fullName, labelRect);
+        } else if (hovered) {
+            hovered = false;
+            dirty = true;
+        }
+    }
+    eraseButton->mouseMove(event);
+}
+
+void UploadSelectBank::mouseDown(fw::MouseEvent& event)
+{
+    if (!event.isHandled() && isVisible() && event.isLeft() && contains(labelRect, vec2(event.getPos()))) {
+        uploadManager->uploadTrackToBank(static_cast<uint32_t>(bank));
+        currentBank = bank;
+        pressed = true;
+        dirty = true;
+    }
+    eraseButton->mouseDown(event);
+}
+
+void UploadSelectBank::mouseUp(fw::MouseEvent& event)
+{
+    if (pressed) {
+        pressed = false;
+        dirty = true;
+    }
+    eraseButton->mouseUp(event);
+}
+
+bool UploadSelectBank::newRender()
+{
+    const bool button = eraseButton->newRender();
+    const bool own = dirty;
+    dirty = false;
+    return button || own;
+}
+
+UploadBanks::UploadBanks(Rectf& contentRect_, Rectf& viewRect_, std::shared_ptr<UploadManager> uploadManager_,
+                         std::shared_ptr<DeviceList> deviceList_, std::function<void()> closeDialog_,
+                         std::function<void()> reopenDialog_)
+    : Content(contentRect_, viewRect_),
+      uploadManager(std::move(uploadManager_)),
+      deviceList(std::move(deviceList_)),
+      closeDialog(std::move(closeDialog_)),
+      reopenDialog(std::move(reopenDialog_))
+{
+    background = ColorA(0.22f, 0.22f, 0.22f, 1.0f);
+    primary = deviceList->getUploadSelectedHandle();
+    for (int b = 0; b < 4; ++b)
+        bankRows.push_back(std::make_shared<UploadSelectBank>(contentRect, viewRect,
+                                                              vec2(30.0f, 60.0f + 37.0f * static_cast<float>(b)), b,
+                                                              bankColors[static_cast<size_t>(b)], uploadManager,
+                                                              deviceList));
+
+    DeviceIndicator::Format indicator;
+    indicator.hAlign = 0;
+    indicator.vAlign = 1;
+    indicator.iconColorNone = ColorA(0.442f, 0.442f, 0.458f, 1.0f);
+    indicator.iconColorConnected = ColorA(0.0f, 1.0f, 0.0f, 1.0f);
+    indicator.iconColorWarning = amber;
+    indicator.textColorNone = white;
+    indicator.textColorConnected = ColorA(0.0f, 1.0f, 0.0f, 1.0f);
+    indicator.textColorWarning = amber;
+    indicator.uploadMode = true;
+    deviceIndicator = std::make_shared<DeviceIndicator>(contentRect, viewRect, vec2(30.0f, 35.0f), deviceList, indicator);
+
+    Button::Format f;
+    f.setAlign(1)
+        .setVerticalAlign(1)
+        .setSize(vec2(110.0f, 27.0f))
+        .setColor(grey(0.3f))
+        .setColorHover(grey(0.44f))
+        .setColorPressed(grey(0.159f))
+        .setText("Format Memory")
+        .setTooltip("Complete format of chip memory.\nUse when experiencing upload or\nplayback issues.");
+    formatButton = std::make_shared<Button>(contentRect, viewRect, [this] { formatMemory(); }, vec2(30.0f, 90.0f), f);
+    formatButton->hide();
+
+    for (const auto& row : bankRows)
+        components.push_back(row);
+    components.push_back(deviceIndicator);
+    components.push_back(formatButton);
+    for (const auto& c : components)
+        c->resize();
+    for (const auto& row : bankRows)
+        row->hide();
+}
+
+UploadBanks::~UploadBanks() = default;
+
+void UploadBanks::update()
+{
+    primary = deviceList->getUploadSelectedHandle();
+    message.clear();
+    if (!primary) {
+        for (const auto& row : bankRows)
+            row->hide();
+        if (formatShown) {
+            formatButton->hide();
+            formatShown = false;
+        }
+    } else {
+        bool canFormat = primary->isZpoiHandle() || primary->isRq2Handle();
+        const auto prop = primary->getSlaveDevice();
+        if (prop)
+            canFormat = prop->firmwareDate() >= 20180814 && prop->isInGroup();
+
+        // A running activity first; once it stopped, its leftover text must not hide the
+        // operation's result (a failed upload says so only in the message).
+        std::string leftover;
+        if (const auto zpoi = primary->getZpoiDevice(); zpoi && zpoi->isGeneration5()) {
+            if (zpoi->getOperationStatus().first)
+                message = zpoi->getActivityText();
+            else
+                leftover = zpoi->getActivityText();
+        }
+        if (message.empty())
+            message = primary->takeLastMessage();
+        if (message.empty())
+            message = leftover;
+        if (message != lastMessage) {
+            dirty = true;
+            lastMessage = message;
+        }
+        messagePosition = vec2(30.0f, 225.0f);
+        memoryCaptionPosition = vec2(30.0f, -99.0f);
+
+        const bool rowsShown = !primary->isSlaveHandle() || (prop && prop->banksLoaded);
+        for (const auto& row : bankRows)
+            if (row->hidden == rowsShown) {
+                row->setHidden(!rowsShown);
+                dirty = true;
+            }
+        if (canFormat != formatShown) {
+            formatShown = canFormat;
+            formatButton->setHidden(!canFormat);
+            dirty = true;
+        }
+    }
+    for (const auto& c : components)
+        c->update();
+}
+
+void UploadBanks::keyDown(fw::KeyEvent& event)
+{
+    if (!event.isHandled()) {
+        const char c = event.getChar();
+        if (c >= '1' && c <= '4') {
+            const int bank = c - '1';
+            uploadManager->uploadTrackToBank(static_cast<uint32_t>(bank));
+            currentBank = bank;
+        }
+    }
+    if (active)
+        for (const auto& c : components)
+            c->keyDown(event);
+}
+
+std::string UploadBanks::getShownMessage()
+{
+    if (!message.empty())
+        return message;
+    if (primary)
+        if (const auto prop = primary->getSlaveDevice(); prop && prop->kindLetter() == "F")
+            return "Note: for faster uploads, use USB connection.";
+    return {};
+}
+
+void UploadBanks::draw()
+{
+    Content::draw();
+    if (!active)
+        return;
+    const vec2 corner = viewRect.getUpperLeft();
+    Draw::text("Select bank:", corner + vec2(30.0f, 40.0f), white, 0, kFontSize);
+    const std::string shown = getShownMessage();
+    if (!shown.empty())
+        Draw::text(shown, corner + messagePosition, message.empty() ? amber : white, 0, kFontSize);
+    if (primary)
+        Draw::text("Memory usage:", vec2(viewRect.x1 + memoryCaptionPosition.x, viewRect.y2 + memoryCaptionPosition.y),
+                   white, 0, kFontSize);
+}
+
+void UploadBanks::formatMemory()
+{
+    const auto handle = deviceList->getUploadSelectedHandle();
+    if (!handle)
+        return;
+    std::weak_ptr<DeviceList> devices = deviceList;
+    auto confirmed = [devices] {
+        // The device primary at the moment of the answer is the one formatted.
+        if (auto list = devices.lock())
+            if (auto now = list->getUploadSelectedHandle())
+                now->formatMemory();
+    };
+    const auto zpoi = handle->getZpoiDevice();
+    if (zpoi && (zpoi->isGeneration3() || zpoi->isGeneration4()))
+        ConfirmDialog::confirmFormatDevice(confirmed);
+    else
+        ConfirmDialog::confirmEraseAndFormat(confirmed);
+}
+
+} // namespace ks

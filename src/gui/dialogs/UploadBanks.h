@@ -1,0 +1,98 @@
+#pragma once
+// The upload dialog's right page: the four memory banks of the primary device with the names
+// of the shows they hold, the device's message, its status line and "Format Memory". Choosing a
+// bank (its row or the keys 1 to 4) uploads the chosen track to every selected device and
+// makes it the current bank; a bank row's "Erase" empties that bank on every selected device.
+// Main thread only; the device values it shows are read once per frame.
+#include "comm/DeviceHandle.h"
+#include "ui/Button.h"
+#include "ui/Content.h"
+#include "ui/UiComponent.h"
+
+#include "fw/Color.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ks {
+
+class DeviceIndicator;
+class DeviceList;
+class UploadManager;
+
+class UploadSelectBank : public UiComponent {
+public:
+    UploadSelectBank(Rectf& parentRect, Rectf& clipRect, const vec2& offset, int bank, const Color& color,
+                     std::shared_ptr<UploadManager> uploadManager, std::shared_ptr<DeviceList> deviceList);
+    ~UploadSelectBank() override;
+
+    void update() override;
+    void draw() override;
+    void resize() override;
+    void mouseMove(fw::MouseEvent& event) override;
+    void mouseDown(fw::MouseEvent& event) override;
+    void mouseUp(fw::MouseEvent& event) override;
+    bool newRender() override;
+
+    // The primary device's name for the bank; empty without one.
+    std::string getBankName();
+    bool isEmpty();
+    // The colour the square is filled with now.
+    Color squareColor();
+    const std::string& shownText() const;
+
+    int bank = 0;
+    Color color;
+    std::shared_ptr<UploadManager> uploadManager;
+    std::shared_ptr<DeviceList> deviceList;
+    Color normalColor{0.22f, 0.22f, 0.22f};
+    Color hoverColor{0.44f, 0.44f, 0.44f};
+    Color pressedColor{0.66f, 0.66f, 0.66f};
+    vec2 size{0.0f, 27.0f};
+    Rectf labelRect;
+    Rectf squareRect;
+    vec2 textPosition{0.0f, 0.0f};
+    float labelWidth = 0.0f;
+    std::string fullName;
+    std::string shownName;
+    bool hasName = false;
+    bool hovered = false;
+    bool pressed = false;
+    std::shared_ptr<Button> eraseButton;
+};
+
+class UploadBanks : public Content {
+public:
+    UploadBanks(Rectf& contentRect, Rectf& viewRect, std::shared_ptr<UploadManager> uploadManager,
+                std::shared_ptr<DeviceList> deviceList, std::function<void()> closeDialog,
+                std::function<void()> reopenDialog);
+    ~UploadBanks() override;
+
+    void update() override;
+    // 1 to 4 upload to banks 0 to 3, shown rows or not.
+    void keyDown(fw::KeyEvent& event) override;
+    void draw() override;
+    // Asks first; the device primary when the user confirms is formatted.
+    void formatMemory();
+
+    // The text under the rows: the device's message, or the USB hint for a radio prop.
+    std::string getShownMessage();
+
+    std::shared_ptr<UploadManager> uploadManager;
+    std::shared_ptr<DeviceList> deviceList;
+    std::function<void()> closeDialog;
+    std::function<void()> reopenDialog;
+    std::vector<std::shared_ptr<UploadSelectBank>> bankRows;
+    std::shared_ptr<Button> formatButton;
+    std::shared_ptr<DeviceIndicator> deviceIndicator;
+    DeviceHandleRef primary;
+    std::string message;
+    std::string lastMessage;
+    bool formatShown = false;
+    vec2 messagePosition{30.0f, 225.0f};
+    vec2 memoryCaptionPosition{30.0f, -99.0f};
+};
+
+} // namespace ks

@@ -1,0 +1,317 @@
+#include "gui/dialogs/UploadDevices.h"
+
+#include "comm/DeviceList.h"
+#include "draw/Draw.h"
+#include "draw/UiTextures.h"
+#include "ui/TextArray.h"
+
+#include <algorithm>
+
+namespace ks {
+
+namespace {
+
+constexpr float kRowPitch = 29.0f;
+constexpr float kRowGap = 10.0f;
+
+} // namespace
+
+UploadSelectDevice::UploadSelectDevice(Rectf& parentRect_, Rectf& clipRect_, const vec2& offset_,
+                                       DeviceHandleRef handle_)
+    : UploadSelectHandle(parentRect_, clipRect_, offset_), handle(std::move(handle_))
+{
+    cachedStatus = handle->getStatus();
+    cachedName = handle->getName();
+    setup({handle->getTypeText(), cachedName, "Set device name", 32});
+    refreshNameText();
+}
+
+UploadSelectDevice::~UploadSelectDevice() = default;
+
+void UploadSelectDevice::update()
+{
+    const bool changed = handle->takeChangedFlag();
+    const std::string name = handle->getName();
+    const int status = handle->getStatus();
+    const int progress = handle->getProgress();
+    if (!changed && name == cachedName && status == cachedStatus && progress == cachedProgress) {
+        nameField->update();
+        return;
+    }
+    if (name != cachedName) {
+        cachedName = name;
+        refreshNameText();
+    }
+    cachedStatus = status;
+    cachedProgress = progress;
+    dirty = true;
+    nameField->update();
+}
+
+void UploadSelectDevice::mouseDoubleClick(fw::MouseEvent& event)
+{
+    const bool nameable = (handle->isSlaveHandle() && handle->isInRange()) || handle->isRq2Handle() ||
+                          handle->isZpoiHandle();
+    if (nameable)
+        UploadSelectHandle::mouseDoubleClick(event);
+}
+
+bool UploadSelectDevice::isPrimary()
+{
+    return handle->getUploadSelected();
+}
+
+bool UploadSelectDevice::isSelected()
+{
+    return handle->isSelected();
+}
+
+int UploadSelectDevice::getUploadBank()
+{
+    return handle->getActiveBank();
+}
+
+int UploadSelectDevice::getProgress()
+{
+    return handle->getProgress();
+}
+
+void UploadSelectDevice::onClick()
+{
+    dirty = true;
+}
+
+void UploadSelectDevice::commitName()
+{
+    std::string text = nameField->getText();
+    // A pasted line end or tab must not reach the device's name command.
+    std::erase_if(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    if (text != handle->getName()) {
+        handle->rename(text);
+        cachedName = text;
+    }
+    refreshNameText();
+}
+
+std::string UploadSelectDevice::getName()
+{
+    return handle->getName();
+}
+
+std::string UploadSelectDevice::getBoxText()
+{
+    return handle->getTypeText();
+}
+
+bool UploadSelectDevice::isInProgress()
+{
+    return cachedStatus <= 100;
+}
+
+gl::TextureRef UploadSelectDevice::getBoxPicture() const
+{
+    if (cachedStatus == DeviceStatus::waiting)
+        return UiTextures::handleWaiting;
+    if (cachedStatus == DeviceStatus::messageWaiting)
+        return UiTextures::handleWarning;
+    return nullptr;
+}
+
+void UploadSelectDevice::drawBox(const ColorA& textColor)
+{
+    boxText = getBoxText();
+    if (cachedStatus <= 100)
+        boxText = std::to_string(cachedStatus) + "%";
+    if (const auto picture = getBoxPicture()) {
+        Draw::textureTinted(picture, boxRect, textColor);
+        return;
+    }
+    UploadSelectHandle::drawBox(textColor);
+}
+
+void UploadSelectDevice::getColors(Color& background, Color& box, Color& text)
+{
+    UploadSelectHandle::getColors(background, box, text);
+    if (cachedStatus == DeviceStatus::notAvailable)
+        text = isSelected() ? Color(0.442f, 0.442f, 0.458f) : Color(0.159f, 0.159f, 0.159f);
+    else if (cachedStatus == DeviceStatus::waiting)
+        box = background;
+}
+
+UploadDevices::UploadDevices(Rectf& contentRect_, Rectf& viewRect_, std::shared_ptr<DeviceList> deviceList_,
+                             std::shared_ptr<TrackList> trackList_)
+    : Content(contentRect_, viewRect_), deviceList(std::move(deviceList_)), trackList(std::move(trackList_))
+{
+    background = ColorA(0.159f, 0.159f, 0.159f, 1.0f);
+    refresh();
+}
+
+UploadDevices::~UploadDevices() = default;
+
+void UploadDevices::refresh()
+{
+    components.clear();
+    anchorIndex = -1;
+    const auto handles = deviceList->getDeviceHandles();
+    for (size_t i = 0; i < handles.size(); ++i)
+        components.push_back(std::make_shared<UploadSelectDevice>(
+            contentRect, viewRect, vec2(30.0f, kRowPitch * static_cast<float>(i)), handles[i]));
+    restoreSelection();
+    rowCount = static_cast<int>(handles.size());
+    resize();
+}
+
+void UploadDevices::restoreSelection()
+{
+    const auto handles = deviceList->getDeviceHandles();
+    const auto found = std::find_if(handles.begin(), handles.end(), [](const auto& h) { return h->isNewDevice(); });
+    if (found == handles.end())
+        return;
+    for (const auto& h : handles)
+        h->clearNewDevice();
+    deselectAll();
+    (*found)->select();
+    clearPrimary();
+    (*found)->setUploadSelected(true);
+    anchorIndex = static_cast<int>(found - handles.begin());
+}
+
+void UploadDevices::selectFirstIfNone()
+{
+    const auto handles = deviceList->getDeviceHandles();
+    if (handles.empty() || std::any_of(handles.begin(), handles.end(), [](const auto& h) { return h->isSelected(); }))
+        return;
+    handles.front()->select();
+    handles.front()->setUploadSelected(true);
+}
+
+void UploadDevices::update()
+{
+    if (static_cast<size_t>(rowCount) != deviceList->getUploadDeviceCount())
+        refresh();
+    for (const auto& c : components)
+        c->update();
+}
+
+void UploadDevices::resize()
+{
+    // An empty page is 0 high: no rows, no scroll range.
+    size = vec2(viewRect.getWidth(), std::max(0.0f, kRowPitch * static_cast<float>(rowCount) - kRowGap));
+    Content::resize();
+    dirty = true;
+}
+
+std::vector<std::shared_ptr<UploadSelectDevice>> UploadDevices::getDeviceRows()
+{
+    std::vector<std::shared_ptr<UploadSelectDevice>> rows;
+    for (const auto& c : components)
+        if (auto row = std::dynamic_pointer_cast<UploadSelectDevice>(c))
+            rows.push_back(row);
+    return rows;
+}
+
+void UploadDevices::deselectAll()
+{
+    for (const auto& row : getDeviceRows()) {
+        row->handle->deselect();
+        row->dirty = true;
+    }
+}
+
+void UploadDevices::clearPrimary()
+{
+    for (const auto& row : getDeviceRows()) {
+        row->handle->setUploadSelected(false);
+        row->dirty = true;
+    }
+}
+
+void UploadDevices::selectRange(int a, int b)
+{
+    const auto rows = getDeviceRows();
+    if (rows.empty())
+        return;
+    const int last = std::min(std::max(a, b), static_cast<int>(rows.size()) - 1);
+    for (int i = std::max(0, std::min(a, b)); i <= last; ++i) {
+        rows[static_cast<size_t>(i)]->handle->selectAndPing();
+        rows[static_cast<size_t>(i)]->dirty = true;
+    }
+}
+
+void UploadDevices::promoteFirstSelected()
+{
+    for (const auto& row : getDeviceRows())
+        if (row->isSelected()) {
+            row->handle->setUploadSelected(true);
+            row->dirty = true;
+            return;
+        }
+}
+
+void UploadDevices::mouseDown(fw::MouseEvent& event)
+{
+    if (!active)
+        return;
+    for (const auto& c : components)
+        c->mouseDown(event);
+    if (event.isHandled())
+        return;
+    const vec2 p(event.getPos());
+    const auto rows = getDeviceRows();
+    for (size_t n = 0; n < rows.size(); ++n) {
+        const auto& row = rows[n];
+        if (!row->isVisible() || !UiComponent::contains(row->rect, p))
+            continue;
+        const int i = static_cast<int>(n);
+        if (event.isShiftDown()) {
+            deselectAll();
+            if (anchorIndex == -1)
+                anchorIndex = i;
+            selectRange(i, anchorIndex);
+            clearPrimary();
+            row->handle->setUploadSelected(true);
+            row->dirty = true;
+        } else if (event.isMetaDown()) {
+            const bool wasPrimary = row->isPrimary();
+            if (row->isSelected())
+                row->handle->deselect();
+            else
+                row->handle->selectAndPing();
+            row->dirty = true;
+            if (row->isSelected()) {
+                clearPrimary();
+                row->handle->setUploadSelected(true);
+            } else if (wasPrimary) {
+                row->handle->setUploadSelected(false);
+                promoteFirstSelected();
+            }
+            anchorIndex = i;
+        } else {
+            deselectAll();
+            clearPrimary();
+            row->handle->selectAndPing();
+            row->handle->setUploadSelected(true);
+            row->dirty = true;
+            anchorIndex = i;
+        }
+    }
+}
+
+void UploadDevices::mouseUp(fw::MouseEvent& event)
+{
+    if (!active)
+        return;
+    for (const auto& c : components)
+        c->mouseUp(event);
+}
+
+void UploadDevices::draw()
+{
+    if (!active)
+        return;
+    Draw::rect(viewRect, background);
+    for (const auto& c : components)
+        c->draw();
+}
+
+} // namespace ks

@@ -1,0 +1,185 @@
+// The upload dialog's device page over simulated pixel props: which devices are selected and
+// primary after clicks with and without Shift and Cmd, what a row shows for each device state,
+// devices connected while the dialog is open, and renaming a device in its row.
+#include "UploadFixture.h"
+
+#include "comm/zpoi/ZpoiDevice.h"
+#include "sim/ZpoiSim.h"
+#include "ui/TextArray.h"
+
+#include <gtest/gtest.h>
+
+namespace ks {
+namespace {
+
+using sim::ZpoiSim;
+
+class UploadDevicesTest : public test::UploadFixture {
+protected:
+    // Props plugged in and found, named "Prop 0", "Prop 1"...
+    void plugIn(std::vector<std::unique_ptr<ZpoiSim>>& sims, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) {
+            sims.push_back(std::make_unique<ZpoiSim>());
+            sims.back()->setDeviceName("Prop " + std::to_string(i));
+            sims.back()->plugIn();
+        }
+    }
+};
+
+TEST_F(UploadDevicesTest, clicksChooseTheSelectedDevicesAndThePrimaryOne)
+{
+    std::vector<std::unique_ptr<ZpoiSim>> sims;
+    plugIn(sims, 3);
+    discover(3);
+    open();
+    // Every device is new at the first opening: the first alone is chosen.
+    EXPECT_EQ(selection(), "sp .. .. ");
+
+    auto rows = deviceRows();
+    sims[2]->clearCommands();
+    click(centreOf(rows[2]->rect));
+    EXPECT_EQ(selection(), ".. .. sp ");
+    // The clicked pixel prop blinks to show which one it is.
+    EXPECT_TRUE(test::waitFor([&] { return sims[2]->countCommands("l0x0f0f0f") == 1; }));
+
+    // A click in the gap between two rows changes nothing.
+    click(vec2(rows[0]->rect.x1 + 50.0f, rows[0]->rect.y2 + 5.0f));
+    EXPECT_EQ(selection(), ".. .. sp ");
+
+    click(centreOf(rows[0]->rect), fw::mods::Shift);
+    EXPECT_EQ(selection(), "sp s. s. ");
+
+    // Reopened, the rows are rebuilt without an anchor: Shift takes the clicked row alone.
+    dialog->close();
+    dialog->reopen();
+    frame();
+    rows = deviceRows();
+    click(centreOf(rows[1]->rect), fw::mods::Shift);
+    EXPECT_EQ(selection(), ".. sp .. ");
+    click(centreOf(rows[2]->rect), fw::mods::Shift);
+    EXPECT_EQ(selection(), ".. s. sp ");
+
+    // Cmd (Ctrl on Linux) on the primary row lets it go and promotes the first selected one.
+    click(centreOf(rows[2]->rect), fw::mods::Cmd);
+    EXPECT_EQ(selection(), ".. sp .. ");
+    click(centreOf(rows[0]->rect), fw::mods::Cmd);
+    EXPECT_EQ(selection(), "sp s. .. ");
+    click(centreOf(rows[0]->rect), fw::mods::Cmd);
+    EXPECT_EQ(selection(), ".. sp .. ");
+    click(centreOf(rows[1]->rect), fw::mods::Cmd);
+    EXPECT_EQ(selection(), ".. .. .. ");
+    EXPECT_EQ(devices->getUploadSelectedHandle(), nullptr);
+}
+
+TEST_F(UploadDevicesTest, aRowShowsTheDeviceStateInItsBoxAndABarInTheBankColour)
+{
+    std::vector<std::unique_ptr<ZpoiSim>> sims;
+    plugIn(sims, 1);
+    discover(1);
+    open();
+    auto row = deviceRows().front();
+    auto zpoi = row->handle->getZpoiDevice();
+    ASSERT_TRUE(zpoi);
+    frame();
+    EXPECT_EQ(row->cachedStatus, DeviceStatus::ready);
+    EXPECT_EQ(row->getBoxLabelText(), "160");
+    EXPECT_EQ(row->getBoxPicture(), nullptr);
+
+    zpoi->uploadBank = 2;
+    zpoi->uploadProgress = 50;
+    frame();
+    EXPECT_EQ(row->getBoxLabelText(), "50%");
+    EXPECT_TRUE(row->isInProgress());
+    EXPECT_EQ(row->progressBarRect(), Rectf(row->rect.x1, row->rect.y1, row->rect.x1 + 99.0f, row->rect.y2));
+    EXPECT_EQ(bankColorOf(row->getUploadBank()), Color(0.1f, 0.9f, 0.11f));
+    // The bar is clipped in window pixels: from the row's left edge within the page, at the
+    // content scale, over the whole window height.
+    EXPECT_EQ(row->progressClip(1.0f, 800.0f), (std::array<int, 4>{30, 0, 99, 800}));
+    EXPECT_EQ(row->progressClip(2.0f, 800.0f), (std::array<int, 4>{60, 0, 198, 1600}));
+
+    // The erase before a write shows grey.
+    zpoi->eraseProgress = 30;
+    frame();
+    EXPECT_EQ(row->getBoxLabelText(), "30%");
+    EXPECT_EQ(bankColorOf(row->getUploadBank()), Color(0.442f, 0.442f, 0.458f));
+    zpoi->eraseProgress = 0;
+    zpoi->uploadProgress = -1;
+
+    Color background, box, text;
+    zpoi->isWaiting = true;
+    frame();
+    EXPECT_EQ(row->cachedStatus, DeviceStatus::waiting);
+    EXPECT_EQ(row->getBoxPicture(), UiTextures::handleWaiting);
+    row->getColors(background, box, text);
+    EXPECT_EQ(box, background);
+
+    zpoi->failUpload(0, "test");
+    frame();
+    EXPECT_EQ(row->cachedStatus, DeviceStatus::messageWaiting);
+    EXPECT_EQ(row->getBoxPicture(), UiTextures::handleWarning);
+
+    zpoi->isFormatting = true;
+    frame();
+    EXPECT_EQ(row->cachedStatus, DeviceStatus::notAvailable);
+    EXPECT_EQ(row->getBoxPicture(), nullptr);
+    row->getColors(background, box, text);
+    EXPECT_EQ(text, Color(0.442f, 0.442f, 0.458f)); // selected row
+    row->handle->deselect();
+    row->handle->setUploadSelected(false);
+    row->getColors(background, box, text);
+    EXPECT_EQ(text, Color(0.159f, 0.159f, 0.159f));
+    zpoi->isFormatting = false;
+}
+
+TEST_F(UploadDevicesTest, aDeviceConnectedWhileOpenBecomesTheOnlySelectedAndPrimaryOne)
+{
+    std::vector<std::unique_ptr<ZpoiSim>> sims;
+    plugIn(sims, 1);
+    discover(1);
+    open();
+    EXPECT_EQ(selection(), "sp ");
+
+    ZpoiSim late;
+    late.setDeviceName("Late");
+    late.plugIn();
+    ASSERT_TRUE(test::waitFor([&] {
+        devices->checkDevices();
+        frame();
+        return deviceRows().size() == 2 && deviceRows()[1]->handle->getModelType() > 0;
+    }));
+    EXPECT_EQ(selection(), ".. sp ");
+    EXPECT_EQ(dialog->devicesPage->size.y, 48.0f);
+}
+
+TEST_F(UploadDevicesTest, aRenameSendsTheNameWithoutControlCharactersAndOnlyWhenChanged)
+{
+    std::vector<std::unique_ptr<ZpoiSim>> sims;
+    plugIn(sims, 1);
+    discover(1);
+    open();
+    auto row = deviceRows().front();
+    EXPECT_EQ(row->getNameField().getText(), "Prop 0");
+
+    doubleClick(centreOf(row->getNameField().boxRect()));
+    ASSERT_TRUE(row->isEditing());
+    sims[0]->clearCommands();
+    row->getNameField().setText("Be\tt\rta\x01");
+    key(fw::key::Return);
+    EXPECT_FALSE(row->isEditing());
+    EXPECT_TRUE(test::waitFor([&] { return sims[0]->deviceName() == "Betta"; }));
+    EXPECT_EQ(sims[0]->countCommands("jBetta"), 1);
+    EXPECT_TRUE(test::waitFor([&] {
+        frame();
+        return row->getNameField().getText() == "Betta";
+    }));
+
+    sims[0]->clearCommands();
+    doubleClick(centreOf(row->getNameField().boxRect()));
+    ASSERT_TRUE(row->isEditing());
+    key(fw::key::Return);
+    EXPECT_EQ(sims[0]->countCommands("j"), 0);
+}
+
+} // namespace
+} // namespace ks
