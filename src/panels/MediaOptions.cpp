@@ -220,6 +220,12 @@ void MediaOptions::update()
         offsetBefore = player->offset;
 }
 
+void MediaOptions::deactivate()
+{
+    Content::deactivate();
+    player->optionsActive = false;
+}
+
 AudioOptions::AudioOptions(Rectf& parent, Rectf& clip, std::shared_ptr<MediaPlayback> hub)
     : MediaOptions(parent, clip, hub)
 {

@@ -24,6 +24,8 @@ public:
     ~MediaOptions() override;
 
     void update() override;
+    // The player stops showing its panel at once, not at the next update that reaches it.
+    void deactivate() override;
     // Drops every control and builds them again, for the current output list.
     void setComponents();
 

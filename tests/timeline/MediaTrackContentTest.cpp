@@ -37,7 +37,7 @@ protected:
         isPlaying = false;
         snapToCursor = true;
         MediaPlayback::Options options;
-        options.openFile = [this](const std::filesystem::path&, const std::vector<std::string>&) {
+        options.openFile = [](const std::filesystem::path&, const std::vector<std::string>&) {
             return std::filesystem::path();
         };
         hub = std::make_shared<MediaPlayback>(options);
@@ -99,7 +99,7 @@ protected:
         window->mouseUp(e);
     }
 
-    struct Dialog {
+    struct Asked {
         std::filesystem::path start;
         std::vector<std::string> extensions;
     };
@@ -111,7 +111,7 @@ protected:
     std::unique_ptr<TimelineWindow> window;
     std::shared_ptr<AudioTrackContent> audio;
     std::shared_ptr<VideoTrackContent> video;
-    std::vector<Dialog> dialogs;
+    std::vector<Asked> dialogs;
     std::filesystem::path chosen;
     std::vector<int> kinds;
     std::vector<int> jumps;
