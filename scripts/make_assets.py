@@ -8,7 +8,7 @@ import sys
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from assetlib import controls, cursors, instructions, panels, previewtools, statusbar, timelinetools  # noqa: E402
+from assetlib import controls, cursors, instructions, mediatracks, panels, previewtools, statusbar, timelinetools  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ASSETS = os.path.join(ROOT, "assets")
@@ -301,6 +301,7 @@ def main():
     controls.make(ui_dir)
     panels.make(ui_dir)
     statusbar.make(ui_dir)
+    mediatracks.make(ui_dir)
     timelinetools.make(ui_dir)
     previewtools.make(ui_dir)
     instructions.make(ui_dir, os.path.join(ASSETS, "images", "instructions"))

@@ -128,4 +128,12 @@ inline constexpr fw::Color colGrey345{0.345f, 0.345f, 0.345f};
 inline constexpr fw::Color colEffectDefault{0.0f, 0.67f, 1.0f};
 inline constexpr fw::Color colEffectSecond{1.0f, 0.0f, 0.57f};
 
+// Media track rows: background, waveform and highlight of the music and the video row.
+inline constexpr fw::Color colAudioTrackBackground{0.066f, 0.152f, 0.136f};
+inline constexpr fw::Color colAudioWaveform{0.1f, 0.662f, 0.557f};
+inline constexpr fw::Color colAudioHighlight{0.13f, 0.84f, 0.7f};
+inline constexpr fw::Color colVideoTrackBackground{0.0f, 0.09f, 0.15f};
+inline constexpr fw::Color colVideoWaveform{0.0f, 0.473f, 0.793f};
+inline constexpr fw::Color colVideoHighlight{0.0f, 0.616f, 0.971f};
+
 } // namespace ks

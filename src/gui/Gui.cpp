@@ -9,6 +9,7 @@
 #include "gui/DeviceIndicator.h"
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/HelpDialog.h"
+#include "gui/dialogs/MusicDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
 #include "gui/dialogs/UploadDialog.h"
 #include "panels/OptionsWindow.h"
@@ -118,9 +119,11 @@ void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList
     for (auto& window : windows)
         window->resize();
 
+    musicDialog = std::make_shared<MusicDialog>(deviceList, MusicDialog::makeFormat());
     updateCheckerDialog = std::make_shared<UpdateCheckerDialog>(updateChecker, UpdateCheckerDialog::makeFormat());
     helpDialog = std::make_shared<HelpDialog>(HelpDialog::makeFormat());
     aboutDialog = std::make_shared<AboutDialog>(AboutDialog::makeFormat());
+    Dialog::registerOpen(musicDialog);
     Dialog::registerOpen(updateCheckerDialog);
     Dialog::registerOpen(helpDialog);
     Dialog::registerOpen(aboutDialog);
@@ -170,6 +173,8 @@ void Gui::takeActions()
 {
     namespace a = action;
     // Fixed order; the dialogs not built yet leave their ids to nobody, as before.
+    if (takeAction(a::OpenMusic) && musicDialog)
+        musicDialog->reopen();
     if (takeAction(a::OpenUpdateAvailable) && updateCheckerDialog)
         updateCheckerDialog->reopen();
     if (takeAction(a::OpenHelp) && helpDialog)

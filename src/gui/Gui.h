@@ -28,6 +28,7 @@ class DeviceList;
 class HelpDialog;
 class History;
 class MediaPlayback;
+class MusicDialog;
 class OptionsWindow;
 class Preview;
 class TimelineTools;
@@ -145,6 +146,7 @@ public:
     // Empty without a show.
     std::shared_ptr<TimelineWindow> timelineWindow;
     std::shared_ptr<TimelineTools> timelineTools;
+    std::shared_ptr<MusicDialog> musicDialog;
     std::shared_ptr<UpdateCheckerDialog> updateCheckerDialog;
     std::shared_ptr<HelpDialog> helpDialog;
     std::shared_ptr<AboutDialog> aboutDialog;

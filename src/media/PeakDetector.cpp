@@ -2,6 +2,7 @@
 
 #include "core/ViewState.h"
 #include "draw/Draw.h"
+#include "draw/ViewStack.h"
 
 #include "fw/GlState.h"
 
@@ -101,12 +102,58 @@ void PeakDetector::draw(const fw::Color& color, int offset)
             const WaveformSegment& segment = segments_[i];
             if (!isVisible(segment, building && i + 1 == segments_.size(), offset))
                 continue;
+            if (drawColumns(segment, lineColor, offset))
+                continue;
             for (std::size_t p = 1; p < segment.line.size(); ++p)
                 Draw::line(segment.line[p - 1], segment.line[p], lineColor, false, 1.0f);
         }
     }
     // Drawn while the blend above holds.
     Draw::flush();
+}
+
+bool PeakDetector::drawColumns(const WaveformSegment& segment, const fw::ColorA& color, int offset)
+{
+    const std::vector<fw::vec2>& line = segment.line;
+    if (line.size() < 2 || timelineZoom <= 0.0f)
+        return false;
+    // Zoomed in far enough for a pixel or more between points, the lines show every peak.
+    const float spacing = (line.back().x - line.front().x) / static_cast<float>(line.size() - 1);
+    if (spacing * timelineZoom >= 1.0f)
+        return false;
+    // Zoomed out, a line per point is thinner than a pixel and far too many: each pixel column
+    // shows the span its points cover. The matrix scales x by the zoom, so a column is 1 / zoom ms.
+    const float column = 1.0f / timelineZoom;
+    const float first = static_cast<float>(visibleStartTime - offset) - column;
+    const float last = static_cast<float>(visibleEndTime - offset) + column;
+    auto it = std::lower_bound(line.begin(), line.end(), first,
+                               [](const fw::vec2& p, float x) { return p.x < x; });
+    if (it != line.begin())
+        --it;
+    const float minHeight = 1.0f / std::max(ViewStack::getContentScale(), 1.0f);
+    auto flush = [&](float index, float low, float high) {
+        if (high - low < minHeight)
+            high = low + minHeight;
+        Draw::rect(fw::Rectf(index * column, low, (index + 1.0f) * column, high), color);
+    };
+    float index = std::floor(it->x / column);
+    float low = it->y;
+    float high = it->y;
+    float previous = it->y;
+    for (; it != line.end() && it->x <= last; ++it) {
+        const float at = std::floor(it->x / column);
+        if (at != index) {
+            flush(index, low, high);
+            index = at;
+            // Each column starts from the last point before it, so steep edges leave no gaps.
+            low = high = previous;
+        }
+        low = std::min(low, it->y);
+        high = std::max(high, it->y);
+        previous = it->y;
+    }
+    flush(index, low, high);
+    return true;
 }
 
 void PeakDetector::tDetect(fw::audio::BufferRef buffer, std::uint64_t sampleRate)

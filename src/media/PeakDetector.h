@@ -59,6 +59,9 @@ public:
 
 private:
     void tDetect(fw::audio::BufferRef buffer, std::uint64_t sampleRate);
+    // With points closer than a pixel, one span per pixel column instead of the lines; false
+    // (nothing drawn) when zoomed in that far. `mutex_` held.
+    bool drawColumns(const WaveformSegment& segment, const fw::ColorA& color, int offset);
 
     float height_ = 25.0f;
     float msPerSample_ = 0.0f;

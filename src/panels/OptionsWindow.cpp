@@ -2,6 +2,7 @@
 
 #include "panels/CrossfadeOptions.h"
 #include "panels/ImgOptions.h"
+#include "panels/MediaOptions.h"
 #include "panels/RqDotsOptions.h"
 #include "panels/RqFlashOptions.h"
 #include "panels/RqGradientOptions.h"
@@ -34,7 +35,7 @@ EmptyOptions::EmptyOptions(Rectf& contentRect_, Rectf& windowRect)
 EmptyOptions::~EmptyOptions() = default;
 
 OptionsWindow::OptionsWindow(Rectf& rect, std::shared_ptr<TrackList> trackList, std::shared_ptr<Preview> preview,
-                             std::shared_ptr<MediaPlayback>)
+                             std::shared_ptr<MediaPlayback> mediaPlayback)
     : ScrollableWindow(rect), mTrackList(std::move(trackList))
 {
     setVerticalScrollOnly();
@@ -54,6 +55,10 @@ OptionsWindow::OptionsWindow(Rectf& rect, std::shared_ptr<TrackList> trackList, 
     addOptions(8, std::make_shared<CrossfadeOptions>(contentRect, viewRect, list, preview));
     addOptions(kindTrack, std::make_shared<TrackOptions>(contentRect, viewRect, list, preview));
     addOptions(kindCustomTrack, std::make_shared<TrackCustomOptions>(contentRect, viewRect, list, preview));
+    if (mediaPlayback) {
+        addOptions(kindAudioTrack, std::make_shared<AudioOptions>(contentRect, viewRect, mediaPlayback));
+        addOptions(kindVideoTrack, std::make_shared<VideoOptions>(contentRect, viewRect, mediaPlayback));
+    }
     addOptions(0, std::make_shared<EmptyOptions>(contentRect, viewRect));
     getOptions(1);
 }

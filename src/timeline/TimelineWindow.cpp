@@ -6,6 +6,7 @@
 #include "media/MediaPlayback.h"
 #include "model/TrackList.h"
 #include "timeline/Composition.h"
+#include "timeline/MediaTrackContent.h"
 #include "timeline/TimeRuler.h"
 #include "timeline/history/History.h"
 #include "ui/UiComponent.h"
@@ -45,6 +46,10 @@ TimelineWindow::TimelineWindow(Rectf& parentRect_, std::shared_ptr<TrackList> tr
     composition = std::make_shared<Composition>(&contentRect, &compositionRect, trackList, timeRuler);
     contents.push(composition);
     contents.push(timeRuler);
+    if (mediaPlayback) {
+        contents.push(std::make_shared<AudioTrackContent>(contentRect, audioRect, mediaPlayback));
+        contents.push(std::make_shared<VideoTrackContent>(contentRect, videoRect, mediaPlayback));
+    }
     contents.activateAll();
     activeContent.reset();
 
@@ -80,13 +85,12 @@ void TimelineWindow::setupScrollbars()
 
 float TimelineWindow::audioFactor() const
 {
-    // The music track's area has no content yet: it keeps no height.
-    return 0.0f;
+    return mediaPlayback ? mediaPlayback->getAudioPlayer().scale : 0.0f;
 }
 
 float TimelineWindow::videoFactor() const
 {
-    return 0.0f;
+    return mediaPlayback ? mediaPlayback->getVideoPlayer().scale : 0.0f;
 }
 
 vec2 TimelineWindow::appliedContentSize() const

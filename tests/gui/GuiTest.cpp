@@ -34,7 +34,7 @@ using test::GuiFixture;
 TEST_F(GuiFixture, ActionsReopenTheDialogsMadeAtSetUp)
 {
     build();
-    ASSERT_EQ(Dialog::openDialogs().size(), 3u);
+    ASSERT_EQ(Dialog::openDialogs().size(), 4u);
     struct Case {
         int id;
         Dialog* dialog;
@@ -58,7 +58,7 @@ TEST_F(GuiFixture, ActionsReopenTheDialogsMadeAtSetUp)
         postAction(c.id);
         frame();
         EXPECT_TRUE(c.dialog->isOpen());
-        EXPECT_EQ(Dialog::openDialogs().size(), 3u);
+        EXPECT_EQ(Dialog::openDialogs().size(), 4u);
         c.dialog->close();
     }
 }

@@ -163,5 +163,28 @@ TEST_F(PeakDetectorDraw, drawsOnlyWhatIsInView)
     EXPECT_GT(Draw::getStats().quads, 0);
 }
 
+TEST_F(PeakDetectorDraw, zoomedOutEachPixelColumnShowsTheSpanOfItsPoints)
+{
+    PeakDetector detector;
+    // Ten seconds swinging fully every 10 ms.
+    detect(detector, bufferOf(480000, [](std::size_t i) { return (i / 240) % 2 ? 1.0f : -1.0f; }), 48000);
+    visibleStartTime = 0;
+    visibleEndTime = 10000;
+    const float zoom = timelineZoom;
+    timelineZoom = 64.0f / 10000.0f;
+    const fw::gl::ScopedModelMatrix matrix;
+    fw::gl::scale(fw::vec3(timelineZoom, 1.0f, 1.0f));
+    Draw::resetStats();
+    detector.draw(Color(1, 0, 0), 0);
+    const int quads = Draw::getStats().quads;
+    const Surface px = render();
+    timelineZoom = zoom;
+    // A span per column instead of a line per point (4,000 of them).
+    EXPECT_LE(quads, 66);
+    for (int x : {1, 20, 40, 62})
+        for (int y : {2, 25, 48})
+            EXPECT_GT(px.getPixel({x, y}).r, 150) << x << "," << y;
+}
+
 } // namespace
 } // namespace ks

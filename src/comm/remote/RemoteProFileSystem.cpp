@@ -67,6 +67,12 @@ RemoteProFile RemoteProFileSystem::getFile(const std::string& name)
     return it == files.end() ? RemoteProFile{} : it->second;
 }
 
+std::map<std::string, RemoteProFile> RemoteProFileSystem::getFiles()
+{
+    std::lock_guard lock(mutex);
+    return files;
+}
+
 std::vector<std::string> RemoteProFileSystem::fileNamesLocked(const std::vector<std::string>& extensions) const
 {
     std::vector<std::string> names;

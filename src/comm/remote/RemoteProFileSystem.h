@@ -29,6 +29,9 @@ public:
     std::string getSelectedFilename();
     void selection(const std::string& name, const bool& selected);
     RemoteProFile getFile(const std::string& name);
+    // A copy of the whole table taken under one lock, for readers that need files and links
+    // to agree.
+    std::map<std::string, RemoteProFile> getFiles();
     std::vector<std::string> getAudioFileNames();
     std::vector<std::string> getFileNames(const std::vector<std::string>& extensions);
     // Banks 1 to 4: the first file linked to each, or "".
