@@ -187,13 +187,14 @@ TEST_F(AppTest, framesRunUpdateThenDrawUntilQuit)
 
 TEST_F(AppTest, clockAndFrameRateAreUnderTheAppsControl)
 {
-    ks::test::FakeClock clock(5.0);
+    // Far from the real clock, so a slow start-up cannot blur which clock answers.
+    ks::test::FakeClock clock(100000.0);
     app.setClock(clock.fn());
-    EXPECT_DOUBLE_EQ(app.getElapsedSeconds(), 5.0);
+    EXPECT_DOUBLE_EQ(app.getElapsedSeconds(), 100000.0);
     clock.advance(2.5);
-    EXPECT_DOUBLE_EQ(app.getElapsedSeconds(), 7.5);
+    EXPECT_DOUBLE_EQ(app.getElapsedSeconds(), 100002.5);
     app.setClock(nullptr);
-    EXPECT_LT(app.getElapsedSeconds(), 5.0);
+    EXPECT_LT(app.getElapsedSeconds(), 1000.0);
 
     EXPECT_FLOAT_EQ(app.getFrameRate(), 60.0f);
     app.setFrameRate(10.0f);

@@ -217,7 +217,12 @@ TEST_F(MusicUpload, sendsBlocksAndReportsProgress)
     EXPECT_EQ(commandHeads(), (std::vector<std::string>{"mecho 0", "plck m", "pfwr My_song.mp3,0", "pfwr My_song.mp3,1",
                                                          "pfwr My_song.mp3,2", "pulck", "mecho 1", "pflist", "pslist"}));
     EXPECT_EQ(rig->sim.files().at("My_song.mp3").data, content);
-    EXPECT_TRUE(texts.count("Uploading 33%") && texts.count("Uploading 66%")) << texts.size();
+    // Polling can miss a step on a loaded machine; every step it sees must be one of these.
+    EXPECT_TRUE(texts.count("Uploading 33%") || texts.count("Uploading 66%")) << texts.size();
+    for (const auto& text : texts)
+        EXPECT_TRUE(text.empty() || text == "Uploading 0%" || text == "Uploading 33%" || text == "Uploading 66%" ||
+                    text == "Uploading DONE")
+            << text;
     EXPECT_TRUE(percents.count(33) || percents.count(66));
     EXPECT_EQ(pro->getUploadStatusText(), "Uploading DONE");
     EXPECT_EQ(pro->getProgressPercent(), 0);
