@@ -175,5 +175,27 @@ TEST_F(MediaPlaybackTest, aMissingVideoOffersToLocateIt)
     EXPECT_EQ(v.getFilePath(), media("video-30000-1001.mp4"));
 }
 
+TEST_F(MediaPlaybackTest, loadVideoActionOpensTheChosenVideoAndACancelNothing)
+{
+    ASSERT_NE(test::GlContext::get(), nullptr);
+    test::GlContext::get()->makeCurrent();
+    MediaPlayback hub;
+    VideoPlayer& v = hub.getVideoPlayer();
+    answerDialogs({});
+    postAction(action::LoadVideo);
+    hub.update();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(v.hasVideo());
+
+    answerDialogs(media("video-10s.mp4"));
+    postAction(action::LoadVideo);
+    hub.update();
+    hub.update();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(v.hasVideo());
+    EXPECT_EQ(v.getFilePath(), media("video-10s.mp4"));
+    EXPECT_FALSE(takeAction(action::LoadVideo)) << "the hub takes the action";
+}
+
 } // namespace
 } // namespace ks
