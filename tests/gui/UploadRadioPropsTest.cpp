@@ -1,10 +1,12 @@
 // The upload dialog with radio props behind a simulated remote: "Format Memory" by the firmware
-// date, and bank rows only once the prop's bank list is read.
+// date and by range, bank rows only once the prop's bank list is read, no rename out of range,
+// and the header's "Active:" box.
 #include "UploadFixture.h"
 
 #include "comm/remote/RqFirmware.h"
 #include "comm/remote/SlaveDevice.h"
 #include "sim/RemoteSim.h"
+#include "ui/TextArray.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +15,8 @@ namespace {
 
 class UploadRadioPropsTest : public test::UploadFixture {
 protected:
-    // A remote with two props, "Near" in range and "Far" out of it; the firmware date the
-    // props go by is then set to `date`.
+    // A remote with two props, "Near" in range and "Far" out of it (listed, but it answers
+    // nothing); the firmware date the props go by is then set to `date`.
     void plugRemote(int date)
     {
         remote.setState({});
@@ -29,6 +31,7 @@ protected:
             prop.bankLines = {"1:abcd1234 400 0 [Old]"};
             prop.totalMemory = 100000;
             prop.freeMemory = 90000;
+            prop.outOfRange = flags.back() == 'x';
             remote.addProp(prop);
         }
         remote.plugIn();
@@ -67,6 +70,14 @@ protected:
         return nullptr;
     }
 
+    std::shared_ptr<UploadSelectDevice> farRow()
+    {
+        for (const auto& row : deviceRows())
+            if (row->handle->getSlaveDevice()->getCmdAddress() == "0x2b")
+                return row;
+        return nullptr;
+    }
+
     sim::RemoteSim remote;
 };
 
@@ -98,6 +109,105 @@ TEST_F(UploadRadioPropsTest, formatMemoryNeedsFirmwareFrom20180814AndRowsNeedThe
     page.update();
     for (const auto& row : page.bankRows)
         EXPECT_TRUE(row->hidden);
+}
+
+// A prop out of range can be neither renamed nor formatted, whatever its firmware date; the
+// one in range next to it can.
+TEST_F(UploadRadioPropsTest, aPropOutOfRangeStartsNoRenameAndOffersNoFormat)
+{
+    plugRemote(20210803);
+    open();
+    auto near = rowNamed("Near");
+    auto far = farRow();
+    ASSERT_TRUE(near && far);
+    EXPECT_TRUE(near->handle->isInRange());
+    EXPECT_FALSE(far->handle->isInRange());
+    auto& page = *dialog->banksPage;
+
+    click(centreOf(far->rect));
+    frame();
+    ASSERT_TRUE(page.primary);
+    ASSERT_EQ(page.primary->getSlaveDevice(), far->handle->getSlaveDevice());
+    far->handle->getSlaveDevice()->rqFirmware->firmwareDate = 20210803;
+    page.update();
+    EXPECT_TRUE(page.formatButton->hidden);
+    doubleClick(centreOf(far->getNameField().boxRect()));
+    EXPECT_FALSE(far->isEditing());
+
+    click(centreOf(near->rect));
+    frame();
+    ASSERT_TRUE(page.primary);
+    ASSERT_EQ(page.primary->getSlaveDevice(), near->handle->getSlaveDevice());
+    near->handle->getSlaveDevice()->rqFirmware->firmwareDate = 20210803;
+    page.update();
+    EXPECT_FALSE(page.formatButton->hidden);
+    doubleClick(centreOf(near->getNameField().boxRect()));
+    EXPECT_TRUE(near->isEditing());
+}
+
+// "Active:" switched on and the dialog reopened: only the prop in range is listed; switched
+// off again, both are.
+TEST_F(UploadRadioPropsTest, theActiveBoxHidesPropsOutOfRangeOnReopen)
+{
+    plugRemote(20210803);
+    open();
+    ASSERT_EQ(deviceRows().size(), 2u);
+    auto& box = *dialog->headerPage->checkBox;
+    for (const bool active : {true, false}) {
+        SCOPED_TRACE(active);
+        click(centreOf(box.rect));
+        ASSERT_EQ(connectedDevicesOnly, active);
+        key(fw::key::Escape);
+        ASSERT_FALSE(dialog->isOpen());
+        devices->checkDevices();
+        dialog->reopen();
+        frame();
+        const auto rows = deviceRows();
+        ASSERT_EQ(rows.size(), active ? 1u : 2u);
+        EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& r) { return r->handle->getName() == "Near"; }));
+    }
+}
+
+// Escape while a radio prop takes a show leaves the transfer running; the reopened dialog
+// shows it busy, then ready, and the prop ends with the show in the chosen bank.
+TEST_F(UploadRadioPropsTest, escapeLeavesARadioUploadRunningAndReopeningShowsIt)
+{
+    plugRemote(20210803);
+    addGroup("Show", {{{0, 1000}, {1000, 3000}}});
+    open();
+    auto near = rowNamed("Near");
+    ASSERT_TRUE(near);
+    click(centreOf(near->rect));
+    key('2', U'2');
+    EXPECT_EQ(currentBank, 1);
+    key(fw::key::Escape);
+    ASSERT_FALSE(dialog->isOpen());
+    manager->update();
+
+    dialog->reopen();
+    frame();
+    near = rowNamed("Near");
+    ASSERT_TRUE(near);
+    const int status = near->handle->getStatus();
+    EXPECT_TRUE(status <= 100 || status == DeviceStatus::waiting) << status;
+    EXPECT_TRUE(near->getBoxPicture() == UiTextures::handleWaiting || near->getBoxLabelText().ends_with("%"))
+        << near->getBoxLabelText();
+
+    ASSERT_TRUE(test::waitFor(
+        [&] {
+            frame();
+            return manager->getRelations().empty() && !devices->isRemoteUploading();
+        },
+        std::chrono::seconds(60)));
+    EXPECT_TRUE(test::waitFor([&] {
+        auto p = remote.prop("0x2a");
+        return p && p->fileName == "Show" && p->fileBank == 2 && !p->file.empty();
+    }));
+    frame();
+    const int after = near->handle->getStatus();
+    EXPECT_TRUE(after > 100 && after != DeviceStatus::waiting && after != DeviceStatus::notAvailable) << after;
+    EXPECT_NE(near->getBoxPicture(), UiTextures::handleWaiting);
+    EXPECT_FALSE(near->getBoxLabelText().ends_with("%"));
 }
 
 } // namespace

@@ -643,7 +643,7 @@ std::optional<RemoteSim::Reply> RemoteSim::propReply(const std::string& command)
     const bool transfer = verb == "hswr" || verb == "loprc" || verb.rfind("lds", 0) == 0;
     if (!prop && transfer)
         return std::nullopt;
-    if (!prop)
+    if (!prop || prop->outOfRange)
         return refused("Error 4");
     if (verb == "glist")
         return okWith({prop->listLine});

@@ -50,6 +50,9 @@ public:
         std::string address;
         // Its line in the group list ("GRP>R:s;DA:2a;...").
         std::string listLine;
+        // Out of radio range: the group list still names it, but the remote gets no answer from
+        // it, so every command to its address is refused.
+        bool outOfRange = false;
         std::string name;
         std::string productId;
         // The "ginfo" line ("INF>HW:...").
