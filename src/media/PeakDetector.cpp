@@ -90,7 +90,7 @@ bool PeakDetector::isVisible(const WaveformSegment& segment, bool filling, int o
     return offset + static_cast<std::int64_t>(segment.start) < visibleEndTime && offset + end > visibleStartTime;
 }
 
-void PeakDetector::draw(const fw::Color& color, int offset)
+void PeakDetector::draw(const fw::Color& color, int offset, fw::vec2 origin, fw::vec2 scale)
 {
     Draw::flush();
     const fw::gl::ScopedBlendKeepAlpha blend;
@@ -102,28 +102,30 @@ void PeakDetector::draw(const fw::Color& color, int offset)
             const WaveformSegment& segment = segments_[i];
             if (!isVisible(segment, building && i + 1 == segments_.size(), offset))
                 continue;
-            if (drawColumns(segment, lineColor, offset))
+            if (drawColumns(segment, lineColor, offset, origin, scale))
                 continue;
             for (std::size_t p = 1; p < segment.line.size(); ++p)
-                Draw::line(segment.line[p - 1], segment.line[p], lineColor, false, 1.0f);
+                Draw::line(origin + segment.line[p - 1] * scale, origin + segment.line[p] * scale, lineColor, false,
+                           1.0f);
         }
     }
     // Drawn while the blend above holds.
     Draw::flush();
 }
 
-bool PeakDetector::drawColumns(const WaveformSegment& segment, const fw::ColorA& color, int offset)
+bool PeakDetector::drawColumns(const WaveformSegment& segment, const fw::ColorA& color, int offset, fw::vec2 origin,
+                               fw::vec2 scale)
 {
     const std::vector<fw::vec2>& line = segment.line;
-    if (line.size() < 2 || timelineZoom <= 0.0f)
+    if (line.size() < 2 || scale.x <= 0.0f)
         return false;
     // Zoomed in far enough for a pixel or more between points, the lines show every peak.
     const float spacing = (line.back().x - line.front().x) / static_cast<float>(line.size() - 1);
-    if (spacing * timelineZoom >= 1.0f)
+    if (spacing * scale.x >= 1.0f)
         return false;
     // Zoomed out, a line per point is thinner than a pixel and far too many: each pixel column
-    // shows the span its points cover. The matrix scales x by the zoom, so a column is 1 / zoom ms.
-    const float column = 1.0f / timelineZoom;
+    // shows the span its points cover. A column is 1 / scale.x ms.
+    const float column = 1.0f / scale.x;
     const float first = static_cast<float>(visibleStartTime - offset) - column;
     const float last = static_cast<float>(visibleEndTime - offset) + column;
     auto it = std::lower_bound(line.begin(), line.end(), first,
@@ -132,9 +134,10 @@ bool PeakDetector::drawColumns(const WaveformSegment& segment, const fw::ColorA&
         --it;
     const float minHeight = 1.0f / std::max(ViewStack::getContentScale(), 1.0f);
     auto flush = [&](float index, float low, float high) {
-        if (high - low < minHeight)
-            high = low + minHeight;
-        Draw::rect(fw::Rectf(index * column, low, (index + 1.0f) * column, high), color);
+        const float x1 = origin.x + index;
+        const float y1 = origin.y + low * scale.y;
+        const float y2 = std::max(origin.y + high * scale.y, y1 + minHeight);
+        Draw::rect(fw::Rectf(x1, y1, x1 + 1.0f, y2), color);
     };
     float index = std::floor(it->x / column);
     float low = it->y;

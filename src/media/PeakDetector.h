@@ -38,8 +38,10 @@ public:
     // Ends the worker before its next sample and drops the waveform.
     void reset();
     // The segments overlapping the visible time range, shifted by `offset` ms, in `color` at
-    // alpha 0.8 in the current model matrix; the target's alpha stays as it is.
-    void draw(const fw::Color& color, int offset);
+    // alpha 0.8; the target's alpha stays as it is. A point p lands at origin + p * scale: the
+    // batched renderer takes only the view's matrix, so the placement is applied here.
+    void draw(const fw::Color& color, int offset, fw::vec2 origin = fw::vec2(0.0f),
+              fw::vec2 scale = fw::vec2(1.0f));
 
     int getState() const { return state_; }
     float getHeight() const { return height_; }
@@ -61,7 +63,8 @@ private:
     void tDetect(fw::audio::BufferRef buffer, std::uint64_t sampleRate);
     // With points closer than a pixel, one span per pixel column instead of the lines; false
     // (nothing drawn) when zoomed in that far. `mutex_` held.
-    bool drawColumns(const WaveformSegment& segment, const fw::ColorA& color, int offset);
+    bool drawColumns(const WaveformSegment& segment, const fw::ColorA& color, int offset, fw::vec2 origin,
+                     fw::vec2 scale);
 
     float height_ = 25.0f;
     float msPerSample_ = 0.0f;

@@ -4,7 +4,6 @@
 #include "core/ViewState.h"
 #include "utils/Text.h"
 
-#include "fw/GlState.h"
 #include "fw/Log.h"
 
 #include <algorithm>
@@ -307,10 +306,8 @@ void Waveform::draw(const fw::vec2& position, const fw::Color& color)
 {
     if (peakDetector.getState() == PeakDetector::Idle)
         return;
-    const fw::gl::ScopedModelMatrix matrix;
-    fw::gl::translate(fw::vec2(position.x + static_cast<float>(offset) * timelineZoom, position.y));
-    fw::gl::scale(fw::vec3(timelineZoom, scale, 1.0f));
-    peakDetector.draw(color, offset);
+    peakDetector.draw(color, offset, fw::vec2(position.x + static_cast<float>(offset) * timelineZoom, position.y),
+                      fw::vec2(timelineZoom, scale));
 }
 
 bool Waveform::isBusy() const

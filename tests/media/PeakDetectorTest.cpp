@@ -172,10 +172,8 @@ TEST_F(PeakDetectorDraw, zoomedOutEachPixelColumnShowsTheSpanOfItsPoints)
     visibleEndTime = 10000;
     const float zoom = timelineZoom;
     timelineZoom = 64.0f / 10000.0f;
-    const fw::gl::ScopedModelMatrix matrix;
-    fw::gl::scale(fw::vec3(timelineZoom, 1.0f, 1.0f));
     Draw::resetStats();
-    detector.draw(Color(1, 0, 0), 0);
+    detector.draw(Color(1, 0, 0), 0, fw::vec2(0.0f), fw::vec2(timelineZoom, 1.0f));
     const int quads = Draw::getStats().quads;
     const Surface px = render();
     timelineZoom = zoom;

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -232,6 +233,7 @@ TEST_F(MediaTrackContentTest, aMutedRowIsGreyWithAGreyWaveform)
     hub->requestAudioLoad(media("tone-48000.wav").string(), false, 0, false, 1.0f, 100.0f);
     ASSERT_TRUE(updateUntil(*hub, [&] { return music().hasWaveform() && !music().isBusy(); }));
     music().mute = true;
+    music().offset = 2000;
     frame();
     ASSERT_TRUE(music().isSilent());
     EXPECT_EQ(audio->getWaveformColour(), Color(0.48f, 0.48f, 0.48f));
@@ -242,8 +244,59 @@ TEST_F(MediaTrackContentTest, aMutedRowIsGreyWithAGreyWaveform)
     window->draw();
     const Surface pixels = render();
     const Rectf row = window->audioRect;
-    const auto background = pixels.getPixel(ivec2(static_cast<int>(row.x2) - 3, static_cast<int>(row.y1) + 2));
+    // Before the music starts at 200 px only the row shows; after it the waveform is grey too.
+    const auto background = pixels.getPixel(ivec2(static_cast<int>(row.x1) + 100, static_cast<int>(row.y1) + 2));
     EXPECT_EQ(background, ColorA8u(32, 32, 32, 255));
+    int grey = 0;
+    for (int y = static_cast<int>(row.y1); y < static_cast<int>(row.y2); ++y) {
+        const auto p = pixels.getPixel(ivec2(static_cast<int>(row.x1) + 400, y));
+        grey += p.r == p.g && p.g == p.b && p.r > 80;
+    }
+    EXPECT_GT(grey, 20);
+}
+
+// The waveform goes through the window's cached row like everything else: at the music's offset
+// on the scrolled timeline and within the row, both as pixel columns and, zoomed in, as lines.
+TEST_F(MediaTrackContentTest, theWindowShowsTheWaveformInTheMusicRow)
+{
+    // The video row eases shut first.
+    for (int i = 0; i < 40; ++i)
+        frame();
+    window->draw();
+    hub->requestAudioLoad(media("tone-48000.wav").string(), false, 0, false, 1.0f, 100.0f);
+    ASSERT_TRUE(updateUntil(*hub, [&] { return music().hasWaveform() && !music().isBusy(); }));
+    const struct {
+        float zoom;
+        int scrollToMs;
+        int offset;
+    } cases[] = {{0.1f, 0, 1000}, {0.5f, 3000, 1000}, {4.0f, 600, 500}}; // columns, columns scrolled, lines scrolled
+    for (const auto& c : cases) {
+        timelineZoom = c.zoom;
+        music().offset = c.offset;
+        frame();
+        window->scrollToTime(c.scrollToMs);
+        for (int i = 0; i < 3; ++i)
+            frame();
+        window->draw();
+        const Surface pixels = render();
+        const Rectf row = window->audioRect;
+        const float start = window->contentRect.x1 + static_cast<float>(music().offset) * timelineZoom;
+        // The waveform at alpha 0.8 is far greener than the row behind it.
+        auto waveformIn = [&](float x1, float x2, int y1, int y2) {
+            int n = 0;
+            for (int y = y1; y < y2; ++y)
+                for (int x = std::max(static_cast<int>(x1), 0); x < std::min(static_cast<int>(x2), 1000); ++x)
+                    n += pixels.getPixel(ivec2(x, y)).g > 100;
+            return n;
+        };
+        const int top = static_cast<int>(row.y1);
+        const int bottom = static_cast<int>(row.y2);
+        SCOPED_TRACE(testing::Message() << "zoom " << c.zoom << " scrolled to " << c.scrollToMs);
+        EXPECT_EQ(window->contentRect.x1 < row.x1, c.scrollToMs > 0);
+        EXPECT_GT(waveformIn(std::max(start, row.x1) + 2.0f, row.x2 - 20.0f, top, bottom), 2000);
+        EXPECT_EQ(waveformIn(row.x1, start - 2.0f, top, bottom), 0) << "before the music starts";
+        EXPECT_EQ(waveformIn(row.x1, row.x2, bottom + 1, std::min(bottom + 40, 500)), 0) << "below the row";
+    }
 }
 
 } // namespace
