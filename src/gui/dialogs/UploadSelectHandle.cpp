@@ -60,7 +60,8 @@ void UploadSelectHandle::setup(const Texts& texts)
     right.color = ColorA(0.08f, 0.08f, 0.08f, 1.0f);
     rightLabel = std::make_shared<SimpleText>(rightRect, clipRect, vec2(0.0f), rightText, right);
 
-    ring = std::make_shared<FocusGroup>();
+    ownRing = std::make_shared<FocusGroup>();
+    ring = ownRing;
     TextArray::Format field;
     // The hint shows as the field's tooltip, as on the timeline's track handles.
     field.setTooltip(texts.hint)
@@ -74,7 +75,7 @@ void UploadSelectHandle::setup(const Texts& texts)
         .setColorText(ColorA(1.0f, 1.0f, 1.0f, 1.0f))
         .setColorFocused(ColorA(0.159f, 0.159f, 0.159f, 1.0f))
         .setColorBorderFocused(ColorA(1.0f, 1.0f, 1.0f, 1.0f))
-        .setFocusGroup(ring);
+        .setFocusGroup(ownRing);
     nameField = std::make_shared<TextArray>(rect, clipRect, vec2(kBoxWidth + 1.0f, 0.0f), field);
     // The ring finds the row by the field's id while the field is focused.
     nameField->focusId = focusId;
@@ -315,15 +316,16 @@ void UploadSelectHandle::keyDown(fw::KeyEvent& event)
     switch (event.getCode()) {
     case fw::key::Tab: {
         event.setHandled();
-        const bool inRing = ring && std::any_of(ring->members.begin(), ring->members.end(), [this](const auto& m) {
+        const auto walk = ring.lock();
+        const bool inRing = walk && std::any_of(walk->members.begin(), walk->members.end(), [this](const auto& m) {
                                 return m.get() == static_cast<Focusable*>(this);
                             });
         if (!inRing)
             unfocus();
         else if (event.isShiftDown())
-            ring->focusPrevious();
+            walk->focusPrevious();
         else
-            ring->focusNext();
+            walk->focusNext();
         break;
     }
     case fw::key::Return:

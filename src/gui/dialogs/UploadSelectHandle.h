@@ -105,7 +105,10 @@ protected:
     std::shared_ptr<SimpleText> boxLabel;
     std::shared_ptr<SimpleText> rightLabel;
     std::shared_ptr<TextArray> nameField;
-    std::shared_ptr<FocusGroup> ring;
+    // The ring the row walks with Tab. A shared ring holds its rows, so the row holds it only
+    // weakly; the row's own ring lives in `ownRing`.
+    std::weak_ptr<FocusGroup> ring;
+    std::shared_ptr<FocusGroup> ownRing;
 };
 
 } // namespace ks

@@ -109,8 +109,8 @@ void UploadTracks::refresh()
 {
     components.clear();
     uploadManager->createListForUpload();
-    // Tab walks through the rows' name fields in list order.
-    auto ring = std::make_shared<FocusGroup>();
+    rowRing = std::make_shared<FocusGroup>();
+    auto& ring = rowRing;
     auto& items = uploadManager->getItems();
     for (size_t i = 0; i < items.size(); ++i) {
         auto row = std::make_shared<UploadSelectTrack>(contentRect, viewRect,

@@ -53,6 +53,8 @@ public:
 
     std::shared_ptr<UploadManager> uploadManager;
     int rowCount = 0;
+    // Tab walks through the rows' name fields in list order; the rows hold it only weakly.
+    std::shared_ptr<FocusGroup> rowRing;
 };
 
 } // namespace ks
