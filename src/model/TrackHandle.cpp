@@ -186,16 +186,7 @@ void TrackHandle::keyDown(fw::KeyEvent& event)
     case fw::key::Tab: {
         // The ring unfocuses this handle (committing it) and focuses the next one.
         event.setHandled();
-        const auto ring = focusGroup.lock();
-        const bool inRing = ring && std::any_of(ring->members.begin(), ring->members.end(),
-                                                [this](const auto& m) { return m.get() == static_cast<Focusable*>(this); });
-        if (!inRing) {
-            unfocus();
-        } else if (event.isShiftDown()) {
-            ring->focusPrevious();
-        } else {
-            ring->focusNext();
-        }
+        tabOn(event.isShiftDown());
         break;
     }
     case fw::key::Return:

@@ -1,10 +1,25 @@
 #include "ui/Focusable.h"
 
+#include <algorithm>
+
 namespace ks {
 
 int focusedId = -1;
 
 Focusable::~Focusable() = default;
+
+void Focusable::tabOn(bool backwards)
+{
+    const auto ring = focusGroup.lock();
+    const bool inRing = ring && std::any_of(ring->members.begin(), ring->members.end(),
+                                            [this](const auto& m) { return m.get() == this; });
+    if (!inRing)
+        unfocus();
+    else if (backwards)
+        ring->focusPrevious();
+    else
+        ring->focusNext();
+}
 
 void FocusGroup::add(std::shared_ptr<Focusable> member)
 {

@@ -25,6 +25,10 @@ public:
     int focusId = -1;
     // Weak: the group holds its members, and a shared link back would keep both alive for ever.
     std::weak_ptr<FocusGroup> focusGroup;
+
+    // Tab on a focused member: a member of its ring hands the focus on (backwards with Shift),
+    // one outside any ring just gives it up.
+    void tabOn(bool backwards);
 };
 
 class FocusGroup {

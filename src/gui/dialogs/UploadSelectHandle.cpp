@@ -61,7 +61,6 @@ void UploadSelectHandle::setup(const Texts& texts)
     rightLabel = std::make_shared<SimpleText>(rightRect, clipRect, vec2(0.0f), rightText, right);
 
     ownRing = std::make_shared<FocusGroup>();
-    ring = ownRing;
     TextArray::Format field;
     // The hint shows as the field's tooltip, as on the timeline's track handles.
     field.setTooltip(texts.hint)
@@ -79,17 +78,16 @@ void UploadSelectHandle::setup(const Texts& texts)
     nameField = std::make_shared<TextArray>(rect, clipRect, vec2(kBoxWidth + 1.0f, 0.0f), field);
     // The ring finds the row by the field's id while the field is focused.
     nameField->focusId = focusId;
-    focusGroup = ring;
+    focusGroup = ownRing;
     refreshNameText();
     resize();
 }
 
 void UploadSelectHandle::setFocusRing(const std::shared_ptr<FocusGroup>& newRing)
 {
-    ring = newRing;
-    focusGroup = ring;
+    focusGroup = newRing;
     if (nameField)
-        nameField->focusGroup = ring;
+        nameField->focusGroup = newRing;
 }
 
 void UploadSelectHandle::refreshNameText()
@@ -316,16 +314,7 @@ void UploadSelectHandle::keyDown(fw::KeyEvent& event)
     switch (event.getCode()) {
     case fw::key::Tab: {
         event.setHandled();
-        const auto walk = ring.lock();
-        const bool inRing = walk && std::any_of(walk->members.begin(), walk->members.end(), [this](const auto& m) {
-                                return m.get() == static_cast<Focusable*>(this);
-                            });
-        if (!inRing)
-            unfocus();
-        else if (event.isShiftDown())
-            walk->focusPrevious();
-        else
-            walk->focusNext();
+        tabOn(event.isShiftDown());
         break;
     }
     case fw::key::Return:

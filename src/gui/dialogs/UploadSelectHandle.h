@@ -105,9 +105,8 @@ protected:
     std::shared_ptr<SimpleText> boxLabel;
     std::shared_ptr<SimpleText> rightLabel;
     std::shared_ptr<TextArray> nameField;
-    // The ring the row walks with Tab. A shared ring holds its rows, so the row holds it only
-    // weakly; the row's own ring lives in `ownRing`.
-    std::weak_ptr<FocusGroup> ring;
+    // The row's own Tab ring until a page hands it a shared one; `focusGroup` points at the one
+    // in use, weakly, since a shared ring holds its rows.
     std::shared_ptr<FocusGroup> ownRing;
 };
 
