@@ -80,6 +80,7 @@ public:
     std::shared_ptr<TrackList> getTrackList() const { return trackList; }
     std::shared_ptr<UploadManager> getUploadManager() const { return uploadManager; }
     std::shared_ptr<History> getHistory() const { return history; }
+    std::shared_ptr<ProjectTree> getProjectTree() const { return projectTree; }
     Gui& getGui() { return gui; }
 
 private:

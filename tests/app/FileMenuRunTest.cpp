@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -55,6 +56,9 @@ protected:
 
     std::vector<std::string> groupNames()
     {
+        // An open or import worker may be changing the show: read it as the frame does, under
+        // the project's lock.
+        std::lock_guard guard(app->getProjectTree()->projectMutex);
         std::vector<std::string> names;
         for (const auto& g : app->getTrackList()->getGroups(true))
             names.push_back(g->getName());
