@@ -137,6 +137,8 @@ public:
     SurfaceRef sourceSurface;
     SurfaceRef exportSurface;
     gl::TextureRef imageTexture;
+    // Stands in while there is no picture to draw.
+    gl::TextureRef placeholderTexture;
     bool textureReload = true;
     bool settingsChanged = false;
     TrackOwnerInfo ownerInfo;

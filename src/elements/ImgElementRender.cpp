@@ -145,10 +145,13 @@ gl::TextureRef ImgElement::getTexture()
             renderTexture();
         return fbo->getColorTexture();
     }
-    auto placeholder = gl::Texture::create(*ImageBuffer::loadPlaceholder());
-    placeholder->setWrap(GL_REPEAT, GL_REPEAT);
-    fboSize = placeholder->getSize();
-    return placeholder;
+    // Made once: decoding and uploading it again for every frame only wastes the frame.
+    if (!placeholderTexture) {
+        placeholderTexture = gl::Texture::create(*ImageBuffer::loadPlaceholder());
+        placeholderTexture->setWrap(GL_REPEAT, GL_REPEAT);
+    }
+    fboSize = placeholderTexture->getSize();
+    return placeholderTexture;
 }
 
 void ImgElement::prepareExport(const DeviceSegment&)

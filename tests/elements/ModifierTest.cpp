@@ -275,6 +275,7 @@ TEST_F(ModifierGpu, aPictureTheStoreLacksRendersThePlaceholder)
     ASSERT_TRUE(placeholder);
     EXPECT_EQ(placeholder->getWrapS(), GLenum(GL_REPEAT));
     EXPECT_TRUE(templ.textureReload);
+    EXPECT_EQ(templ.getTexture(), placeholder) << "made once, not decoded and uploaded for every frame";
 }
 
 TEST_F(ModifierGpu, elementCopiesRenderTheirOwnSettings)

@@ -9,7 +9,9 @@
 // initialize() and stop() after a drop; the destructor stops too. stop() empties the queue, ends
 // the loop's pauses and reads at once (an idle wait within 10 ms) and joins the thread; the
 // record being processed then reaches only a `callbackAlways` callback, as a no-response. The
-// thread is the one worker of `serialWorker`.
+// thread is the one worker of `serialWorker`. A command the port does not take (it is gone, or
+// takes nothing for AbstractSerial::writeStallLimitMs) is not read for: it ends at once as a
+// no-response, named by its own command like every no-response.
 //
 // The state the serial thread reads from the remote's replies (texts, mode, radio address,
 // channels, collected addresses, `initialised`) is kept under `stateMutex` and read through the
@@ -149,8 +151,8 @@ public:
     RemoteCmdList readReply(const RemoteCmd& record);
     // Sends `record.followUp` until it is answered OK, at most followUpAttempts times.
     void sendFollowUp(const RemoteCmd& record);
-    // `text` and a line feed.
-    void writeCommand(const std::string& text);
+    // `text` and a line feed; false when the port is gone or did not take all of it.
+    bool writeCommand(const std::string& text);
 
     std::thread::id getSerialThreadId() const { return serialThreadId; }
 
@@ -190,6 +192,8 @@ public:
 
     static constexpr int64_t passPauseMs = 10;
     static constexpr int64_t idlePauseMs = 10;
+    // After a command the port did not take, instead of reading for a reply.
+    static constexpr int64_t lostPortPauseMs = 100;
     static constexpr int followUpAttempts = 20;
     static constexpr int64_t followUpPauseMs = 50;
     // A remote that never stops talking must not hold the serial thread.

@@ -44,18 +44,21 @@ void RemoteDevice::serialLoop(std::stop_token stop)
     }
 }
 
-void RemoteDevice::writeCommand(const std::string& text)
+bool RemoteDevice::writeCommand(const std::string& text)
 {
-    if (auto port = getSerial())
-        port->write(text + "\n");
+    const std::string line = text + "\n";
+    const auto port = getSerial();
+    return port && port->write(line) == line.size();
 }
 
 void RemoteDevice::process(RemoteCmd& record)
 {
-    writeCommand(record.command);
-    pauseMs(record.delayBeforeReadMs);
+    const bool written = writeCommand(record.command);
+    // Nothing answers a command that never went out. The pause keeps a procedure that asks again
+    // at once from spinning on a port that is gone.
+    pauseMs(written ? record.delayBeforeReadMs : lostPortPauseMs);
     if (!record.noReply) {
-        RemoteCmdList reply = readReply(record);
+        RemoteCmdList reply = written ? readReply(record) : RemoteCmdList(record.command, "", record.noEcho);
         if (running) {
             handleReply(record, std::move(reply));
         } else if (record.callbackAlways) {
@@ -93,6 +96,10 @@ void RemoteDevice::handleReply(const RemoteCmd& record, RemoteCmdList reply)
         sendFollowUp(record);
     }
     if (reply.noResponse) {
+        // A fragment of the echo (a port that died mid-line) must not rename the command: the
+        // callbacks tell their commands apart by it, and one that matches none would leave its
+        // procedure waiting for good.
+        reply.command = record.command;
         KS_LOG_I(utils::getThreadPrefix() << "COM <<< " << record.command << " NOT RESPONDING!");
         if (record.command == "minfo")
             notResponding.exchange(true);
@@ -116,7 +123,10 @@ void RemoteDevice::sendFollowUp(const RemoteCmd& record)
         return;
     for (int attempt = 1; attempt <= followUpAttempts; ++attempt) {
         const RemoteCmd followUp(record.followUp);
-        writeCommand(followUp.command);
+        if (!writeCommand(followUp.command)) {
+            KS_LOG_I(utils::getThreadPrefix() << "COM >>> " << record.followUp << " not sent, the port is gone");
+            return;
+        }
         if (readReply(followUp).ok || !running)
             return;
         if (attempt < followUpAttempts && !pauseMs(followUpPauseMs))

@@ -341,15 +341,26 @@ TEST(RemoteFactorySettings, faultsOnReadsAndWritesEndInAgreeingReadsOrAFailure)
 
 TEST(RemoteFactorySettings, aRemoteThatVanishesMidLoadEndsInFailure)
 {
-    FactoryRig f(161);
-    f.settings->maxRetries = 3;
-    f.settings->loadConfig(f.counting());
-    ASSERT_TRUE(waitFor([&] { return f.reads() >= 1; }, 30s));
-    f.rig.sim.peer().vanish();
-    ASSERT_TRUE(f.waitDone(1));
-    EXPECT_TRUE(hasLine(*f.settings, "Loading configuration failed", 2));
-    EXPECT_FALSE(hasLine(*f.settings, "Configuration loaded"));
-    EXPECT_TRUE(f.settings->getLoadedParams().empty());
+    for (const bool midEcho : {false, true}) {
+        SCOPED_TRACE(midEcho ? "the first echo cut off" : "after a read");
+        FactoryRig f(161);
+        f.settings->maxRetries = 3;
+        auto& peer = f.rig.sim.peer();
+        // Only "dcmd 3" of the first echo gets out before the port closes: the fragment must not
+        // leave the reply nameless, or the load never learns which command failed.
+        if (midEcho)
+            peer.afterReceiving(1, [&peer] { peer.vanishAfterSending(peer.sentCount() + 6); });
+        f.settings->loadConfig(f.counting());
+        if (!midEcho) {
+            ASSERT_TRUE(waitFor([&] { return f.reads() >= 1; }, 30s));
+            peer.vanish();
+        }
+        ASSERT_TRUE(f.waitDone(1));
+        EXPECT_TRUE(peer.hasVanished());
+        EXPECT_TRUE(hasLine(*f.settings, "Loading configuration failed", 2));
+        EXPECT_FALSE(hasLine(*f.settings, "Configuration loaded"));
+        EXPECT_TRUE(f.settings->getLoadedParams().empty());
+    }
 }
 
 TEST(RemoteFactorySettings, legacyRecordsStoreVoltagesAndTheUserString)

@@ -131,7 +131,8 @@ TEST(RemoteLoopFaults, aVanishedPortMakesEveryLaterRecordANoResponse)
     ASSERT_TRUE(rig.waitReplies(1));
     EXPECT_TRUE(rig.replies()[0].reply.ok);
     rig.sim.peer().vanish();
-    for (const char* command : {"minfo", "glist", "gping 0"}) {
+    const std::vector<std::string> commands = {"minfo", "glist", "gping 0"};
+    for (const auto& command : commands) {
         RemoteCmd record = rig.recording(command);
         record.readAttempts = 10;
         rig.queue(record);
@@ -141,6 +142,7 @@ TEST(RemoteLoopFaults, aVanishedPortMakesEveryLaterRecordANoResponse)
         const RemoteCmdList got = rig.replies()[i].reply;
         EXPECT_TRUE(got.noResponse) << i;
         EXPECT_FALSE(got.ok) << i;
+        EXPECT_EQ(got.command, commands[i - 1]);
     }
     EXPECT_TRUE(rig.remote->notResponding);
 }
