@@ -6,6 +6,7 @@
 #include "model/Track.h"
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <memory>
 #include <vector>
@@ -30,23 +31,23 @@ struct EditedTrack {
 
     explicit EditedTrack(int size)
     {
+        // The heap keeps what a released copy freed: otherwise it is handed back to the system
+        // and the edit pays the page faults of taking it again.
+        mallopt(M_MMAP_THRESHOLD, 64 << 20);
+        mallopt(M_TRIM_THRESHOLD, 512 << 20);
         for (int i = 0; i < size; ++i)
             prototype.push_back(solidAt(i * kLength));
     }
 
-    // A new copy to edit. The last one is released here, outside the timed part: after the new
-    // one is made, so that the heap does not shrink and grow again around every edit, and
-    // followed by one large allocation, which makes the allocator sort the many small blocks
-    // just freed now rather than in the edit's first large allocation.
+    // A new copy to edit, made where the last one lay: released first, so that the copies do
+    // not interleave with each other's freed blocks and every edit meets the same heap.
     Track& fresh()
     {
-        auto next = std::make_unique<Track>();
-        next->cloneElementsFrom(prototype);
-        for (size_t i = 0; i < next->elements.size(); ++i)
-            next->elements[i]->selected = i % kStep == 0;
-        track = std::move(next);
-        std::vector<char> settle(size_t{1} << 22);
-        benchmark::DoNotOptimize(settle.data());
+        track.reset();
+        track = std::make_unique<Track>();
+        track->cloneElementsFrom(prototype);
+        for (size_t i = 0; i < track->elements.size(); ++i)
+            track->elements[i]->selected = i % kStep == 0;
         return *track;
     }
 

@@ -94,8 +94,9 @@ public:
     void notifyChanged();
     virtual bool hasFpsOverride() const { return false; }
     virtual double getFpsOverride() const { return -1.0; }
-    // `elements`: the owning track's elements, ordered by start and free of overlaps.
-    virtual void checkNeighbors(const std::vector<std::shared_ptr<AbstractElement>>& elements) {}
+    // `elements`: the owning track's elements, ordered by start and free of overlaps; `index`:
+    // where this element stands among them.
+    virtual void checkNeighbors(const std::vector<std::shared_ptr<AbstractElement>>& elements, size_t index) {}
     virtual int32_t getRotationColumnCount(const DeviceSegment& segment) { return 0; }
     virtual int32_t getStartAngle() const { return 0; }
     virtual void checkFboUseCount();

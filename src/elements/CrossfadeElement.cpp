@@ -214,7 +214,7 @@ void CrossfadeElement::dropListenerFrom(const AbstractElementRef& neighbour) con
     });
 }
 
-void CrossfadeElement::checkNeighbors(const std::vector<std::shared_ptr<AbstractElement>>& elements)
+void CrossfadeElement::checkNeighbors(const std::vector<std::shared_ptr<AbstractElement>>& elements, size_t index)
 {
     const AbstractElementRef oldPrevious = previous;
     const AbstractElementRef oldNext = next;
@@ -232,13 +232,23 @@ void CrossfadeElement::checkNeighbors(const std::vector<std::shared_ptr<Abstract
         e->changeListeners.push_back(listener);
     };
     // The track's elements are ordered and do not overlap, so starts and ends both ascend and
-    // at most one element ends where this one starts, and one starts where it ends.
-    auto before = std::partition_point(elements.begin(), elements.end(),
-                                       [this](const AbstractElementRef& e) { return e->endTime < startTime; });
+    // at most one element ends where this one starts, and one starts where it ends: the ones
+    // right beside it. Given another place, it finds them by searching.
+    auto before = elements.end();
+    auto after = elements.end();
+    if (index < elements.size() && elements[index].get() == this) {
+        const auto at = elements.begin() + static_cast<std::ptrdiff_t>(index);
+        if (index > 0)
+            before = at - 1;
+        after = at + 1;
+    } else {
+        before = std::partition_point(elements.begin(), elements.end(),
+                                      [this](const AbstractElementRef& e) { return e->endTime < startTime; });
+        after = std::partition_point(elements.begin(), elements.end(),
+                                     [this](const AbstractElementRef& e) { return e->startTime < endTime; });
+    }
     if (before != elements.end() && (*before)->endTime == startTime)
         adopt(*before, previous);
-    auto after = std::partition_point(elements.begin(), elements.end(),
-                                      [this](const AbstractElementRef& e) { return e->startTime < endTime; });
     if (after != elements.end() && (*after)->startTime == endTime)
         adopt(*after, next);
     if (previous != oldPrevious || next != oldNext)

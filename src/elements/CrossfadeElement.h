@@ -71,7 +71,7 @@ public:
     // Times, limit and transition settings; the spacings are not compared. Calls no listeners.
     bool checkChanged() override;
     bool hasFpsOverride() const override;
-    void checkNeighbors(const std::vector<std::shared_ptr<AbstractElement>>& elements) override;
+    void checkNeighbors(const std::vector<std::shared_ptr<AbstractElement>>& elements, size_t index) override;
 
     // --- state -----------------------------------------------------------------------------
     int32_t fadeType = 0;

@@ -150,6 +150,26 @@ void insertOrdered(const std::vector<ElementRef>& batch, std::vector<ElementRef>
 
 } // namespace
 
+void sortSpans(std::vector<TimeSpan>& spans)
+{
+    constexpr size_t kMostRuns = 8;
+    std::vector<size_t> runEnds;
+    for (size_t i = 1; i < spans.size(); ++i) {
+        if (spans[i] < spans[i - 1]) {
+            runEnds.push_back(i);
+            if (runEnds.size() >= kMostRuns) {
+                std::sort(spans.begin(), spans.end());
+                return;
+            }
+        }
+    }
+    runEnds.push_back(spans.size());
+    // Each run joins the sorted part before it.
+    for (size_t r = 0; r + 1 < runEnds.size(); ++r)
+        std::inplace_merge(spans.begin(), spans.begin() + static_cast<std::ptrdiff_t>(runEnds[r]),
+                           spans.begin() + static_cast<std::ptrdiff_t>(runEnds[r + 1]));
+}
+
 std::vector<TimeSpan> getTimes(const std::vector<std::shared_ptr<AbstractElement>>& list)
 {
     std::vector<TimeSpan> times;

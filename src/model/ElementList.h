@@ -50,6 +50,10 @@ size_t partitionFrom(const List& list, size_t from, Pred pred)
                                begin);
 }
 
+// Sorts spans that mostly come as a few ascending runs (an edit's gaps, its batch, the elements
+// it cut) by merging the runs, which is linear where a sort is not; other input is sorted.
+void sortSpans(std::vector<TimeSpan>& spans);
+
 // The times of every element in list order. Searches over a long list read these instead of
 // the elements: one pass over scattered elements, then every step of a search in one block.
 std::vector<TimeSpan> getTimes(const std::vector<std::shared_ptr<AbstractElement>>& list);

@@ -11,6 +11,12 @@
 
 namespace ks {
 
+namespace {
+// Elements lie apart in memory: a walk over a long track asks for the ones a few steps ahead
+// early rather than waiting on each in turn.
+constexpr size_t kPrefetchAhead = 8;
+} // namespace
+
 Track::Track(Rectf* area, Rectf* clip, float y) : clip(clip), area(area)
 {
     if (area && clip)
@@ -121,7 +127,11 @@ std::vector<AbstractElementRef> Track::takeSelectedElements(std::vector<utils::T
     times.reserve(elements.size());
     // Compacted in place: the kept ones slide down over the taken ones.
     size_t kept = 0;
-    for (auto& e : elements) {
+    const size_t count = elements.size();
+    for (size_t i = 0; i < count; ++i) {
+        if (i + kPrefetchAhead < count)
+            __builtin_prefetch(&elements[i + kPrefetchAhead]->startTime);
+        auto& e = elements[i];
         if (e->selected) {
             gaps.emplace_back(e->startTime, e->endTime);
             taken.push_back(std::move(e));
@@ -194,7 +204,7 @@ void Track::refreshNeighbors()
     for (size_t i = 0; i < elements.size(); ++i) {
         if (i + 1 < elements.size())
             elements[i + 1]->changeListeners.clear();
-        elements[i]->checkNeighbors(elements);
+        elements[i]->checkNeighbors(elements, i);
     }
 }
 
@@ -211,7 +221,7 @@ void Track::refreshNeighborsAround(std::vector<utils::TimeSpan> spans, const std
     // element touching a changed span is emptied (split pieces carry copies of listeners, and
     // removed crossfades leave theirs behind); then every crossfade among them or right beside
     // them finds its neighbours again, dropping its own listeners from its old ones.
-    std::sort(spans.begin(), spans.end());
+    utils::sortSpans(spans);
     std::vector<std::pair<size_t, size_t>> stretches;
     size_t a = 0;
     for (const auto& [start, end] : spans) {
@@ -225,11 +235,14 @@ void Track::refreshNeighborsAround(std::vector<utils::TimeSpan> spans, const std
             stretches.emplace_back(a, b);
     }
     for (const auto& [a, b] : stretches) {
-        for (size_t i = a; i < b; ++i)
+        for (size_t i = a; i < b; ++i) {
+            if (i + kPrefetchAhead < b)
+                __builtin_prefetch(&elements[i + kPrefetchAhead]->changeListeners);
             elements[i]->changeListeners.clear();
+        }
         const size_t last = std::min(b + 1, elements.size());
         for (size_t i = a > 0 ? a - 1 : 0; i < last; ++i)
-            elements[i]->checkNeighbors(elements);
+            elements[i]->checkNeighbors(elements, i);
     }
 }
 

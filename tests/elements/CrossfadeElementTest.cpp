@@ -37,7 +37,7 @@ TEST(CrossfadeLayout, columnsFollowTheFinestNeighbourWithinTheLimits)
 {
     const auto s = segmentOf(80);
     auto c = crossfadeAt(1000, 2000);
-    c->checkNeighbors({rateElement(0, 1000, 2000.0), c, rateElement(2000, 3000, 5000.0)});
+    c->checkNeighbors({rateElement(0, 1000, 2000.0), c, rateElement(2000, 3000, 5000.0)}, 1);
 
     double t = 0;
     ivec2 size;
@@ -64,7 +64,7 @@ TEST(CrossfadeLayout, aColourNeighbourAsksForAFineStepOfTheCrossfade)
     auto solid = std::make_shared<RqSolidElement>(Color(1, 0, 0));
     solid->setTimes(0, 1000);
     auto c = crossfadeAt(1000, 2000);
-    c->checkNeighbors({solid, c, rateElement(2000, 3000, 5000.0)});
+    c->checkNeighbors({solid, c, rateElement(2000, 3000, 5000.0)}, 1);
     double t = 0;
     ivec2 size;
     c->computeColumnLayout(s, t, size);
@@ -88,13 +88,22 @@ TEST(CrossfadeNeighbors, onlyTouchingElementsOtherThanCrossfadesBecomeNeighbours
     auto early = rateElement(0, 999, 1000.0);
     auto touching = rateElement(0, 1000, 1000.0);
     auto other = crossfadeAt(2000, 2500);
-    c->checkNeighbors({early, c, other});
+    c->checkNeighbors({early, c, other}, 1);
     EXPECT_FALSE(c->getPrevious());
     EXPECT_FALSE(c->getNext());
 
-    c->checkNeighbors({touching, c, other});
+    c->checkNeighbors({touching, c, other}, 1);
     EXPECT_EQ(c->getPrevious(), touching);
     EXPECT_FALSE(c->getNext());
+
+    // Given a place that is not its own, it searches the list instead.
+    const auto after = rateElement(2000, 2600, 1000.0);
+    for (size_t wrong : {size_t{0}, size_t{2}, size_t{9}}) {
+        c->checkNeighbors({touching, c, after}, wrong);
+        EXPECT_EQ(c->getPrevious(), touching) << wrong;
+        EXPECT_EQ(c->getNext(), after) << wrong;
+    }
+    c->checkNeighbors({touching, c, other}, 1);
 
     // A change of a neighbour marks the crossfade for rendering.
     c->dirty = false;
@@ -105,7 +114,7 @@ TEST(CrossfadeNeighbors, onlyTouchingElementsOtherThanCrossfadesBecomeNeighbours
     // A listener left behind by a deleted crossfade does nothing.
     auto gone = crossfadeAt(1000, 1500);
     auto neighbour = rateElement(0, 1000, 1000.0);
-    gone->checkNeighbors({neighbour, gone});
+    gone->checkNeighbors({neighbour, gone}, 1);
     gone.reset();
     neighbour->changeListeners.front()();
 }
@@ -164,11 +173,11 @@ TEST(CrossfadeParameters, backgroundIsTheColourNeighbourNextToTheFade)
     auto picture = rateElement(2000, 3000, 1000.0);
     auto c = crossfadeAt(1000, 2000);
 
-    c->checkNeighbors({gradient, c, solid});
+    c->checkNeighbors({gradient, c, solid}, 1);
     EXPECT_EQ(c->getBackgroundColor(), Color(0, 0, 1)) << "end of a gradient before";
-    c->checkNeighbors({gradient, c, picture});
+    c->checkNeighbors({gradient, c, picture}, 1);
     EXPECT_EQ(c->getBackgroundColor(), Color(0, 0, 1));
-    c->checkNeighbors({c, solid});
+    c->checkNeighbors({c, solid}, 0);
     EXPECT_EQ(c->getBackgroundColor(), Color(0, 0, 0)) << "only with both neighbours";
 }
 
@@ -176,7 +185,7 @@ TEST(CrossfadeParameters, anExportCopyKeepsItsRecordButNoLiveNeighbours)
 {
     auto c = crossfadeAt(1000, 2000);
     auto before = rateElement(0, 1000, 1000.0);
-    c->checkNeighbors({before, c});
+    c->checkNeighbors({before, c}, 1);
     c->exportData = std::make_shared<ElementData>();
     auto copy = std::dynamic_pointer_cast<CrossfadeElement>(c->cloneForExport());
     ASSERT_TRUE(copy);
@@ -202,7 +211,7 @@ TEST_F(CrossfadeRender, exportFadesFromThePreviousPictureToTheNext)
     auto blue = rateElement(2000, 3000, 4000.0);
     blue->texture = test::solidTexture(ColorA8u(0, 0, 255, 255), ivec2(10, 16));
     auto c = crossfadeAt(1000, 2000);
-    c->checkNeighbors({red, c, blue});
+    c->checkNeighbors({red, c, blue}, 1);
 
     c->prepareExport(s);
     auto data = c->getExportData(s);
@@ -226,7 +235,7 @@ TEST_F(CrossfadeRender, twoColoursFadeFromOneToTheOther)
     auto blue = std::make_shared<RqSolidElement>(Color(0, 0, 1));
     blue->setTimes(2000, 3000);
     auto c = crossfadeAt(1000, 2000);
-    c->checkNeighbors({red, c, blue});
+    c->checkNeighbors({red, c, blue}, 1);
     c->prepareExport(s);
     const Surface& surface = c->getExportData(s)->surface;
     ASSERT_EQ(surface.getWidth(), 256);
@@ -240,7 +249,7 @@ TEST_F(CrossfadeRender, spacingsThatFillTheHeightLeaveOnlyTheBackground)
     auto red = rateElement(0, 1000, 4000.0);
     red->texture = test::solidTexture(ColorA8u(255, 0, 0, 255), ivec2(10, 16));
     auto c = crossfadeAt(1000, 2000);
-    c->checkNeighbors({red, c});
+    c->checkNeighbors({red, c}, 1);
     c->setVerticalStart(s, 0.5f);
     c->setVerticalEnd(s, 0.5f);
     c->prepareExport(s);
@@ -275,7 +284,7 @@ TEST_F(CrossfadeRender, onAStripWithoutPicturesTheCrossfadeIsGreyWithAnAlert)
     auto c = crossfadeAt(1000, 2000);
     auto blue = std::make_shared<RqSolidElement>(Color(0, 0, 1));
     blue->setTimes(2000, 3000);
-    c->checkNeighbors({red, c, blue});
+    c->checkNeighbors({red, c, blue}, 1);
 
     DeviceSegment radio(8, HardwareParams(1000.0, 1000.0, 96.0f, 0));
     const float zoom = timelineZoom;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace ks {
@@ -109,3 +110,24 @@ TEST(ElementList, liftedElementsGiveTheMainDurationAndTheirPictures)
 
 } // namespace
 } // namespace ks
+
+TEST(ElementList, spansComeOutSortedWhateverTheirRuns)
+{
+    using Spans = std::vector<ks::utils::TimeSpan>;
+    const std::vector<Spans> cases = {
+        {},
+        {{5, 6}},
+        {{0, 1}, {2, 3}, {4, 5}},
+        // Three ascending runs, as an edit gives them, with a repeated span.
+        {{10, 20}, {40, 50}, {0, 5}, {20, 30}, {60, 70}, {10, 20}, {45, 47}},
+        // More runs than are worth merging.
+        {{9, 9}, {8, 8}, {7, 7}, {6, 6}, {5, 5}, {4, 4}, {3, 3}, {2, 2}, {1, 1}, {0, 0}, {4, 5}},
+    };
+    for (const auto& input : cases) {
+        Spans spans = input;
+        ks::utils::sortSpans(spans);
+        Spans expected = input;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(spans, expected) << input.size();
+    }
+}
