@@ -173,9 +173,15 @@ void sortSpans(std::vector<TimeSpan>& spans)
 std::vector<TimeSpan> getTimes(const std::vector<std::shared_ptr<AbstractElement>>& list)
 {
     std::vector<TimeSpan> times;
-    times.reserve(list.size());
-    for (const auto& e : list)
-        times.emplace_back(e->startTime, e->endTime);
+    const size_t count = list.size();
+    times.reserve(count);
+    // The elements lie apart in memory: the ones a few steps ahead are asked for early.
+    constexpr size_t ahead = 32;
+    for (size_t i = 0; i < count; ++i) {
+        if (i + ahead < count)
+            __builtin_prefetch(&list[i + ahead]->startTime);
+        times.emplace_back(list[i]->startTime, list[i]->endTime);
+    }
     return times;
 }
 

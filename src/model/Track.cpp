@@ -14,7 +14,7 @@ namespace ks {
 namespace {
 // Elements lie apart in memory: a walk over a long track asks for the ones a few steps ahead
 // early rather than waiting on each in turn.
-constexpr size_t kPrefetchAhead = 8;
+constexpr size_t kPrefetchAhead = 32;
 } // namespace
 
 Track::Track(Rectf* area, Rectf* clip, float y) : clip(clip), area(area)
