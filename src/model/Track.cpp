@@ -234,12 +234,22 @@ void Track::refreshNeighborsAround(std::vector<utils::TimeSpan> spans, const std
         else
             stretches.emplace_back(a, b);
     }
-    for (const auto& [a, b] : stretches) {
-        for (size_t i = a; i < b; ++i) {
-            if (i + kPrefetchAhead < b)
-                __builtin_prefetch(&elements[i + kPrefetchAhead]->changeListeners);
-            elements[i]->changeListeners.clear();
+    // The stretches are short and many: the elements ahead are asked for across them.
+    std::vector<size_t> visits;
+    for (const auto& [a, b] : stretches)
+        for (size_t i = a > 0 ? a - 1 : 0; i < std::min(b + 1, elements.size()); ++i)
+            if (visits.empty() || i > visits.back())
+                visits.push_back(i);
+    for (size_t k = 0; k < visits.size(); ++k) {
+        if (k + kPrefetchAhead < visits.size()) {
+            const AbstractElement* ahead = elements[visits[k + kPrefetchAhead]].get();
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(&ahead->changeListeners);
         }
+    }
+    for (const auto& [a, b] : stretches) {
+        for (size_t i = a; i < b; ++i)
+            elements[i]->changeListeners.clear();
         const size_t last = std::min(b + 1, elements.size());
         for (size_t i = a > 0 ? a - 1 : 0; i < last; ++i)
             elements[i]->checkNeighbors(elements, i);
