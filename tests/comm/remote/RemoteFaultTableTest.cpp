@@ -123,11 +123,17 @@ bool uploadEnded(Rig& rig)
     return !rig.remote->uploader->uploading && rig.remote->cmdQueue->isEmpty();
 }
 
+// What the remote read of itself is right, or nothing where a reading failed.
 std::vector<std::string> handshakeCheck(Rig& rig, const std::string& hardware, RemoteType kind)
 {
     std::vector<std::string> problems;
     if (rig.remote->isInitialized() && (rig.remote->getRemoteKind() != kind || rig.remote->getHardwareText() != hardware))
         problems.push_back("initialised as another remote: " + rig.remote->getHardwareText());
+    if (!rig.remote->getHardwareText().empty() && rig.remote->getHardwareText() != hardware)
+        problems.push_back("read the hardware " + rig.remote->getHardwareText());
+    const int date = rig.remote->rqFirmware->firmwareDate;
+    if (date != -1 && date != 20210803)
+        problems.push_back("read the firmware date " + std::to_string(date));
     return problems;
 }
 
@@ -297,6 +303,14 @@ CaseResult runCase(const Operation& op, Fault fault, int step, const std::shared
         problem("the handshake failed without a fault");
 
     const auto after = rig.sim.prop("0x2a")->bankLines;
+    // What the prop's banks show is on the prop, or nothing where a reading failed. A remote that
+    // is gone takes its props out of the list, stale banks and all.
+    for (int bank = 0; rig.prop && !gone && bank < 4; ++bank) {
+        const std::string uid = rig.prop->mainVariables->getBank(bank).uid;
+        const std::string head = std::to_string(bank + 1) + ":" + uid + " ";
+        if (!uid.empty() && std::none_of(after.begin(), after.end(), [&](const auto& l) { return l.rfind(head, 0) == 0; }))
+            problem("shows bank " + std::to_string(bank + 1) + " holding " + uid + ", which the prop does not");
+    }
     for (const std::string line : {keepLine, oldLine})
         if (std::find(after.begin(), after.end(), line) == after.end() && !op.mayErase.count(line))
             problem("erased what the operation did not name: " + line);

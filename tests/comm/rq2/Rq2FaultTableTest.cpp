@@ -112,6 +112,28 @@ std::vector<Operation> operations()
     };
 }
 
+// What the device shows is what the device holds, or nothing where a reading failed. A name is
+// free text: a byte damaged on the way cannot be told from a real one.
+std::vector<std::string> readingProblems(const Rq2Device& device, const Rq2Sim& sim, Fault fault)
+{
+    std::vector<std::string> problems;
+    const auto& vars = *device.mainVariables;
+    const std::string name = vars.getName();
+    if (fault != Fault::Damage && !name.empty() && name != "RQ2 prop" && name != sim.name())
+        problems.push_back("shows the name " + name);
+    if (!vars.getProductId().empty() && vars.getProductId() != "R999")
+        problems.push_back("shows the product code " + vars.getProductId());
+    for (int bank = 0; bank < 4; ++bank) {
+        const std::string uid = vars.getBank(bank).uid;
+        if (!uid.empty() && uid != sim.bankUid(bank + 1))
+            problems.push_back("shows bank " + std::to_string(bank + 1) + " holding " + uid + ", the device holds " +
+                               (sim.bankUid(bank + 1).empty() ? "nothing" : sim.bankUid(bank + 1)));
+    }
+    if (vars.totalMemory != -1 && vars.totalMemory != 1000000)
+        problems.push_back("shows " + std::to_string(vars.totalMemory) + " bytes of memory");
+    return problems;
+}
+
 struct CaseResult {
     // Steps the device counted.
     int steps = 0;
@@ -164,6 +186,9 @@ CaseResult runCase(const Operation& op, Fault fault, int step, const std::shared
         problem("reported success, but the device does not hold the show");
     if (fault == Fault::None && !device->getLastMessage().empty())
         problem("failed without a fault: " + device->getLastMessage());
+
+    for (const auto& text : readingProblems(*device, sim, fault))
+        problem(text);
 
     const Contents after = contentsOf(sim);
     for (const auto& item : before)
