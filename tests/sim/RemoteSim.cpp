@@ -26,7 +26,7 @@ constexpr uint16_t remoteProProduct = 0x0102;
 
 RemoteSim::RemoteSim() : peer_(std::make_unique<PtyPeer>())
 {
-    peer_->onLine([this](const std::string& line) { return onLine(line); });
+    peer_->onLine([this, peer = peer_.get()](const std::string& line) { return onLine(*peer, line); });
 }
 
 RemoteSim::~RemoteSim()
@@ -133,7 +133,7 @@ void RemoteSim::restart()
     old->vanish();
     std::this_thread::sleep_for(gap);
     auto fresh = std::make_unique<PtyPeer>();
-    fresh->onLine([this](const std::string& line) { return onLine(line); });
+    fresh->onLine([this, peer = fresh.get()](const std::string& line) { return onLine(*peer, line); });
     // The link moves in one step: whoever opens it gets the old or the new terminal.
     const std::string next = link + ".next";
     std::error_code error;
@@ -334,7 +334,7 @@ bool isRawBlock(const std::string& text)
 
 } // namespace
 
-std::string RemoteSim::onLine(const std::string& line)
+std::string RemoteSim::onLine(PtyPeer& peer, const std::string& line)
 {
     std::string command;
     bool rawBlock = false;
@@ -351,11 +351,14 @@ std::string RemoteSim::onLine(const std::string& line)
         while (!command.empty() && (command.back() == '\n' || command.back() == '\r'))
             command.pop_back();
     }
+    const PtyPeer::Fault planned = peer.nextStep();
     Reply reply;
     {
         std::lock_guard lock(mutex_);
         commands_.push_back(command);
         times_.push_back(std::chrono::steady_clock::now());
+        if (planned == PtyPeer::Fault::Vanish)
+            return {};
         if (auto once = once_.find(command); once != once_.end() && !once->second.empty()) {
             reply = once->second.front();
             once->second.pop_front();
@@ -380,7 +383,9 @@ std::string RemoteSim::onLine(const std::string& line)
     // A raw block is echoed up to its frame only.
     if (rawBlock && !reply.echo)
         reply.echo = command.substr(0, command.find(',', command.find(',') + 2));
-    return text(command, reply);
+    std::string out;
+    peer.answer(out, text(command, reply), planned);
+    return out;
 }
 
 void RemoteSim::addProp(const Prop& prop)

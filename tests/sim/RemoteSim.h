@@ -4,7 +4,8 @@
 // line. Each command's reply is scripted: lines before the echo, the whole echo, part of it or
 // none, data lines, and the final line ("CMD>OK", "CMD>Error 1", "CFG>x", or none at all, as if
 // the remote stalled before it). A command without a script gets its echo and "CMD>OK".
-// Dropping, corrupting, delaying, stalling and vanishing are the peer's (peer()).
+// Dropping, corrupting, delaying, stalling and vanishing are the peer's (peer()), as is the fault
+// plan: a step for every command line (a raw block counts once).
 //
 // Radio props paired with the remote (addProp) answer the prop commands without scripts: the
 // group list, name, product code, information, bank lists and the "dcmd <address>,..." device
@@ -204,7 +205,8 @@ public:
     static std::string text(const std::string& command, const Reply& reply);
 
 private:
-    std::string onLine(const std::string& line);
+    // A command line from `peer`, the terminal it came through.
+    std::string onLine(PtyPeer& peer, const std::string& line);
     // The prop's answer to `command`; nothing when it is no prop command. `mutex_` held.
     std::optional<Reply> propReply(const std::string& command);
     // The answer of the remote's own commands while a state is set. `mutex_` held.

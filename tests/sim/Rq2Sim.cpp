@@ -258,7 +258,10 @@ std::string Rq2Sim::onBytes(const std::string& bytes)
             const auto a = uint8_t(buffer_[6 + n]);
             const auto b = uint8_t(buffer_[7 + n]);
             buffer_.erase(0, 6 + n + 3);
-            out += onBinaryBlock(data, a, b);
+            const PtyPeer::Fault planned = peer_.nextStep();
+            if (planned == PtyPeer::Fault::Vanish)
+                return out;
+            peer_.answer(out, onBinaryBlock(data, a, b), planned);
             continue;
         }
         if (buffer_.size() < blockStart.size() && startsWith(blockStart, buffer_))
@@ -270,7 +273,10 @@ std::string Rq2Sim::onBytes(const std::string& bytes)
         buffer_.erase(0, end + 1);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        out += onCommand(line);
+        const PtyPeer::Fault planned = peer_.nextStep();
+        if (planned == PtyPeer::Fault::Vanish)
+            return out;
+        peer_.answer(out, onCommand(line), planned);
     }
     return out;
 }

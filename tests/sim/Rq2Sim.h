@@ -4,8 +4,8 @@
 // "cu", "trt", "trp", "tst", "tsp"), banks and memory ("sd", "fsem", "fse", "sm", "fd", "fDe"),
 // show files in raw blocks with check bytes ("fW") or in hexadecimal text ("fw"), and play ("s",
 // "p"). It answers "OK" or "E1" to "E12", keeps four banks and the files written. Faults: no
-// answer or an error line to chosen commands, a damaged block, and through the peer a stall or
-// a port that vanishes.
+// answer or an error line to chosen commands, a damaged block, and through the peer a stall, a
+// port that vanishes, or the peer's fault plan (a step for every command line and every block).
 #include "sim/PtyPeer.h"
 
 #include <functional>

@@ -1,14 +1,13 @@
 // Every pixel-prop operation against every fault of the simulator's fault plan at every step of
 // the operation: the operation ends, it reports success only when the prop really holds its
 // result, it erases nothing its erase plan does not name, and the port is free for the next one.
-// The steps of an operation are counted on a run without faults first; the cases of one
-// operation run side by side, each on its own simulated prop.
 #include "comm/AbstractSerial.h"
 #include "comm/DeviceList.h"
 #include "comm/FirmwareConfig.h"
 #include "comm/zpoi/Zpoi2ErasePlan.h"
 #include "comm/zpoi/ZpoiDevice.h"
 #include "core/ViewState.h"
+#include "sim/FaultTable.h"
 #include "sim/ZpoiSim.h"
 #include "support/FakeClock.h"
 #include "support/PortSandbox.h"
@@ -18,14 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 using ks::ZpoiDevice;
@@ -39,11 +36,6 @@ namespace {
 
 const char* const fileSystemProp = "ZPOI5A_160_v0.52_x";
 const char* const olderProp = "ZPOI4_72_v0.44_x";
-
-const std::vector<std::pair<Fault, const char*>> allFaults = {
-    {Fault::Drop, "drop"},       {Fault::Delay, "delay"},     {Fault::Damage, "damage"},   {Fault::Short, "short"},
-    {Fault::Cut, "cut"},         {Fault::Garbage, "garbage"}, {Fault::Vanish, "vanish"},
-};
 
 // What the prop holds, one text per file (file-system props) or per bank (older props).
 using Contents = std::set<std::string>;
@@ -279,14 +271,6 @@ CaseResult runCase(const Operation& op, Fault fault, int step, const std::shared
     return result;
 }
 
-std::string caseName(Fault fault, int step)
-{
-    for (const auto& [f, name] : allFaults)
-        if (f == fault)
-            return std::string(name) + " at step " + std::to_string(step);
-    return "no fault";
-}
-
 // A discovery pass (the probe "v", then the new prop's first reading) with `fault` at `step`;
 // passes after it, past the probe's back-off, find the prop unless it is gone.
 CaseResult discoverCase(Fault fault, int step)
@@ -348,26 +332,14 @@ TEST_P(ZpoiFaultTable, everyFaultAtEveryStep)
         ADD_FAILURE() << op.name << ", no fault: " << text;
     ASSERT_GT(clean.steps, 0);
 
-    std::vector<std::pair<Fault, int>> cases;
-    for (int step = 1; step <= clean.steps; ++step)
-        for (const auto& [fault, name] : allFaults)
-            cases.emplace_back(fault, step);
-    std::vector<CaseResult> results(cases.size());
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> runners;
-    // The cases mostly wait on the prop's replies and the device's timeouts.
-    for (int i = 0; i < 8; ++i)
-        runners.emplace_back([&] {
-            for (size_t c = next++; c < cases.size(); c = next++)
-                results[c] = runCase(op, cases[c].first, cases[c].second, firmware);
-        });
-    for (auto& runner : runners)
-        runner.join();
-    for (size_t c = 0; c < cases.size(); ++c)
-        for (const auto& text : results[c].problems)
-            ADD_FAILURE() << op.name << ", " << caseName(cases[c].first, cases[c].second) << ": " << text;
+    const auto cases = ks::sim::runEveryFault(clean.steps, [&](Fault fault, int step) {
+        return runCase(op, fault, step, firmware).problems;
+    });
+    for (const auto& c : cases)
+        for (const auto& text : c.problems)
+            ADD_FAILURE() << op.name << ", " << ks::sim::faultCaseName(c.fault, c.step) << ": " << text;
     RecordProperty("cases", static_cast<int>(cases.size()));
-    std::printf("%s: %d steps x %zu faults = %zu cases\n", op.name.c_str(), clean.steps, allFaults.size(),
+    std::printf("%s: %d steps x %zu faults = %zu cases\n", op.name.c_str(), clean.steps, ks::sim::allFaults().size(),
                 cases.size());
 }
 
@@ -383,10 +355,10 @@ TEST(ZpoiDiscoveryFaults, everyFaultAtEveryStepOfAPass)
     ASSERT_GT(clean.steps, 0);
     size_t cases = 0;
     for (int step = 1; step <= clean.steps; ++step)
-        for (const auto& [fault, name] : allFaults) {
+        for (const auto& [fault, name] : ks::sim::allFaults()) {
             ++cases;
             for (const auto& text : discoverCase(fault, step).problems)
-                ADD_FAILURE() << "discovery, " << caseName(fault, step) << ": " << text;
+                ADD_FAILURE() << "discovery, " << ks::sim::faultCaseName(fault, step) << ": " << text;
         }
-    std::printf("discovery: %d steps x %zu faults = %zu cases\n", clean.steps, allFaults.size(), cases);
+    std::printf("discovery: %d steps x %zu faults = %zu cases\n", clean.steps, ks::sim::allFaults().size(), cases);
 }

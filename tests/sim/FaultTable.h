@@ -1,0 +1,63 @@
+#pragma once
+// Runs an operation against every fault of the peer's fault plan at every step of it. The steps
+// are counted on a run without faults first; the cases run side by side, each on a simulated
+// device of its own, since they mostly wait on replies and the device's timeouts.
+#include "sim/PtyPeer.h"
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace ks::sim {
+
+inline const std::vector<std::pair<PtyPeer::Fault, const char*>>& allFaults()
+{
+    using Fault = PtyPeer::Fault;
+    static const std::vector<std::pair<Fault, const char*>> faults = {
+        {Fault::Drop, "drop"}, {Fault::Delay, "delay"}, {Fault::Damage, "damage"},  {Fault::Short, "short"},
+        {Fault::Cut, "cut"},   {Fault::Garbage, "garbage"}, {Fault::Vanish, "vanish"},
+    };
+    return faults;
+}
+
+inline std::string faultCaseName(PtyPeer::Fault fault, int step)
+{
+    for (const auto& [f, name] : allFaults())
+        if (f == fault)
+            return std::string(name) + " at step " + std::to_string(step);
+    return "no fault";
+}
+
+struct FaultCase {
+    PtyPeer::Fault fault;
+    int step;
+    // What went wrong; empty when the case passed.
+    std::vector<std::string> problems;
+};
+
+// Every fault at every step from 1 to `steps`, `runners` cases at a time; `run` returns a case's
+// problems.
+inline std::vector<FaultCase> runEveryFault(int steps,
+                                            const std::function<std::vector<std::string>(PtyPeer::Fault, int)>& run,
+                                            int runners = 8)
+{
+    std::vector<FaultCase> cases;
+    for (int step = 1; step <= steps; ++step)
+        for (const auto& [fault, name] : allFaults())
+            cases.push_back({fault, step, {}});
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < runners; ++i)
+        threads.emplace_back([&] {
+            for (size_t c = next++; c < cases.size(); c = next++)
+                cases[c].problems = run(cases[c].fault, cases[c].step);
+        });
+    for (auto& thread : threads)
+        thread.join();
+    return cases;
+}
+
+} // namespace ks::sim
