@@ -30,11 +30,15 @@ std::string lowerExtension(std::string ext)
 // each table segment's counts summed as it sums them; false when one exceeds 256.
 bool jpegHuffmanTablesFit(const stbi_uc* p, std::size_t n)
 {
-    if (n < 2 || p[0] != 0xFF || p[1] != 0xD8)
+    // Like the decoder, the start marker may follow any number of fill bytes.
+    std::size_t start = 1;
+    while (start < n && p[start] == 0xFF)
+        ++start;
+    if (n < 2 || p[0] != 0xFF || start >= n || p[start] != 0xD8)
         return true;
     // The decoder reads zeros past the end.
     auto at = [&](std::size_t i) -> unsigned { return i < n ? p[i] : 0u; };
-    std::size_t i = 2;
+    std::size_t i = start + 1;
     while (i + 1 < n) {
         if (p[i] != 0xFF) {
             ++i;

@@ -159,6 +159,12 @@ TEST_F(ImageTest, picturesOverTheCapAndOverfullJpegTablesAreRefused)
         jpeg[table + 5 + k] = char(17);
     writeBytes(dir / "overfull.jpg", jpeg);
     EXPECT_THROW(ks::fw::loadImage(dir / "overfull.jpg"), ImageIoException);
+    // The decoder also takes a start marker after fill bytes; so does the check.
+    writeBytes(dir / "filled.jpg", std::string(40, '\xff') + jpeg.substr(1));
+    EXPECT_THROW(ks::fw::loadImage(dir / "filled.jpg"), ImageIoException);
+    const std::string good = ks::fw::encodeImage(s, "jpg");
+    writeBytes(dir / "filled-good.jpg", std::string(40, '\xff') + good.substr(1));
+    EXPECT_EQ(ks::fw::loadImage(dir / "filled-good.jpg").getSize(), ks::ivec2(16, 16));
 
     // A PNG chunk claiming 1 GB in a small file is refused before anything is allocated for it.
     std::string claims = png;
