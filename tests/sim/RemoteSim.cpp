@@ -47,6 +47,12 @@ RemoteSim::~RemoteSim()
     retired_.clear();
 }
 
+void RemoteSim::watchCommands(std::function<void(const std::string& command)> watch)
+{
+    std::lock_guard lock(mutex_);
+    watch_ = std::move(watch);
+}
+
 PtyPeer& RemoteSim::peer()
 {
     std::lock_guard lock(mutex_);
@@ -351,6 +357,13 @@ std::string RemoteSim::onLine(PtyPeer& peer, const std::string& line)
         while (!command.empty() && (command.back() == '\n' || command.back() == '\r'))
             command.pop_back();
     }
+    std::function<void(const std::string&)> watch;
+    {
+        std::lock_guard lock(mutex_);
+        watch = watch_;
+    }
+    if (watch)
+        watch(command);
     const PtyPeer::Fault planned = peer.nextStep();
     Reply reply;
     {

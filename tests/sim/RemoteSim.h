@@ -144,6 +144,10 @@ public:
     RemoteSim(const RemoteSim&) = delete;
     RemoteSim& operator=(const RemoteSim&) = delete;
 
+    // Runs `watch` on the peer's thread with every command as it arrives, before it is answered
+    // (to fault an exchange at a given command without racing it).
+    void watchCommands(std::function<void(const std::string& command)> watch);
+
     // The terminal of the current run; a restart makes a new one.
     PtyPeer& peer();
     // The fixed link once useFixedLink was called, else the terminal's own path.
@@ -223,6 +227,7 @@ private:
     void listPort();
 
     mutable std::mutex mutex_;
+    std::function<void(const std::string&)> watch_;
     std::map<std::string, Reply> standing_;
     std::map<std::string, std::deque<Reply>> once_;
     std::vector<std::string> commands_;

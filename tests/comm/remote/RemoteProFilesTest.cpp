@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <memory>
 #include <set>
 
 namespace ks {
@@ -286,18 +287,31 @@ TEST_F(MusicUpload, faultsEndFailedAndUnlocked)
         }
         chosen = writeFile(rig->data.appData(), "f.mp3", bytesOf(672 * 3));
         rig->sim.clearCommands();
-        pro->uploadFile();
-        ASSERT_TRUE(waitFor([&] { return rig->sim.countCommands("plck m") > 0; }, std::chrono::seconds(20)));
         auto& peer = rig->sim.peer();
-        switch (fault) {
-        case Fault::Drop: peer.dropReplies(1); break;
-        case Fault::Corrupt: peer.corruptReplies(1); break;
-        case Fault::Stall: peer.stall(true); break;
-        case Fault::Vanish: peer.vanish(); break;
-        }
+        // The fault strikes the first command after the lock, on the simulator's own thread: a
+        // test that polled for the lock could strike after a quick transfer had ended.
+        auto locked = std::make_shared<std::atomic<bool>>(false);
+        auto struck = std::make_shared<std::atomic<bool>>(false);
+        rig->sim.watchCommands([&peer, fault, locked, struck](const std::string& command) {
+            if (!*locked) {
+                *locked = command.rfind("plck m", 0) == 0;
+                return;
+            }
+            if (struck->exchange(true))
+                return;
+            switch (fault) {
+            case Fault::Drop: peer.dropReplies(1); break;
+            case Fault::Corrupt: peer.corruptReplies(1); break;
+            case Fault::Stall: peer.stall(true); break;
+            case Fault::Vanish: peer.vanish(); break;
+            }
+        });
+        pro->uploadFile();
+        ASSERT_TRUE(waitFor([&] { return struck->load(); }, std::chrono::seconds(20)));
         ASSERT_TRUE(waitFor([&] { return !pro->isUploading(); }, std::chrono::seconds(60)));
         EXPECT_FALSE(rig->remote->cmdQueue->locked);
         EXPECT_NE(pro->getUploadStatusText(), "Uploading DONE");
+        rig->sim.watchCommands({});
         if (fault == Fault::Stall)
             peer.stall(false);
     }
