@@ -60,4 +60,33 @@ inline std::vector<FaultCase> runEveryFault(int steps,
     return cases;
 }
 
+struct FaultTableOutcome {
+    int steps = 0;
+    size_t cases = 0;
+    // Every problem, named by its case.
+    std::vector<std::string> failures;
+};
+
+// Runs `run(fault, step)` once without a fault to count the steps, then every fault at every
+// step. `run` returns a record with the steps it counted and the problems it found.
+template <typename Run>
+FaultTableOutcome runFaultTable(const std::string& name, const Run& run)
+{
+    FaultTableOutcome outcome;
+    const auto clean = run(PtyPeer::Fault::None, 0);
+    outcome.steps = clean.steps;
+    for (const auto& text : clean.problems)
+        outcome.failures.push_back(name + ", no fault: " + text);
+    if (clean.steps <= 0) {
+        outcome.failures.push_back(name + ": the run without a fault counted no step");
+        return outcome;
+    }
+    const auto cases = runEveryFault(clean.steps, [&](PtyPeer::Fault fault, int step) { return run(fault, step).problems; });
+    outcome.cases = cases.size();
+    for (const auto& c : cases)
+        for (const auto& text : c.problems)
+            outcome.failures.push_back(name + ", " + faultCaseName(c.fault, c.step) + ": " + text);
+    return outcome;
+}
+
 } // namespace ks::sim

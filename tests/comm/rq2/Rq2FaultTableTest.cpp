@@ -227,20 +227,13 @@ TEST_P(Rq2FaultTable, everyFaultAtEveryStep)
 {
     const Operation& op = GetParam();
     const auto firmware = std::make_shared<ks::FirmwareConfig>();
-    const CaseResult clean = runCase(op, Fault::None, 0, firmware);
-    for (const auto& text : clean.problems)
-        ADD_FAILURE() << op.name << ", no fault: " << text;
-    ASSERT_GT(clean.steps, 0);
-
-    const auto cases = ks::sim::runEveryFault(clean.steps, [&](Fault fault, int step) {
-        return runCase(op, fault, step, firmware).problems;
-    });
-    for (const auto& c : cases)
-        for (const auto& text : c.problems)
-            ADD_FAILURE() << op.name << ", " << ks::sim::faultCaseName(c.fault, c.step) << ": " << text;
-    RecordProperty("cases", static_cast<int>(cases.size()));
-    std::printf("%s: %d steps x %zu faults = %zu cases\n", op.name.c_str(), clean.steps, ks::sim::allFaults().size(),
-                cases.size());
+    const auto outcome = ks::sim::runFaultTable(
+        op.name, [&](Fault fault, int step) { return runCase(op, fault, step, firmware); });
+    for (const auto& text : outcome.failures)
+        ADD_FAILURE() << text;
+    RecordProperty("cases", static_cast<int>(outcome.cases));
+    std::printf("%s: %d steps x %zu faults = %zu cases\n", op.name.c_str(), outcome.steps,
+                ks::sim::allFaults().size(), outcome.cases);
 }
 
 INSTANTIATE_TEST_SUITE_P(Operations, Rq2FaultTable, ::testing::ValuesIn(operations()),
