@@ -4,6 +4,7 @@
 // and the recent list stays at most twelve colours long and survives its own round trip.
 #include "FuzzSupport.h"
 
+#include "core/StatusMessages.h"
 #include "ui/ColorHistory.h"
 #include "ui/FavoriteColors.h"
 #include "fw/JsonTree.h"
@@ -37,6 +38,11 @@ std::vector<Color> listOf(const ColorHistory& h)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // The application takes the messages every frame; left here they would grow without end and
+    // read as a leak of every input.
+    struct TakeMessages {
+        ~TakeMessages() { takeStatusMessages(); }
+    } takeMessages;
     auto store = FavoriteColors::get();
     store->load(fw::JsonTree::makeObject());
     store->getColors()[17] = FavoriteColor{Color(0.3f, 0.2f, 0.1f), true};

@@ -1,6 +1,7 @@
 // Feeds arbitrary text to the JSON tree reader: it must never crash or throw anything but its
-// parse error, whatever it accepts must be written as text it reads back, and the values must
-// come back the same (strings byte for byte, numbers as equal doubles).
+// parse error, whatever it accepts must be written as text that reads back to the same text, with
+// each name once, and the values must come back the same (strings byte for byte, numbers as equal
+// doubles).
 #include "fw/JsonTree.h"
 
 #include <cstdint>
@@ -70,11 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     } catch (const JsonTree::ExcParse&) {
         std::abort();
     }
-    // Two keys that differ only in how a stray byte was given collapse into one on reading.
-    if (!hasDuplicateKeys(first) && !sameValues(first, second))
+    // Two names that differ only in how a stray byte was given are one name once read.
+    if (hasDuplicateKeys(first) || !sameValues(first, second))
         std::abort();
-    const std::string again = second.serialize();
-    if (JsonTree::parse(again).serialize() != again)
+    // What is written reads back as the same text, in the same order.
+    if (second.serialize() != written)
         std::abort();
     return 0;
 }

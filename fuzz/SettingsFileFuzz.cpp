@@ -71,18 +71,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::writeScratch("data/setting.json", data, size);
 
     const std::string written = startOnce();
-    check(isJsonObject(written), "the settings written are a JSON object");
     const bool readable = isJsonObject(input);
     check(std::filesystem::exists(damaged) == !readable, "exactly an unreadable file is kept as damaged");
     if (!readable) {
+        check(isJsonObject(written), "the settings written are a JSON object");
         check(fuzz::readFile(damaged) == input, "the damaged file keeps every byte");
         // What an unreadable file leaves is the defaults, whose second start the seeds cover:
         // most mutated inputs end here, at half the cost.
         return 0;
     }
 
+    // The second start reads what the first wrote, and would keep it as damaged were it no JSON
+    // object.
     std::filesystem::remove(damaged);
     check(startOnce() == written, "a start on the written settings writes them unchanged");
-    check(!std::filesystem::exists(damaged), "the written settings read without damage");
+    check(!std::filesystem::exists(damaged), "the written settings are a JSON object that reads without damage");
     return 0;
 }

@@ -17,8 +17,12 @@ namespace {
 
 // The shortest text of 6 or more significant digits that reads back to the same value.
 // strtod and strtof never throw, so subnormals and the largest finite values are fine.
+// Negative zero is written as 0: "-0" would read back as the integer 0 and be written
+// differently the next time.
 std::string doubleText(double v)
 {
+    if (v == 0)
+        v = 0;
     for (int p = 6; p < std::numeric_limits<double>::max_digits10; ++p) {
         std::ostringstream t;
         t << std::setprecision(p) << v;
@@ -32,6 +36,8 @@ std::string doubleText(double v)
 
 std::string floatText(float v)
 {
+    if (v == 0)
+        v = 0;
     for (int p = 6; p < std::numeric_limits<float>::max_digits10; ++p) {
         std::ostringstream t;
         t << std::setprecision(p) << v;
@@ -143,19 +149,48 @@ std::string restoreBytes(std::string s)
     return out;
 }
 
+// A name with a byte that is no UTF-8 sorts in the reader by its written form (\udcXX), or by the
+// byte itself in a file written elsewhere: order the members by the bytes they stand for, so a tree
+// reads back in the order it was written. Of two names that come out the same, the later stays,
+// as the reader keeps the later of a name given twice.
+void orderRestoredNames(std::vector<JsonTree>& members)
+{
+    std::stable_sort(members.begin(), members.end(),
+                     [](const JsonTree& a, const JsonTree& b) { return a.getKey() < b.getKey(); });
+    std::vector<JsonTree> unique;
+    unique.reserve(members.size());
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (i + 1 < members.size() && members[i + 1].getKey() == members[i].getKey())
+            continue;
+        unique.push_back(std::move(members[i]));
+    }
+    members = std::move(unique);
+}
+
 JsonTree fromJson(const std::string& key, const Json::Value& v)
 {
     switch (v.type()) {
+    // Members and items in the value's own order (names sorted, indices rising), walked rather
+    // than looked up one by one.
     case Json::objectValue: {
         JsonTree t = JsonTree::makeObject(key);
-        for (const auto& name : v.getMemberNames())
-            t.addChild(fromJson(restoreBytes(name), v[name]));
+        auto& children = t.getChildren();
+        children.reserve(v.size());
+        bool restored = false;
+        for (auto it = v.begin(); it != v.end(); ++it) {
+            std::string name = it.name();
+            restored = restored || name.find('\xED') != std::string::npos;
+            children.push_back(fromJson(restoreBytes(std::move(name)), *it));
+        }
+        if (restored)
+            orderRestoredNames(children);
         return t;
     }
     case Json::arrayValue: {
         JsonTree t = JsonTree::makeArray(key);
-        for (Json::ArrayIndex i = 0; i < v.size(); ++i)
-            t.addChild(fromJson("", v[i]));
+        t.getChildren().reserve(v.size());
+        for (const Json::Value& item : v)
+            t.addChild(fromJson("", item));
         return t;
     }
     case Json::stringValue: return JsonTree(key, restoreBytes(v.asString()));
@@ -237,8 +272,12 @@ JsonTree JsonTree::makeArray(const std::string& key)
 
 JsonTree JsonTree::parse(const std::string& text)
 {
-    Json::CharReaderBuilder builder;
-    builder["collectComments"] = false;
+    // The settings are made once; every parse takes a reader of its own.
+    static const Json::CharReaderBuilder builder = [] {
+        Json::CharReaderBuilder settings;
+        settings["collectComments"] = false;
+        return settings;
+    }();
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string errors;

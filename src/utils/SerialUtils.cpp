@@ -1,35 +1,56 @@
 #include "utils/SerialUtils.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <stdexcept>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+#include <type_traits>
 
 namespace ks::utils {
 
+namespace {
+
+// The C conversions the standard ones are made of, with their checks but without the exceptions:
+// replies and files are full of text that is no number, and a throw per field is dear.
+template <typename T, typename Convert>
+std::optional<T> convert(const std::string& text, size_t* pos, Convert convertText)
+{
+    const int savedErrno = errno;
+    errno = 0;
+    char* end = nullptr;
+    const auto value = convertText(text.c_str(), &end);
+    const bool outOfRange = errno == ERANGE;
+    errno = savedErrno;
+    if (end == text.c_str() || outOfRange)
+        return std::nullopt;
+    if constexpr (std::is_same_v<T, int>) {
+        if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+            return std::nullopt;
+    }
+    if (pos)
+        *pos = static_cast<size_t>(end - text.c_str());
+    return static_cast<T>(value);
+}
+
+} // namespace
+
 int safeStoi(const std::string& text, int defaultValue, size_t* pos, int base)
 {
-    try {
-        return std::stoi(text, pos, base);
-    } catch (const std::exception&) {
-        return defaultValue;
-    }
+    return convert<int>(text, pos, [base](const char* s, char** end) { return std::strtol(s, end, base); })
+        .value_or(defaultValue);
 }
 
 uint64_t safeStoul(const std::string& text, uint64_t defaultValue, size_t* pos, int base)
 {
-    try {
-        return std::stoull(text, pos, base);
-    } catch (const std::exception&) {
-        return defaultValue;
-    }
+    return convert<uint64_t>(text, pos, [base](const char* s, char** end) { return std::strtoull(s, end, base); })
+        .value_or(defaultValue);
 }
 
 float safeStof(const std::string& text, float defaultValue, size_t* pos)
 {
-    try {
-        return std::stof(text, pos);
-    } catch (const std::exception&) {
-        return defaultValue;
-    }
+    return convert<float>(text, pos, [](const char* s, char** end) { return std::strtof(s, end); })
+        .value_or(defaultValue);
 }
 
 std::vector<std::string> split(const std::string& text, const std::string& delimiters)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -61,6 +63,24 @@ TEST(JsonTree, realsMadeAsRealsStayRealsInTheirShortestForm)
     EXPECT_EQ(JsonTree::parse(root.serialize()).getChild("p").getValue<float>(), 2.0f);
 }
 
+// "-0" would read back as the integer 0 and be written as "0" by the next save: negative zero is
+// written as zero from the first.
+TEST(JsonTree, negativeZeroIsWrittenAsZero)
+{
+    JsonTree root = JsonTree::makeObject();
+    root.addChild(JsonTree("d", -0.0));
+    root.addChild(JsonTree("f", -0.0f));
+    root.addChild(JsonTree::makeReal("r", -0.0f));
+    EXPECT_EQ(root.getChild("d").getValue(), "0");
+    EXPECT_EQ(root.getChild("f").getValue(), "0");
+    EXPECT_EQ(root.getChild("r").getValue(), "0.0");
+    const JsonTree back = JsonTree::parse(root.serialize());
+    EXPECT_EQ(back.getChild("d").getValue(), "0");
+    EXPECT_EQ(back.getChild("f").getValue(), "0");
+    EXPECT_EQ(back.getChild("r").getValue<float>(), 0.0f);
+    EXPECT_FALSE(std::signbit(back.getChild("r").getValue<float>()));
+}
+
 TEST(JsonTree, numbersAtTheEdgesOfTheirTypesParseAndWriteBack)
 {
     // Subnormals and the largest finite values: the text form must never throw.
@@ -118,6 +138,20 @@ TEST(JsonTree, nestingBeyondTheReadersLimitIsAParseError)
     EXPECT_THROW(JsonTree::parse(objects), JsonTree::ExcParse);
     // Within the limit nesting is fine.
     EXPECT_NO_THROW(JsonTree::parse(std::string(100, '[') + std::string(100, ']')));
+}
+
+// A file written elsewhere may hold a byte that is no UTF-8 raw where we escape it: the names
+// come out in the order of the bytes they stand for, once each, and read back as written.
+TEST(JsonTree, namesOfRawAndEscapedBytesReadBackInTheOrderWritten)
+{
+    const std::string file = "{\"\\udcefb\": 1, \"\xef" "a\": 2, \"\\udcef\": 3, \"\xef\": 4, \"z\": 5}";
+    const JsonTree tree = JsonTree::parse(file);
+    std::vector<std::string> names;
+    for (const JsonTree& member : tree)
+        names.push_back(member.getKey());
+    EXPECT_EQ(names, (std::vector<std::string>{"z", "\xef", "\xef" "a", "\xef" "b"}));
+    const std::string once = tree.serialize();
+    EXPECT_EQ(JsonTree::parse(once).serialize(), once);
 }
 
 TEST(JsonTree, keysAndStringsRoundTripByteForByte)

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
 using namespace ks::utils;
 using Strings = std::vector<std::string>;
 
@@ -52,6 +57,48 @@ TEST(SerialUtils, safeConversionsFallBackToTheDefault)
     EXPECT_FLOAT_EQ(safeStof("2.5v", -1), 2.5f);
     EXPECT_FLOAT_EQ(safeStof("v", -1), -1.0f);
     EXPECT_FLOAT_EQ(safeStof("1e999", -1), -1.0f);
+}
+
+// Every text gives what the standard conversion gives, or the default where it throws, and the
+// same length read.
+TEST(SerialUtils, safeConversionsAgreeWithTheStandardOnes)
+{
+    const std::vector<std::string> texts{"",          " 42",       "\t-17x",     "+8",        "-",
+                                         "0x1F",      "0X",        "ff",          "-0x10",     "2147483647",
+                                         "2147483648", "-2147483648", "-2147483649", "99999999999999999999",
+                                         "-1",        "18446744073709551616", "1e-40", "1e39", "-1e39",
+                                         "nan",       "inf",       ".5",          "3.25e2kg",  "0x1p3",
+                                         std::string("12\0" "34", 5)};
+    for (const auto& text : texts) {
+        for (int base : {10, 16, 0}) {
+            size_t expectedPos = 99, pos = 99;
+            int expected = -5;
+            try {
+                expected = std::stoi(text, &expectedPos, base);
+            } catch (const std::exception&) {
+            }
+            EXPECT_EQ(safeStoi(text, -5, &pos, base), expected) << text << " base " << base;
+            EXPECT_EQ(pos, expectedPos) << text << " base " << base;
+
+            expectedPos = pos = 99;
+            uint64_t expectedWide = 5;
+            try {
+                expectedWide = std::stoull(text, &expectedPos, base);
+            } catch (const std::exception&) {
+            }
+            EXPECT_EQ(safeStoul(text, 5, &pos, base), expectedWide) << text << " base " << base;
+            EXPECT_EQ(pos, expectedPos) << text << " base " << base;
+        }
+        size_t expectedPos = 99, pos = 99;
+        float expected = -5.0f;
+        try {
+            expected = std::stof(text, &expectedPos);
+        } catch (const std::exception&) {
+        }
+        const float got = safeStof(text, -5.0f, &pos);
+        EXPECT_TRUE(got == expected || (std::isnan(got) && std::isnan(expected))) << text;
+        EXPECT_EQ(pos, expectedPos) << text;
+    }
 }
 
 TEST(SerialUtils, splitting)

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <unordered_map>
 
 namespace ks {
 namespace {
@@ -55,15 +56,25 @@ std::string hex8(uint32_t value)
 void RqFactorySettings::normalizeParams(ParamMap& params)
 {
     if (hasSegmentParams()) {
-        rewrite(params, "buf-sz", decimalForm);
-        rewrite(params, "pfwv", decimalForm);
-        for (const char* key : {"vlow", "vmax", "vmin", "voff"})
-            rewrite(params, key, floatForm);
-        for (int seg = 0; seg < 2; ++seg) {
-            rewrite(params, lsParamName(seg, "sz"), decimalForm);
-            for (int sub = 0; sub < 16; ++sub)
-                for (const char* name : {"vmn", "vmf", "vmt"})
-                    rewrite(params, lsSubParamName(seg, sub, name), decimalForm);
+        // The keys are fixed: name them once, not for every load.
+        static const std::unordered_map<std::string, std::string (*)(const std::string&)> forms = [] {
+            std::unordered_map<std::string, std::string (*)(const std::string&)> keys;
+            keys["buf-sz"] = decimalForm;
+            keys["pfwv"] = decimalForm;
+            for (const char* key : {"vlow", "vmax", "vmin", "voff"})
+                keys[key] = floatForm;
+            for (int seg = 0; seg < 2; ++seg) {
+                keys[lsParamName(seg, "sz")] = decimalForm;
+                for (int sub = 0; sub < 16; ++sub)
+                    for (const char* name : {"vmn", "vmf", "vmt"})
+                        keys[lsSubParamName(seg, sub, name)] = decimalForm;
+            }
+            return keys;
+        }();
+        for (auto& [key, value] : params) {
+            auto form = forms.find(key);
+            if (form != forms.end())
+                value = form->second(value);
         }
         return;
     }
