@@ -12,14 +12,13 @@
 #include "formats/QsfCommand.h"
 #include "sim/FaultTable.h"
 #include "sim/RemoteSim.h"
-#include "support/TempDataDir.h"
+#include "support/FaultTableFixture.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <set>
@@ -329,26 +328,13 @@ CaseResult runCase(const Operation& op, Fault fault, int step, const std::shared
     return result;
 }
 
-class RemoteFaultTable : public ::testing::TestWithParam<Operation> {
-protected:
-    ks::test::TempDataDir data;
-    void SetUp() override { ks::appDataDir = data.appData(); }
-};
+using RemoteFaultTable = ks::test::FaultTableFixture<Operation>;
 
 } // namespace
 
 TEST_P(RemoteFaultTable, everyFaultAtEveryStep)
 {
-    const Operation& op = GetParam();
-    const auto firmware = std::make_shared<ks::FirmwareConfig>();
-    const auto outcome = ks::sim::runFaultTable(
-        op.name, [&](Fault fault, int step) { return runCase(op, fault, step, firmware); });
-    for (const auto& text : outcome.failures)
-        ADD_FAILURE() << text;
-    RecordProperty("cases", static_cast<int>(outcome.cases));
-    std::printf("%s: %d steps x %zu faults = %zu cases\n", op.name.c_str(), outcome.steps,
-                ks::sim::allFaults().size(), outcome.cases);
+    runTable(runCase);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, RemoteFaultTable, ::testing::ValuesIn(operations()),
-                         [](const ::testing::TestParamInfo<Operation>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Operations, RemoteFaultTable, ::testing::ValuesIn(operations()), ks::test::operationName<Operation>);

@@ -7,12 +7,11 @@
 #include "core/ViewState.h"
 #include "sim/FaultTable.h"
 #include "sim/Rq2Sim.h"
-#include "support/TempDataDir.h"
+#include "support/FaultTableFixture.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -215,26 +214,13 @@ CaseResult runCase(const Operation& op, Fault fault, int step, const std::shared
     return result;
 }
 
-class Rq2FaultTable : public ::testing::TestWithParam<Operation> {
-protected:
-    ks::test::TempDataDir data;
-    void SetUp() override { ks::appDataDir = data.appData(); }
-};
+using Rq2FaultTable = ks::test::FaultTableFixture<Operation>;
 
 } // namespace
 
 TEST_P(Rq2FaultTable, everyFaultAtEveryStep)
 {
-    const Operation& op = GetParam();
-    const auto firmware = std::make_shared<ks::FirmwareConfig>();
-    const auto outcome = ks::sim::runFaultTable(
-        op.name, [&](Fault fault, int step) { return runCase(op, fault, step, firmware); });
-    for (const auto& text : outcome.failures)
-        ADD_FAILURE() << text;
-    RecordProperty("cases", static_cast<int>(outcome.cases));
-    std::printf("%s: %d steps x %zu faults = %zu cases\n", op.name.c_str(), outcome.steps,
-                ks::sim::allFaults().size(), outcome.cases);
+    runTable(runCase);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, Rq2FaultTable, ::testing::ValuesIn(operations()),
-                         [](const ::testing::TestParamInfo<Operation>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Operations, Rq2FaultTable, ::testing::ValuesIn(operations()), ks::test::operationName<Operation>);

@@ -11,7 +11,7 @@
 #include "sim/ZpoiSim.h"
 #include "support/FakeClock.h"
 #include "support/PortSandbox.h"
-#include "support/TempDataDir.h"
+#include "support/FaultTableFixture.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
@@ -315,29 +315,16 @@ CaseResult discoverCase(Fault fault, int step)
     return result;
 }
 
-class ZpoiFaultTable : public ::testing::TestWithParam<Operation> {
-protected:
-    ks::test::TempDataDir data;
-    void SetUp() override { ks::appDataDir = data.appData(); }
-};
+using ZpoiFaultTable = ks::test::FaultTableFixture<Operation>;
 
 } // namespace
 
 TEST_P(ZpoiFaultTable, everyFaultAtEveryStep)
 {
-    const Operation& op = GetParam();
-    const auto firmware = std::make_shared<ks::FirmwareConfig>();
-    const auto outcome = ks::sim::runFaultTable(
-        op.name, [&](Fault fault, int step) { return runCase(op, fault, step, firmware); });
-    for (const auto& text : outcome.failures)
-        ADD_FAILURE() << text;
-    RecordProperty("cases", static_cast<int>(outcome.cases));
-    std::printf("%s: %d steps x %zu faults = %zu cases\n", op.name.c_str(), outcome.steps,
-                ks::sim::allFaults().size(), outcome.cases);
+    runTable(runCase);
 }
 
-INSTANTIATE_TEST_SUITE_P(Operations, ZpoiFaultTable, ::testing::ValuesIn(operations()),
-                         [](const ::testing::TestParamInfo<Operation>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Operations, ZpoiFaultTable, ::testing::ValuesIn(operations()), ks::test::operationName<Operation>);
 
 TEST(ZpoiDiscoveryFaults, everyFaultAtEveryStepOfAPass)
 {
