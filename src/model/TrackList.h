@@ -190,6 +190,10 @@ public:
     TrackGroupRef insertGroup(const size_t index);
     TrackGroupRef addGroup();
     TrackGroupRef addGroupFromProject(const DeviceConfig& config, const std::string& name);
+    // A group for a project reader that is not in the list yet: the reader fills it outside the
+    // show and appends it with appendGroups, so that the frames do not hold it back.
+    TrackGroupRef makeGroupFromProject(const DeviceConfig& config, const std::string& name) const;
+    void appendGroups(const std::vector<TrackGroupRef>& added);
     // A new track in a new group, or appended to the last group of the main list.
     TrackRef createNewGroup(bool newGroup);
     // Every active group is followed by an active copy of itself.
