@@ -17,8 +17,12 @@
 #include "fw/SafeFile.h"
 #include "zip/ZipWriter.h"
 
+#include <algorithm>
+#include <deque>
 #include <fstream>
+#include <future>
 #include <stdexcept>
+#include <thread>
 #include <typeinfo>
 
 namespace fs = std::filesystem;
@@ -55,6 +59,33 @@ void addFileEntry(ZipWriter& zip, const std::string& name, const fs::path& file)
     if (in.bad())
         throw std::runtime_error("Can't read " + file.string());
     zip.closeEntry();
+}
+
+// Deflates the files on several threads at once and adds them in order: deflating the pictures is
+// most of a save's time. Throws when a file cannot be read or an entry not written.
+void addDeflatedEntries(ZipWriter& zip, const std::vector<std::pair<std::string, fs::path>>& entries)
+{
+    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::deque<std::future<ZipWriter::Deflated>> running;
+    size_t started = 0;
+    for (const auto& [name, file] : entries) {
+        while (started < entries.size() && running.size() < workers) {
+            running.push_back(std::async(std::launch::async, [file = entries[started].second] {
+                std::error_code ec;
+                std::ifstream in(file, std::ios::binary);
+                if (!fs::is_regular_file(file, ec) || !in)
+                    return ZipWriter::Deflated();
+                return ZipWriter::deflate(in);
+            }));
+            ++started;
+        }
+        const ZipWriter::Deflated deflated = running.front().get();
+        running.pop_front();
+        if (!deflated.ok)
+            throw std::runtime_error("Can't read " + file.string());
+        if (!zip.addDeflatedEntry(name.c_str(), deflated))
+            throw std::runtime_error("Can't add the entry " + name);
+    }
 }
 
 } // namespace
@@ -254,6 +285,7 @@ void ProjectTree::buildArchive(const fs::path& archive, const fs::path& folder, 
     addFileEntry(zip, utils::replaceNonAscii(doc.filename(), '_'), doc);
     if (!data.musicPath.empty())
         addFileEntry(zip, data.musicName, data.musicPath);
+    std::vector<std::pair<std::string, fs::path>> pictures;
     for (const Image& image : data.images) {
         fs::path file = image.path;
         if (!fs::exists(file)) {
@@ -264,8 +296,9 @@ void ProjectTree::buildArchive(const fs::path& archive, const fs::path& folder, 
             file = folder / "images" / image.path.filename();
             fw::writeImage(file, *image.surface);
         }
-        addFileEntry(zip, "images/" + image.path.filename().string(), file);
+        pictures.emplace_back("images/" + image.path.filename().string(), file);
     }
+    addDeflatedEntries(zip, pictures);
     zip.close();
     if (zip.failed())
         throw std::runtime_error("Can't write the archive " + archive.string());
