@@ -196,8 +196,10 @@ Surface decode(const stbi_uc* bytes, std::size_t size, const std::string& what, 
     // A header may name a side of 0 that the decoder then "decodes" into no pixels at all.
     if (w <= 0 || h <= 0)
         throw ImageIoException("corrupt image " + what + ": no pixels");
-    if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > maxPixels)
-        throw ImageIoException("image too large: " + what + " (" + std::to_string(w) + " x " + std::to_string(h) + ")");
+    const std::uint64_t pixels = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+    if (pixels > maxPixels)
+        throw ImageTooLargeException(
+            "image too large: " + what + " (" + std::to_string(w) + " x " + std::to_string(h) + ")", pixels);
     if (!plainPixelsFit(bytes, size))
         throw ImageIoException("damaged image " + what + ": its data ends before its " + std::to_string(w) + " x " +
                                std::to_string(h) + " pixels");

@@ -195,7 +195,7 @@ void KsChoreon::postSetup()
     deviceList = std::make_shared<DeviceList>();
 
     KS_LOG_I("constructing TrackList...");
-    trackList = std::make_shared<TrackList>();
+    trackList = std::make_shared<TrackList>(options.images);
 
     KS_LOG_I("constructing UploadManager...");
     uploadManager = std::make_shared<UploadManager>(deviceList, trackList);

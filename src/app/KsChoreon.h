@@ -43,6 +43,8 @@ public:
     struct Options {
         // Where the update check looks; tests point it at a local server.
         UpdateChecker::Options updateCheck;
+        // The show's image store, with its memory budget.
+        ImageBuffer::Options images;
     };
 
     KsChoreon();

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <typeinfo>
+#include <utility>
 
 namespace ks {
 
@@ -51,10 +52,19 @@ gl::TextureRef Image::getTexture()
     return texture;
 }
 
+ImageBuffer::ImageBuffer() : ImageBuffer(Options()) {}
+
+ImageBuffer::ImageBuffer(Options options_) : options(options_) {}
+
 SurfaceRef ImageBuffer::loadPlaceholder()
 {
-    const auto asset = fw::loadAsset("nope.png");
-    return std::make_shared<Surface>(fw::loadImage(asset->bytes.data(), asset->bytes.size()));
+    // Decoded once and shared: a show with many missing pictures holds it once. Surfaces are
+    // never written in place.
+    static const SurfaceRef placeholder = [] {
+        const auto asset = fw::loadAsset("nope.png");
+        return std::make_shared<Surface>(fw::loadImage(asset->bytes.data(), asset->bytes.size()));
+    }();
+    return placeholder;
 }
 
 int ImageBuffer::importImage(const fs::path& source, const ImageKey& key, const SurfaceRef& surface)
@@ -92,12 +102,32 @@ int ImageBuffer::loadImg(const fs::path& path)
 {
     SurfaceRef surface;
     if (fs::exists(path)) {
+        const std::size_t held = heldBytes();
+        const std::size_t room = options.memoryBudget > held ? options.memoryBudget - held : 0;
+        bool pastBudget = false;
         try {
-            surface = std::make_shared<Surface>(fw::loadImage(path));
+            // A decoded pixel takes three bytes or four: the header alone refuses what cannot fit.
+            surface = std::make_shared<Surface>(fw::loadImage(path, std::min(fw::maxImagePixels, room / 3)));
+            pastBudget = surface->getDataSize() > room;
+        } catch (const fw::ImageTooLargeException& e) {
+            // Within the decoder's own cap it is only too large for the room left.
+            pastBudget = e.pixels <= fw::maxImagePixels;
+            if (!pastBudget) {
+                surface = loadPlaceholder();
+                KS_LOG_E("Can't load image: " << path.string() << ", exception type: "
+                                              << utils::demangle(typeid(e).name()) << ", what: " << e.what());
+            }
         } catch (const fw::ImageIoException& e) {
             surface = loadPlaceholder();
             KS_LOG_E("Can't load image: " << path.string() << ", exception type: "
                                           << utils::demangle(typeid(e).name()) << ", what: " << e.what());
+        }
+        if (pastBudget) {
+            KS_LOG_E("Image over the memory budget of " << options.memoryBudget << " bytes (" << held
+                                                        << " held): " << path.string());
+            surface = loadPlaceholder();
+            std::lock_guard lock(mutex);
+            overBudget.push_back(path.filename().string());
         }
     } else {
         surface = loadPlaceholder();
@@ -107,6 +137,37 @@ int ImageBuffer::loadImg(const fs::path& path)
     ImageKey key;
     key.set(*surface, surface->getWidth(), surface->getHeight());
     return importImage(path, key, surface);
+}
+
+std::string ImageBuffer::takeOverBudgetMessage()
+{
+    std::vector<std::string> names;
+    {
+        std::lock_guard lock(mutex);
+        names = std::exchange(overBudget, {});
+    }
+    if (names.empty())
+        return {};
+    // The status line is one line: the first few by name.
+    constexpr std::size_t named = 5;
+    std::string text = "Not enough memory for all pictures, shown as placeholders: ";
+    for (std::size_t i = 0; i < names.size() && i < named; ++i)
+        text += (i ? ", " : "") + utils::replaceNonAscii(names[i], '_');
+    if (names.size() > named)
+        text += " and " + std::to_string(names.size() - named) + " more";
+    return text;
+}
+
+std::size_t ImageBuffer::heldBytes() const
+{
+    std::lock_guard lock(mutex);
+    std::set<const Surface*> counted;
+    std::size_t bytes = 0;
+    for (const Image& image : images) {
+        if (image.surface && counted.insert(image.surface.get()).second)
+            bytes += image.surface->getDataSize();
+    }
+    return bytes;
 }
 
 fs::path ImageBuffer::getFileToSave(int id) const
@@ -165,6 +226,7 @@ void ImageBuffer::clear()
 {
     std::lock_guard lock(mutex);
     images.clear();
+    overBudget.clear();
 }
 
 void ImageBuffer::copyTo(ImageBuffer& other) const

@@ -1,7 +1,8 @@
 #pragma once
 // The show's store of pictures: each picture once, under a small id, with its decoded pixels, its
 // content key, its copy in the "images" folder of this run's temporary folder and, once asked
-// for, its texture. Image elements refer to pictures by id.
+// for, its texture. Image elements refer to pictures by id. The decoded pixels have a total
+// budget: a picture loaded past it is held as the placeholder (its file stays as it is).
 #include "images/ImageKey.h"
 
 #include "fw/Surface.h"
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace ks {
@@ -32,7 +34,13 @@ struct Image {
 
 class ImageBuffer {
 public:
-    ImageBuffer() = default;
+    struct Options {
+        // Bytes of decoded pixels the store holds at most.
+        std::size_t memoryBudget = std::size_t(1) << 30;
+    };
+
+    ImageBuffer();
+    explicit ImageBuffer(Options options);
     ImageBuffer(const ImageBuffer&) = delete;
     ImageBuffer& operator=(const ImageBuffer&) = delete;
 
@@ -41,8 +49,14 @@ public:
     // has. A source without a file name ("", ".", "..") is refused with -1. File-system errors
     // of the copy reach the caller.
     int importImage(const std::filesystem::path& source, const ImageKey& key, const SurfaceRef& surface);
-    // Decodes the file (the "nope.png" picture when it is missing or unreadable) and imports it.
+    // Decodes the file (the "nope.png" picture when it is missing, unreadable or would take the
+    // store past its budget) and imports it.
     int loadImg(const std::filesystem::path& path);
+    // The status text that names the pictures loadImg held as the placeholder for the budget
+    // since the last call; empty when there were none.
+    std::string takeOverBudgetMessage();
+    // Bytes of the decoded pictures the store holds, each shared surface once.
+    std::size_t heldBytes() const;
     // The file a copy of the picture is made from: the record's file, or the placeholder
     // picture for an id the store lacks.
     std::filesystem::path getFileToSave(int id) const;
@@ -69,7 +83,8 @@ public:
 
     std::size_t size() const;
 
-    // The application's "nope.png" picture, shown for pictures that are missing or unreadable.
+    // The application's "nope.png" picture, shown for pictures that are missing or unreadable;
+    // one surface, shared.
     static SurfaceRef loadPlaceholder();
 
 private:
@@ -79,7 +94,9 @@ private:
     int freeId() const;
     int addRecord(const std::filesystem::path& path, const SurfaceRef& surface, const ImageKey& key);
 
+    Options options;
     std::vector<Image> images;
+    std::vector<std::string> overBudget;
     mutable std::mutex mutex;
 };
 

@@ -24,6 +24,8 @@ bool holds(const std::vector<TrackGroupRef>& list, const TrackGroupRef& group)
 
 TrackList::TrackList() = default;
 
+TrackList::TrackList(ImageBuffer::Options images) : imageBuffer(images) {}
+
 void TrackList::setup(Rectf* contentArea, Rectf* visibleClip)
 {
     area = contentArea;

@@ -26,6 +26,7 @@ namespace ks {
 class TrackList : public std::enable_shared_from_this<TrackList> {
 public:
     TrackList();
+    explicit TrackList(ImageBuffer::Options images);
 
     // Keeps the timeline's content and visible rectangles (neither owned), then init. Before
     // it no layout may run.

@@ -1,5 +1,7 @@
 #include "project/LegacyProjectTree.h"
 
+#include "core/StatusMessages.h"
+
 #include "core/ViewState.h"
 #include "elements/ImgElement.h"
 #include "media/MediaPlayback.h"
@@ -126,6 +128,8 @@ std::vector<int> LegacyProjectTree::loadImages(const fs::path& path, const Legac
         if (fs::is_regular_file(file, ec))
             ids.push_back(trackList->imageBuffer.loadImg(file));
     }
+    if (const std::string overBudget = trackList->imageBuffer.takeOverBudgetMessage(); !overBudget.empty())
+        pushStatusMessage(overBudget, false);
     return ids;
 }
 

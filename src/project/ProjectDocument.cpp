@@ -235,6 +235,8 @@ void ProjectTree::loadImages(const RecordList<ImageEntry>& images, const fs::pat
         if (cancelRequested())
             return;
     }
+    if (const std::string overBudget = trackList->imageBuffer.takeOverBudgetMessage(); !overBudget.empty())
+        pushStatusMessage(overBudget, false);
     rethrowIf(images.error);
 }
 
