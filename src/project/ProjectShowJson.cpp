@@ -16,6 +16,8 @@
 
 #include "fw/Log.h"
 
+#include <mutex>
+
 namespace ks {
 namespace {
 
@@ -264,7 +266,13 @@ void ProjectTree::loadElement(const ElementRecord& r, const TrackRef& track, int
         }
         rethrowIf(r.error);
         auto img = std::make_shared<ImgElement>(it->second, r.lockSizing, trackList->imageBuffer, r.scale, r.imageSpacing);
-        img->loadStabilizeSettings(r.source);
+        {
+            // A warp stored without its speed takes the preview's, which the frames use too.
+            std::unique_lock guard(projectMutex, std::defer_lock);
+            if (r.source.hasChild("modifier"))
+                guard.lock();
+            img->loadStabilizeSettings(r.source);
+        }
         img->setAdjustments(r.flipX, r.flipY, r.mirrorX, r.mirrorY, r.recolor, r.repeatV, r.offsetTop, r.offsetBottom,
                             r.contrast, r.brightness, r.saturation, r.hueShift, r.recolorHue, r.fpsEnabled,
                             r.fpsLimitMicros, img->curvature);
