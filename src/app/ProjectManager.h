@@ -5,6 +5,8 @@
 // bookkeeping: the current path, the saved and untitled flags, the dialog folders, the recent
 // list and the settings file. An open's bookkeeping waits for the read: a file that failed to
 // read is never recorded, so no Save overwrites it. Main thread.
+#include "project/ProjectTree.h"
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,7 +17,6 @@ namespace ks {
 
 class History;
 class LegacyProjectTree;
-class ProjectTree;
 class Settings;
 class TrackList;
 
@@ -61,6 +62,9 @@ private:
     // The flags and view of a new, saved, untitled project.
     void markNewProject();
     void recordOpened(const std::filesystem::path& path);
+    // Checks the archive, and only when it can be read resets the show and starts the open;
+    // otherwise an alert says what is wrong and the open project stays as it was.
+    bool openArchive(const std::filesystem::path& path, ProjectTree::OpenDone onDone);
     // A read that failed: the show stays, under no name and unsaved, and the user is told.
     void markFailedOpen();
 
