@@ -159,6 +159,11 @@ void ProjectManager::openProject(const fs::path& path)
             });
             return;
         }
+        // Checked before the show is given up, as an archive is.
+        if (const std::string problem = LegacyProjectTree::checkFile(path); !problem.empty()) {
+            ConfirmDialog::showAlert("Failed to load project.\n\n" + problem);
+            return;
+        }
         if (resetCallback)
             resetCallback();
         if (legacyProjectTree->openProject(path)) {

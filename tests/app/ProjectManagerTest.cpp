@@ -226,10 +226,23 @@ TEST_F(ProjectManagerTest, olderFileOpensAtOnceAndAFailedOneIsNotRecorded)
     EXPECT_FALSE(projectUntitled);
     EXPECT_EQ(list->getGroups(true).size(), 1u);
 
+    // Nothing of it reads: refused before the show is given up.
     manager->openProject(dir / "broken.zpp");
-    EXPECT_NE(projectPath, dir / "broken.zpp");
+    EXPECT_EQ(confirmTexts(), std::vector<std::string>{"Failed to load project.\n\n\"broken.zpp\" cannot be read as a project."});
+    EXPECT_EQ(projectPath, dir / "ok.zpp");
+    EXPECT_FALSE(projectUntitled);
+    EXPECT_TRUE(projectSaved);
+    EXPECT_EQ(list->getGroups(true).size(), 1u);
+    Dialog::clearAll();
+
+    // Its group reads, its elements do not: what was read stands, under no name.
+    std::ofstream(dir / "partial.zpp") << R"({"soundLoaded": false, "buff": [], "devType": 136, "timeActive": 1000,
+        "timeActiveStart": 0})";
+    manager->openProject(dir / "partial.zpp");
+    EXPECT_NE(projectPath, dir / "partial.zpp");
     EXPECT_TRUE(projectUntitled);
     EXPECT_FALSE(projectSaved);
+    EXPECT_EQ(list->getGroups(true).size(), 1u);
     Dialog::clearAll();
 }
 
