@@ -162,8 +162,6 @@ public:
     void loadMarkers(const RecordList<int>& markers);
 
     std::shared_ptr<LoadControl> getLoadControl() const { return loadControl; }
-    // What the last open or import had to do to the show; main thread, after its completion.
-    const ReadNotes& getReadNotes() const { return readNotes; }
     const std::map<int, int>& getDocumentImages() const { return documentImages; }
 
     // Holds the project guard for a handler while an open or import runs.
