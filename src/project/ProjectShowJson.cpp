@@ -305,8 +305,8 @@ void ProjectTree::loadElement(const ElementRecord& r, const TrackRef& track, int
                                                          r.hardLimit, r.offsetTop, r.offsetBottom);
             break;
         default:
-            // Grouped elements are never stored for good; a kind this version does not know is
-            // a part of the show it leaves out.
+            // Grouped elements were always left out; a kind this version does not know is a
+            // part of the show it has to leave out.
             if (r.type != 0)
                 ++readNotes.elementsLeftOut;
             return;

@@ -16,7 +16,7 @@ std::string ReadNotes::missingText() const
 {
     if (missingPictures.empty())
         return {};
-    std::string text = "Missing pictures: ";
+    std::string text = "Pictures missing or unreadable: ";
     for (size_t i = 0; i < missingPictures.size(); ++i)
         text += (i ? ", " : "") + utils::replaceNonAscii(missingPictures[i], '?');
     return text;
@@ -35,7 +35,7 @@ std::string ReadNotes::changeText() const
         parts.push_back(count(groupsLeftOut, "track group", "track groups", "left out"));
     if (parts.empty())
         return {};
-    std::string text = "Project changed to open: ";
+    std::string text = "Read with changes: ";
     for (size_t i = 0; i < parts.size(); ++i)
         text += (i ? ", " : "") + parts[i];
     return text;

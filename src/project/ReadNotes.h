@@ -17,9 +17,9 @@ struct ReadNotes {
     int groupsLeftOut = 0;
 
     bool showChanged() const { return elementsCut + elementsLeftOut + timesMoved + groupsLeftOut > 0; }
-    // "Missing pictures: a.png, b.png"; empty when none is missing.
+    // "Pictures missing or unreadable: a.png, b.png"; empty when none is missing.
     std::string missingText() const;
-    // "Project changed to open: 2 overlapping elements cut, 1 element left out"; empty when
+    // "Read with changes: 2 overlapping elements cut, 1 element left out"; empty when
     // nothing was changed.
     std::string changeText() const;
 };

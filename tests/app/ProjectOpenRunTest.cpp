@@ -270,9 +270,9 @@ TEST_F(ProjectOpenRun, aShowTheReaderChangedOpensUntitled)
          },
          "Error: Project is incomplete: \"deviceConfig\" is \"club\", not an object", true},
         {"overlap.ksp", [&](fw::JsonTree& d) { element(d, 1, 1).getChild("startTime") = fw::JsonTree("startTime", 500); },
-         "Project changed to open: 1 overlapping element cut", false},
+         "Read with changes: 1 overlapping element cut", false},
         {"empty.ksp", [&](fw::JsonTree& d) { element(d, 0, 2).getChild("endTime") = fw::JsonTree("endTime", 4000); },
-         "Project changed to open: 1 element left out", false},
+         "Read with changes: 1 element left out", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -328,17 +328,22 @@ TEST_F(ProjectOpenRun, aMissingPictureKeepsItsNameAndIsNeverSavedAsThePlaceholde
     const ZipEntries wholeEntries = readZipEntries(whole);
     const std::string moonBytes = *findZipEntry(wholeEntries, "images/moon.png");
 
+    // The moon is gone and the sun's bytes are not a picture.
     ZipEntries without;
     for (const auto& entry : wholeEntries)
         if (entry.first != "images/moon.png")
             without.push_back(entry);
+    for (auto& [name, bytes] : without)
+        if (name == "images/sun.png")
+            bytes = "not a picture";
     const fs::path lacking = shows / "lacking.ksp";
     ASSERT_TRUE(writeZipEntries(lacking, without));
 
     statusSeen.clear();
     openWithKeys(lacking);
     EXPECT_TRUE(alerts().empty());
-    EXPECT_NE(std::find(statusSeen.begin(), statusSeen.end(), "Missing pictures: moon.png"), statusSeen.end())
+    EXPECT_NE(std::find(statusSeen.begin(), statusSeen.end(), "Pictures missing or unreadable: sun.png, moon.png"),
+              statusSeen.end())
         << ::testing::PrintToString(statusSeen);
     EXPECT_EQ(projectPath, lacking);
     auto pictureOf = [&](size_t index) {
@@ -347,7 +352,7 @@ TEST_F(ProjectOpenRun, aMissingPictureKeepsItsNameAndIsNeverSavedAsThePlaceholde
         return std::make_pair(list->imageBuffer.getImagePath(e.imageId).filename().string(),
                               list->imageBuffer.isPlaceholder(e.imageId));
     };
-    EXPECT_EQ(pictureOf(0), std::make_pair(std::string("sun.png"), false));
+    EXPECT_EQ(pictureOf(0), std::make_pair(std::string("sun.png"), true));
     EXPECT_EQ(pictureOf(1), std::make_pair(std::string("moon.png"), true));
 
     // Saved in place: the picture has no bytes to store, so it has no entry; the document
@@ -360,6 +365,7 @@ TEST_F(ProjectOpenRun, aMissingPictureKeepsItsNameAndIsNeverSavedAsThePlaceholde
     ZipEntries saved = readZipEntries(lacking);
     EXPECT_FALSE(findZipEntry(saved, "images/moon.png"));
     ASSERT_TRUE(findZipEntry(saved, "images/sun.png"));
+    EXPECT_EQ(*findZipEntry(saved, "images/sun.png"), "not a picture") << "the bytes it had, not the placeholder's";
     const fw::JsonTree doc = fw::JsonTree::parse(*findZipEntry(saved, "project.ks3"));
     std::vector<std::string> names;
     for (const auto& image : doc.getChild("images"))
@@ -376,8 +382,8 @@ TEST_F(ProjectOpenRun, aMissingPictureKeepsItsNameAndIsNeverSavedAsThePlaceholde
     statusSeen.clear();
     openWithKeys(whole);
     EXPECT_EQ(pictureOf(1), std::make_pair(std::string("moon.png"), false));
-    for (const auto& text : statusSeen)
-        EXPECT_EQ(text.find("Missing"), std::string::npos) << text;
+    EXPECT_NE(std::find(statusSeen.begin(), statusSeen.end(), "Pictures missing or unreadable: sun.png"), statusSeen.end())
+        << ::testing::PrintToString(statusSeen);
 }
 
 // The frame that first draws the whole show still shows the loading dialog over it; the next

@@ -247,8 +247,9 @@ TEST_F(ProjectImport, hostileEntryNamesRefuseTheArchive)
         EXPECT_FALSE(fs::exists(tree->importSelection.tmpDir));
         EXPECT_EQ(list->getGroups(true).size(), 0u);
         EXPECT_FALSE(fs::exists("/abs.txt"));
-        if (!probe.empty())
+        if (!probe.empty()) {
             EXPECT_FALSE(fs::exists(tmp / probe));
+        }
         std::vector<std::string> alerts;
         for (const auto& d : Dialog::removeClosed())
             if (auto confirm = std::dynamic_pointer_cast<ConfirmDialog>(d))
