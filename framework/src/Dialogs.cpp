@@ -182,7 +182,13 @@ std::filesystem::path chooseFolder(const std::filesystem::path& startFolder, con
 std::filesystem::path saveFile(const std::filesystem::path& initialPath, const std::vector<std::string>& extensions,
                                const std::string& title)
 {
-    return chooseFile({"zenity", "--file-selection", "--save"}, initialPath, extensions, title);
+    std::filesystem::path start = initialPath;
+    // A folder opens as itself with no name proposed, rather than proposing its own name.
+    std::error_code ec;
+    if (!start.empty() && std::filesystem::is_directory(start, ec)) {
+        start /= "";
+    }
+    return chooseFile({"zenity", "--file-selection", "--save"}, start, extensions, title);
 }
 
 std::filesystem::path openFile(const std::filesystem::path& initialPath, const std::vector<std::string>& extensions,

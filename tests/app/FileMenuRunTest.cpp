@@ -173,5 +173,34 @@ TEST_F(FileMenuRunTest, importAsksForAnArchiveAndItsFolderOutlivesTheRun)
     EXPECT_EQ(std::count(asked[0].begin(), asked[0].end(), "--filename=" + (imports / "").string()), 1);
 }
 
+
+// The save dialog of a new show proposes the new show's file name in the save folder; Save As,
+// with no name to propose, opens that folder itself.
+TEST_F(FileMenuRunTest, theFirstSaveOfANewShowProposesItsFileName)
+{
+    start();
+    runToRunning();
+    ASSERT_TRUE(projectUntitled);
+    ASSERT_TRUE(fs::is_directory(saveProjectDir));
+    const struct {
+        uint16_t mod;
+        fs::path proposed;
+    } cases[] = {
+        {KMOD_LCTRL, saveProjectDir / "newProject.ksp"},
+        {KMOD_LCTRL | KMOD_LSHIFT, saveProjectDir / ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proposed.string());
+        asked.clear();
+        sendKeyPress(SDLK_s, c.mod);
+        app->processEvents();
+        frame();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(std::count(asked[0].begin(), asked[0].end(), "--save"), 1);
+        EXPECT_EQ(std::count(asked[0].begin(), asked[0].end(), "--filename=" + c.proposed.string()), 1)
+            << asked[0].back();
+    }
+}
+
 } // namespace
 } // namespace ks::test
