@@ -252,7 +252,8 @@ void ProjectManager::save()
                                                     : std::string());
         saveWithDialog(saveProjectDir / original);
     } else if (projectUntitled) {
-        saveWithDialog(saveProjectDir);
+        // The dialog proposes the new show's own file name, not the folder's name.
+        saveWithDialog(saveProjectDir / newProjectFileName);
     } else {
         saveTo(projectPath);
     }
