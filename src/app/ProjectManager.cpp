@@ -115,6 +115,11 @@ void ProjectManager::importProject(const fs::path& path)
 
 void ProjectManager::recordOpened(const fs::path& path)
 {
+    // The opened show becomes a step before the project counts as saved: only later edits mark it.
+    if (history) {
+        history->requestStoreIfChanged();
+        history->store();
+    }
     projectSaved = true;
     lastSaveTime = appElapsedSeconds();
     projectPath = path;
@@ -124,8 +129,6 @@ void ProjectManager::recordOpened(const fs::path& path)
         settings->addRecentProjectDir(path.string());
         settings->save(true);
     }
-    if (history)
-        history->requestStoreIfChanged();
     composeWindowTitle();
 }
 

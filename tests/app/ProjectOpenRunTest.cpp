@@ -118,6 +118,8 @@ protected:
         sendKeyPress(SDLK_s, KMOD_LCTRL | KMOD_LSHIFT);
         step();
         ASSERT_TRUE(framesUntil([&] { return projectSaved && app->getProjectTree()->getRunningSaves() == 0; }));
+        // The window takes the saved title in the next frame: the show changed before the save.
+        step();
     }
 
     // Group names with the times of every element of every track, read under the project guard.
