@@ -431,12 +431,14 @@ std::vector<std::string> DeviceList::getOutOfDateFirmwareNames()
             ++remoteNumber;
         if (!device->isFirmwareOutOfDate())
             continue;
-        const auto& handleMaker = device->kind == SerialDeviceKind::Zpoi ? makers.zpoiHandle : makers.rq2Handle;
-        DeviceHandleRef handle = !remote && handleMaker ? handleMaker(device) : nullptr;
-        if (remote)
+        if (remote) {
             names.push_back(remote->getDisplayName(remoteNumber));
-        else
-            names.push_back(handle ? handle->getName() : device->getName());
+            continue;
+        }
+        // The name its handle shows everywhere else.
+        const auto& handleMaker = device->kind == SerialDeviceKind::Zpoi ? makers.zpoiHandle : makers.rq2Handle;
+        const DeviceHandleRef handle = handleMaker ? handleMaker(device) : nullptr;
+        names.push_back(handle ? handle->getName() : device->getName());
     }
     for (const auto& remote : getRemoteDevices())
         for (const auto& prop : remote->slaveList->getSlaves(false))

@@ -30,10 +30,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace ks::test {
 namespace {
@@ -105,9 +108,8 @@ protected:
 
 // How each kind of device is plugged in, made to hold the upload in the middle, and unplugged.
 struct Unplug {
-    const char* name;
     // Plugs the device in; its upload then waits for an answer that does not come.
-    std::function<void(DevicesRunTest&)> plug;
+    std::function<void()> plug;
     // The upload has reached the device.
     std::function<bool()> midTransfer;
     std::function<void()> pull;
@@ -118,6 +120,11 @@ struct UnplugCase {
     std::function<Unplug(sim::ZpoiSim&, sim::RemoteSim&)> make;
 };
 
+void PrintTo(const UnplugCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class UnpluggedUpload : public DevicesRunTest, public testing::WithParamInterface<UnplugCase> {};
 
 TEST_P(UnpluggedUpload, endsAsFailedOnTheStatusLineAndOnTheDevicesRow)
@@ -125,7 +132,7 @@ TEST_P(UnpluggedUpload, endsAsFailedOnTheStatusLineAndOnTheDevicesRow)
     sim::ZpoiSim prop;
     sim::RemoteSim remote;
     const Unplug device = GetParam().make(prop, remote);
-    device.plug(*this);
+    device.plug();
     startRunning();
     addShow();
 
@@ -139,9 +146,19 @@ TEST_P(UnpluggedUpload, endsAsFailedOnTheStatusLineAndOnTheDevicesRow)
     const auto row = dialog->devicesPage->getDeviceRows().front();
     const std::string name = row->handle->getName();
 
+    // Pulled the moment the upload reaches it, however slowly frames come on a loaded machine:
+    // the device would give up waiting on its own after a few seconds.
+    std::atomic<bool> pulled = false;
+    std::jthread puller([&](std::stop_token stop) {
+        while (!stop.stop_requested() && !device.midTransfer())
+            std::this_thread::sleep_for(1ms);
+        if (!stop.stop_requested()) {
+            device.pull();
+            pulled = true;
+        }
+    });
     sendKeyPress(SDLK_1);
-    ASSERT_TRUE(framesUntil(device.midTransfer)) << "the upload reaches the device";
-    device.pull();
+    ASSERT_TRUE(framesUntil([&] { return pulled.load(); })) << "the upload reaches the device";
 
     const std::string failure = "Upload to Bank 1 failed: disconnected";
     ASSERT_TRUE(framesUntil([&] {
@@ -184,8 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         UnplugCase{"pixelProp",
                    [](sim::ZpoiSim& prop, sim::RemoteSim&) {
-                       return Unplug{"pixelProp",
-                                     [&prop](DevicesRunTest&) {
+                       return Unplug{[&prop] {
                                          prop.setDeviceName("Poi");
                                          // The first file of the show is opened, never confirmed.
                                          prop.dropReplyTo("O", 1000);
@@ -196,8 +212,7 @@ INSTANTIATE_TEST_SUITE_P(
                    }},
         UnplugCase{"remote",
                    [](sim::ZpoiSim&, sim::RemoteSim& remote) {
-                       return Unplug{"remote",
-                                     [&remote](DevicesRunTest&) {
+                       return Unplug{[&remote] {
                                          remote.setState({});
                                          sim::RemoteSim::Prop prop;
                                          prop.address = "0x2a";
