@@ -61,8 +61,21 @@ void KsChoreon::updateRunning()
     dispatchActions();
 }
 
+bool KsChoreon::needsDraw()
+{
+    if (startupState != StateRunning)
+        return true;
+    ProjectTree::ScopedProjectLock guard(projectTree);
+    // Asked first and every frame: the windows keep their answers for the draw.
+    const bool windowsChanged = gui.pollRender();
+    // A held button or an engaged edit may ease colours in the overlays from frame to frame.
+    const bool gesture = isMouseButtonDown() || (history && history->gestureEngaged && history->gestureEngaged());
+    return windowsChanged || inputSinceDraw || isPlaying || gesture || Developer::debugDisplayFps || cursor->hasChanged();
+}
+
 void KsChoreon::drawRunning()
 {
+    inputSinceDraw = false;
     clearFrame();
     gui.draw();
     cursor->draw();
@@ -80,6 +93,7 @@ void KsChoreon::drawRunning()
 
 void KsChoreon::noteInput()
 {
+    inputSinceDraw = true;
     lastInputTime = getElapsedSeconds();
     if (idleThrottled) {
         setFrameRate(activeFrameRate);
@@ -210,6 +224,7 @@ void KsChoreon::resize()
     ProjectTree::ScopedProjectLock guard(projectTree);
     if (!postSetupDone || (startupState != StateSizing && startupState != StateRunning))
         return;
+    inputSinceDraw = true;
     gui.resize();
 }
 
@@ -217,6 +232,7 @@ void KsChoreon::fileDrop(fw::FileDropEvent event)
 {
     ProjectTree::ScopedProjectLock guard(projectTree);
     if (startupState == StateRunning) {
+        inputSinceDraw = true;
         handleDroppedFiles(event.getFiles());
         return;
     }
