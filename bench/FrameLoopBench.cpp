@@ -30,6 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -159,6 +160,8 @@ public:
 
     Sample measure(double seconds)
     {
+        // A mark for a profiler attached to the run.
+        std::fprintf(stderr, "FrameLoopBench: measuring %.0f s\n", seconds);
         const Sample a = sample();
         settle(seconds);
         const Sample b = sample();
