@@ -252,8 +252,13 @@ bool openShow(Running& run)
     auto list = run.app->getTrackList();
     const bool opened = run.runUntil(
         [&] { return !tree->loadRunning && list->getGroups(true).size() == 5 && list->getElementCount() == 1120; }, 60.0);
-    // The timeline eases to the selected prop after the open.
-    run.settle(3.0);
+    // The timeline eases to the selected prop after the open: until a second passes undrawn.
+    for (int i = 0; i < 15; ++i) {
+        const uint64_t drawn = run.app->getDrawnFrames();
+        run.settle(1.0);
+        if (run.app->getDrawnFrames() == drawn)
+            break;
+    }
     return opened;
 }
 

@@ -220,9 +220,6 @@ TEST_F(AppTest, aFrameWithNothingNewOnlyUpdatesUnlessTheWindowAsksForADraw)
         EXPECT_EQ(app.draws, expected) << int(windowEvent);
     }
 
-    app.requestDraw();
-    EXPECT_TRUE(app.stepFrame());
-    EXPECT_EQ(app.draws, ++expected);
     app.wantsDraw = true;
     EXPECT_TRUE(app.stepFrame());
     EXPECT_EQ(app.draws, ++expected);

@@ -116,8 +116,6 @@ public:
     uint64_t getElapsedFrames() const { return frames_; }
     // Frames that were drawn and swapped (the others only updated).
     uint64_t getDrawnFrames() const { return drawnFrames_; }
-    // The next frame draws whatever needsDraw() says (the window was shown, uncovered or resized).
-    void requestDraw() { drawRequested_ = true; }
     bool isMouseButtonDown() const { return buttonsDown_ != 0; }
 
     const std::vector<std::string>& getCommandLineArgs() const { return args_; }
@@ -183,6 +181,7 @@ private:
     uint64_t sampleFrames_ = 0;
     uint64_t frames_ = 0;
     uint64_t drawnFrames_ = 0;
+    // The window was shown, uncovered or resized since the last draw.
     bool drawRequested_ = true;
     // False for the drivers whose event wait polls every millisecond (offscreen, dummy).
     bool eventWaitBlocks_ = false;
