@@ -92,6 +92,8 @@ struct Sample {
     double driverCpu = 0.0;
     uint64_t updates = 0;
     uint64_t draws = 0;
+    // Window caches rendered anew.
+    uint64_t renders = 0;
 };
 
 // One application object, started as the program starts it.
@@ -147,6 +149,8 @@ public:
         s.driverCpu = driverThreadSeconds();
         s.updates = app->getElapsedFrames();
         s.draws = app->getDrawnFrames();
+        for (const auto& window : app->getGui().windows)
+            s.renders += static_cast<uint64_t>(window->getFboBindCount());
         return s;
     }
 
@@ -166,7 +170,7 @@ public:
         settle(seconds);
         const Sample b = sample();
         return {b.wall - a.wall, b.cpu - a.cpu, b.mainCpu - a.mainCpu, b.driverCpu - a.driverCpu,
-                b.updates - a.updates, b.draws - a.draws};
+                b.updates - a.updates, b.draws - a.draws, b.renders - a.renders};
     }
 
     test::TempDataDir data;
@@ -187,6 +191,7 @@ void report(benchmark::State& state, const Sample& s)
         state.counters["cpu_ms_per_draw"] = 1000.0 * s.cpu / frames;
         state.counters["main_ms_per_draw"] = 1000.0 * s.mainCpu / frames;
         state.counters["driver_ms_per_draw"] = 1000.0 * s.driverCpu / frames;
+        state.counters["renders_per_draw"] = static_cast<double>(s.renders) / frames;
     }
 }
 

@@ -65,12 +65,13 @@ bool KsChoreon::needsDraw()
 {
     if (startupState != StateRunning)
         return true;
-    ProjectTree::ScopedProjectLock guard(projectTree);
-    // Asked first and every frame: the windows keep their answers for the draw.
-    const bool windowsChanged = gui.pollRender();
     // A held button or an engaged edit may ease colours in the overlays from frame to frame.
     const bool gesture = isMouseButtonDown() || (history && history->gestureEngaged && history->gestureEngaged());
-    return windowsChanged || inputSinceDraw || isPlaying || gesture || Developer::debugDisplayFps || cursor->hasChanged();
+    // These draw anyway, and the draw asks the windows itself.
+    if (inputSinceDraw || isPlaying || gesture || Developer::debugDisplayFps || cursor->hasChanged())
+        return true;
+    ProjectTree::ScopedProjectLock guard(projectTree);
+    return gui.pollRender();
 }
 
 void KsChoreon::drawRunning()
