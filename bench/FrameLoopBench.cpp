@@ -1,5 +1,5 @@
-// The running application, headless (offscreen video driver, software OpenGL), started the way
-// the program starts it and paced by its own frame loop on the real clock:
+// The running application, headless, started the way the program starts it and paced by its own
+// frame loop on the real clock:
 //   - left alone with an empty project for 10 s, from 1 s after the main window first showed;
 //   - left alone with a show of 5 props and 1,120 elements, opened from its file;
 //   - playing that show for 10 s with the preview in Dynamic mode.
@@ -7,6 +7,10 @@
 // graphics driver's rasterizer threads (llvmpipe) apart; for playback also frames per second and
 // the time per drawn frame. Goals: idle ≤ 0.03 CPU per second; playing 60 frames per second at
 // 1280 x 800 with ≤ 8 ms of the application's own CPU per frame.
+// SDL's offscreen driver (the default here) keeps the 700 x 400 surface of the splash when the
+// window grows, so most of each frame is clipped away; for the whole window's drawing run it on
+// a virtual X server: SDL_VIDEODRIVER=x11 xvfb-run -s "-screen 0 1920x1080x24" FrameLoopBench.
+// The label names the video driver.
 #include "app/KsChoreon.h"
 #include "core/ActionIds.h"
 #include "core/Actions.h"
@@ -27,6 +31,7 @@
 
 #include "fw/App.h"
 
+#include <SDL.h>
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -181,6 +186,8 @@ public:
 void report(benchmark::State& state, const Sample& s)
 {
     state.SetIterationTime(s.wall);
+    if (const char* driver = SDL_GetCurrentVideoDriver())
+        state.SetLabel(driver);
     state.counters["cpu_per_s"] = s.cpu / s.wall;
     state.counters["main_cpu_per_s"] = s.mainCpu / s.wall;
     state.counters["driver_cpu_per_s"] = s.driverCpu / s.wall;
