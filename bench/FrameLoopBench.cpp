@@ -199,6 +199,8 @@ void report(benchmark::State& state, const Sample& s)
         state.counters["main_ms_per_draw"] = 1000.0 * s.mainCpu / frames;
         state.counters["driver_ms_per_draw"] = 1000.0 * s.driverCpu / frames;
         state.counters["renders_per_draw"] = static_cast<double>(s.renders) / frames;
+        state.counters["renders"] = static_cast<double>(s.renders);
+        state.counters["draws"] = frames;
     }
 }
 
@@ -257,20 +259,15 @@ const std::filesystem::path& showFile()
     return file;
 }
 
-// The show opened from its file as a command-line argument, loaded and drawn.
+// The show opened from its file as a command-line argument, loaded and drawn. The workers the
+// open leaves (pictures, caches) still run for some seconds: every run waits the same 10 s.
 bool openShow(Running& run)
 {
     auto tree = run.app->getProjectTree();
     auto list = run.app->getTrackList();
     const bool opened = run.runUntil(
         [&] { return !tree->loadRunning && list->getGroups(true).size() == 5 && list->getElementCount() == 1120; }, 60.0);
-    // The timeline eases to the selected prop after the open: until a second passes undrawn.
-    for (int i = 0; i < 15; ++i) {
-        const uint64_t drawn = run.app->getDrawnFrames();
-        run.settle(1.0);
-        if (run.app->getDrawnFrames() == drawn)
-            break;
-    }
+    run.settle(10.0);
     return opened;
 }
 
