@@ -58,6 +58,8 @@ public:
 
     void setup() override;
     void update() override;
+    // Running: true only when something may look different from the last drawn frame.
+    bool needsDraw() override;
     void draw() override;
     void mouseDown(fw::MouseEvent event) override;
     void mouseUp(fw::MouseEvent event) override;
@@ -135,6 +137,8 @@ private:
     // Application time (s) of the last input or window redraw.
     double lastInputTime = 0.0;
     bool idleThrottled = false;
+    // An input or resize reached the application since the last drawn frame.
+    bool inputSinceDraw = true;
     double splashStartTime = 0.0;
     int startupState = StateSplashPending;
     bool postSetupDone = false;

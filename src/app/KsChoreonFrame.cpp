@@ -61,8 +61,22 @@ void KsChoreon::updateRunning()
     dispatchActions();
 }
 
+bool KsChoreon::needsDraw()
+{
+    if (startupState != StateRunning)
+        return true;
+    // A held button or an engaged edit may ease colours in the overlays from frame to frame.
+    const bool gesture = isMouseButtonDown() || (history && history->gestureEngaged && history->gestureEngaged());
+    // These draw anyway, and the draw asks the windows itself.
+    if (inputSinceDraw || isPlaying || gesture || Developer::debugDisplayFps || cursor->hasChanged())
+        return true;
+    ProjectTree::ScopedProjectLock guard(projectTree);
+    return gui.pollRender();
+}
+
 void KsChoreon::drawRunning()
 {
+    inputSinceDraw = false;
     clearFrame();
     gui.draw();
     cursor->draw();
@@ -80,6 +94,7 @@ void KsChoreon::drawRunning()
 
 void KsChoreon::noteInput()
 {
+    inputSinceDraw = true;
     lastInputTime = getElapsedSeconds();
     if (idleThrottled) {
         setFrameRate(activeFrameRate);
@@ -210,6 +225,7 @@ void KsChoreon::resize()
     ProjectTree::ScopedProjectLock guard(projectTree);
     if (!postSetupDone || (startupState != StateSizing && startupState != StateRunning))
         return;
+    inputSinceDraw = true;
     gui.resize();
 }
 
@@ -217,6 +233,7 @@ void KsChoreon::fileDrop(fw::FileDropEvent event)
 {
     ProjectTree::ScopedProjectLock guard(projectTree);
     if (startupState == StateRunning) {
+        inputSinceDraw = true;
         handleDroppedFiles(event.getFiles());
         return;
     }

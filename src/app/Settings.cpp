@@ -5,6 +5,7 @@
 #include "core/SettingsValues.h"
 #include "core/ViewState.h"
 #include "fw/Log.h"
+#include "fw/RegularFile.h"
 #include "props/DeviceConfig.h"
 #include "props/PreviewSettings.h"
 #include "ui/ColorHistory.h"
@@ -15,9 +16,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <type_traits>
 
 namespace ks {
@@ -56,16 +55,6 @@ constexpr const char* previewModeKey = "previewMode";
 constexpr int defaultOscPort = 65535;
 // Written by live control itself, which is not wired in yet.
 constexpr const char* keptNodeKeys[] = {"liveControl"};
-
-std::string readText(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw fw::JsonTree::ExcParse("Cannot read " + file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 enum class NumberText { NotANumber, InRange, OutOfRange };
 
@@ -183,10 +172,15 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings_, std::sha
     settingsPath = appDataDir / "setting.json";
 
     fw::JsonTree tree;
-    std::error_code ec;
-    if (std::filesystem::exists(settingsPath, ec)) {
+    std::string text;
+    std::string error;
+    // Only a regular file is read: anything else is kept aside like a damaged file.
+    const fw::ReadOutcome outcome = fw::readRegularFile(settingsPath, text, error);
+    if (outcome != fw::ReadOutcome::Missing) {
         try {
-            tree = fw::JsonTree::parse(readText(settingsPath));
+            if (outcome != fw::ReadOutcome::Read)
+                throw fw::JsonTree::ExcParse("Cannot read " + settingsPath.string() + ": " + error);
+            tree = fw::JsonTree::parse(text);
             if (!tree.isObject())
                 throw fw::JsonTree::ExcParse("The settings are not a JSON object");
         } catch (const std::exception& e) {

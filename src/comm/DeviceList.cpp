@@ -420,6 +420,42 @@ bool DeviceList::isAnyFirmwareOutOfDate()
     return false;
 }
 
+std::vector<std::string> DeviceList::getOutOfDateFirmwareNames()
+{
+    std::vector<std::string> names;
+    int remoteNumber = 0;
+    for (const auto& device : getDevices()) {
+        const auto remote = std::dynamic_pointer_cast<RemoteDevice>(device);
+        // Remotes are numbered by their place among the remotes, as the device list shows them.
+        if (remote)
+            ++remoteNumber;
+        if (!device->isFirmwareOutOfDate())
+            continue;
+        if (remote) {
+            names.push_back(remote->getDisplayName(remoteNumber));
+            continue;
+        }
+        // The name its handle shows everywhere else.
+        const auto& handleMaker = device->kind == SerialDeviceKind::Zpoi ? makers.zpoiHandle : makers.rq2Handle;
+        const DeviceHandleRef handle = handleMaker ? handleMaker(device) : nullptr;
+        names.push_back(handle ? handle->getName() : device->getName());
+    }
+    for (const auto& remote : getRemoteDevices())
+        for (const auto& prop : remote->slaveList->getSlaves(false))
+            if (prop->isFirmwareOld())
+                names.push_back(prop->getName());
+    return names;
+}
+
+size_t DeviceList::getConnectedDeviceCount()
+{
+    size_t count = 0;
+    for (const auto& device : getDevices())
+        if (device->hasAnswered())
+            ++count;
+    return count;
+}
+
 void DeviceList::unmarkAll()
 {
     for (const auto& device : getDevices())

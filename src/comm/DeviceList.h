@@ -106,6 +106,12 @@ public:
 
     bool isAnyPortBusy();
     bool isAnyFirmwareOutOfDate();
+    // The devices and radio props whose firmware is out of date, by the names the device lists
+    // give them; empty when none is.
+    std::vector<std::string> getOutOfDateFirmwareNames();
+    // Devices that have answered since they were found: a port that only looks like a device
+    // (a remote that never answers) does not count as a connected device.
+    size_t getConnectedDeviceCount();
     void unmarkAll();
     void clearRemoteFlags();
     // Pixel props, RQ2 devices and radio props the upload dialog lists.

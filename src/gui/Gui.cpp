@@ -200,6 +200,7 @@ void Gui::draw()
     statusMessageBar.draw();
     if (auto menu = Menu::getOpenMenu())
         menu->draw();
+    drawnScreen = screenState();
 }
 
 void Gui::resize()

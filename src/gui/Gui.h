@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ks {
@@ -55,6 +56,10 @@ public:
                std::shared_ptr<MediaPlayback> mediaPlayback = nullptr, std::shared_ptr<History> history = nullptr,
                std::shared_ptr<UploadManager> uploadManager = nullptr);
     void update();
+    // After update: asks every window and open dialog whether it changed (the answers wait for
+    // draw) and compares what is drawn straight to the screen with the last drawn frame. False
+    // when a draw would show nothing new (GuiRedraw.cpp).
+    bool pollRender();
     void draw();
     // After every resize of the application window.
     void resize();
@@ -158,6 +163,23 @@ public:
     std::function<void()> previewRefresh;
 
 private:
+    // What the frame draws outside the windows' caches that can change without input.
+    struct ScreenState {
+        std::vector<const Dialog*> openDialogs;
+        std::string statusText;
+        bool playing = false;
+        bool deviceSync = false;
+        int time = 0;
+        int visibleStart = 0;
+        int visibleEnd = 0;
+        bool markersShown = false;
+        size_t markerCount = 0;
+        bool operator==(const ScreenState&) const = default;
+    };
+    ScreenState screenState() const;
+
+    ScreenState drawnScreen;
+
     void takeActions();
     void listenForPanels();
     void showOptions(ElementType kind);

@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <stdexcept>
 #include <typeinfo>
-#include <utility>
 
 namespace ks {
 
@@ -76,7 +75,8 @@ int ImageBuffer::importImage(const fs::path& source, const ImageKey& key, const 
     }
     fs::path target = globTmpDir / "images" / utils::replaceNonAscii(source.filename(), '_');
     for (;;) {
-        if (!fs::exists(target)) {
+        // A name a missing picture keeps is taken, though no file has it.
+        if (!fs::exists(target) && findByFileName(target) < 0) {
             if (fs::exists(source))
                 fs::copy_file(source, target);
             return addRecord(target, surface, key);
@@ -101,66 +101,86 @@ int ImageBuffer::importImage(const fs::path& source, const ImageKey& key, const 
 int ImageBuffer::loadImg(const fs::path& path)
 {
     SurfaceRef surface;
+    ImageKey key;
+    bool pastBudget = false;
     if (fs::exists(path)) {
-        const std::size_t held = heldBytes();
+        const fs::path target = globTmpDir / "images" / utils::replaceNonAscii(path.filename(), '_');
+        std::size_t held = 0;
+        bool known = false;
+        {
+            std::lock_guard lock(mutex);
+            held = heldBytesLocked();
+            known = findByFileName(target) >= 0;
+        }
         const std::size_t room = options.memoryBudget > held ? options.memoryBudget - held : 0;
-        bool pastBudget = false;
         try {
-            // A decoded pixel takes three bytes or four: the header alone refuses what cannot fit.
-            surface = std::make_shared<Surface>(fw::loadImage(path, std::min(fw::maxImagePixels, room / 3)));
-            pastBudget = surface->getDataSize() > room;
+            // A decoded pixel takes three bytes or four: the header alone refuses what cannot fit,
+            // unless the store may hold the picture already.
+            const std::size_t cap = known ? fw::maxImagePixels : std::min(fw::maxImagePixels, room / 3);
+            surface = std::make_shared<Surface>(fw::loadImage(path, cap));
+            fw::premultiply(*surface);
+            key.set(*surface, surface->getWidth(), surface->getHeight());
+            if (surface->getDataSize() > room) {
+                // The same picture under the same name takes no more memory.
+                std::lock_guard lock(mutex);
+                const int found = findByFileName(target);
+                pastBudget = found < 0 || !(images[static_cast<std::size_t>(found)].key == key);
+            }
         } catch (const fw::ImageTooLargeException& e) {
             // Within the decoder's own cap it is only too large for the room left.
             pastBudget = e.pixels <= fw::maxImagePixels;
-            if (!pastBudget) {
-                surface = loadPlaceholder();
+            if (!pastBudget)
                 KS_LOG_E("Can't load image: " << path.string() << ", exception type: "
                                               << utils::demangle(typeid(e).name()) << ", what: " << e.what());
-            }
         } catch (const fw::ImageIoException& e) {
-            surface = loadPlaceholder();
             KS_LOG_E("Can't load image: " << path.string() << ", exception type: "
                                           << utils::demangle(typeid(e).name()) << ", what: " << e.what());
         }
         if (pastBudget) {
             KS_LOG_E("Image over the memory budget of " << options.memoryBudget << " bytes (" << held
                                                         << " held): " << path.string());
-            surface = loadPlaceholder();
-            std::lock_guard lock(mutex);
-            overBudget.push_back(path.filename().string());
+            surface.reset();
         }
     } else {
-        surface = loadPlaceholder();
         KS_LOG_E("Image not found: " << path.string());
     }
-    fw::premultiply(*surface);
-    ImageKey key;
-    key.set(*surface, surface->getWidth(), surface->getHeight());
-    return importImage(path, key, surface);
+    const bool placeholder = !surface;
+    if (placeholder) {
+        surface = loadPlaceholder();
+        key.set(*surface, surface->getWidth(), surface->getHeight());
+    }
+    const int id = importImage(path, key, surface);
+    if (placeholder && id >= 0) {
+        std::lock_guard lock(mutex);
+        Image& image = images[indexOf(id)];
+        image.placeholder = true;
+        image.overBudget = pastBudget;
+    }
+    return id;
 }
 
-std::string ImageBuffer::takeOverBudgetMessage()
+bool ImageBuffer::isPlaceholder(int id) const
 {
-    std::vector<std::string> names;
-    {
-        std::lock_guard lock(mutex);
-        names = std::exchange(overBudget, {});
-    }
-    if (names.empty())
-        return {};
-    // The status line is one line: the first few by name.
-    constexpr std::size_t named = 5;
-    std::string text = "Not enough memory for all pictures, shown as placeholders: ";
-    for (std::size_t i = 0; i < names.size() && i < named; ++i)
-        text += (i ? ", " : "") + utils::replaceNonAscii(names[i], '_');
-    if (names.size() > named)
-        text += " and " + std::to_string(names.size() - named) + " more";
-    return text;
+    std::lock_guard lock(mutex);
+    const auto it = std::find_if(images.begin(), images.end(), [id](const Image& i) { return i.id == id; });
+    return it != images.end() && it->placeholder;
+}
+
+bool ImageBuffer::isOverBudget(int id) const
+{
+    std::lock_guard lock(mutex);
+    const auto it = std::find_if(images.begin(), images.end(), [id](const Image& i) { return i.id == id; });
+    return it != images.end() && it->overBudget;
 }
 
 std::size_t ImageBuffer::heldBytes() const
 {
     std::lock_guard lock(mutex);
+    return heldBytesLocked();
+}
+
+std::size_t ImageBuffer::heldBytesLocked() const
+{
     std::set<const Surface*> counted;
     std::size_t bytes = 0;
     for (const Image& image : images) {
@@ -226,7 +246,6 @@ void ImageBuffer::clear()
 {
     std::lock_guard lock(mutex);
     images.clear();
-    overBudget.clear();
 }
 
 void ImageBuffer::copyTo(ImageBuffer& other) const

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <mutex>
 #include <set>
-#include <string>
 #include <vector>
 
 namespace ks {
@@ -26,6 +25,12 @@ struct Image {
     SurfaceRef surface;
     ImageKey key;
     gl::TextureRef texture;
+    // The placeholder stands in for a picture whose file was missing or unreadable, or that did
+    // not fit the store's budget: it is drawn, and `path` keeps the picture's name, but its
+    // pixels are never saved as that picture.
+    bool placeholder = false;
+    // Standing in for a picture past the budget; its file is whole.
+    bool overBudget = false;
 
     // Made on first request, 200 to 1000 pixels high and at most maxTextureSize wide, repeating
     // in both directions. Main thread (GL).
@@ -49,12 +54,14 @@ public:
     // has. A source without a file name ("", ".", "..") is refused with -1. File-system errors
     // of the copy reach the caller.
     int importImage(const std::filesystem::path& source, const ImageKey& key, const SurfaceRef& surface);
-    // Decodes the file (the "nope.png" picture when it is missing, unreadable or would take the
-    // store past its budget) and imports it.
+    // Decodes the file and imports it. The "nope.png" picture stands in, marked as a placeholder,
+    // when the file is missing or unreadable, or would take the store past its budget.
     int loadImg(const std::filesystem::path& path);
-    // The status text that names the pictures loadImg held as the placeholder for the budget
-    // since the last call; empty when there were none.
-    std::string takeOverBudgetMessage();
+    // The record stands in for a missing or unreadable picture, or one past the budget; false
+    // for an id the store lacks.
+    bool isPlaceholder(int id) const;
+    // The record stands in for a picture that did not fit the budget (its file is whole).
+    bool isOverBudget(int id) const;
     // Bytes of the decoded pictures the store holds, each shared surface once.
     std::size_t heldBytes() const;
     // The file a copy of the picture is made from: the record's file, or the placeholder
@@ -89,6 +96,7 @@ public:
 
 private:
     int findByFileName(const std::filesystem::path& path) const;
+    std::size_t heldBytesLocked() const;
     // Index of the record with the id; throws std::out_of_range ("vector").
     std::size_t indexOf(int id) const;
     int freeId() const;
@@ -96,7 +104,6 @@ private:
 
     Options options;
     std::vector<Image> images;
-    std::vector<std::string> overBudget;
     mutable std::mutex mutex;
 };
 

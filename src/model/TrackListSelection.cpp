@@ -386,8 +386,12 @@ bool TrackList::checkForChanges()
     lastCheckShowChanged = false;
     bool changed = false;
     auto& current = getGroups();
-    for (const auto& g : current)
+    for (const auto& g : current) {
         changed = g->checkChanged() || changed;
+        // Which groups are active is part of the selection, not of the show.
+        if (g->takeActiveChanged())
+            selectionChanged = true;
+    }
 
     for (auto& marker : timeMarkers) {
         if (marker.time != marker.committedTime) {

@@ -74,7 +74,10 @@ protected:
         fw::JsonTree root = fw::JsonTree::makeObject();
         root.addChild(groups);
         root.addChild(images);
+        root.addChild(fw::JsonTree::makeObject("music"));
+        root.addChild(fw::JsonTree::makeObject("video"));
         root.addChild(solution);
+        root.addChild(fw::JsonTree::makeObject("markers"));
         root.addChild(fw::JsonTree("formatVersion", 5));
 
         const fs::path archive = data.root() / "pictures.ksp";
