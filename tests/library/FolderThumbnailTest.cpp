@@ -42,7 +42,7 @@ TEST_F(FolderThumbnailTest, theFolderLightsUpUnderTheMouseAndRedrawsOnlyWhenEnte
     tile.draw();
     const ColorA8u plain = render().getPixel(centre);
 
-    for (const ivec2 p : {ivec2(60, 60), ivec2(70, 70), ivec2(130, 120), ivec2(200, 200), ivec2(210, 200)}) {
+    for (const ivec2& p : {ivec2(60, 60), ivec2(70, 70), ivec2(130, 120), ivec2(200, 200), ivec2(210, 200)}) {
         auto e = test::mouseMoveAt(p.x, p.y);
         tile.mouseMove(e);
         const bool on = p.x <= 130;
