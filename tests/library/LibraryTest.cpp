@@ -179,13 +179,22 @@ TEST_F(LibraryTest, tilesGetEveryEventFromACopySoAHandlerMayRebuildTheList)
     auto b = addTile(page);
     auto c = addTile(page);
     page.activate();
-    a->onPress = [&page] { page.thumbs.clear(); };
+    // The first tile's handler makes the page show three new tiles (as a folder tile's open
+    // does through the search field): the event still reaches the tiles it started with.
+    std::vector<std::shared_ptr<Tile>> rebuilt;
+    a->onPress = [&] {
+        page.thumbs.clear();
+        for (int i = 0; i < 3; ++i)
+            rebuilt.push_back(addTile(page));
+    };
     auto press = test::leftPressAt(0, 0);
     page.mouseDown(press);
     EXPECT_EQ(a->presses, 1);
     EXPECT_EQ(b->presses, 1);
     EXPECT_EQ(c->presses, 1);
-    EXPECT_TRUE(page.thumbs.empty());
+    ASSERT_EQ(page.thumbs.size(), 3u);
+    for (const auto& t : rebuilt)
+        EXPECT_EQ(t->presses, 0);
 }
 
 TEST_F(LibraryTest, theFirstPressedTileInGridOrderGoesToTheTimeline)
