@@ -22,6 +22,7 @@
 #include "draw/UiTextures.h"
 #include "draw/ViewStack.h"
 #include "export/ZpoiGenerator.h"
+#include "project/AbandonedSaves.h"
 #include "preview/DynamicVisualization.h"
 #include "props/PreviewSettings.h"
 #include "ui/ConfirmDialog.h"
@@ -170,6 +171,7 @@ void KsChoreon::drawSplash()
 
 void KsChoreon::postSetup()
 {
+    const auto startedAt = std::filesystem::file_time_type::clock::now();
     filesystem.createDirectories();
     Developer::loadDeveloperConfig();
     // Before the device list opens its first port.
@@ -232,6 +234,7 @@ void KsChoreon::postSetup()
         return utils::getSaveFilePath(start, extensions);
     };
     projectTree = std::make_shared<ProjectTree>(trackList, mediaPlayback, PreviewSettings::get(), std::move(projectOptions));
+    removeAbandonedSaves(settings->recentProjectDirs, appDataDir / "autosave", startedAt);
     legacyProjectTree = std::make_shared<LegacyProjectTree>(trackList, mediaPlayback);
     projectManager = std::make_shared<ProjectManager>(projectTree, legacyProjectTree, history, settings, trackList,
                                                       [this] { resetProject(); });

@@ -66,7 +66,8 @@ int ImageBuffer::importImage(const fs::path& source, const ImageKey& key, const 
     }
     fs::path target = globTmpDir / "images" / utils::replaceNonAscii(source.filename(), '_');
     for (;;) {
-        if (!fs::exists(target)) {
+        // A name a missing picture keeps is taken, though no file has it.
+        if (!fs::exists(target) && findByFileName(target) < 0) {
             if (fs::exists(source))
                 fs::copy_file(source, target);
             return addRecord(target, surface, key);
@@ -91,22 +92,37 @@ int ImageBuffer::importImage(const fs::path& source, const ImageKey& key, const 
 int ImageBuffer::loadImg(const fs::path& path)
 {
     SurfaceRef surface;
+    bool placeholder = false;
     if (fs::exists(path)) {
         try {
             surface = std::make_shared<Surface>(fw::loadImage(path));
         } catch (const fw::ImageIoException& e) {
             surface = loadPlaceholder();
+            placeholder = true;
             KS_LOG_E("Can't load image: " << path.string() << ", exception type: "
                                           << utils::demangle(typeid(e).name()) << ", what: " << e.what());
         }
     } else {
         surface = loadPlaceholder();
+        placeholder = true;
         KS_LOG_E("Image not found: " << path.string());
     }
     fw::premultiply(*surface);
     ImageKey key;
     key.set(*surface, surface->getWidth(), surface->getHeight());
-    return importImage(path, key, surface);
+    const int id = importImage(path, key, surface);
+    if (placeholder && id >= 0) {
+        std::lock_guard lock(mutex);
+        images[indexOf(id)].placeholder = true;
+    }
+    return id;
+}
+
+bool ImageBuffer::isPlaceholder(int id) const
+{
+    std::lock_guard lock(mutex);
+    const auto it = std::find_if(images.begin(), images.end(), [id](const Image& i) { return i.id == id; });
+    return it != images.end() && it->placeholder;
 }
 
 fs::path ImageBuffer::getFileToSave(int id) const

@@ -24,6 +24,9 @@ struct Image {
     SurfaceRef surface;
     ImageKey key;
     gl::TextureRef texture;
+    // The placeholder stands in for a picture whose file was missing or unreadable: it is
+    // drawn, and `path` keeps the picture's name, but its pixels are never saved as that picture.
+    bool placeholder = false;
 
     // Made on first request, 200 to 1000 pixels high and at most maxTextureSize wide, repeating
     // in both directions. Main thread (GL).
@@ -41,8 +44,11 @@ public:
     // has. A source without a file name ("", ".", "..") is refused with -1. File-system errors
     // of the copy reach the caller.
     int importImage(const std::filesystem::path& source, const ImageKey& key, const SurfaceRef& surface);
-    // Decodes the file (the "nope.png" picture when it is missing or unreadable) and imports it.
+    // Decodes the file (the "nope.png" picture when it is missing or unreadable, marked as a
+    // placeholder) and imports it.
     int loadImg(const std::filesystem::path& path);
+    // The record stands in for a missing or unreadable picture; false for an id the store lacks.
+    bool isPlaceholder(int id) const;
     // The file a copy of the picture is made from: the record's file, or the placeholder
     // picture for an id the store lacks.
     std::filesystem::path getFileToSave(int id) const;

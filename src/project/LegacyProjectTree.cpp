@@ -37,6 +37,14 @@ bool isPlainName(const std::string& name)
     return isSafeEntryName(name) && name.rfind("images/", 0) != 0;
 }
 
+LegacyDocument readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return readLegacyDocument(buffer.str());
+}
+
 } // namespace
 
 LegacyProjectTree::LegacyProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<MediaPlayback> mediaPlayback)
@@ -45,17 +53,28 @@ LegacyProjectTree::LegacyProjectTree(std::shared_ptr<TrackList> trackList, std::
     KS_LOG_I("legacy project tree setup ");
 }
 
+std::string LegacyProjectTree::checkFile(const fs::path& path)
+{
+    const LegacyDocument document = readFile(path);
+    // The group is made once these three are read.
+    if (document.soundLoaded && document.buff && document.devType)
+        return {};
+    std::string what = "unknown error";
+    try {
+        if (document.error)
+            std::rethrow_exception(document.error);
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    KS_LOG_E("Older project file refused: " << path.string() << ": " << what);
+    return "\"" + utils::replaceNonAscii(path.filename(), '?') + "\" cannot be read as a project.";
+}
+
 bool LegacyProjectTree::openProject(const fs::path& path)
 {
     trackList->deselectAll();
-    std::string text;
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream buffer;
-        buffer << in.rdbuf();
-        text = buffer.str();
-    }
-    const LegacyDocument document = readLegacyDocument(text);
+    const LegacyDocument document = readFile(path);
     auto fail = [&document] {
         logFailure("Error importing project.", document.error);
         return false;

@@ -16,6 +16,7 @@
 
 #include "fw/Log.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fs = std::filesystem;
@@ -231,6 +232,10 @@ void ProjectTree::loadImages(const RecordList<ImageEntry>& images, const fs::pat
         }
         int newId = trackList->imageBuffer.loadImg(path);
         documentImages.emplace(storedId, newId);
+        // Drawn as the placeholder under its own name; the user learns which pictures are gone.
+        std::vector<std::string>& missing = readNotes.missingPictures;
+        if (trackList->imageBuffer.isPlaceholder(newId) && std::find(missing.begin(), missing.end(), name) == missing.end())
+            missing.push_back(name);
         addLoadProgress("Image: " + std::to_string(i + 1) + " of " + std::to_string(n) + "  "
                         + utils::replaceNonAscii(path.filename(), '_'));
         if (cancelRequested())

@@ -6,6 +6,7 @@
 #include "core/ViewState.h"
 #include "media/MediaPlayback.h"
 #include "model/TrackList.h"
+#include "project/ArchiveExtract.h"
 #include "props/PreviewSettings.h"
 #include "ui/ColorHistory.h"
 #include "ui/FavoriteColors.h"
@@ -15,6 +16,7 @@
 #include "fw/Image.h"
 #include "fw/Log.h"
 #include "fw/SafeFile.h"
+#include "zip/ZipReader.h"
 #include "zip/ZipWriter.h"
 
 #include <fstream>
@@ -118,6 +120,8 @@ void ProjectTree::update()
         callback();
 
     presentNewerVersionWarnings();
+    // A frame was drawn under the dialog of the load that ended: the show is on screen whole.
+    closeFinishedDialog();
 
     int state = 0;
     {
@@ -215,7 +219,7 @@ bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, 
     try {
         folder = makePrivateFolder();
         archive = folder / target.filename();
-        buildArchive(archive, folder, data);
+        buildArchive(archive, folder, data, target);
         built = true;
     } catch (const std::exception& e) {
         KS_LOG_E(errorForm("File not saved, exception while building the archive.", e));
@@ -243,7 +247,8 @@ bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, 
     return copied;
 }
 
-void ProjectTree::buildArchive(const fs::path& archive, const fs::path& folder, const ProjectData& data)
+void ProjectTree::buildArchive(const fs::path& archive, const fs::path& folder, const ProjectData& data,
+                               const fs::path& target)
 {
     fs::path doc = folder / "project.ks3";
     if (!writeProjectJson(doc, data))
@@ -254,8 +259,25 @@ void ProjectTree::buildArchive(const fs::path& archive, const fs::path& folder, 
     addFileEntry(zip, utils::replaceNonAscii(doc.filename(), '_'), doc);
     if (!data.musicPath.empty())
         addFileEntry(zip, data.musicName, data.musicPath);
+    ZipReader replaced;
+    int kept = 0;
     for (const Image& image : data.images) {
         fs::path file = image.path;
+        const std::string entry = "images/" + image.path.filename().string();
+        if (!fs::exists(file) && image.placeholder) {
+            // A picture that was missing is never stored as the placeholder's pixels: the file
+            // being replaced may still hold it; otherwise the entry stays out, and the picture
+            // comes back once an archive holds it again.
+            if (!replaced.isOpen() && fs::exists(target))
+                replaced.open(target.string());
+            const fs::path copy = folder / ("kept-" + std::to_string(kept++));
+            if (replaced.isOpen() && extractEntry(replaced, entry, copy)) {
+                addFileEntry(zip, entry, copy);
+            } else {
+                KS_LOG_W("Missing picture not saved: " << utils::replaceNonAscii(image.path.filename(), '?'));
+            }
+            continue;
+        }
         if (!fs::exists(file)) {
             // Encoded here, from the snapshot: the shared images folder belongs to the show.
             if (!image.surface)
@@ -264,7 +286,7 @@ void ProjectTree::buildArchive(const fs::path& archive, const fs::path& folder, 
             file = folder / "images" / image.path.filename();
             fw::writeImage(file, *image.surface);
         }
-        addFileEntry(zip, "images/" + image.path.filename().string(), file);
+        addFileEntry(zip, entry, file);
     }
     zip.close();
     if (zip.failed())

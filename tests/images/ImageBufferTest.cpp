@@ -109,6 +109,19 @@ TEST(ImageBuffer, missingOrBrokenFilesShowThePlaceholder)
     EXPECT_EQ(*store.getSurface(brokenId), *nope);
     EXPECT_EQ(log.count("Can't load image: " + broken.string() + ", exception type: "), 1);
     EXPECT_EQ(fileText(folder.images() / "broken.png"), "not a picture"); // the file is still copied
+    EXPECT_TRUE(store.isPlaceholder(id));
+    EXPECT_TRUE(store.isPlaceholder(brokenId));
+
+    // The name a missing picture keeps is taken: a picture imported under it takes the next one,
+    // so no two pictures are ever saved under one name.
+    const auto real = folder.write("gone.png", test::smoothPicture(30, 20));
+    const int realId = store.loadImg(real);
+    EXPECT_NE(realId, id);
+    EXPECT_FALSE(store.isPlaceholder(realId));
+    EXPECT_EQ(store.getImagePath(realId), folder.images() / "gone - 01.png");
+    EXPECT_EQ(store.getImagePath(id), folder.images() / "gone.png");
+    EXPECT_EQ(store.loadImg(folder.sources() / "elsewhere" / "gone.png"), id)
+        << "the same missing picture again is the same record";
 }
 
 TEST(ImageBuffer, namesAreMadeSafeForTheImagesFolder)
