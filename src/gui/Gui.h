@@ -28,10 +28,13 @@ class AboutDialog;
 class DeviceList;
 class HelpDialog;
 class History;
+class LibraryTools;
 class MediaPlayback;
 class MusicDialog;
 class OptionsWindow;
 class Preview;
+class RqLibrary;
+class SimpleWindow;
 class TimelineTools;
 class TimelineWindow;
 class ScrollableWindow;
@@ -147,7 +150,11 @@ public:
     // Empty without a show.
     std::shared_ptr<OptionsWindow> optionsWindow;
     std::shared_ptr<Preview> preview;
+    // Its pages in tab order: images (0), effects (1), online patterns (2).
     std::shared_ptr<ScrollableWindow> libraryWindow;
+    std::shared_ptr<RqLibrary> effectsLibrary;
+    // The library's tab bar, in the library tools pane.
+    std::shared_ptr<LibraryTools> libraryTools;
     // Empty without a show.
     std::shared_ptr<TimelineWindow> timelineWindow;
     std::shared_ptr<TimelineTools> timelineTools;
@@ -181,6 +188,8 @@ private:
     ScreenState drawnScreen;
 
     void takeActions();
+    // The library pages and the tab bar (GuiLibrary.cpp).
+    void buildLibrary(const std::shared_ptr<TrackList>& trackList, SimpleWindow& toolsWindow);
     void listenForPanels();
     void showOptions(ElementType kind);
 
