@@ -7,6 +7,7 @@
 #include "sim/FaultTable.h"
 
 #include <functional>
+#include <ostream>
 
 namespace ks::test {
 namespace {
@@ -69,6 +70,13 @@ struct FaultCase {
     // The port closes: the texts after the fault never reach the remote.
     bool closes;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* out)
+{
+    for (const auto& [fault, name] : sim::allFaults())
+        if (fault == c.fault)
+            *out << name;
+}
 
 class LiveControlFaultPlan : public LiveControlFaultTest, public testing::WithParamInterface<FaultCase> {};
 
