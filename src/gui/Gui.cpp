@@ -13,6 +13,7 @@
 #include "gui/dialogs/MusicDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
 #include "gui/dialogs/UploadDialog.h"
+#include "library/LibraryTools.h"
 #include "panels/OptionsWindow.h"
 #include "preview/Preview.h"
 #include "props/PreviewSettings.h"
@@ -93,6 +94,7 @@ void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList
         optionsPane = std::make_shared<ScrollableWindow>(optionsRect);
     }
     auto libraryToolsWindow = std::make_shared<SimpleWindow>(libraryToolsRect);
+    buildLibrary(trackList, *libraryToolsWindow);
     auto timelineToolsWindow = std::make_shared<SimpleWindow>(timelineToolsRect);
     if (trackList) {
         timelineTools = std::make_shared<TimelineTools>(timelineToolsWindow->contentRect, timelineToolsWindow->viewRect,
@@ -150,6 +152,8 @@ void Gui::listenForPanels()
         libraryContent = page;
         if (libraryWindow && page >= 0)
             libraryWindow->setActiveContent(page);
+        if (libraryTools)
+            libraryTools->dirty = true;
     });
     // The page saved in the settings is shown from the start.
     onLibraryPageSelected.call(libraryContent);
@@ -327,6 +331,8 @@ void Gui::cleanup()
     windows.clear();
     timelineWindow.reset();
     timelineTools.reset();
+    effectsLibrary.reset();
+    libraryTools.reset();
     optionsWindow.reset();
     preview.reset();
 }

@@ -28,12 +28,15 @@ class AboutDialog;
 class DeviceList;
 class HelpDialog;
 class History;
+class LibraryTools;
 class LiveControlDialog;
 class LiveControlVariables;
 class MediaPlayback;
 class MusicDialog;
 class OptionsWindow;
 class Preview;
+class RqLibrary;
+class SimpleWindow;
 class TimelineTools;
 class TimelineWindow;
 class ScrollableWindow;
@@ -150,7 +153,11 @@ public:
     // Empty without a show.
     std::shared_ptr<OptionsWindow> optionsWindow;
     std::shared_ptr<Preview> preview;
+    // Its pages in tab order: images (0), effects (1), online patterns (2).
     std::shared_ptr<ScrollableWindow> libraryWindow;
+    std::shared_ptr<RqLibrary> effectsLibrary;
+    // The library's tab bar, in the library tools pane.
+    std::shared_ptr<LibraryTools> libraryTools;
     // Empty without a show.
     std::shared_ptr<TimelineWindow> timelineWindow;
     std::shared_ptr<TimelineTools> timelineTools;
@@ -186,6 +193,8 @@ private:
     ScreenState drawnScreen;
 
     void takeActions();
+    // The library pages and the tab bar (GuiLibrary.cpp).
+    void buildLibrary(const std::shared_ptr<TrackList>& trackList, SimpleWindow& toolsWindow);
     void listenForPanels();
     void showOptions(ElementType kind);
 

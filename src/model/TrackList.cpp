@@ -53,7 +53,14 @@ void TrackList::init()
         showChanged = true;
         postAction(action::ShowChanged);
     });
-    // The global queue outlives any one track list.
+    // The global queues outlive any one track list.
+    onReplaceSelectedImage.add([weak = weak_from_this()](ImgThumbnail* tile) {
+        auto self = weak.lock();
+        const TileElementMaker& make = tileElementMaker();
+        if (!self || !tile || !make)
+            return;
+        self->replaceSelectedWith(make(tile, &self->imageBuffer));
+    });
     onTrackListChanged.add([weak = weak_from_this()] {
         if (auto self = weak.lock())
             self->dirty = true;

@@ -23,6 +23,8 @@
 
 namespace ks {
 
+class ImgThumbnail;
+
 class TrackList : public std::enable_shared_from_this<TrackList> {
 public:
     TrackList();
@@ -146,6 +148,15 @@ public:
     void purgeUnusedImages();
     // Cuts the selected elements under the playback time, or every one when none selected is under it.
     void splitAtCurrentTime();
+    // Every selected element of the current tracks becomes a copy of `templateElement` over the
+    // same times; a replaced image element keeps its settings and takes only the new picture.
+    // Then the groups' data caches go and the preview is asked to refresh (action 60).
+    void replaceSelectedWith(const AbstractElementRef& templateElement);
+    // How the image tile handed on onReplaceSelectedImage makes its element with the show's
+    // store. The tiles stand above the show, so their kind sets it; unset, such a request is
+    // ignored.
+    using TileElementMaker = std::function<AbstractElementRef(ImgThumbnail*, ImageBuffer*)>;
+    static TileElementMaker& tileElementMaker();
 
     // --- preview support and the undo history's change check -----------------------------------
     bool updateCurrentElements();

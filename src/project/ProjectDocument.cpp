@@ -2,6 +2,7 @@
 #include "project/ProjectTree.h"
 
 #include "core/Actions.h"
+#include "core/Callbacks.h"
 #include "core/SettingsValues.h"
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
@@ -326,6 +327,8 @@ void ProjectTree::loadSolution(const SolutionRecord& s)
     }
     globTrackViewOption = s.trackViewOption;
     libraryContent = s.libraryContent.value_or(libraryContent);
+    // The library's listener changes windows: it runs on the main thread.
+    postCompletion([page = libraryContent] { onLibraryPageSelected.call(page); });
 
     const fw::JsonTree& solution = s.source;
     if (previewSettings) {
