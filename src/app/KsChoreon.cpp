@@ -12,6 +12,8 @@
 #include "app/OpenFileChooser.h"
 #include "app/Settings.h"
 #include "gui/UpdateChecker.h"
+#include "gui/dialogs/LiveControlDialog.h"
+#include "live/LiveControlVariables.h"
 #include "core/Callbacks.h"
 #include "core/ViewState.h"
 #include "comm/DeviceList.h"
@@ -207,6 +209,7 @@ void KsChoreon::postSetup()
 
     KS_LOG_I("constructing Settings...");
     settings = std::make_shared<Settings>();
+    liveControlVariables = std::make_shared<LiveControlVariables>();
     updateChecker = std::make_shared<UpdateChecker>(options.updateCheck);
     updateChecker->start();
     MediaPlayback::Options mediaOptions;
@@ -224,7 +227,7 @@ void KsChoreon::postSetup()
     // The preview is made later by the main window; the clock reaches it through the window.
     timeControl.setup(deviceList, mediaPlayback, [this] { gui.refreshPreview(); });
     // May post the offer to restore the last autosave.
-    settings->setup(PreviewSettings::get(), trackList, nullptr, nullptr);
+    settings->setup(PreviewSettings::get(), trackList, nullptr, liveControlVariables);
     filesystem.setDirectories();
     ProjectTree::Options projectOptions;
     projectOptions.getChangeCount = [this] { return history->changedSteps; };
@@ -260,7 +263,10 @@ void KsChoreon::postSetup()
     menuSources.setAutosaveCallback = [this](std::function<void()> callback) {
         projectManager->setAutosaveCallback(std::move(callback));
     };
-    gui.setup(trackList, deviceList, std::move(menuSources), updateChecker, mediaPlayback, history, uploadManager);
+    gui.setup(trackList, deviceList, std::move(menuSources), updateChecker, mediaPlayback, history, uploadManager,
+              liveControlVariables);
+    // Live settings are written as the dialog closes, so an abnormal end later keeps them.
+    gui.liveControlDialog->saveSettings = [this] { settings->save(true); };
 
     projectManager->newProject();
     KS_LOG_I("Start time: " << (getElapsedSeconds() - postSetupStart) << " sek");

@@ -25,6 +25,7 @@ namespace ks {
 
 class DeviceList;
 class Cursor;
+class LiveControlVariables;
 class Settings;
 class ZpoiGenerator;
 class UploadManager;
@@ -81,6 +82,7 @@ public:
     const std::vector<std::string>& getPendingCmdArgs() const { return commandLineArgs; }
     std::shared_ptr<UpdateChecker> getUpdateChecker() const { return updateChecker; }
     std::shared_ptr<MediaPlayback> getMediaPlayback() const { return mediaPlayback; }
+    std::shared_ptr<LiveControlVariables> getLiveControlVariables() const { return liveControlVariables; }
     std::shared_ptr<TrackList> getTrackList() const { return trackList; }
     std::shared_ptr<UploadManager> getUploadManager() const { return uploadManager; }
     std::shared_ptr<History> getHistory() const { return history; }
@@ -109,6 +111,8 @@ private:
     // Managers made by postSetup.
     std::shared_ptr<DeviceList> deviceList;
     std::shared_ptr<Settings> settings;
+    // The live control model; loaded and saved by the settings, edited in the live control dialog.
+    std::shared_ptr<LiveControlVariables> liveControlVariables;
     // The main window; after the settings, whose recent lists its menu reads, so it goes first.
     Gui gui;
     // Fetches at start-up; polled every frame just before the actions are dispatched.

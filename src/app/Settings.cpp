@@ -5,6 +5,7 @@
 #include "core/SettingsValues.h"
 #include "core/ViewState.h"
 #include "fw/Log.h"
+#include "live/LiveControlVariables.h"
 #include "fw/RegularFile.h"
 #include "props/DeviceConfig.h"
 #include "props/PreviewSettings.h"
@@ -53,7 +54,7 @@ constexpr PreviewFlag previewFlags[] = {
 };
 constexpr const char* previewModeKey = "previewMode";
 constexpr int defaultOscPort = 65535;
-// Written by live control itself, which is not wired in yet.
+// Passed through unchanged when no live control model is given (tests of the settings alone).
 constexpr const char* keptNodeKeys[] = {"liveControl"};
 
 enum class NumberText { NotANumber, InRange, OutOfRange };
@@ -218,6 +219,8 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings_, std::sha
     readValue(tree, keyOscStatus, oscStatus);
     ColorHistory::get()->load(tree);
     FavoriteColors::get()->load(tree);
+    if (liveControlVariables)
+        liveControlVariables->load(tree);
     keepOwnedElsewhere(tree);
 
     int trackView = 3;
@@ -264,7 +267,7 @@ void Settings::keepOwnedElsewhere(const fw::JsonTree& tree)
     readValue(tree, keyOscLocalPort, oscPort);
     heldValues.emplace_back(keyOscLocalPort, oscPort);
     for (const char* key : keptNodeKeys)
-        if (tree.hasChild(key))
+        if (!liveControlVariables && tree.hasChild(key))
             heldValues.push_back(tree.getChild(key));
 }
 
@@ -344,6 +347,8 @@ void Settings::save(bool appRunning)
         }
         if (!colorsWritten)
             writeColors();
+        if (liveControlVariables)
+            tree.addChild(liveControlVariables->save());
         tree.write(settingsPath);
     } catch (const std::exception& e) {
         KS_LOG_E("Failed to save choreon settings." << ", exception type: " << utils::demangle(typeid(e).name())

@@ -93,8 +93,8 @@ private:
 
     bool writeBlocked = false;
 
-    // Values of managers that are not wired in yet (OSC port, live control): written as read,
-    // or with their defaults when the file had none.
+    // Values of managers that are not wired in yet (OSC port; live control when no model was
+    // given): written as read, or with their defaults when the file had none.
     std::vector<fw::JsonTree> heldValues;
 };
 

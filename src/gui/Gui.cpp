@@ -9,6 +9,7 @@
 #include "gui/DeviceIndicator.h"
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/HelpDialog.h"
+#include "gui/dialogs/LiveControlDialog.h"
 #include "gui/dialogs/MusicDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
 #include "gui/dialogs/UploadDialog.h"
@@ -44,7 +45,8 @@ Gui::~Gui() = default;
 void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList> deviceList,
                 MainMenu::Sources menuSources, std::shared_ptr<UpdateChecker> updateChecker,
                 std::shared_ptr<MediaPlayback> mediaPlayback, std::shared_ptr<History> history,
-                std::shared_ptr<UploadManager> uploadManager)
+                std::shared_ptr<UploadManager> uploadManager,
+                std::shared_ptr<LiveControlVariables> liveControlVariables)
 {
     KS_LOG_I("gui setup ");
     libraryWidth = targetLibraryWidth = defaultLibraryWidth;
@@ -121,10 +123,15 @@ void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList
     for (auto& window : windows)
         window->resize();
 
+    if (liveControlVariables)
+        liveControlDialog = std::make_shared<LiveControlDialog>(deviceList, liveControlVariables,
+                                                                LiveControlDialog::makeFormat());
     musicDialog = std::make_shared<MusicDialog>(deviceList, MusicDialog::makeFormat());
     updateCheckerDialog = std::make_shared<UpdateCheckerDialog>(updateChecker, UpdateCheckerDialog::makeFormat());
     helpDialog = std::make_shared<HelpDialog>(HelpDialog::makeFormat());
     aboutDialog = std::make_shared<AboutDialog>(AboutDialog::makeFormat());
+    if (liveControlDialog)
+        Dialog::registerOpen(liveControlDialog);
     Dialog::registerOpen(musicDialog);
     Dialog::registerOpen(updateCheckerDialog);
     Dialog::registerOpen(helpDialog);
@@ -177,6 +184,8 @@ void Gui::takeActions()
 {
     namespace a = action;
     // Fixed order; the dialogs not built yet leave their ids to nobody, as before.
+    if (takeAction(a::OpenLiveControl) && liveControlDialog)
+        liveControlDialog->reopen();
     if (takeAction(a::OpenMusic) && musicDialog)
         musicDialog->reopen();
     if (takeAction(a::OpenUpdateAvailable) && updateCheckerDialog)

@@ -29,6 +29,8 @@ class DeviceList;
 class HelpDialog;
 class History;
 class LibraryTools;
+class LiveControlDialog;
+class LiveControlVariables;
 class MediaPlayback;
 class MusicDialog;
 class OptionsWindow;
@@ -57,7 +59,8 @@ public:
     void setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList> deviceList,
                MainMenu::Sources menuSources, std::shared_ptr<UpdateChecker> updateChecker,
                std::shared_ptr<MediaPlayback> mediaPlayback = nullptr, std::shared_ptr<History> history = nullptr,
-               std::shared_ptr<UploadManager> uploadManager = nullptr);
+               std::shared_ptr<UploadManager> uploadManager = nullptr,
+               std::shared_ptr<LiveControlVariables> liveControlVariables = nullptr);
     void update();
     // After update: asks every window and open dialog whether it changed (the answers wait for
     // draw) and compares what is drawn straight to the screen with the last drawn frame. False
@@ -158,6 +161,8 @@ public:
     // Empty without a show.
     std::shared_ptr<TimelineWindow> timelineWindow;
     std::shared_ptr<TimelineTools> timelineTools;
+    // Empty without the live control model.
+    std::shared_ptr<LiveControlDialog> liveControlDialog;
     std::shared_ptr<MusicDialog> musicDialog;
     std::shared_ptr<UpdateCheckerDialog> updateCheckerDialog;
     std::shared_ptr<HelpDialog> helpDialog;

@@ -2,6 +2,7 @@
 #include "app/Settings.h"
 #include "core/SettingsValues.h"
 #include "core/ViewState.h"
+#include "live/LiveControlVariables.h"
 #include "props/PreviewSettings.h"
 #include "ui/ColorHistory.h"
 #include "ui/FavoriteColors.h"
@@ -258,6 +259,44 @@ TEST_F(SettingsTest, colourStoresLoadFromTheFileAndWriteTheirOwnNodes)
     EXPECT_TRUE(FavoriteColors::get()->getWauColors()[0].used) << "the erased default is back";
     ASSERT_EQ(ColorHistory::get()->colors.size(), 12u);
     EXPECT_EQ(ColorHistory::get()->colors.front(), Color(0.25f, 0.5f, 0.75f));
+}
+
+TEST_F(SettingsTest, theLiveControlModelLoadsAfterTheColoursAndIsWrittenLast)
+{
+    writeFile(R"({"favoriteColors": [{"id": 4, "r": 0, "g": 0, "b": 1}],
+        "liveControl": {"brightness": 2, "ABmode": 1, "compactView": true,
+                        "currentAB": [{"r": 1, "g": 0, "b": 0, "mode": 9, "speed": 3}],
+                        "favoriteModes": [{"id": 6, "segments": [{"r": 0, "g": 1, "b": 0}]}]}})");
+    auto live = std::make_shared<LiveControlVariables>();
+    Settings settings;
+    settings.setup(nullptr, nullptr, nullptr, live);
+    EXPECT_EQ(live->brightness, 2);
+    EXPECT_EQ(live->ABmode, 1);
+    EXPECT_TRUE(live->compactView);
+    EXPECT_EQ(*live->segmentA, LiveControlSegment(Color(1, 0, 0), 9, 3));
+    EXPECT_TRUE(live->favoriteModes[6].used);
+    EXPECT_EQ(live->randomDuration, 1.0f);
+
+    // What the run changed is what the next save writes, after the colour stores.
+    live->brightness = 4;
+    live->favoriteModes[6].used = false;
+    settings.save(false);
+    const fw::JsonTree tree = readFile();
+    EXPECT_EQ(tree.getValueForKey<int>("liveControl.brightness"), 4);
+    EXPECT_EQ(tree.getChild("liveControl.favoriteModes").getNumChildren(), 0u);
+    const std::string text = readBytes(file());
+    const auto at = [&](const std::string& key) { return text.find("\"" + key + "\""); };
+    for (const char* key : {"appCrashed", "oscLocalPort", "oscStatus", "displayVideo", "colorHistory", "favoriteColors"})
+        EXPECT_LT(at(key), at("liveControl")) << key;
+    EXPECT_EQ(text.find("\"liveControl\"", at("liveControl") + 1), std::string::npos) << "written once";
+
+    // A file without the node: the model keeps its defaults and is written with them.
+    writeFile("{}");
+    auto fresh = std::make_shared<LiveControlVariables>();
+    Settings second;
+    second.setup(nullptr, nullptr, nullptr, fresh);
+    EXPECT_EQ(fresh->buildProgramCommand(), "mM*B!0*A!0c0x0000ffeCOb5");
+    EXPECT_EQ(readFile().getValueForKey<int>("liveControl.brightness"), 5);
 }
 
 TEST_F(SettingsTest, trackViewThreePostsNothing)
