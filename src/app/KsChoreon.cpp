@@ -22,6 +22,8 @@
 #include "draw/UiTextures.h"
 #include "draw/ViewStack.h"
 #include "export/ZpoiGenerator.h"
+#include "osc/IoPoll.h"
+#include "osc/OscReceiver.h"
 #include "project/AbandonedSaves.h"
 #include "preview/DynamicVisualization.h"
 #include "props/PreviewSettings.h"
@@ -93,6 +95,7 @@ void KsChoreon::setup()
 void KsChoreon::update()
 {
     ProjectTree::ScopedProjectLock guard(projectTree);
+    pollIo(ioContext);
     if (startupState == StateSplashPending) {
         splashStartTime = getElapsedSeconds();
         return;
@@ -207,6 +210,7 @@ void KsChoreon::postSetup()
 
     KS_LOG_I("constructing Settings...");
     settings = std::make_shared<Settings>();
+    oscReceiver = std::make_shared<OscReceiver>(ioContext);
     updateChecker = std::make_shared<UpdateChecker>(options.updateCheck);
     updateChecker->start();
     MediaPlayback::Options mediaOptions;
@@ -224,7 +228,7 @@ void KsChoreon::postSetup()
     // The preview is made later by the main window; the clock reaches it through the window.
     timeControl.setup(deviceList, mediaPlayback, [this] { gui.refreshPreview(); });
     // May post the offer to restore the last autosave.
-    settings->setup(PreviewSettings::get(), trackList, nullptr, nullptr);
+    settings->setup(PreviewSettings::get(), trackList, oscReceiver, nullptr);
     filesystem.setDirectories();
     ProjectTree::Options projectOptions;
     projectOptions.getChangeCount = [this] { return history->changedSteps; };
