@@ -47,6 +47,9 @@ KsChoreon::~KsChoreon()
 {
     // The device list's workers may still read the time while the members go.
     setAppClock({});
+    // Its socket closes before the I/O context goes, also when a dialog still holds the receiver.
+    if (oscReceiver)
+        oscReceiver->shutdown();
 }
 
 void KsChoreon::prepareSettings(fw::AppSettings* settings)
@@ -264,7 +267,8 @@ void KsChoreon::postSetup()
     menuSources.setAutosaveCallback = [this](std::function<void()> callback) {
         projectManager->setAutosaveCallback(std::move(callback));
     };
-    gui.setup(trackList, deviceList, std::move(menuSources), updateChecker, mediaPlayback, history, uploadManager);
+    gui.setup(trackList, deviceList, std::move(menuSources), updateChecker, mediaPlayback, history, uploadManager,
+              oscReceiver);
 
     projectManager->newProject();
     KS_LOG_I("Start time: " << (getElapsedSeconds() - postSetupStart) << " sek");

@@ -9,6 +9,8 @@
 #include "core/Actions.h"
 #include "core/SettingsValues.h"
 #include "core/ViewState.h"
+#include "gui/ConfigStatusIndicator.h"
+#include "gui/dialogs/OscDialog.h"
 #include "gui/dialogs/UploadDialog.h"
 #include "model/TrackList.h"
 #include "osc/OscReceiver.h"
@@ -166,6 +168,44 @@ TEST_F(OscRunTest, useOscInTheToolsMenuSwitchesItOffAndItsCheckFollows)
     click(useOsc);
     ASSERT_TRUE(framesUntil([&] { return app->getOscReceiver()->receiver != nullptr; }));
     EXPECT_TRUE(checked());
+}
+
+TEST_F(OscRunTest, theOscConsoleOfTheToolsMenuShowsWhatTheReceiverHears)
+{
+    const uint16_t port = freeUdpPort();
+    startListening(port);
+    const auto rowOf = [](const auto& owner, const std::string& text) {
+        std::shared_ptr<AbstractMenuItem> found;
+        for (const auto& row : owner->items)
+            if (row->label.text == text)
+                found = row;
+        return found;
+    };
+    sendKeyPress(SDLK_a, KMOD_LALT);
+    frame();
+    const auto tools = rowOf(app->getGui().mainMenu->bar, "Tools");
+    ASSERT_TRUE(tools);
+    const auto console = rowOf(tools->getSubmenu(), "OSC Console...");
+    ASSERT_TRUE(console);
+    const auto x = static_cast<int>(console->rect.getCenter().x);
+    const auto y = static_cast<int>(console->rect.getCenter().y);
+    sendMouseMove(x, y);
+    sendMouseDown(x, y);
+    sendMouseUp(x, y);
+    const auto dialog = app->getGui().oscDialog;
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(framesUntil([&] { return dialog->isOpen(); }));
+    EXPECT_FALSE(dialog->settings->disableButton->hidden) << "on since start-up";
+
+    ASSERT_EQ(oscSend(port, "/kestrelon/dynspeed", "i", {"4"}), 0);
+    ASSERT_TRUE(framesUntil([&] {
+        const auto shown = dialog->settings->statusIndicator->layoutTexts();
+        return !shown.empty() && shown.front().text == "Set dynamic speed cmd: s3";
+    }));
+    const auto shown = dialog->settings->statusIndicator->layoutTexts();
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown[1].text, ">>> /kestrelon/dynspeed args(1)   INTEGER_32 : 4 ");
+    EXPECT_EQ(shown.back().text, "Listening:");
 }
 
 TEST_F(OscRunTest, aSenderOutsideTheAllowedSendersChangesNothing)
