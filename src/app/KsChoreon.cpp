@@ -24,6 +24,8 @@
 #include "draw/UiTextures.h"
 #include "draw/ViewStack.h"
 #include "export/ZpoiGenerator.h"
+#include "osc/IoPoll.h"
+#include "osc/OscReceiver.h"
 #include "project/AbandonedSaves.h"
 #include "preview/DynamicVisualization.h"
 #include "props/PreviewSettings.h"
@@ -47,6 +49,9 @@ KsChoreon::~KsChoreon()
 {
     // The device list's workers may still read the time while the members go.
     setAppClock({});
+    // Its socket closes before the I/O context goes, also when a dialog still holds the receiver.
+    if (oscReceiver)
+        oscReceiver->shutdown();
 }
 
 void KsChoreon::prepareSettings(fw::AppSettings* settings)
@@ -95,6 +100,7 @@ void KsChoreon::setup()
 void KsChoreon::update()
 {
     ProjectTree::ScopedProjectLock guard(projectTree);
+    pollIo(ioContext);
     if (startupState == StateSplashPending) {
         splashStartTime = getElapsedSeconds();
         return;
@@ -209,6 +215,7 @@ void KsChoreon::postSetup()
 
     KS_LOG_I("constructing Settings...");
     settings = std::make_shared<Settings>();
+    oscReceiver = std::make_shared<OscReceiver>(ioContext);
     liveControlVariables = std::make_shared<LiveControlVariables>();
     updateChecker = std::make_shared<UpdateChecker>(options.updateCheck);
     updateChecker->start();
@@ -227,7 +234,7 @@ void KsChoreon::postSetup()
     // The preview is made later by the main window; the clock reaches it through the window.
     timeControl.setup(deviceList, mediaPlayback, [this] { gui.refreshPreview(); });
     // May post the offer to restore the last autosave.
-    settings->setup(PreviewSettings::get(), trackList, nullptr, liveControlVariables);
+    settings->setup(PreviewSettings::get(), trackList, oscReceiver, liveControlVariables);
     filesystem.setDirectories();
     ProjectTree::Options projectOptions;
     projectOptions.getChangeCount = [this] { return history->changedSteps; };
@@ -264,7 +271,7 @@ void KsChoreon::postSetup()
         projectManager->setAutosaveCallback(std::move(callback));
     };
     gui.setup(trackList, deviceList, std::move(menuSources), updateChecker, mediaPlayback, history, uploadManager,
-              liveControlVariables);
+              liveControlVariables, oscReceiver);
     // Live settings are written as the dialog closes, so an abnormal end later keeps them.
     gui.liveControlDialog->saveSettings = [this] { settings->save(true); };
 

@@ -21,6 +21,7 @@
 #include "ui/Dialog.h"
 #include "files/PathUtils.h"
 #include "export/ZpoiGenerator.h"
+#include "osc/OscReceiver.h"
 #include "fw/Log.h"
 
 namespace ks {
@@ -132,6 +133,8 @@ void KsChoreon::dispatchActions()
         exportQsfWithDialog(rqExport, trackList);
     if (takeAction(action::FitWindow16x9))
         fitWindowTo16x9();
+    if (takeAction(action::ToggleOsc) && oscReceiver)
+        oscReceiver->toggleOsc();
     if (takeAction(action::SaveWithDialog) && projectTree)
         projectTree->saveWithDialog();
 }
@@ -300,6 +303,9 @@ void KsChoreon::cleanup()
     // A clean exit: the next start offers the autosave only when it holds unsaved changes.
     if (settings)
         settings->save(false);
+    // After the save, so that "oscStatus" keeps the state at exit.
+    if (oscReceiver)
+        oscReceiver->shutdown();
     // Every save still building finishes before the folders go.
     if (projectTree)
         projectTree->joinSaveThreads();

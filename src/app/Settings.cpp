@@ -4,6 +4,8 @@
 #include "core/ActionIds.h"
 #include "core/SettingsValues.h"
 #include "core/ViewState.h"
+#include "osc/OscReceiver.h"
+#include "osc/SenderRanges.h"
 #include "fw/Log.h"
 #include "live/LiveControlVariables.h"
 #include "fw/RegularFile.h"
@@ -96,7 +98,8 @@ Settings::Settings()
       keyTrackViewOption("trackViewOption"), keyLibraryContent("libraryContent"), keyRealtimeDisplay("realtimeDiplay"),
       keyConnectedDevicesOnly("connectedDevicesOnly"), keyDiscreteColors("discreteColors"),
       keyDontShowUpFwIntro("dontShowUpFwIntro"), keyCheckDevVersion("checkDevVersion"),
-      keyCheckVersionTimestamp("checkVersionTimestamp"), keyOscLocalPort("oscLocalPort"), keyOscStatus("oscStatus")
+      keyCheckVersionTimestamp("checkVersionTimestamp"), keyOscLocalPort("oscLocalPort"), keyOscStatus("oscStatus"),
+      keyOscAllowedSenders("oscAllowedSenders"), heldOscAllowedSenders(SenderRanges::defaults())
 {
 }
 
@@ -216,7 +219,7 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings_, std::sha
 
     readValue(tree, keyCheckDevVersion, checkDevVersion);
     readValue(tree, keyCheckVersionTimestamp, checkVersionTimestamp);
-    readValue(tree, keyOscStatus, oscStatus);
+    readOsc(tree);
     ColorHistory::get()->load(tree);
     FavoriteColors::get()->load(tree);
     if (liveControlVariables)
@@ -260,12 +263,42 @@ void Settings::keepDamagedFile()
     KS_LOG_W("Kept the unreadable settings file as " << damaged.string());
 }
 
+void Settings::readOsc(const fw::JsonTree& tree)
+{
+    int port = oscReceiver ? oscReceiver->port : heldOscPort;
+    readValue(tree, keyOscLocalPort, port);
+    // 0 would bind a port of the system's choosing; beyond 65535 another port than the one stored.
+    if (port < 1 || port > 65535)
+        KS_LOG_W("Ignoring setting " << keyOscLocalPort << " = " << port << ", keeping " << defaultOscPort);
+    else if (oscReceiver)
+        oscReceiver->port = port;
+    else
+        heldOscPort = port;
+
+    std::vector<std::string> senders = SenderRanges::defaults();
+    if (tree.hasChild(keyOscAllowedSenders, true)) {
+        const fw::JsonTree& node = tree.getChild(keyOscAllowedSenders, true);
+        if (node.isArray()) {
+            senders.clear();
+            for (const auto& entry : node)
+                senders.push_back(entry.getValue());
+        } else {
+            KS_LOG_W("Ignoring setting " << keyOscAllowedSenders << ": a list of addresses and ranges expected");
+        }
+    }
+    if (oscReceiver)
+        oscReceiver->setAllowedSenders(senders);
+    else
+        heldOscAllowedSenders = senders;
+
+    readValue(tree, keyOscStatus, oscStatus);
+    if (oscStatus && oscReceiver)
+        oscReceiver->setOscOn();
+}
+
 void Settings::keepOwnedElsewhere(const fw::JsonTree& tree)
 {
     heldValues.clear();
-    int oscPort = defaultOscPort;
-    readValue(tree, keyOscLocalPort, oscPort);
-    heldValues.emplace_back(keyOscLocalPort, oscPort);
     for (const char* key : keptNodeKeys)
         if (!liveControlVariables && tree.hasChild(key))
             heldValues.push_back(tree.getChild(key));
@@ -326,11 +359,9 @@ void Settings::save(bool appRunning)
             tree.addChild(fw::JsonTree(keyCheckDevVersion, true));
         if (checkVersionTimestamp > 0)
             tree.addChild(fw::JsonTree(keyCheckVersionTimestamp, checkVersionTimestamp));
-        // The OSC port comes first among the held values, then the preview values; the colour
-        // lists go between them and the live control node.
-        auto held = heldValues.begin();
-        if (held != heldValues.end() && held->getKey() == keyOscLocalPort)
-            tree.addChild(*held++);
+        tree.addChild(fw::JsonTree(keyOscLocalPort, oscReceiver ? oscReceiver->port : heldOscPort));
+        tree.addChild(
+            makePathArray(keyOscAllowedSenders, oscReceiver ? oscReceiver->getAllowedSenders() : heldOscAllowedSenders));
         tree.addChild(fw::JsonTree(keyOscStatus, oscStatus));
         if (previewSettings)
             writePreview(tree);
@@ -340,7 +371,8 @@ void Settings::save(bool appRunning)
             FavoriteColors::get()->save(tree);
             colorsWritten = true;
         };
-        for (; held != heldValues.end(); ++held) {
+        // The colour lists go before the live control node.
+        for (auto held = heldValues.begin(); held != heldValues.end(); ++held) {
             if (!colorsWritten && held->getKey() == keptNodeKeys[0])
                 writeColors();
             tree.addChild(*held);

@@ -11,6 +11,7 @@
 #include "gui/dialogs/HelpDialog.h"
 #include "gui/dialogs/LiveControlDialog.h"
 #include "gui/dialogs/MusicDialog.h"
+#include "gui/dialogs/OscDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
 #include "gui/dialogs/UploadDialog.h"
 #include "library/LibraryTools.h"
@@ -46,7 +47,7 @@ void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList
                 MainMenu::Sources menuSources, std::shared_ptr<UpdateChecker> updateChecker,
                 std::shared_ptr<MediaPlayback> mediaPlayback, std::shared_ptr<History> history,
                 std::shared_ptr<UploadManager> uploadManager,
-                std::shared_ptr<LiveControlVariables> liveControlVariables)
+                std::shared_ptr<LiveControlVariables> liveControlVariables, std::shared_ptr<OscReceiver> oscReceiver)
 {
     KS_LOG_I("gui setup ");
     libraryWidth = targetLibraryWidth = defaultLibraryWidth;
@@ -136,6 +137,10 @@ void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList
     Dialog::registerOpen(updateCheckerDialog);
     Dialog::registerOpen(helpDialog);
     Dialog::registerOpen(aboutDialog);
+    if (oscReceiver) {
+        oscDialog = std::make_shared<OscDialog>(oscReceiver, OscDialog::makeFormat());
+        Dialog::registerOpen(oscDialog);
+    }
     if (trackList && deviceList && uploadManager) {
         uploadDialog = std::make_shared<UploadDialog>(trackList, deviceList, uploadManager, UploadDialog::makeFormat());
         Dialog::registerOpen(uploadDialog);
@@ -194,6 +199,8 @@ void Gui::takeActions()
         helpDialog->reopen();
     if (takeAction(a::OpenAbout) && aboutDialog)
         aboutDialog->reopen();
+    if (takeAction(a::OpenOsc) && oscDialog)
+        oscDialog->reopen();
     // A running show keeps the devices' ports to itself.
     if (takeAction(a::OpenUpload) && uploadDialog && !isPlaying)
         uploadDialog->reopen();

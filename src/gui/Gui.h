@@ -33,6 +33,8 @@ class LiveControlDialog;
 class LiveControlVariables;
 class MediaPlayback;
 class MusicDialog;
+class OscDialog;
+class OscReceiver;
 class OptionsWindow;
 class Preview;
 class RqLibrary;
@@ -60,7 +62,8 @@ public:
                MainMenu::Sources menuSources, std::shared_ptr<UpdateChecker> updateChecker,
                std::shared_ptr<MediaPlayback> mediaPlayback = nullptr, std::shared_ptr<History> history = nullptr,
                std::shared_ptr<UploadManager> uploadManager = nullptr,
-               std::shared_ptr<LiveControlVariables> liveControlVariables = nullptr);
+               std::shared_ptr<LiveControlVariables> liveControlVariables = nullptr,
+               std::shared_ptr<OscReceiver> oscReceiver = nullptr);
     void update();
     // After update: asks every window and open dialog whether it changed (the answers wait for
     // draw) and compares what is drawn straight to the screen with the last drawn frame. False
@@ -167,6 +170,8 @@ public:
     std::shared_ptr<UpdateCheckerDialog> updateCheckerDialog;
     std::shared_ptr<HelpDialog> helpDialog;
     std::shared_ptr<AboutDialog> aboutDialog;
+    // Empty without an OSC receiver.
+    std::shared_ptr<OscDialog> oscDialog;
     // Empty without a show, a device list or an upload manager.
     std::shared_ptr<UploadDialog> uploadDialog;
     // This frame's copy of the shared dialog list.

@@ -3,11 +3,14 @@
 #include "core/SettingsValues.h"
 #include "core/ViewState.h"
 #include "live/LiveControlVariables.h"
+#include "osc/OscReceiver.h"
+#include "osc/SenderRanges.h"
 #include "props/PreviewSettings.h"
 #include "ui/ColorHistory.h"
 #include "ui/FavoriteColors.h"
 #include "fw/JsonTree.h"
 #include "support/FileSizeLimit.h"
+#include "support/OscTools.h"
 #include "support/LogCapture.h"
 #include "support/TempDataDir.h"
 
@@ -545,6 +548,46 @@ TEST_F(SettingsTest, previewKeysAreReadIntoTheGivenRecordAndWrittenInOrder)
     EXPECT_TRUE(next->warpKeepRatio);
     EXPECT_EQ(next->previewStaffRpm, 121.0f);
     EXPECT_TRUE(next->displayVideo);
+}
+
+TEST_F(SettingsTest, oscValuesGoToTheReceiverAndBack)
+{
+    asio::io_context io;
+    const auto stored = [](const std::string& port) {
+        return R"({"oscStatus": false, "oscLocalPort": )" + port + R"(, "oscAllowedSenders": ["10.0.0.0/8", "bad"]})";
+    };
+    // A port outside 1 to 65535 is refused: the default stays.
+    const std::pair<const char*, int> ports[] = {{"70000", 65535}, {"0", 65535}, {"-5", 65535}, {"1", 1},
+                                                 {"65535", 65535}, {"\"x\"", 65535}};
+    for (const auto& [text, expected] : ports) {
+        writeFile(stored(text));
+        auto receiver = std::make_shared<OscReceiver>(io);
+        test::LogCapture log;
+        Settings settings;
+        settings.setup(nullptr, nullptr, receiver, nullptr);
+        EXPECT_EQ(receiver->port, expected) << text;
+        EXPECT_EQ(readFile().getValueForKey<int>("oscLocalPort"), expected) << text;
+        if (std::string(text) == "70000") {
+            EXPECT_TRUE(log.contains("Ignoring setting oscLocalPort = 70000, keeping 65535")) << log.text();
+        }
+        EXPECT_EQ(receiver->getAllowedSenders(), (std::vector<std::string>{"10.0.0.0/8", "bad"}));
+        EXPECT_FALSE(receiver->receiver);
+    }
+    const fw::JsonTree senders = readFile().getChild("oscAllowedSenders");
+    ASSERT_EQ(senders.getNumChildren(), 2u);
+    EXPECT_EQ(senders.getChild(1).getValue(), "bad") << "kept as written, for the user to mend";
+
+    // Stored on: the receiver listens on the stored port; without a list the defaults apply.
+    const uint16_t port = test::freeUdpPort();
+    writeFile(R"({"oscStatus": true, "oscLocalPort": )" + std::to_string(port) + "}");
+    auto receiver = std::make_shared<OscReceiver>(io);
+    Settings settings;
+    settings.setup(nullptr, nullptr, receiver, nullptr);
+    ASSERT_TRUE(receiver->receiver);
+    EXPECT_EQ(receiver->receiver->getLocalEndpoint().port(), port);
+    EXPECT_TRUE(oscStatus);
+    EXPECT_EQ(receiver->getAllowedSenders(), SenderRanges::defaults());
+    EXPECT_EQ(readFile().getChild("oscAllowedSenders").getNumChildren(), SenderRanges::defaults().size());
 }
 
 TEST_F(SettingsTest, previewModeThatIsNotANumberReadsAsZero)
