@@ -3,6 +3,7 @@
 #include "fw/JsonTree.h"
 #include "fw/Log.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace ks::pattern {
@@ -31,6 +32,25 @@ const fw::JsonTree& required(const fw::JsonTree& node, const std::string& name)
     if (!node.hasChild(name, true))
         throw fw::JsonTree::ExcChildNotFound("missing \"" + name + "\"");
     return node.getChild(name, true);
+}
+
+// 127.a.b.c with four decimal parts.
+bool isLoopbackIpv4(const std::string& host)
+{
+    int parts = 0;
+    size_t start = 0;
+    while (start <= host.size()) {
+        const size_t dot = std::min(host.find('.', start), host.size());
+        const std::string part = host.substr(start, dot - start);
+        if (part.empty() || part.size() > 3 || part.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(part) > 255)
+            return false;
+        if (parts == 0 && part != "127")
+            return false;
+        ++parts;
+        start = dot + 1;
+    }
+    return parts == 4;
 }
 
 bool isUtf8Continuation(unsigned char c)
@@ -121,7 +141,7 @@ bool keyMayTravelTo(const std::string& baseUrl)
         return false;
     if (lower(baseUrl).rfind("https://", 0) == 0)
         return true;
-    return host == "localhost" || host == "[::1]" || host.rfind("127.", 0) == 0;
+    return host == "localhost" || host == "[::1]" || isLoopbackIpv4(host);
 }
 
 std::string cacheFileName(const std::string& title, int id)
