@@ -57,6 +57,21 @@ public:
     {
         server.setRoute("/api/v1/patterns", served(body), status, "application/json");
     }
+    // The reply to the queries for one page number only.
+    void answerPage(int number, const std::string& body, int status = 200)
+    {
+        server.setRoute("/api/v1/patterns?page=" + std::to_string(number) + "&", served(body), status,
+                        "application/json");
+    }
+    // The last pattern query's request line.
+    std::string lastQuery() const
+    {
+        const auto lines = server.requestLines();
+        for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+            if (it->rfind("GET /api/v1/patterns", 0) == 0)
+                return *it;
+        return {};
+    }
     // Pictures 40 x 20 for every id below `count`.
     void servePictures(int count)
     {
