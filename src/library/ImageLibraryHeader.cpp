@@ -16,6 +16,8 @@ namespace {
 const vec2 backOffset(20.0f, 10.0f);
 const vec2 fieldOffsetPlain(23.0f, 10.0f);
 const vec2 fieldOffsetWithBack(53.0f, 10.0f);
+// Wide enough for "Downloads" beside the list's arrow in the interface font.
+constexpr float sortListWidth = 100.0f;
 
 fw::DataSourceRef picture(const std::string& name)
 {
@@ -30,7 +32,7 @@ fw::DataSourceRef picture(const std::string& name)
 ToolbarMenu::Format listFormat(float minWidth)
 {
     ToolbarMenu::Format f;
-    f.setColorBackground(colBackground).setColorHighlight(colPanel);
+    f.setColorBackground(colBackground).setColorHighlight(colPanel).setIndent(4.0f);
     f.vAlign = 2;
     f.minWidth = minWidth;
     return f;
@@ -151,7 +153,8 @@ void ImageLibraryHeader::createPatternControls(PatternSort* sort, PatternType* t
     typeCombo->setOptionLabel("Type", PatternType::All);
     typeCombo->addOption("Static", PatternType::Static, true);
     typeCombo->addOption("Dynamic", PatternType::Dynamic, true);
-    sortCombo = std::make_shared<Combobox<PatternSort>>(clipRect, clipRect, vec2(265.0f, 12.0f), *sort, listFormat(90.0f));
+    sortCombo = std::make_shared<Combobox<PatternSort>>(clipRect, clipRect, vec2(265.0f, 12.0f), *sort,
+                                                         listFormat(sortListWidth));
     sortCombo->addOption("Trending", PatternSort::Trending, true);
     sortCombo->addOption("Recent", PatternSort::Recent, true);
     sortCombo->addOption("Most Downloaded", PatternSort::Downloads, false);
