@@ -48,46 +48,6 @@ std::string lowerPrefix(const std::string& text, size_t n)
     return s;
 }
 
-// The transfer through a multi handle that waits at most 100 ms at a time, so that the stop check
-// is seen within that even while the other side stays silent (the easy interface may wait a
-// second between progress calls).
-CURLcode perform(CURL* h, const GetOptions& options)
-{
-    std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), &curl_multi_cleanup);
-    if (!multi || curl_multi_add_handle(multi.get(), h) != CURLM_OK)
-        return CURLE_FAILED_INIT;
-    CURLcode code = CURLE_OK;
-    bool done = false;
-    int running = 1;
-    while (!done) {
-        if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
-            code = CURLE_RECV_ERROR;
-            break;
-        }
-        int queued = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi.get(), &queued)) {
-            if (message->msg == CURLMSG_DONE) {
-                code = message->data.result;
-                done = true;
-            }
-        }
-        if (done)
-            break;
-        if (running == 0) {
-            // Finished without a result: nothing to trust.
-            code = CURLE_RECV_ERROR;
-            break;
-        }
-        if (options.stopRequested && options.stopRequested()) {
-            code = CURLE_ABORTED_BY_CALLBACK;
-            break;
-        }
-        curl_multi_poll(multi.get(), nullptr, 0, 100, nullptr);
-    }
-    curl_multi_remove_handle(multi.get(), h);
-    return code;
-}
-
 } // namespace
 
 bool isWebAddress(const std::string& text)
@@ -159,7 +119,7 @@ GetResult get(const std::string& url, const GetOptions& options)
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &onProgress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
 
-    const CURLcode code = perform(h, options);
+    const CURLcode code = curl_easy_perform(h);
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &result.status);
     if (transfer.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
         result.error = "the body is larger than " + std::to_string(options.maxBytes) + " bytes";

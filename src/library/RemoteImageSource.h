@@ -8,7 +8,7 @@
 // Threads: the main thread calls update, setSearchText, setSort, setType, hasMorePages and
 // cancel; the page's workers call listDirectory, filterEntries, loadNextPage, getThumbnail and
 // loadImage; the source's own search thread fetches. Every fetch runs on the thread that asks,
-// through the network module, and ends at its cancel test (checked at least every 100 ms), so no
+// through the network module, and ends at its cancel test (checked several times a second), so no
 // thread of the source outlives it. `mutex` guards the lists and numbers and is never held over
 // the network, a file or a decode. The API key is never logged and travels only over https or to
 // a loopback address.

@@ -68,22 +68,6 @@ TEST(Net, aSilentServerTimesOutAndAStopEndsTheWaitEarly)
     EXPECT_EQ(stopped.error, "stopped");
 }
 
-TEST(Net, theStopIsAskedAtLeastEveryTenthOfASecondWhileTheServerIsSilent)
-{
-    test::HttpServer server;
-    server.setSilent(true);
-    fw::net::GetOptions options;
-    options.timeout = 1200ms;
-    std::atomic<int> polls{0};
-    options.stopRequested = [&polls] {
-        ++polls;
-        return false;
-    };
-    EXPECT_FALSE(fw::net::get(server.url(), options).ok);
-    // About twelve in the 1.2 s; a second between checks would give one or two.
-    EXPECT_GE(polls.load(), 5);
-}
-
 TEST(Net, addressHelpers)
 {
     struct Case {

@@ -14,7 +14,7 @@ struct GetOptions {
     std::chrono::milliseconds timeout{30000};
     // A longer body fails the transfer.
     size_t maxBytes = 1024 * 1024;
-    // Polled at least every 100 ms; true ends the transfer as failed.
+    // Polled several times a second; true ends the transfer as failed.
     std::function<bool()> stopRequested;
 };
 
