@@ -2,13 +2,17 @@
 // closed dialogs, the status line and the separator lines), every pane shown from its cached
 // picture. Headless context; glFinish makes each frame include the GPU's work. The frame
 // budget is 16.7 ms.
+#include "comm/DeviceList.h"
 #include "draw/Draw.h"
 #include "draw/UiTextures.h"
 #include "draw/ViewStack.h"
 #include "gui/Gui.h"
 #include "gui/UpdateChecker.h"
+#include "media/MediaPlayback.h"
 #include "model/TrackList.h"
+#include "timeline/history/History.h"
 #include "ui/Dialog.h"
+#include "upload/UploadManager.h"
 
 #include "fw/Fbo.h"
 #include "fw/GlState.h"
@@ -46,7 +50,14 @@ void BM_GuiIdleFrame(benchmark::State& state)
     trackList->setup(&area, &clip);
     {
         Gui gui;
-        gui.setup(trackList, nullptr, MainMenu::Sources{}, std::make_shared<UpdateChecker>());
+        DeviceList::Options deviceOptions;
+        deviceOptions.startPolling = false;
+        auto devices = std::make_shared<DeviceList>(std::move(deviceOptions));
+        auto media = std::make_shared<MediaPlayback>();
+        auto history = std::make_shared<History>();
+        history->setup(trackList, media);
+        gui.setup(Gui::Collaborators(trackList, devices, media, history, std::make_shared<UploadManager>(devices, trackList),
+                                     std::make_shared<UpdateChecker>(), MainMenu::Sources{}));
         auto frame = [&] {
             gui.update();
             gui.draw();

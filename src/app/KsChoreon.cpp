@@ -260,7 +260,8 @@ void KsChoreon::postSetup()
     menuSources.setAutosaveCallback = [this](std::function<void()> callback) {
         projectManager->setAutosaveCallback(std::move(callback));
     };
-    gui.setup(trackList, deviceList, std::move(menuSources), updateChecker, mediaPlayback, history, uploadManager);
+    gui.setup(Gui::Collaborators(trackList, deviceList, mediaPlayback, history, uploadManager, updateChecker,
+                                 std::move(menuSources)));
 
     projectManager->newProject();
     KS_LOG_I("Start time: " << (getElapsedSeconds() - postSetupStart) << " sek");

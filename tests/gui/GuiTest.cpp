@@ -34,7 +34,7 @@ using test::GuiFixture;
 TEST_F(GuiFixture, ActionsReopenTheDialogsMadeAtSetUp)
 {
     build();
-    ASSERT_EQ(Dialog::openDialogs().size(), 4u);
+    ASSERT_EQ(Dialog::openDialogs().size(), 5u);
     struct Case {
         int id;
         Dialog* dialog;
@@ -58,7 +58,7 @@ TEST_F(GuiFixture, ActionsReopenTheDialogsMadeAtSetUp)
         postAction(c.id);
         frame();
         EXPECT_TRUE(c.dialog->isOpen());
-        EXPECT_EQ(Dialog::openDialogs().size(), 4u);
+        EXPECT_EQ(Dialog::openDialogs().size(), 5u);
         c.dialog->close();
     }
 }
@@ -67,16 +67,7 @@ TEST_F(GuiFixture, ActionsReopenTheDialogsMadeAtSetUp)
 // is not playing, and tells the device list that a device dialog is open.
 TEST_F(GuiFixture, TheUploadActionOpensTheUploadDialogWhileTheShowIsStill)
 {
-    DeviceList::Options options;
-    options.startPolling = false;
-    auto devices = std::make_shared<DeviceList>(std::move(options));
-    auto uploads = std::make_shared<UploadManager>(devices, trackList);
-    gui = std::make_unique<Gui>();
-    MainMenu::Sources sources;
-    sources.recentProjectDirs = &settings.recentProjectDirs;
-    sources.recentLibraryDirs = &settings.recentLibraryDirs;
-    sources.recentPathsChanged = &settings.callbackRecentPaths;
-    gui->setup(trackList, devices, std::move(sources), std::make_shared<UpdateChecker>(), nullptr, history, uploads);
+    build();
     ASSERT_TRUE(gui->uploadDialog);
     EXPECT_EQ(gui->uploadDialog->rect.getSize(), vec2(871, 500));
 
@@ -235,11 +226,12 @@ TEST_F(GuiFixture, RefreshedPanesTakeTheNewContentScale)
     build();
     frame();
     ASSERT_TRUE(gui->windows[6]->fbo);
-    // The timeline caches its composition area: the pane less both scroll bars and the ruler.
-    EXPECT_EQ(gui->windows[6]->fbo->getSize(), ivec2(1014, 292));
+    // The timeline caches its composition area: the pane less both scroll bars, the ruler and
+    // the music and video rows.
+    EXPECT_EQ(gui->windows[6]->fbo->getSize(), ivec2(1014, 242));
     ViewStack::setContentScale(2.0f);
     gui->rebuildWindowBuffers();
-    EXPECT_EQ(gui->windows[6]->fbo->getSize(), ivec2(2028, 584));
+    EXPECT_EQ(gui->windows[6]->fbo->getSize(), ivec2(2028, 484));
 }
 
 } // namespace
