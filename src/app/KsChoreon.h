@@ -84,6 +84,7 @@ public:
     std::shared_ptr<History> getHistory() const { return history; }
     std::shared_ptr<ProjectTree> getProjectTree() const { return projectTree; }
     Gui& getGui() { return gui; }
+    const Keyboard& getKeyboard() const { return keyboard; }
 
 private:
     void postSetup();

@@ -117,6 +117,11 @@ void Gui::setup(Collaborators parts)
         format.iconColorWarning = format.textColorWarning = amber;
         return std::make_shared<DeviceIndicator>(area, clip, vec2(410.0f, 0.0f), deviceList, format);
     };
+    statusOptions.mediaPlayback = mediaPlayback;
+    statusOptions.refreshPreview = [p = std::weak_ptr<Preview>(preview)] {
+        if (auto shown = p.lock())
+            shown->refresh();
+    };
     statusWindow->contents.push(
         std::make_shared<StatusBar>(statusWindow->contentRect, statusWindow->viewRect, trackList, statusOptions));
 
@@ -184,8 +189,9 @@ void Gui::takeActions()
         helpDialog->reopen();
     if (takeAction(a::OpenAbout) && aboutDialog)
         aboutDialog->reopen();
-    // A running show keeps the devices' ports to itself.
-    if (takeAction(a::OpenUpload) && uploadDialog && !isPlaying)
+    // A show running on the devices keeps their ports to itself; playing only on the screen
+    // leaves them free.
+    if (takeAction(a::OpenUpload) && !isDeviceSync)
         uploadDialog->reopen();
 }
 

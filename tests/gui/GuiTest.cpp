@@ -63,33 +63,33 @@ TEST_F(GuiFixture, ActionsReopenTheDialogsMadeAtSetUp)
     }
 }
 
-// The upload dialog needs the device list and the upload manager; it opens only while the show
-// is not playing, and tells the device list that a device dialog is open.
-TEST_F(GuiFixture, TheUploadActionOpensTheUploadDialogWhileTheShowIsStill)
+// The upload dialog opens unless the show runs on the devices, and tells the device list that
+// a device dialog is open.
+TEST_F(GuiFixture, TheUploadActionOpensTheUploadDialogUnlessTheDevicesPlay)
 {
     build();
     ASSERT_TRUE(gui->uploadDialog);
     EXPECT_EQ(gui->uploadDialog->rect.getSize(), vec2(871, 500));
 
-    isPlaying = true;
+    isDeviceSync = true;
     postAction(action::OpenUpload);
     frame();
     EXPECT_TRUE(pendingActions().empty());
     EXPECT_FALSE(gui->uploadDialog->isOpen());
     EXPECT_EQ(devices->getOpenDialogCount(), 0);
+    isDeviceSync = false;
 
-    isPlaying = false;
+    // Playing on the screen alone leaves the devices free.
+    isPlaying = true;
     postAction(action::OpenUpload);
     frame();
+    isPlaying = false;
     EXPECT_TRUE(gui->uploadDialog->isOpen());
     EXPECT_EQ(devices->getOpenDialogCount(), 1);
     key(fw::key::Escape, 0, 27);
     frame();
     EXPECT_FALSE(gui->uploadDialog->isOpen());
     EXPECT_EQ(devices->getOpenDialogCount(), 0);
-    gui->cleanup();
-    gui.reset();
-    Dialog::clearAll();
 }
 
 TEST_F(GuiFixture, AnOpenDialogKeepsTheDividersStill)
