@@ -1,7 +1,8 @@
 // Devices in the running application, on simulated ports: an upload cut off by unplugging the
 // prop or the remote ends as failed on the status line and on the upload dialog's row, a remote
-// counts as connected in the status bar only once it has answered, and the firmware warning's
-// tooltip names the devices it is about.
+// counts as connected in the status bar only once it has answered, the firmware warning's
+// tooltip names the devices it is about, a classic remote brings the warning with its upgrade
+// note, and the bank page tells when the chosen radio prop is out of range.
 #include "app/Cursor.h"
 #include "app/KsChoreon.h"
 #include "comm/DeviceList.h"
@@ -284,6 +285,61 @@ TEST_F(DevicesRunTest, theFirmwareWarningsTooltipNamesTheOutOfDateDevices)
     sendMouseMove(static_cast<int>(indicator.rect.x1) + 3, static_cast<int>(indicator.rect.y1) + 3);
     ASSERT_TRUE(framesUntil([&] { return !Cursor::get()->getTooltipText().empty(); }));
     EXPECT_EQ(Cursor::get()->getTooltipText(), "Firmware is out of date\nOld poi");
+}
+
+TEST_F(DevicesRunTest, aClassicRemoteShowsTheWarningWithItsUpgradeNote)
+{
+    sim::RemoteSim remote;
+    // Its information names the old type ("KSM-").
+    remote.setState({});
+    remote.plugIn();
+    startRunning();
+    ASSERT_TRUE(framesUntil([&] { return statusBarIndicator().getText() == "Connected devices: 1"; }))
+        << statusBarIndicator().getText();
+    ASSERT_TRUE(devices()->hasClassicRemote());
+    auto& indicator = statusBarIndicator();
+    EXPECT_TRUE(indicator.isWarningShown());
+    EXPECT_EQ(indicator.getTextColor(), ColorA(1.0f, 0.752f, 0.0f, 1.0f));
+    // The warning icon comes first on the line.
+    EXPECT_EQ(indicator.getWarningRect().x1, indicator.rect.x1);
+
+    sendMouseMove(static_cast<int>(indicator.rect.x1) + 3, static_cast<int>(indicator.rect.y1) + 3);
+    ASSERT_TRUE(framesUntil([&] { return !Cursor::get()->getTooltipText().empty(); }));
+    EXPECT_EQ(Cursor::get()->getTooltipText(), "Obsolete RQ Remote\nconnected, please upgrade\nto the new type.\n");
+}
+
+TEST_F(DevicesRunTest, theBankPageSaysWhenTheChosenRadioPropIsOutOfRange)
+{
+    sim::RemoteSim remote;
+    remote.setState({});
+    sim::RemoteSim::Prop prop;
+    prop.address = "0x2a";
+    // Listed by the remote, but it answers nothing: out of range.
+    prop.listLine = "GRP>R:s;DA:2a;FL:IG----";
+    prop.outOfRange = true;
+    prop.name = "Far";
+    prop.productId = "K101";
+    prop.infoLine = "INF>HW:RQ1;DT:20210803120000;PD:K101;UN:Far";
+    remote.addProp(prop);
+    remote.plugIn();
+    startRunning();
+    addShow();
+
+    sendKeyPress(SDLK_u);
+    auto dialog = app->getGui().uploadDialog;
+    ASSERT_TRUE(framesUntil([&] {
+        const auto rows = dialog->devicesPage->getDeviceRows();
+        return dialog->isOpen() && rows.size() == 1 && rows[0]->isPrimary();
+    })) << "the prop is offered and chosen";
+    const auto& indicator = *dialog->banksPage->deviceIndicator;
+    ASSERT_TRUE(framesUntil([&] { return indicator.getText() == "Not in range"; })) << indicator.getText();
+    EXPECT_EQ(indicator.getIcon(), UiTextures::handleNotInRange);
+    EXPECT_EQ(indicator.getState(), 2);
+    // It stays so while the remote keeps asking.
+    clock.advance(5.0);
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_EQ(indicator.getText(), "Not in range");
 }
 
 } // namespace
