@@ -342,5 +342,65 @@ TEST_F(DevicesRunTest, theBankPageSaysWhenTheChosenRadioPropIsOutOfRange)
     EXPECT_EQ(indicator.getText(), "Not in range");
 }
 
+// How the remote drops out once the erase has reached it.
+struct DropOut {
+    const char* name;
+    std::function<void(sim::RemoteSim&)> strike;
+};
+
+void PrintTo(const DropOut& d, std::ostream* out)
+{
+    *out << d.name;
+}
+
+class ErasedBankAfterDropOut : public DevicesRunTest, public testing::WithParamInterface<DropOut> {};
+
+TEST_P(ErasedBankAfterDropOut, noLongerShowsTheOldShow)
+{
+    sim::RemoteSim remote;
+    remote.setState({});
+    sim::RemoteSim::Prop prop;
+    prop.address = "0x2a";
+    prop.listLine = "GRP>R:s;DA:2a;FL:IG---+";
+    prop.name = "Near";
+    prop.productId = "K101";
+    prop.infoLine = "INF>HW:RQ1;DT:20210803120000;PD:K101;UN:Near";
+    prop.bankLines = {"1:abcd1234 400 0 [Old]"};
+    prop.totalMemory = 100000;
+    prop.freeMemory = 90000;
+    remote.addProp(prop);
+    std::atomic<bool> struck = false;
+    remote.watchCommands([&](const std::string& command) {
+        if (!struck && command.rfind("dcmd 0x2a,fd", 0) == 0) {
+            struck = true;
+            GetParam().strike(remote);
+        }
+    });
+    remote.plugIn();
+    startRunning();
+    addShow();
+
+    sendKeyPress(SDLK_u);
+    auto dialog = app->getGui().uploadDialog;
+    const auto& row = *dialog->banksPage->bankRows.at(0);
+    ASSERT_TRUE(framesUntil([&] { return dialog->isOpen() && !row.hidden && row.shownText() == "Old"; }))
+        << row.shownText();
+    ASSERT_FALSE(row.eraseButton->hidden);
+    const vec2 erase = row.eraseButton->rect.getCenter();
+    sendMouseMove(static_cast<int>(erase.x), static_cast<int>(erase.y));
+    frame();
+    sendMouseDown(static_cast<int>(erase.x), static_cast<int>(erase.y));
+    sendMouseUp(static_cast<int>(erase.x), static_cast<int>(erase.y));
+    ASSERT_TRUE(framesUntil([&] { return struck.load(); })) << "the erase reaches the remote";
+
+    EXPECT_TRUE(framesUntil([&] { return row.hidden || row.shownText() != "Old"; }))
+        << "the bank still shows " << row.shownText();
+}
+
+INSTANTIATE_TEST_SUITE_P(DevicesRunTest, ErasedBankAfterDropOut,
+                         testing::Values(DropOut{"unplugged", [](sim::RemoteSim& r) { r.peer().vanish(); }},
+                                         DropOut{"silent", [](sim::RemoteSim& r) { r.peer().dropReplies(1000000); }}),
+                         [](const testing::TestParamInfo<DropOut>& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace ks::test
