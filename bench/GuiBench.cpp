@@ -2,22 +2,18 @@
 // closed dialogs, the status line and the separator lines), every pane shown from its cached
 // picture. Headless context; glFinish makes each frame include the GPU's work. The frame
 // budget is 16.7 ms.
-#include "comm/DeviceList.h"
 #include "draw/Draw.h"
 #include "draw/UiTextures.h"
 #include "draw/ViewStack.h"
 #include "gui/Gui.h"
-#include "gui/UpdateChecker.h"
-#include "media/MediaPlayback.h"
 #include "model/TrackList.h"
-#include "timeline/history/History.h"
 #include "ui/Dialog.h"
-#include "upload/UploadManager.h"
 
 #include "fw/Fbo.h"
 #include "fw/GlState.h"
 
 #include "support/GlContext.h"
+#include "support/MainWindowParts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,15 +45,9 @@ void BM_GuiIdleFrame(benchmark::State& state)
     auto trackList = std::make_shared<TrackList>();
     trackList->setup(&area, &clip);
     {
+        test::MainWindowParts parts;
         Gui gui;
-        DeviceList::Options deviceOptions;
-        deviceOptions.startPolling = false;
-        auto devices = std::make_shared<DeviceList>(std::move(deviceOptions));
-        auto media = std::make_shared<MediaPlayback>();
-        auto history = std::make_shared<History>();
-        history->setup(trackList, media);
-        gui.setup(Gui::Collaborators(trackList, devices, media, history, std::make_shared<UploadManager>(devices, trackList),
-                                     std::make_shared<UpdateChecker>(), MainMenu::Sources{}));
+        gui.setup(parts.collaborators(trackList, MainMenu::Sources{}));
         auto frame = [&] {
             gui.update();
             gui.draw();

@@ -9,9 +9,12 @@
 #include "gui/DeviceIndicator.h"
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/HelpDialog.h"
+#include "gui/dialogs/LiveControlDialog.h"
 #include "gui/dialogs/MusicDialog.h"
+#include "gui/dialogs/OscDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
 #include "gui/dialogs/UploadDialog.h"
+#include "library/LibraryTools.h"
 #include "panels/OptionsWindow.h"
 #include "preview/Preview.h"
 #include "props/PreviewSettings.h"
@@ -47,17 +50,22 @@ Gui::~Gui() = default;
 Gui::Collaborators::Collaborators(std::shared_ptr<TrackList> trackList_, std::shared_ptr<DeviceList> deviceList_,
                                   std::shared_ptr<MediaPlayback> mediaPlayback_, std::shared_ptr<History> history_,
                                   std::shared_ptr<UploadManager> uploadManager_,
-                                  std::shared_ptr<UpdateChecker> updateChecker_, MainMenu::Sources menuSources_)
+                                  std::shared_ptr<UpdateChecker> updateChecker_,
+                                  std::shared_ptr<LiveControlVariables> liveControlVariables_,
+                                  std::shared_ptr<OscReceiver> oscReceiver_, MainMenu::Sources menuSources_)
     : trackList(std::move(trackList_)), deviceList(std::move(deviceList_)), mediaPlayback(std::move(mediaPlayback_)),
       history(std::move(history_)), uploadManager(std::move(uploadManager_)),
-      updateChecker(std::move(updateChecker_)), menuSources(std::move(menuSources_))
+      updateChecker(std::move(updateChecker_)), liveControlVariables(std::move(liveControlVariables_)),
+      oscReceiver(std::move(oscReceiver_)), menuSources(std::move(menuSources_))
 {
     const std::pair<const char*, bool> given[] = {{"track list", trackList != nullptr},
                                                   {"device list", deviceList != nullptr},
                                                   {"media playback", mediaPlayback != nullptr},
                                                   {"history", history != nullptr},
                                                   {"upload manager", uploadManager != nullptr},
-                                                  {"update checker", updateChecker != nullptr}};
+                                                  {"update checker", updateChecker != nullptr},
+                                                  {"live control model", liveControlVariables != nullptr},
+                                                  {"OSC receiver", oscReceiver != nullptr}};
     for (const auto& [name, present] : given)
         if (!present)
             throw std::invalid_argument(std::string("the main window needs a ") + name);
@@ -101,6 +109,7 @@ void Gui::setup(Collaborators parts)
     libraryWindow->setVerticalScrollOnly();
     optionsWindow = std::make_shared<OptionsWindow>(optionsRect, trackList, preview, mediaPlayback);
     auto libraryToolsWindow = std::make_shared<SimpleWindow>(libraryToolsRect);
+    buildLibrary(trackList, *libraryToolsWindow);
     auto timelineToolsWindow = std::make_shared<SimpleWindow>(timelineToolsRect);
     timelineTools =
         std::make_shared<TimelineTools>(timelineToolsWindow->contentRect, timelineToolsWindow->viewRect, trackList);
@@ -130,16 +139,21 @@ void Gui::setup(Collaborators parts)
     for (auto& window : windows)
         window->resize();
 
+    liveControlDialog =
+        std::make_shared<LiveControlDialog>(deviceList, parts.liveControlVariables, LiveControlDialog::makeFormat());
     musicDialog = std::make_shared<MusicDialog>(deviceList, MusicDialog::makeFormat());
     updateCheckerDialog = std::make_shared<UpdateCheckerDialog>(parts.updateChecker, UpdateCheckerDialog::makeFormat());
     helpDialog = std::make_shared<HelpDialog>(HelpDialog::makeFormat());
     aboutDialog = std::make_shared<AboutDialog>(AboutDialog::makeFormat());
+    oscDialog = std::make_shared<OscDialog>(parts.oscReceiver, OscDialog::makeFormat());
     uploadDialog = std::make_shared<UploadDialog>(trackList, deviceList, uploadManager, UploadDialog::makeFormat());
-    Dialog::registerOpen(uploadDialog);
+    Dialog::registerOpen(liveControlDialog);
     Dialog::registerOpen(musicDialog);
     Dialog::registerOpen(updateCheckerDialog);
     Dialog::registerOpen(helpDialog);
     Dialog::registerOpen(aboutDialog);
+    Dialog::registerOpen(oscDialog);
+    Dialog::registerOpen(uploadDialog);
     dialogs = Dialog::removeClosed();
 
     listenForPanels();
@@ -148,11 +162,7 @@ void Gui::setup(Collaborators parts)
 void Gui::listenForPanels()
 {
     onShowOptions.add([this](ElementType kind) { showOptions(kind); });
-    onLibraryPageSelected.add([this](int page) {
-        libraryContent = page;
-        if (libraryWindow && page >= 0)
-            libraryWindow->setActiveContent(page);
-    });
+    onLibraryPageSelected.add([this](int page) { showLibraryPage(page); });
     // The page saved in the settings is shown from the start.
     onLibraryPageSelected.call(libraryContent);
 }
@@ -180,15 +190,19 @@ void Gui::update()
 void Gui::takeActions()
 {
     namespace a = action;
-    // Fixed order; the dialogs not built yet leave their ids to nobody, as before.
-    if (takeAction(a::OpenMusic) && musicDialog)
+    // Fixed order; the ids of the dialogs not built yet stay for their takers to come.
+    if (takeAction(a::OpenLiveControl))
+        liveControlDialog->reopen();
+    if (takeAction(a::OpenMusic))
         musicDialog->reopen();
-    if (takeAction(a::OpenUpdateAvailable) && updateCheckerDialog)
+    if (takeAction(a::OpenUpdateAvailable))
         updateCheckerDialog->reopen();
-    if (takeAction(a::OpenHelp) && helpDialog)
+    if (takeAction(a::OpenHelp))
         helpDialog->reopen();
-    if (takeAction(a::OpenAbout) && aboutDialog)
+    if (takeAction(a::OpenAbout))
         aboutDialog->reopen();
+    if (takeAction(a::OpenOsc))
+        oscDialog->reopen();
     // A show running on the devices keeps their ports to itself; playing only on the screen
     // leaves them free.
     if (takeAction(a::OpenUpload) && !isDeviceSync)
@@ -298,16 +312,6 @@ void Gui::keyUp(fw::KeyEvent& event)
         window->keyUp(event);
 }
 
-void Gui::fileDropImage(const std::filesystem::path& path)
-{
-    KS_LOG_I("Import image to library: " << " \n|       | " << path.string());
-}
-
-void Gui::openLibraryFolder(const std::filesystem::path& path)
-{
-    KS_LOG_I("Open library folder: " << " \n|       | " << path.string());
-}
-
 void Gui::refreshPreview()
 {
     if (previewRefresh)
@@ -327,6 +331,7 @@ void Gui::cleanup()
     windows.clear();
     timelineWindow.reset();
     timelineTools.reset();
+    releaseLibrary();
     optionsWindow.reset();
     preview.reset();
 }

@@ -286,19 +286,11 @@ TEST_F(ConnectionsRunTest, escapeInADialogsFieldRevertsItAndASecondOneClosesTheD
 
 // The ids of subsystems still to be built: posted, and taken once those are there.
 const std::map<int, const char*> notYetTaken = {
-    {action::ImportImage, "image library"},
-    {action::ImportFolder, "image library"},
-    {action::OpenDefaultLibrary, "image library"},
-    {action::ReloadLibrary, "image library"},
-    {action::RebuildLibrary, "image library"},
     {action::OpenService, "device service"},
     {action::OpenFirmwareUpdate, "firmware update"},
     {action::OpenBatchFirmwareUpdate, "firmware update"},
     {action::CloseFirmwareUpdate, "firmware update"},
     {action::OpenConfiguration, "device configuration"},
-    {action::OpenOsc, "OSC"},
-    {action::ToggleOsc, "OSC"},
-    {action::OpenLiveControl, "live control"},
 };
 
 TEST_F(ConnectionsRunTest, everyPostedActionIdHasATakerUnlessItsSubsystemIsStillToBeBuilt)
@@ -385,6 +377,12 @@ TEST_F(ConnectionsRunTest, everyPostedActionIdHasATakerUnlessItsSubsystemIsStill
     }
     for (const auto& [id, subsystem] : untaken)
         EXPECT_TRUE(notYetTaken.contains(id)) << "action " << id << " is posted but nothing takes it";
+    // A subsystem that has landed leaves the list.
+    for (const auto& [id, subsystem] : notYetTaken) {
+        if (posted.contains(id)) {
+            EXPECT_TRUE(untaken.contains(id)) << "action " << id << " (" << subsystem << ") is taken now";
+        }
+    }
     std::string waiting;
     for (const auto& [id, subsystem] : untaken)
         waiting += " " + std::to_string(id) + " (" + subsystem + ")";

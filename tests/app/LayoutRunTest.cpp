@@ -2,14 +2,19 @@
 // size its layout takes, with the dialogs it opens: no two controls of one page lie on each
 // other, no text is drawn over a control other than its own, and none is cut by its pane or with
 // dots, except where the layout asks for it (the right end of a narrow tool bar or status bar
-// runs past the pane and is clipped; the ruler's labels scroll past the timeline's edges).
+// runs past the pane and is clipped; the ruler's labels scroll past the timeline's edges; a
+// library tile's long name is shortened).
 #include "app/KsChoreon.h"
 #include "draw/Draw.h"
 #include "draw/ViewStack.h"
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/HelpDialog.h"
+#include "gui/dialogs/MusicDialog.h"
+#include "gui/dialogs/OscDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
 #include "gui/dialogs/UploadDialog.h"
+#include "library/Library.h"
+#include "library/Thumbnail.h"
 #include "model/TrackList.h"
 #include "preview/AnimatedMonitor.h"
 #include "preview/CustomMonitor.h"
@@ -89,6 +94,15 @@ std::string describe(const UiComponent& c)
 // Labels whose dots are their own: the button opens a file chooser.
 const std::set<std::string> labelsWithDots = {"Save last log..."};
 
+// A library tile shortens a long name to its width and shows the whole name on hover.
+bool isTileLabel(const Content& page, const std::string& text)
+{
+    const auto* library = dynamic_cast<const Library*>(&page);
+    return library && std::any_of(library->thumbs.begin(), library->thumbs.end(), [&](const auto& tile) {
+               return tile->getLabel().text == text;
+           });
+}
+
 // The preview's monitors are the pictures its controls sit on, not controls beside them.
 bool isSurface(const UiComponent* c)
 {
@@ -132,7 +146,7 @@ protected:
                 for (UiComponent* c : shown)
                     if (c != owner && !isSurface(c) && overlaps(t.bounds, c->rect))
                         findings.push_back(pane + ": \"" + t.text + "\" is drawn over " + describe(*c));
-                if (t.text.ends_with("...") && !labelsWithDots.contains(t.text))
+                if (t.text.ends_with("...") && !labelsWithDots.contains(t.text) && !isTileLabel(*page, t.text))
                     findings.push_back(pane + ": \"" + t.text + "\" is shortened");
                 if (!mayRunPast && !scrolls && !within(t.bounds, view)) {
                     std::ostringstream out;
@@ -183,8 +197,13 @@ protected:
             {"upload dialog", gui.uploadDialog},
             {"update dialog", gui.updateCheckerDialog},
             {"help dialog", gui.helpDialog},
-            {"about dialog", gui.aboutDialog}};
-        for (const auto& [name, dialog] : dialogs) {
+            {"about dialog", gui.aboutDialog},
+            {"music dialog", gui.musicDialog},
+            {"OSC dialog", gui.oscDialog}};
+        // Named copies: clang 14 does not let a lambda capture a structured binding.
+        for (const auto& entry : dialogs) {
+            const char* const name = entry.first;
+            const std::shared_ptr<Dialog>& dialog = entry.second;
             dialog->reopen();
             for (int i = 0; i < 2; ++i)
                 frame();

@@ -1,28 +1,23 @@
 #pragma once
 // A main window built the way the application builds it, over a 1280 x 800 application window,
-// a real track list, real settings lists, a device list that does not poll, the media hub, the
-// history, an upload manager and an update check that never fetches; a test may set any of them
-// before build(). Events are made by hand and frames are run with update and draw on the
+// a real track list, real settings lists and the managers of MainWindowParts; a test may set any
+// of them before build(). Events are made by hand and frames are run with update and draw on the
 // headless context.
 #include "ui/DialogFixture.h"
 
 #include "app/Settings.h"
-#include "comm/DeviceList.h"
 #include "core/Actions.h"
 #include "core/CursorState.h"
 #include "draw/UiTextures.h"
 #include "gui/Gui.h"
-#include "gui/UpdateChecker.h"
-#include "media/MediaPlayback.h"
 #include "model/TrackList.h"
-#include "timeline/history/History.h"
-#include "upload/UploadManager.h"
+#include "support/MainWindowParts.h"
 
 #include <memory>
 
 namespace ks::test {
 
-class GuiFixture : public DialogFixture {
+class GuiFixture : public DialogFixture, protected MainWindowParts {
 protected:
     void SetUp() override
     {
@@ -42,40 +37,22 @@ protected:
             gui->cleanup();
         Dialog::clearAll();
         gui.reset();
-        uploads.reset();
-        history.reset();
-        media.reset();
-        devices.reset();
+        releaseParts();
         DialogFixture::TearDown();
     }
 
-    // The collaborators a test did not set itself are made here: a device list that does not
-    // poll, the media hub, the history and the upload manager over them.
+    // The collaborators a test did not set itself are made here.
     void build()
     {
         gui.reset();
         Dialog::clearAll();
-        if (!devices) {
-            DeviceList::Options options;
-            options.startPolling = false;
-            devices = std::make_shared<DeviceList>(std::move(options));
-        }
-        if (!media)
-            media = std::make_shared<MediaPlayback>();
-        if (!history) {
-            history = std::make_shared<History>();
-            history->setup(trackList, media);
-        }
-        if (!uploads)
-            uploads = std::make_shared<UploadManager>(devices, trackList);
         gui = std::make_unique<Gui>();
         MainMenu::Sources sources;
         sources.recentProjectDirs = &settings.recentProjectDirs;
         sources.recentLibraryDirs = &settings.recentLibraryDirs;
         sources.recentPathsChanged = &settings.callbackRecentPaths;
         sources.openProject = [this](const std::filesystem::path& p) { openedProjects.push_back(p); };
-        gui->setup(Gui::Collaborators(trackList, devices, media, history, uploads, std::make_shared<UpdateChecker>(),
-                                      std::move(sources)));
+        gui->setup(collaborators(trackList, std::move(sources)));
     }
 
     // One frame as the application runs it.
@@ -143,10 +120,6 @@ protected:
     Settings settings;
     std::vector<std::filesystem::path> openedProjects;
     std::unique_ptr<Gui> gui;
-    std::shared_ptr<DeviceList> devices;
-    std::shared_ptr<MediaPlayback> media;
-    std::shared_ptr<History> history;
-    std::shared_ptr<UploadManager> uploads;
 };
 
 } // namespace ks::test

@@ -8,6 +8,7 @@
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "draw/ViewStack.h"
+#include "gui/UpdateChecker.h"
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/HelpDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace ks {
 namespace {
@@ -34,7 +36,7 @@ using test::GuiFixture;
 TEST_F(GuiFixture, ActionsReopenTheDialogsMadeAtSetUp)
 {
     build();
-    ASSERT_EQ(Dialog::openDialogs().size(), 5u);
+    ASSERT_EQ(Dialog::openDialogs().size(), 7u);
     struct Case {
         int id;
         Dialog* dialog;
@@ -58,8 +60,22 @@ TEST_F(GuiFixture, ActionsReopenTheDialogsMadeAtSetUp)
         postAction(c.id);
         frame();
         EXPECT_TRUE(c.dialog->isOpen());
-        EXPECT_EQ(Dialog::openDialogs().size(), 5u);
+        EXPECT_EQ(Dialog::openDialogs().size(), 7u);
         c.dialog->close();
+    }
+}
+
+// Each manager the running application always has must be given; none is quietly left out.
+TEST_F(GuiFixture, TheMainWindowRefusesAMissingManager)
+{
+    collaborators(trackList, {});
+    const auto checker = std::make_shared<UpdateChecker>();
+    for (int missing = 0; missing < 8; ++missing) {
+        SCOPED_TRACE(missing);
+        const auto given = [missing](auto p, int slot) { return slot == missing ? decltype(p)() : p; };
+        EXPECT_THROW(Gui::Collaborators(given(trackList, 0), given(devices, 1), given(media, 2), given(history, 3),
+                                        given(uploads, 4), given(checker, 5), given(live, 6), given(osc, 7), {}),
+                     std::invalid_argument);
     }
 }
 

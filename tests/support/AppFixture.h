@@ -3,6 +3,10 @@
 // a throwaway data folder and a clock the test moves by hand; input is given as SDL events, the
 // way a user gives it.
 #include "app/KsChoreon.h"
+#include "core/StatusMessages.h"
+#include "gui/Gui.h"
+#include "library/LocalImageLibrary.h"
+#include "library/PaviraImageLibrary.h"
 #include "support/FakeClock.h"
 #include "support/SyntheticInput.h"
 #include "support/TempDataDir.h"
@@ -51,7 +55,9 @@ protected:
 
     void frame() { ASSERT_TRUE(app->stepFrame()); }
 
-    // Splash, post-setup, the wait, the sizing frames and one running frame.
+    // Splash, post-setup, the wait, the sizing frames and one running frame. The image library's
+    // notice of the folder it opened at start is left out of the status line, and the image pages
+    // finish loading, so that the status line holds and the frames show only what a test causes.
     void runToRunning()
     {
         frame();
@@ -59,6 +65,15 @@ protected:
         clock.advance(1.6);
         while (app->getStartupState() != KsChoreon::StateRunning)
             frame();
+        for (const auto& message : takeStatusMessages())
+            if (message.text != "Image library opened")
+                pushStatusMessage(message.text, message.replace);
+        frame();
+        const Gui& gui = app->getGui();
+        ASSERT_TRUE(waitFor([&] {
+            frame();
+            return gui.imageLibrary && !gui.imageLibrary->loading && gui.onlineLibrary && !gui.onlineLibrary->isBusy();
+        }));
         frame();
     }
 
