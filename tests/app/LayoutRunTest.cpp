@@ -9,6 +9,7 @@
 #include "draw/ViewStack.h"
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/HelpDialog.h"
+#include "gui/dialogs/LiveControlDialog.h"
 #include "gui/dialogs/MusicDialog.h"
 #include "gui/dialogs/OscDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
@@ -199,7 +200,8 @@ protected:
             {"help dialog", gui.helpDialog},
             {"about dialog", gui.aboutDialog},
             {"music dialog", gui.musicDialog},
-            {"OSC dialog", gui.oscDialog}};
+            {"OSC dialog", gui.oscDialog},
+            {"live control dialog", gui.liveControlDialog}};
         // Named copies: clang 14 does not let a lambda capture a structured binding.
         for (const auto& entry : dialogs) {
             const char* const name = entry.first;
