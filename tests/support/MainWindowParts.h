@@ -2,7 +2,7 @@
 // The managers the main window needs, for tests and benchmarks that build it without the
 // application: a device list that does not poll, the media hub, the history, an upload manager,
 // the live control model, an OSC receiver that does not listen and an update check that never
-// fetches. One set may be given before collaborators() is called; the rest are made there.
+// fetches. Any of them may be set before collaborators(), which makes the missing ones.
 #include "comm/DeviceList.h"
 #include "gui/Gui.h"
 #include "gui/UpdateChecker.h"
