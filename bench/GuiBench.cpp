@@ -2,6 +2,7 @@
 // closed dialogs, the status line and the separator lines), every pane shown from its cached
 // picture. Headless context; glFinish makes each frame include the GPU's work. The frame
 // budget is 16.7 ms.
+#include "core/CbQueue.h"
 #include "draw/Draw.h"
 #include "draw/UiTextures.h"
 #include "draw/ViewStack.h"
@@ -69,6 +70,9 @@ void BM_GuiIdleFrame(benchmark::State& state)
         state.counters["renders"] = after - before;
         gui.cleanup();
     }
+    // As the application does at its end: the window's listeners go with it, so the next run's
+    // window is not called through them.
+    ActionCbRegistry::clearAll();
     Dialog::clearAll();
     ViewStack::pop();
 }
