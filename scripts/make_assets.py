@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Draws the application's pictures into assets/. Run again after changing a picture here;
-the output is committed. Needs python3-pil and fonts-roboto (scripts/packages.txt)."""
+"""Draws the application's pictures into assets/ and writes the shipped firmware library. Run again
+after changing a picture here; the output is committed. Needs python3-pil and fonts-roboto (scripts/packages.txt)."""
 import math
 import os
 import sys
@@ -8,7 +8,7 @@ import sys
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from assetlib import controls, cursors, instructions, mediatracks, panels, previewtools, statusbar, timelinetools  # noqa: E402
+from assetlib import controls, cursors, firmware, instructions, mediatracks, panels, previewtools, statusbar, timelinetools  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ASSETS = os.path.join(ROOT, "assets")
@@ -307,6 +307,7 @@ def main():
     instructions.make(ui_dir, os.path.join(ASSETS, "images", "instructions"))
     cursors.make(os.path.join(ASSETS, "cursors"))
     nope().save(os.path.join(ASSETS, "images", "nope.png"), optimize=True)
+    firmware.make(os.path.join(ASSETS, "firmware"))
     return 0
 
 
