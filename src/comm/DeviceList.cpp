@@ -205,7 +205,7 @@ std::shared_ptr<RemoteDevice> DeviceList::getActiveNonProRemote()
     for (const auto& remote : getRemoteDevices()) {
         if (remote->getRemoteKind() == RemoteType::Pro)
             continue;
-        if ((remote->isInitialized() && !remote->notResponding) || remote->updater->bootMode)
+        if ((remote->isInitialized() && !remote->notResponding) || remote->updater->isInBootMode())
             return remote;
     }
     return nullptr;
