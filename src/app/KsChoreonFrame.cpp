@@ -23,6 +23,7 @@
 #include "ui/Dialog.h"
 #include "files/PathUtils.h"
 #include "export/ZpoiGenerator.h"
+#include "osc/OscReceiver.h"
 #include "fw/Log.h"
 
 namespace ks {
@@ -134,6 +135,8 @@ void KsChoreon::dispatchActions()
         exportQsfWithDialog(rqExport, trackList);
     if (takeAction(action::FitWindow16x9))
         fitWindowTo16x9();
+    if (takeAction(action::ToggleOsc) && oscReceiver)
+        oscReceiver->toggleOsc();
     if (takeAction(action::SaveWithDialog) && projectTree)
         projectTree->saveWithDialog();
 }
@@ -256,6 +259,7 @@ void KsChoreon::handleDroppedFiles(const std::vector<std::filesystem::path>& pat
     }
     int imported = 0;
     int skipped = 0;
+    std::vector<std::string> failed;
     for (const auto& path : paths) {
         if (path.empty() || !path.has_extension())
             continue;
@@ -281,14 +285,18 @@ void KsChoreon::handleDroppedFiles(const std::vector<std::filesystem::path>& pat
             continue;
         }
         if (utils::isImageFile(path)) {
-            gui.fileDropImage(path);
-            ++imported;
+            if (gui.fileDropImage(path))
+                ++imported;
+            else
+                failed.push_back(path.filename().string());
             continue;
         }
         ++skipped;
     }
     if (imported > 0)
         pushStatusMessage(std::to_string(imported) + " images imported", false);
+    for (const auto& name : failed)
+        pushStatusMessage("Could not import " + name, false);
     if (skipped > 0)
         pushStatusMessage(std::to_string(skipped) + " files were skipped", false);
 }
@@ -306,6 +314,9 @@ void KsChoreon::cleanup()
     // A clean exit: the next start offers the autosave only when it holds unsaved changes.
     if (settings)
         settings->save(false);
+    // After the save, so that "oscStatus" keeps the state at exit.
+    if (oscReceiver)
+        oscReceiver->shutdown();
     // Every save still building finishes before the folders go.
     if (projectTree)
         projectTree->joinSaveThreads();

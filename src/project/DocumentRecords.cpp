@@ -57,12 +57,19 @@ int requireInt(const fw::JsonTree& parent, const std::string& key)
     return static_cast<int>(value);
 }
 
+// A flag, or a whole number as older writers stored it; 2.0 counts as a whole number, since the
+// writer puts a whole real down as "2".
 bool requireBool(const fw::JsonTree& parent, const std::string& key)
 {
     const fw::JsonTree& node = parent.getChild(key);
     const ValueType type = node.getValueType();
-    if (node.isValue() && (type == ValueType::Bool || type == ValueType::Int || type == ValueType::UInt))
+    if (node.isValue() && type == ValueType::Bool)
         return node.getValue() != "0";
+    if (node.isValue() && (type == ValueType::Int || type == ValueType::UInt || type == ValueType::Double)) {
+        const double value = requireNumber(parent, key);
+        if (value == std::trunc(value))
+            return value != 0.0;
+    }
     unreadable(key, node, "true or false");
 }
 

@@ -1,10 +1,13 @@
 #include "project/LegacyProjectTree.h"
 
+#include "core/StatusMessages.h"
+
 #include "core/ViewState.h"
 #include "elements/ImgElement.h"
 #include "media/MediaPlayback.h"
 #include "model/TrackList.h"
 #include "project/ArchiveExtract.h"
+#include "project/ReadNotes.h"
 #include "utils/Numbers.h"
 #include "utils/SafeGet.h"
 #include "utils/Text.h"
@@ -135,6 +138,7 @@ std::vector<int> LegacyProjectTree::loadImages(const fs::path& path, const Legac
     if (!document.buff)
         return ids;
     const fs::path folder = path.parent_path() / "images";
+    ReadNotes notes;
     for (const std::string& name : *document.buff) {
         if (!isPlainName(name)) {
             KS_LOG_E("Picture name is not a plain file name: " << utils::replaceNonAscii(name, '?'));
@@ -142,9 +146,14 @@ std::vector<int> LegacyProjectTree::loadImages(const fs::path& path, const Legac
         }
         const fs::path file = folder / fs::u8path(name);
         std::error_code ec;
-        if (fs::is_regular_file(file, ec))
+        if (fs::is_regular_file(file, ec)) {
             ids.push_back(trackList->imageBuffer.loadImg(file));
+            if (trackList->imageBuffer.isOverBudget(ids.back()))
+                notes.picturesOverBudget.push_back(name);
+        }
     }
+    if (const std::string text = notes.overBudgetText(); !text.empty())
+        pushStatusMessage(text, false);
     return ids;
 }
 

@@ -219,6 +219,8 @@ void ProjectTree::tellReadNotes()
         pushStatusMessage(text, false);
     if (const std::string text = readNotes.missingText(); !text.empty())
         pushStatusMessage(text, false);
+    if (const std::string text = readNotes.overBudgetText(); !text.empty())
+        pushStatusMessage(text, false);
 }
 
 void ProjectTree::finishOpen()

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace ks {
 namespace {
@@ -145,53 +146,67 @@ fw::JsonTree ProjectTree::elementToJson(const AbstractElement& element)
 
 void ProjectTree::loadTrackGroups(const RecordList<GroupRecord>& groups, bool readAll, int formatVersion)
 {
-    for (size_t position = 0; position < groups.items.size(); ++position) {
-        const GroupRecord& item = groups.items[position];
-        // Import mode reads only the groups ticked in the import selection.
-        if (!readAll && !importSelection.isSelected(static_cast<int>(position)))
-            continue;
-        DeviceConfig model = item.model;
-        const size_t m = item.trackCount;
-        if (model.getSegmentCount() > 0 && m > static_cast<size_t>(model.getTotalResolution())) {
-            KS_LOG_E("Track group with " << m << " tracks for " << model.getTotalResolution() << " LEDs skipped");
-            pushStatusMessage("Error: Project is incomplete", false);
-            ++readNotes.groupsLeftOut;
-            continue;
-        }
-        while (static_cast<size_t>(model.getSegmentCount()) < m) {
-            model.checkValid();
-            int32_t total = model.getTotalResolution();
-            std::vector<DeviceSegment> segments = model.segments;
-            segments.push_back(segments.back());
-            model.setSegments(DeviceConfig::withTotalResolution(segments, total));
-        }
-        std::string name = item.name.value_or(model.getCategoryName());
-        TrackGroupRef group;
-        {
-            std::lock_guard guard(projectMutex);
-            group = trackList->addGroupFromProject(model, name);
-            std::lock_guard lock(loadControl->mutex);
-            loadControl->text = "Loading track: " + name;
-        }
-        for (size_t j = 0; j < item.tracks.size(); ++j) {
-            if (!group || j >= group->getTrackCount())
-                break;
-            TrackRef track = group->getTracks()[j];
-            for (const ElementRecord& element : item.tracks[j].elements) {
-                {
-                    std::lock_guard guard(projectMutex);
-                    loadElement(element, track, formatVersion);
-                }
-                addLoadProgress("");
-                if (cancelRequested())
-                    return;
+    // The groups are filled outside the show and appended together at the end, also when the
+    // reading stops early, so that what was read stands. Taking the guard for every element let
+    // each frame, which draws the growing show under the guard, hold the reader back.
+    std::vector<TrackGroupRef> built;
+    auto appendBuilt = [&] {
+        std::lock_guard guard(projectMutex);
+        trackList->appendGroups(built);
+        built.clear();
+    };
+    try {
+        for (size_t position = 0; position < groups.items.size(); ++position) {
+            const GroupRecord& item = groups.items[position];
+            // Import mode reads only the groups ticked in the import selection.
+            if (!readAll && !importSelection.isSelected(static_cast<int>(position)))
+                continue;
+            DeviceConfig model = item.model;
+            const size_t m = item.trackCount;
+            if (model.getSegmentCount() > 0 && m > static_cast<size_t>(model.getTotalResolution())) {
+                KS_LOG_E("Track group with " << m << " tracks for " << model.getTotalResolution()
+                                             << " LEDs skipped");
+                pushStatusMessage("Error: Project is incomplete", false);
+                ++readNotes.groupsLeftOut;
+                continue;
             }
-            rethrowIf(item.tracks[j].error);
-            std::lock_guard guard(projectMutex);
-            track->refreshNeighbors();
+            while (static_cast<size_t>(model.getSegmentCount()) < m) {
+                model.checkValid();
+                int32_t total = model.getTotalResolution();
+                std::vector<DeviceSegment> segments = model.segments;
+                segments.push_back(segments.back());
+                model.setSegments(DeviceConfig::withTotalResolution(segments, total));
+            }
+            std::string name = item.name.value_or(model.getCategoryName());
+            // Nothing else reaches the group before it is appended: no guard needed.
+            TrackGroupRef group = trackList->makeGroupFromProject(model, name);
+            {
+                std::lock_guard lock(loadControl->mutex);
+                loadControl->text = "Loading track: " + name;
+            }
+            built.push_back(group);
+            for (size_t j = 0; j < item.tracks.size(); ++j) {
+                if (j >= group->getTrackCount())
+                    break;
+                TrackRef track = group->getTracks()[j];
+                for (const ElementRecord& element : item.tracks[j].elements) {
+                    loadElement(element, track, formatVersion);
+                    addLoadProgress("");
+                    if (cancelRequested()) {
+                        appendBuilt();
+                        return;
+                    }
+                }
+                rethrowIf(item.tracks[j].error);
+                track->refreshNeighbors();
+            }
         }
+        rethrowIf(groups.error);
+    } catch (...) {
+        appendBuilt();
+        throw;
     }
-    rethrowIf(groups.error);
+    appendBuilt();
 }
 
 void ProjectTree::loadTracks(const RecordList<OlderTrackRecord>& tracks, bool readAll, int formatVersion)
@@ -268,7 +283,13 @@ void ProjectTree::loadElement(const ElementRecord& r, const TrackRef& track, int
         }
         rethrowIf(r.error);
         auto img = std::make_shared<ImgElement>(it->second, r.lockSizing, trackList->imageBuffer, r.scale, r.imageSpacing);
-        img->loadStabilizeSettings(r.source);
+        {
+            // A warp stored without its speed takes the preview's, which the frames use too.
+            std::unique_lock guard(projectMutex, std::defer_lock);
+            if (r.source.hasChild("modifier"))
+                guard.lock();
+            img->loadStabilizeSettings(r.source);
+        }
         img->setAdjustments(r.flipX, r.flipY, r.mirrorX, r.mirrorY, r.recolor, r.repeatV, r.offsetTop, r.offsetBottom,
                             r.contrast, r.brightness, r.saturation, r.hueShift, r.recolorHue, r.fpsEnabled,
                             r.fpsLimitMicros, img->curvature);

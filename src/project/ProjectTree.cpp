@@ -19,8 +19,12 @@
 #include "zip/ZipReader.h"
 #include "zip/ZipWriter.h"
 
+#include <algorithm>
+#include <deque>
 #include <fstream>
+#include <future>
 #include <stdexcept>
+#include <thread>
 #include <typeinfo>
 
 namespace fs = std::filesystem;
@@ -57,6 +61,33 @@ void addFileEntry(ZipWriter& zip, const std::string& name, const fs::path& file)
     if (in.bad())
         throw std::runtime_error("Can't read " + file.string());
     zip.closeEntry();
+}
+
+// Deflates the files on several threads at once and adds them in order: deflating the pictures is
+// most of a save's time. Throws when a file cannot be read or an entry not written.
+void addDeflatedEntries(ZipWriter& zip, const std::vector<std::pair<std::string, fs::path>>& entries)
+{
+    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::deque<std::future<ZipWriter::Deflated>> running;
+    size_t started = 0;
+    for (const auto& [name, file] : entries) {
+        while (started < entries.size() && running.size() < workers) {
+            running.push_back(std::async(std::launch::async, [file = entries[started].second] {
+                std::error_code ec;
+                std::ifstream in(file, std::ios::binary);
+                if (!fs::is_regular_file(file, ec) || !in)
+                    return ZipWriter::Deflated();
+                return ZipWriter::deflate(in);
+            }));
+            ++started;
+        }
+        const ZipWriter::Deflated deflated = running.front().get();
+        running.pop_front();
+        if (!deflated.ok)
+            throw std::runtime_error("Can't read " + file.string());
+        if (!zip.addDeflatedEntry(name.c_str(), deflated))
+            throw std::runtime_error("Can't add the entry " + name);
+    }
 }
 
 } // namespace
@@ -261,6 +292,7 @@ void ProjectTree::buildArchive(const fs::path& archive, const fs::path& folder, 
         addFileEntry(zip, data.musicName, data.musicPath);
     ZipReader replaced;
     int kept = 0;
+    std::vector<std::pair<std::string, fs::path>> pictures;
     for (const Image& image : data.images) {
         fs::path file = image.path;
         const std::string entry = "images/" + image.path.filename().string();
@@ -272,7 +304,7 @@ void ProjectTree::buildArchive(const fs::path& archive, const fs::path& folder, 
                 replaced.open(target.string());
             const fs::path copy = folder / ("kept-" + std::to_string(kept++));
             if (replaced.isOpen() && extractEntry(replaced, entry, copy)) {
-                addFileEntry(zip, entry, copy);
+                pictures.emplace_back(entry, copy);
             } else {
                 KS_LOG_W("Missing picture not saved: " << utils::replaceNonAscii(image.path.filename(), '?'));
             }
@@ -286,8 +318,9 @@ void ProjectTree::buildArchive(const fs::path& archive, const fs::path& folder, 
             file = folder / "images" / image.path.filename();
             fw::writeImage(file, *image.surface);
         }
-        addFileEntry(zip, entry, file);
+        pictures.emplace_back(entry, file);
     }
+    addDeflatedEntries(zip, pictures);
     zip.close();
     if (zip.failed())
         throw std::runtime_error("Can't write the archive " + archive.string());

@@ -22,6 +22,16 @@ std::string ReadNotes::missingText() const
     return text;
 }
 
+std::string ReadNotes::overBudgetText() const
+{
+    if (picturesOverBudget.empty())
+        return {};
+    std::string text = "Not enough memory for all pictures, shown as placeholders: ";
+    for (size_t i = 0; i < picturesOverBudget.size(); ++i)
+        text += (i ? ", " : "") + utils::replaceNonAscii(picturesOverBudget[i], '?');
+    return text;
+}
+
 std::string ReadNotes::changeText() const
 {
     std::vector<std::string> parts;
