@@ -258,6 +258,26 @@ std::shared_ptr<RemoteDevice> DeviceList::getUpdatingRemote()
     return nullptr;
 }
 
+std::shared_ptr<RemoteDevice> DeviceList::getRemoteByPort(const std::string& name)
+{
+    if (name.empty())
+        return nullptr;
+    for (const auto& device : getDevices())
+        if (device->getName() == name)
+            return std::dynamic_pointer_cast<RemoteDevice>(device);
+    return nullptr;
+}
+
+std::shared_ptr<ZpoiDevice> DeviceList::getZpoiByPort(const std::string& name)
+{
+    if (name.empty())
+        return nullptr;
+    for (const auto& device : getDevices())
+        if (device->getName() == name)
+            return std::dynamic_pointer_cast<ZpoiDevice>(device);
+    return nullptr;
+}
+
 bool DeviceList::isRemoteUploading()
 {
     for (const auto& remote : getRemoteDevices())

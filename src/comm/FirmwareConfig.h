@@ -12,6 +12,7 @@
 //
 // Threads: made by the device list on the main thread before any device exists; imports run on
 // the main thread. Every file lookup lists the folder at the time of the call.
+#include "comm/FirmwareKinds.h"
 #include "fw/JsonTree.h"
 
 #include <array>
@@ -50,20 +51,6 @@ struct VersionPair {
     // "Stable: 20210205 Latest: 20210205"
     std::string toText() const;
 };
-
-// Device kinds of the update manager's selection, as the choice rules use them.
-namespace fwkind {
-constexpr int remote = 0;
-constexpr int remotePro = 1;
-constexpr int rq1 = 2;
-constexpr int rq1nRF52 = 3;
-constexpr int rq1Cube = 4;
-constexpr int rq1Light = 5;
-constexpr int rq2 = 6;
-constexpr int zpoi = 7;
-constexpr int rqZpoi = 8;
-constexpr int rqZpoi5 = 9;
-} // namespace fwkind
 
 class FirmwareConfig {
 public:

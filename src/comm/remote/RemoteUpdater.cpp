@@ -290,6 +290,30 @@ void RemoteUpdater::onBootPortReconnected()
     inBootMode.exchange(true);
 }
 
+void RemoteUpdater::setBatchEntry(std::shared_ptr<DeviceForUpdate> entry)
+{
+    std::lock_guard lock(mutex);
+    batchEntry = std::move(entry);
+}
+
+std::shared_ptr<DeviceForUpdate> RemoteUpdater::getBatchEntry() const
+{
+    std::lock_guard lock(mutex);
+    return batchEntry;
+}
+
+void RemoteUpdater::setCallbackCheckTarget(SlaveUidCheck check)
+{
+    std::lock_guard lock(mutex);
+    callbackCheckTarget = std::move(check);
+}
+
+SlaveUidCheck RemoteUpdater::getCallbackCheckTarget() const
+{
+    std::lock_guard lock(mutex);
+    return callbackCheckTarget;
+}
+
 FormatedText RemoteUpdater::getUpdateText() const
 {
     std::string title;

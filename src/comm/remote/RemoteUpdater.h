@@ -10,7 +10,9 @@
 // during an update: the start only hands the lines over. onDisconnected and the boot port's
 // arrival on the device list's polling thread. The flags and the progress are atomic; the lines,
 // the texts and the finish callback sit under `mutex`. A run reports its end exactly once, also
-// when the remote goes while it runs.
+// when the remote goes while it runs. The batch hand-over (the list entry, the uid check) is set
+// on the main thread and read on the serial thread, under `mutex` too.
+#include "comm/remote/SlaveUidOperation.h"
 #include "utils/FormatedText.h"
 
 #include <atomic>
@@ -26,6 +28,7 @@
 namespace ks {
 
 class AbstractSerial;
+class DeviceForUpdate;
 class RemoteCmdQueue;
 
 class RemoteUpdater {
@@ -63,6 +66,13 @@ public:
     // A run is under way: from the start to its finish report.
     bool isRunning() const { return running; }
 
+    // The batch update's hand-over: the radio-prop entry being updated and the list's uid check;
+    // both empty outside a batch.
+    void setBatchEntry(std::shared_ptr<DeviceForUpdate> entry);
+    std::shared_ptr<DeviceForUpdate> getBatchEntry() const;
+    void setCallbackCheckTarget(SlaveUidCheck check);
+    SlaveUidCheck getCallbackCheckTarget() const;
+
     // `error` with the advice to finish the update, as the failure page shows it.
     static FormatedText makeFailedText(const std::string& error, const std::string& detail);
     static FormatedText makeSuccessText(const std::string& title, const std::string& message);
@@ -76,6 +86,8 @@ public:
     // A new-type remote was told to restart and its port closed: the device list looks for the
     // boot loader's port and keeps the remote meanwhile.
     std::atomic<bool> waitingForBootPort{false};
+    // 0 while a batch runs, -1 otherwise.
+    std::atomic<int> searchCounter{-1};
 
     // The classic remote's time to start its boot loader.
     static constexpr int64_t switchPauseMs = 3000;
@@ -115,6 +127,8 @@ private:
     std::string finishTitle;
     // setUpdateFw handed lines over and the serial loop has not started the run yet.
     bool startPending = false;
+    std::shared_ptr<DeviceForUpdate> batchEntry;
+    SlaveUidCheck callbackCheckTarget;
     std::atomic<bool> running{false};
     std::atomic<bool> reported{false};
     // The device list dropped the remote (its port went) during the run.
