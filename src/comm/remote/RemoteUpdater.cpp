@@ -6,6 +6,7 @@
 #include "comm/remote/RqFirmware.h"
 #include "core/AppClock.h"
 #include "fw/Log.h"
+#include "utils/Base64.h"
 #include "utils/SerialUtils.h"
 #include "utils/UpdateTexts.h"
 #include "utils/WorkerSet.h"
@@ -208,7 +209,7 @@ RemoteUpdater::Step RemoteUpdater::upload(const std::shared_ptr<AbstractSerial>&
             }
             if (confirmed)
                 break;
-            const auto left = lineReplyLimit - (SteadyClock::now() - written);
+            const auto left = std::chrono::milliseconds(lineReplyLimitMs.load()) - (SteadyClock::now() - written);
             if (left <= SteadyClock::duration::zero() || stop.stop_requested()) {
                 if (stop.stop_requested())
                     return Step::Stopped;
@@ -312,6 +313,21 @@ SlaveUidCheck RemoteUpdater::getCallbackCheckTarget() const
 {
     std::lock_guard lock(mutex);
     return callbackCheckTarget;
+}
+
+bool RemoteUpdater::loadSlaveFirmware(const std::string& image)
+{
+    slaveLines.clear();
+    slaveLines.reserve(image.size() / lineSize + 1);
+    for (size_t at = 0; at < image.size(); at += lineSize)
+        slaveLines.push_back(utils::encodeBase64(image.substr(at, lineSize), false));
+    KS_LOG_I("Base 64 container size: " << slaveLines.size());
+    hsrFw.set(image);
+    if (slaveLines.empty() || hsrFw.getData().empty()) {
+        fail("Error, firmware file is empty");
+        return false;
+    }
+    return true;
 }
 
 FormatedText RemoteUpdater::getUpdateText() const

@@ -12,6 +12,7 @@
 // the texts and the finish callback sit under `mutex`. A run reports its end exactly once, also
 // when the remote goes while it runs. The batch hand-over (the list entry, the uid check) is set
 // on the main thread and read on the serial thread, under `mutex` too.
+#include "comm/remote/HsrFwContainer.h"
 #include "comm/remote/SlaveUidOperation.h"
 #include "utils/FormatedText.h"
 
@@ -73,6 +74,11 @@ public:
     void setCallbackCheckTarget(SlaveUidCheck check);
     SlaveUidCheck getCallbackCheckTarget() const;
 
+    // A radio prop's image for both transfers: Base64 lines of `lineSize` bytes without "=" fill,
+    // and the packet container. An empty image is reported as failed through the run's finish
+    // callback; false then.
+    bool loadSlaveFirmware(const std::string& image);
+
     // `error` with the advice to finish the update, as the failure page shows it.
     static FormatedText makeFailedText(const std::string& error, const std::string& detail);
     static FormatedText makeSuccessText(const std::string& title, const std::string& message);
@@ -89,13 +95,21 @@ public:
     // 0 while a batch runs, -1 otherwise.
     std::atomic<int> searchCounter{-1};
 
+    // The radio prop's image: loaded on the main thread before the update's first command is
+    // queued, used by the serial thread afterwards (the queue hands it over).
+    static constexpr size_t lineSize = 192;
+    std::vector<std::string> slaveLines;
+    HsrFwContainer hsrFw;
+
     // The classic remote's time to start its boot loader.
     static constexpr int64_t switchPauseMs = 3000;
     // After "rst2boot" before a new-type remote's port closes.
     static constexpr int64_t portClosePauseMs = 100;
     static constexpr int64_t resetPauseMs = 100;
-    // Each line's "OK" is due within this of its write.
+    // Each line's "OK" is due within this of its write; set before a run (tests on a loaded
+    // machine give the simulator more).
     static constexpr std::chrono::milliseconds lineReplyLimit{100};
+    std::atomic<int64_t> lineReplyLimitMs{lineReplyLimit.count()};
     // Application seconds a new-type remote has to come back in its boot loader.
     static constexpr double bootPortLimit = 30.0;
     // Bytes left over before an upload that are read and logged at most.

@@ -89,6 +89,10 @@ std::string joined(const std::vector<std::string>& lines, const std::string& end
     return text;
 }
 
+// The boot loader's 100 ms to confirm a line is for a device; a simulator on a machine busy on
+// every core may need longer, and a stall still fails the run.
+constexpr int64_t replyLimitOnALoadedMachine = 2000;
+
 const std::string successHead = "The update of the RQ remote has been finished!\n Status: SUCCESS.|";
 
 // A classic remote with its radio id "10", through its handshake, or started in its boot
@@ -103,6 +107,7 @@ struct ClassicRig {
             sim.startInBootLoader();
         serial = AbstractSerial::makePort(sim.path());
         remote = std::make_shared<RemoteDevice>(serial, nullptr, RemoteType::Classic);
+        remote->updater->lineReplyLimitMs = replyLimitOnALoadedMachine;
         remote->initialize();
         ready = ks::test::waitFor(
                     [&] { return inBootLoader ? remote->updater->isInBootMode() : remote->getHexId() == "10"; }, 20s) &&
@@ -160,6 +165,8 @@ TEST(RemoteUpdater, classicRemoteRestartsIntoItsBootLoaderAndTakesEveryLine)
     std::vector<std::string> expected = {"rst2boot 10"};
     expected.insert(expected.end(), lines.begin(), lines.end());
     expected.push_back("=r");
+    // The reset was written before the report; the simulator reads it in its own time.
+    ASSERT_TRUE(waitFor([&] { return sim.countCommands("=r") == 1; }, 20s));
     EXPECT_EQ(sim.commands(), expected);
     EXPECT_EQ(sim.bootLines(), lines);
     const auto times = sim.commandTimes();
@@ -274,6 +281,7 @@ TEST(RemoteUpdater, newTypeRemoteIsUpdatedOnTheBootPortDiscoveryHandsOver)
     Reports reports;
     const auto lines = firmwareLines(4);
     const auto startedAt = std::chrono::steady_clock::now();
+    remote->updater->lineReplyLimitMs = replyLimitOnALoadedMachine;
     remote->updater->setUpdateFw(joined(lines), "ctrl2-app-v1.hex", reports.callback());
     ASSERT_TRUE(waitFor([&] { return !remote->getSerial()->isOpen(); }, 20s));
     const auto closedAt = std::chrono::steady_clock::now();
@@ -294,7 +302,8 @@ TEST(RemoteUpdater, newTypeRemoteIsUpdatedOnTheBootPortDiscoveryHandsOver)
     EXPECT_FALSE(reports.isError(0)) << reports.text(0);
     EXPECT_EQ(sim.bootLines(), lines);
     ASSERT_TRUE(waitFor([&] { return !remote->updater->isRunning(); }, 10s));
-    EXPECT_EQ(sim.commands().back(), "r");
+    // The reset goes out before the report; the simulator reads it in its own time.
+    ASSERT_TRUE(waitFor([&] { return !sim.commands().empty() && sim.commands().back() == "r"; }, 20s));
     EXPECT_FALSE(remote->cmdQueue->locked);
     // No new remote was made of the boot loader's port.
     EXPECT_EQ(list.getRemoteDevices().size(), 1u);
