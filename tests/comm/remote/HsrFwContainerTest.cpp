@@ -134,7 +134,8 @@ TEST(RadioPropImage, holesGoOutFirstInTheirOrder)
     const std::string wide = imageOf(0x20000);
     large.set(wide);
     const std::string first = payload(large.getFillHolesCommand(0, 0x1FFFF, {{0, 0x1FFFF}}, "0x1"));
-    EXPECT_EQ(first, HsrFwContainer::makePacket(wide.substr(0, 0xFFFF)));
+    EXPECT_EQ(first.substr(0, 3), bytes({0x7F, 0xFF, 0xFF}));
+    EXPECT_TRUE(first == HsrFwContainer::makePacket(wide.substr(0, 0xFFFF)));
     EXPECT_EQ(large.getHoles(), (std::vector<HsrRange>{{0xFFFF, 0x1FFFF}}));
 
     // A status that claims more than the image: the progress stops at 100.
