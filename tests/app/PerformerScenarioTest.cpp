@@ -10,7 +10,14 @@
 #include "elements/CrossfadeElement.h"
 #include "elements/ImgElement.h"
 #include "elements/RqSolidElement.h"
+#include "comm/DeviceHandle.h"
+#include "comm/remote/SlaveDevice.h"
+#include "draw/UiTextures.h"
 #include "gui/Gui.h"
+#include "gui/dialogs/UploadBanks.h"
+#include "gui/dialogs/UploadDevices.h"
+#include "gui/dialogs/UploadDialog.h"
+#include "gui/dialogs/UploadTracks.h"
 #include "library/LibraryTools.h"
 #include "library/LocalImageLibrary.h"
 #include "library/RqLibrary.h"
@@ -24,13 +31,17 @@
 #include "panels/RqSolidOptions.h"
 #include "preview/AnimatedMonitor.h"
 #include "preview/Preview.h"
+#include "sim/RemoteSim.h"
+#include "sim/ZpoiSim.h"
 #include "support/AppFixture.h"
 #include "support/ImageFixtures.h"
 #include "support/OpenMenus.h"
+#include "support/PortSandbox.h"
 #include "support/SyntheticInput.h"
 #include "support/WavFiles.h"
 #include "support/Waiting.h"
 #include "timeline/edit/SelectionTimer.h"
+#include "upload/UploadManager.h"
 #include "timeline/TimeRuler.h"
 #include "timeline/TimelineWindow.h"
 #include "ui/ColorEdit.h"
@@ -44,6 +55,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -52,6 +64,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace ks::test {
@@ -190,6 +204,22 @@ protected:
 
     // ---- the timeline ----
 
+    // A track group for a pixel poi pair, from the Track menu's shortcut over the timeline; it
+    // becomes the selected group. Once a kind was chosen, the shortcut adds one more of it at once.
+    void addPoiGroup()
+    {
+        const size_t before = show().getGroupCount(true);
+        moveTo(vec2(700.0f, 650.0f));
+        chord(SDLK_t, KMOD_LCTRL);
+        if (before == 0)
+            chooseInOpenMenu({"Zavio Poi", DeviceConfig::getPreset(136).getName()});
+        ASSERT_EQ(show().getGroupCount(true), before + 1);
+        EXPECT_EQ(show().getSelectedGroup()->getDeviceConfig().getType(), 136);
+        steps(2);
+    }
+
+    TrackRef selectedTrack() { return show().getSelectedGroup()->getTracks().at(0); }
+
     // The window point of a time in a track row.
     vec2 at(const Track& track, int ms) const
     {
@@ -304,6 +334,16 @@ protected:
         return n;
     }
 
+    // The status line shows, or has waiting, or showed, a text that begins with `prefix`.
+    bool statusLineHoldsStart(const std::string& prefix)
+    {
+        std::vector<std::string> texts(statusTexts.begin(), statusTexts.end());
+        const auto& waiting = gui().statusMessageBar.waiting();
+        texts.insert(texts.end(), waiting.begin(), waiting.end());
+        texts.push_back(gui().statusMessageBar.currentText());
+        return !startingWith(texts, prefix).empty();
+    }
+
     fs::path answer;
     std::set<std::string> statusTexts;
 };
@@ -319,13 +359,9 @@ TEST_F(PerformerScenario, anEmptyStartToASavedShowThatOpensTheSame)
     ASSERT_EQ(show().getGroupCount(true), 0u);
 
     // A track group for the poi, from the Track menu's shortcut.
-    moveTo(vec2(700.0f, 650.0f));
-    chord(SDLK_t, KMOD_LCTRL);
-    chooseInOpenMenu({"Zavio Poi", DeviceConfig::getPreset(136).getName()});
-    ASSERT_EQ(show().getGroupCount(true), 1u);
+    ASSERT_NO_FATAL_FAILURE(addPoiGroup());
     EXPECT_EQ(show().getGroups(true).front()->getDeviceConfig().getType(), 136);
     const TrackRef track = show().getTracks().at(0);
-    steps(2);
 
     // The picture dropped on the window lands in the image library with a tile of its own.
     sendFileDrop({desk / "sunrise.png"});
@@ -504,6 +540,156 @@ TEST_F(PerformerScenario, droppedMusicIsDrawnMovedInTimeUndoneAndPlayedWithTheSh
     chord(SDLK_SPACE);
     ASSERT_FALSE(isPlaying);
     EXPECT_FALSE(node->isEnabled());
+}
+
+// A show uploaded from the upload dialog to a pixel prop and to two radio props behind a remote,
+// everything chosen with the keyboard and the mouse: each device holds the show in bank 2 and
+// keeps what it held, and the status line tells that the upload finished. Uploaded again to bank
+// 3 with the pixel prop's line dropped on the way: the radio props take the show, the status line
+// names the failure and the prop's row shows it failed.
+TEST_F(PerformerScenario, aShowUploadedToPropsLandsInTheChosenBankAndALostLineIsShown)
+{
+    PortSandbox ports;
+    sim::ZpoiSim pixelProp;
+    pixelProp.setDeviceName("Poi");
+    pixelProp.addShow(1, 1, "Old", {});
+    pixelProp.plugIn();
+    sim::RemoteSim remote;
+    remote.setState({});
+    const std::vector<std::string> oldBank = {"1:abcd1234 400 0 [Old]"};
+    for (const auto& [id, name] : {std::pair<std::string, std::string>{"2a", "Left"}, {"2b", "Right"}}) {
+        sim::RemoteSim::Prop prop;
+        prop.address = "0x" + id;
+        prop.listLine = "GRP>R:s;DA:" + id + ";FL:IG---+";
+        prop.name = name;
+        prop.productId = "K101";
+        prop.infoLine = "INF>HW:RQ1;DT:20210803120000;PD:K101;UN:" + name;
+        prop.bankLines = oldBank;
+        prop.totalMemory = 100000;
+        prop.freeMemory = 90000;
+        remote.addProp(prop);
+    }
+    remote.plugIn();
+    startRunning();
+
+    // Two groups, each with a solid colour over its first five seconds.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_NO_FATAL_FAILURE(addPoiGroup());
+        if (i == 0)
+            showLibraryTab(1);
+        const Thumbnail& solidTile = *gui().effectsLibrary->thumbs.at(0);
+        const TrackRef track = selectedTrack();
+        dragTile(solidTile, at(*track, 0) + vec2(3.0f, 0.0f), at(*track, 5000));
+        ASSERT_EQ(track->elements.size(), 1u) << describeShow();
+    }
+    const TrackGroupRef first = show().getGroups(true).at(0);
+    const std::string showName = first->getName();
+    const std::string edited = describeShow();
+
+    // U over the timeline opens the dialog, once the three devices are found and ready.
+    moveTo(vec2(700.0f, 650.0f));
+    chord(SDLK_u);
+    auto dialog = gui().uploadDialog;
+    const auto rowNamed = [&](const std::string& name) -> std::shared_ptr<UploadSelectDevice> {
+        for (const auto& row : dialog->devicesPage->getDeviceRows())
+            if (row->handle->getName() == name)
+                return row;
+        return nullptr;
+    };
+    // Offered, known, with its banks read and free to take an upload (a busy one takes none).
+    const auto ready = [&] {
+        for (const char* name : {"Poi", "Left", "Right"}) {
+            const auto row = rowNamed(name);
+            if (!row || row->handle->getModelType() <= 0 || row->handle->isPortBusy() || row->handle->isBusy() ||
+                row->handle->isWaiting())
+                return false;
+            if (row->handle->isSlaveHandle() && !row->handle->getSlaveDevice()->banksLoaded)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(framesUntil([&] { return dialog->isOpen() && ready(); })) << "the devices are offered";
+
+    // The track with the arrow keys: the first group.
+    const auto chosenGroup = [&] {
+        auto& manager = *dialog->tracksPage->uploadManager;
+        return manager.hasSelection() ? manager.getSelectedItem().group : nullptr;
+    };
+    for (int i = 0; i < 2 && chosenGroup() != first; ++i)
+        chord(SDLK_UP);
+    ASSERT_EQ(chosenGroup(), first);
+
+    // The props with the mouse: a click on the pixel prop, Ctrl and a click on each radio prop.
+    click(rowNamed("Poi")->rect.getCenter());
+    click(rowNamed("Left")->rect.getCenter(), KMOD_LCTRL);
+    click(rowNamed("Right")->rect.getCenter(), KMOD_LCTRL);
+    for (const char* name : {"Poi", "Left", "Right"})
+        ASSERT_TRUE(rowNamed(name)->isSelected()) << name;
+    // Bank 2's row, shown for the primary prop once its banks are read.
+    const auto& bank2 = dialog->banksPage->bankRows.at(1);
+    ASSERT_TRUE(framesUntil([&] { return bank2->isVisible(); }));
+    click(bank2->labelRect.getCenter());
+
+    const auto describeProps = [&] {
+        std::ostringstream out;
+        for (const char* address : {"0x2a", "0x2b"}) {
+            const auto prop = remote.prop(address);
+            out << address << ": bank " << prop->fileBank << " closed " << prop->fileClosed << " name " << prop->fileName
+                << "; ";
+        }
+        out << "uploads running " << dialog->tracksPage->uploadManager->getRelations().size();
+        return out.str();
+    };
+    const auto holds = [&](const std::string& address, int bank) {
+        const auto prop = remote.prop(address);
+        return prop && prop->fileClosed && prop->fileBank == bank && prop->fileName == showName;
+    };
+    ASSERT_TRUE(framesUntil([&] {
+        return pixelProp.showOf(2).name == showName && holds("0x2a", 2) && holds("0x2b", 2) &&
+               dialog->tracksPage->uploadManager->getRelations().empty() && statusLineHoldsStart("Upload finished ");
+    })) << "status line texts: " << testing::PrintToString(statusTexts) << "; " << describeProps();
+    // Nothing else changed: the old shows stay in bank 1, banks 3 and 4 are empty, the show is
+    // as it was.
+    EXPECT_EQ(pixelProp.showOf(1).name, "Old");
+    EXPECT_EQ(pixelProp.showOf(3).uid, 0u);
+    EXPECT_EQ(pixelProp.showOf(4).uid, 0u);
+    for (const char* address : {"0x2a", "0x2b"}) {
+        const auto lines = remote.prop(address)->bankLines;
+        ASSERT_EQ(lines.size(), 2u) << address;
+        EXPECT_EQ(lines[0], oldBank[0]);
+        EXPECT_TRUE(lines[1].starts_with("2:") && lines[1].ends_with(" [" + showName + "]")) << lines[1];
+    }
+    EXPECT_EQ(describeShow(), edited);
+
+    // Again, to bank 3 with its key, once every device has finished; the pixel prop's line goes
+    // the moment the show reaches it.
+    ASSERT_TRUE(framesUntil(ready));
+    pixelProp.dropReplyTo("O", 1000);
+    const int opened = pixelProp.countCommands("O");
+    std::atomic<bool> dropped = false;
+    std::jthread lineCutter([&](std::stop_token stop) {
+        while (!stop.stop_requested() && pixelProp.countCommands("O") == opened)
+            std::this_thread::sleep_for(1ms);
+        if (!stop.stop_requested()) {
+            pixelProp.peer().vanish();
+            dropped = true;
+        }
+    });
+    const auto poiRow = rowNamed("Poi");
+    chord(SDLK_3);
+    ASSERT_TRUE(framesUntil([&] { return dropped.load(); })) << "the upload reaches the prop";
+
+    const std::string failure = "Upload to Bank 3 failed: disconnected";
+    ASSERT_TRUE(framesUntil([&] {
+        return statusLineHolds(failure) && holds("0x2a", 3) && holds("0x2b", 3) &&
+               dialog->tracksPage->uploadManager->getRelations().empty();
+    })) << "status line texts: " << testing::PrintToString(statusTexts) << "; " << describeProps();
+    const auto departed = dialog->devicesPage->getDepartedRows();
+    ASSERT_EQ(departed.size(), 1u);
+    EXPECT_EQ(departed.front(), poiRow);
+    EXPECT_EQ(poiRow->getBoxPicture(), UiTextures::handleWarning);
+    EXPECT_EQ(poiRow->getDepartureText(), failure);
+    EXPECT_EQ(pixelProp.showOf(3).uid, 0u);
 }
 
 } // namespace
