@@ -56,6 +56,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -526,15 +527,22 @@ TEST_F(PerformerScenario, droppedMusicIsDrawnMovedInTimeUndoneAndPlayedWithTheSh
     ASSERT_TRUE(isPlaying);
     ASSERT_TRUE(framesUntil([&] { return currentTime > 1000; }));
     EXPECT_FALSE(node->isEnabled()) << "silent before its offset";
-    ASSERT_TRUE(framesUntil([&] {
+    // The output reads on in real time from the frame that started it: what it read since is
+    // bounded by the wall time of that frame.
+    auto frameStart = std::chrono::steady_clock::now();
+    ASSERT_TRUE(waitFor([&] {
         clock.advance(0.05);
+        frameStart = std::chrono::steady_clock::now();
+        step();
         return node->isEnabled();
     }));
     const int timeWhenStarted = currentTime;
     const auto startFrame = static_cast<int64_t>(node->getReadPosition());
+    const std::chrono::duration<double> sinceStart = std::chrono::steady_clock::now() - frameStart;
     EXPECT_GE(timeWhenStarted, moved);
-    EXPECT_NEAR(static_cast<double>(startFrame) / static_cast<double>(node->getSampleRate()),
-                (timeWhenStarted - moved) / 1000.0, 0.1);
+    const double heard = static_cast<double>(startFrame) / static_cast<double>(node->getSampleRate());
+    EXPECT_GE(heard, (timeWhenStarted - moved) / 1000.0 - 0.001);
+    EXPECT_LE(heard, (timeWhenStarted - moved) / 1000.0 + sinceStart.count() + 0.05);
     // The output takes the music on from there.
     EXPECT_TRUE(framesUntil([&] { return static_cast<int64_t>(node->getReadPosition()) > startFrame + 2000; }));
     chord(SDLK_SPACE);
