@@ -196,7 +196,7 @@ protected:
             ASSERT_TRUE(row) << path[i];
             if (i + 1 < path.size()) {
                 moveTo(row->rect.getCenter());
-                ASSERT_TRUE(framesUntil([&] { return openMenuRow(path[i + 1]) != nullptr; }, 5s)) << path[i + 1];
+                ASSERT_TRUE(framesUntil([&] { return openMenuRow(path[i + 1]) != nullptr; })) << path[i + 1];
             } else {
                 click(row->rect.getCenter());
             }
@@ -273,6 +273,8 @@ protected:
                 out << " track\n";
                 for (const auto& e : track->elements) {
                     out << "  " << static_cast<int>(e->type) << " " << e->startTime << "-" << e->endTime;
+                    if (auto image = std::dynamic_pointer_cast<ImgElement>(e))
+                        out << " picture " << fs::path(image->getName()).filename().string();
                     if (auto solid = std::dynamic_pointer_cast<RqSolidElement>(e))
                         out << " colour " << px(solid->color.r * 255) << "," << px(solid->color.g * 255) << ","
                             << px(solid->color.b * 255);
@@ -301,6 +303,16 @@ protected:
         const fw::Surface pixels = pane->fbo->readPixels8u(area);
         const auto* data = pixels.getData();
         return Picture(data, data + static_cast<size_t>(pixels.getWidth() * pixels.getHeight() * 4));
+    }
+
+    // Pixels with some light in them.
+    static int litPixels(const Picture& p)
+    {
+        int n = 0;
+        for (size_t i = 0; i + 3 < p.size(); i += 4)
+            if (std::max({p[i], p[i + 1], p[i + 2]}) > 80)
+                ++n;
+        return n;
     }
 
     // Pixels of a clear green, in whatever brightness the prop's trail draws it.
@@ -420,7 +432,7 @@ TEST_F(PerformerScenario, anEmptyStartToASavedShowThatOpensTheSame)
     EXPECT_GT(green.g, 0.9f);
     EXPECT_NEAR(green.b, 0.0f, 0.02f);
 
-    // Undo brings the blue back, redo the green; both put back whole copies of the show.
+    // Undo brings the first colour back, redo the green; both put back whole copies of the show.
     const auto solidNow = [&] {
         const auto& elements = show().getTracks().at(0)->elements;
         return elements.size() == 3 ? std::dynamic_pointer_cast<RqSolidElement>(elements[2]) : nullptr;
@@ -442,7 +454,9 @@ TEST_F(PerformerScenario, anEmptyStartToASavedShowThatOpensTheSame)
     click(vec2(at(*track, 5000).x, ruler.y1 + 8.0f));
     ASSERT_NEAR(currentTime, 5000, 20);
     ASSERT_FALSE(SelectionTimer::get()->running);
-    EXPECT_LT(greenPixels(previewSquare()), 50);
+    const Picture inPicture = previewSquare();
+    EXPECT_GT(litPixels(inPicture), 2000);
+    EXPECT_LT(greenPixels(inPicture), 50);
     chord(SDLK_SPACE);
     ASSERT_TRUE(isPlaying);
     ASSERT_TRUE(framesUntil([&] {
@@ -468,6 +482,7 @@ TEST_F(PerformerScenario, anEmptyStartToASavedShowThatOpensTheSame)
     ASSERT_TRUE(framesUntil([&] { return projectPath == file && show().getGroupCount(true) == 1; }));
     steps(3);
     EXPECT_EQ(describeShow(), edited);
+    EXPECT_NE(edited.find(" picture sunrise.png"), std::string::npos) << edited;
     EXPECT_TRUE(projectSaved);
 }
 
