@@ -42,11 +42,15 @@ constexpr double maxColumnsTogether = 1.0e6;
 struct Shared {
     gl::GlslProgRef programs[ProgramCount];
     gl::TextureRef clubMask;
+    // The context they were made in: in a later one their names mean nothing, or something else.
+    unsigned epoch = gl::getContextEpoch();
 };
 
 Shared& shared()
 {
     static Shared s;
+    if (s.epoch != gl::getContextEpoch())
+        s = Shared();
     return s;
 }
 
