@@ -5,14 +5,14 @@
 // what the performer sees: the show, the status line, the preview's pixels, the files on disk and
 // what the simulated devices hold.
 #include "app/KsChoreon.h"
+#include "comm/DeviceHandle.h"
+#include "comm/remote/SlaveDevice.h"
 #include "core/ViewState.h"
+#include "draw/UiTextures.h"
 #include "draw/ViewStack.h"
 #include "elements/CrossfadeElement.h"
 #include "elements/ImgElement.h"
 #include "elements/RqSolidElement.h"
-#include "comm/DeviceHandle.h"
-#include "comm/remote/SlaveDevice.h"
-#include "draw/UiTextures.h"
 #include "gui/Gui.h"
 #include "gui/dialogs/UploadBanks.h"
 #include "gui/dialogs/UploadDevices.h"
@@ -38,15 +38,16 @@
 #include "support/OpenMenus.h"
 #include "support/PortSandbox.h"
 #include "support/SyntheticInput.h"
-#include "support/WavFiles.h"
 #include "support/Waiting.h"
-#include "timeline/edit/SelectionTimer.h"
-#include "upload/UploadManager.h"
+#include "support/WavFiles.h"
+#include "timeline/StatusBar.h"
 #include "timeline/TimeRuler.h"
 #include "timeline/TimelineWindow.h"
+#include "timeline/edit/SelectionTimer.h"
 #include "ui/ColorEdit.h"
 #include "ui/ImgButton.h"
 #include "ui/ScrollableWindow.h"
+#include "upload/UploadManager.h"
 
 #include "fw/Audio.h"
 #include "fw/Dialogs.h"
@@ -486,9 +487,10 @@ TEST_F(PerformerScenario, anEmptyStartToASavedShowThatOpensTheSame)
     EXPECT_TRUE(projectSaved);
 }
 
-// Music under the show: a dropped music file fills the music row with its waveform, its offset
-// is moved by dragging the unlocked row and taken back and given again with undo and redo, and
-// played, the music waits for its offset and then sounds from where the time stands.
+// Music under the show: a dropped music file fills the music row with its waveform, the status
+// bar's toggle hides and shows the row, its offset is moved by dragging the unlocked row and
+// taken back and given again with undo and redo, and played, the music waits for its offset and
+// then sounds from where the time stands.
 TEST_F(PerformerScenario, droppedMusicIsDrawnMovedInTimeUndoneAndPlayedWithTheShow)
 {
     const fs::path song = writeWav(data.root() / "song.wav", 8000, 2, 8.0);
@@ -503,12 +505,25 @@ TEST_F(PerformerScenario, droppedMusicIsDrawnMovedInTimeUndoneAndPlayedWithTheSh
     steps(2);
     EXPECT_EQ(music.getFileName(), "song.wav");
     EXPECT_EQ(showEndTime, 8000) << "the show is as long as the music";
-    const int drawn = waveformPixels(1000, 7000);
-    EXPECT_GT(drawn, 500);
+    EXPECT_GT(waveformPixels(1000, 7000), 500);
+
+    // The status bar's music toggle hides the row and shows it again, waveform and all.
+    const TimelineWindow& timeline = *gui().timelineWindow;
+    auto bar = std::dynamic_pointer_cast<StatusBar>(gui().windows.at(7)->contents.get(0));
+    ASSERT_TRUE(bar);
+    const vec2 musicToggle = bar->components.at(0)->rect.getCenter();
+    ASSERT_TRUE(bar->audioOn);
+    click(musicToggle);
+    ASSERT_TRUE(framesUntil([&] { return timeline.audioRect.getHeight() < 1.0f; }));
+    EXPECT_FALSE(bar->audioOn);
+    click(musicToggle);
+    ASSERT_TRUE(framesUntil([&] { return timeline.audioRect.getHeight() >= TimelineWindow::mediaTrackHeight - 1.0f; }));
+    EXPECT_TRUE(bar->audioOn);
+    steps(2);
+    EXPECT_GT(waveformPixels(1000, 7000), 500);
 
     // A click on the row opens the music panel; its lock lets the row move, and a drag of 2 s
     // puts the music 2 s later in the show.
-    const TimelineWindow& timeline = *gui().timelineWindow;
     const auto rowAt = [&](int ms) {
         return vec2(timeline.contentRect.x1 + utils::timeToPixels(ms), timeline.audioRect.getCenter().y);
     };
