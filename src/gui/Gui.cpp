@@ -8,6 +8,7 @@
 #include "draw/Draw.h"
 #include "gui/DeviceIndicator.h"
 #include "gui/dialogs/AboutDialog.h"
+#include "gui/dialogs/ConfigDialog.h"
 #include "gui/dialogs/HelpDialog.h"
 #include "gui/dialogs/LiveControlDialog.h"
 #include "gui/dialogs/MusicDialog.h"
@@ -145,6 +146,10 @@ void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList
         uploadDialog = std::make_shared<UploadDialog>(trackList, deviceList, uploadManager, UploadDialog::makeFormat());
         Dialog::registerOpen(uploadDialog);
     }
+    if (deviceList) {
+        configDialog = std::make_shared<ConfigDialog>(deviceList, ConfigDialog::makeFormat());
+        Dialog::registerOpen(configDialog);
+    }
     dialogs = Dialog::removeClosed();
 
     listenForPanels();
@@ -201,6 +206,8 @@ void Gui::takeActions()
         aboutDialog->reopen();
     if (takeAction(a::OpenOsc) && oscDialog)
         oscDialog->reopen();
+    if (takeAction(a::OpenConfiguration) && configDialog)
+        configDialog->reopen();
     // A running show keeps the devices' ports to itself.
     if (takeAction(a::OpenUpload) && uploadDialog && !isPlaying)
         uploadDialog->reopen();

@@ -25,6 +25,7 @@
 namespace ks {
 
 class AboutDialog;
+class ConfigDialog;
 class DeviceList;
 class HelpDialog;
 class History;
@@ -174,6 +175,8 @@ public:
     std::shared_ptr<OscDialog> oscDialog;
     // Empty without a show, a device list or an upload manager.
     std::shared_ptr<UploadDialog> uploadDialog;
+    // Empty without a device list.
+    std::shared_ptr<ConfigDialog> configDialog;
     // This frame's copy of the shared dialog list.
     Dialog::List dialogs;
     // The preview's picture rebuild; empty until the preview exists.

@@ -15,6 +15,7 @@
 #include "comm/remote/RemoteProUploader.h"
 #include "draw/ViewStack.h"
 #include "formats/ZpoiCompiler.h"
+#include "gui/ConfigParamControl.h"
 #include "export/ZpoiGenerator.h"
 #include "model/TrackViewItem.h"
 #include "props/DeviceConfig.h"
@@ -122,6 +123,7 @@ StartState capture()
     keep(s, videoDir);
     keep(s, exportDir);
     keep(s, configPath);
+    keep(s, ConfigParamControl::lastConfigFilePath);
     // Settings values.
     keep(s, libraryContent);
     keep(s, realtimeDisplay);
