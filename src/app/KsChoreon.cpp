@@ -259,6 +259,9 @@ void KsChoreon::postSetup()
     menuSources.recentProjectDirs = &settings->recentProjectDirs;
     menuSources.recentLibraryDirs = &settings->recentLibraryDirs;
     menuSources.recentPathsChanged = &settings->callbackRecentPaths;
+    menuSources.addRecentLibraryDir = [this](const std::filesystem::path& path) {
+        settings->addRecentLibraryDir(path.string());
+    };
     menuSources.openProject = [this](const std::filesystem::path& path) { projectManager->openProject(path); };
     menuSources.listAutosaves = [] {
         std::vector<std::pair<std::string, std::filesystem::path>> out;

@@ -257,6 +257,7 @@ void KsChoreon::handleDroppedFiles(const std::vector<std::filesystem::path>& pat
     }
     int imported = 0;
     int skipped = 0;
+    std::vector<std::string> failed;
     for (const auto& path : paths) {
         if (path.empty() || !path.has_extension())
             continue;
@@ -278,14 +279,18 @@ void KsChoreon::handleDroppedFiles(const std::vector<std::filesystem::path>& pat
             continue;
         }
         if (utils::isImageFile(path)) {
-            gui.fileDropImage(path);
-            ++imported;
+            if (gui.fileDropImage(path))
+                ++imported;
+            else
+                failed.push_back(path.filename().string());
             continue;
         }
         ++skipped;
     }
     if (imported > 0)
         pushStatusMessage(std::to_string(imported) + " images imported", false);
+    for (const auto& name : failed)
+        pushStatusMessage("Could not import " + name, false);
     if (skipped > 0)
         pushStatusMessage(std::to_string(skipped) + " files were skipped", false);
 }

@@ -217,6 +217,7 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings_, std::sha
 
     DeviceConfig::updateCustomPreset();
 
+    readPatternService(tree);
     readValue(tree, keyCheckDevVersion, checkDevVersion);
     readValue(tree, keyCheckVersionTimestamp, checkVersionTimestamp);
     readOsc(tree);
@@ -359,6 +360,9 @@ void Settings::save(bool appRunning)
             tree.addChild(fw::JsonTree(keyCheckDevVersion, true));
         if (checkVersionTimestamp > 0)
             tree.addChild(fw::JsonTree(keyCheckVersionTimestamp, checkVersionTimestamp));
+        for (const auto& [key, value] : patternServiceValues())
+            if (!value->empty())
+                tree.addChild(fw::JsonTree(key, *value));
         tree.addChild(fw::JsonTree(keyOscLocalPort, oscReceiver ? oscReceiver->port : heldOscPort));
         tree.addChild(
             makePathArray(keyOscAllowedSenders, oscReceiver ? oscReceiver->getAllowedSenders() : heldOscAllowedSenders));
@@ -386,6 +390,20 @@ void Settings::save(bool appRunning)
         KS_LOG_E("Failed to save choreon settings." << ", exception type: " << utils::demangle(typeid(e).name())
                                                     << ", what: " << e.what());
     }
+}
+
+std::vector<std::pair<std::string, std::string*>> Settings::patternServiceValues()
+{
+    return {{"patternServiceAddress", &patternServiceAddress},
+            {"patternServiceKey", &patternServiceKey},
+            {"patternServiceDomain", &patternServiceDomain}};
+}
+
+void Settings::readPatternService(const fw::JsonTree& tree)
+{
+    for (const auto& [key, value] : patternServiceValues())
+        if (tree.hasChild(key, true) && tree.getChild(key, true).isValue())
+            *value = tree.getChild(key, true).getValue();
 }
 
 void Settings::addRecent(std::vector<std::string>& list, const std::string& path)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ks {
@@ -87,6 +88,10 @@ private:
     void keepOwnedElsewhere(const fw::JsonTree& tree);
     // The receiver's port and allowed senders, then "oscStatus", which switches it on.
     void readOsc(const fw::JsonTree& tree);
+    // The online pattern service's address, key and name: deployment values, kept only in the
+    // file, written back when set.
+    static std::vector<std::pair<std::string, std::string*>> patternServiceValues();
+    void readPatternService(const fw::JsonTree& tree);
     // The fourteen preview keys, read into and written from `previewSettings` in file order.
     void readPreview(const fw::JsonTree& tree);
     void writePreview(fw::JsonTree& tree) const;

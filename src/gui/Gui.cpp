@@ -158,13 +158,7 @@ void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList
 void Gui::listenForPanels()
 {
     onShowOptions.add([this](ElementType kind) { showOptions(kind); });
-    onLibraryPageSelected.add([this](int page) {
-        libraryContent = page;
-        if (libraryWindow && page >= 0)
-            libraryWindow->setActiveContent(page);
-        if (libraryTools)
-            libraryTools->dirty = true;
-    });
+    onLibraryPageSelected.add([this](int page) { showLibraryPage(page); });
     // The page saved in the settings is shown from the start.
     onLibraryPageSelected.call(libraryContent);
 }
@@ -316,16 +310,6 @@ void Gui::keyUp(fw::KeyEvent& event)
         window->keyUp(event);
 }
 
-void Gui::fileDropImage(const std::filesystem::path& path)
-{
-    KS_LOG_I("Import image to library: " << " \n|       | " << path.string());
-}
-
-void Gui::openLibraryFolder(const std::filesystem::path& path)
-{
-    KS_LOG_I("Open library folder: " << " \n|       | " << path.string());
-}
-
 void Gui::refreshPreview()
 {
     if (previewRefresh)
@@ -345,8 +329,7 @@ void Gui::cleanup()
     windows.clear();
     timelineWindow.reset();
     timelineTools.reset();
-    effectsLibrary.reset();
-    libraryTools.reset();
+    releaseLibrary();
     optionsWindow.reset();
     preview.reset();
 }

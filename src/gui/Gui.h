@@ -32,11 +32,13 @@ class History;
 class LibraryTools;
 class LiveControlDialog;
 class LiveControlVariables;
+class LocalImageLibrary;
 class MediaPlayback;
 class MusicDialog;
 class OscDialog;
 class OscReceiver;
 class OptionsWindow;
+class PaviraImageLibrary;
 class Preview;
 class RqLibrary;
 class SimpleWindow;
@@ -84,9 +86,10 @@ public:
     void keyDown(fw::KeyEvent& event);
     void keyUp(fw::KeyEvent& event);
 
-    // One dropped image file for the image library.
-    void fileDropImage(const std::filesystem::path& path);
-    // A dropped folder for the image library.
+    // One dropped image file, imported into the folder the image library shows; false when it
+    // could not be (GuiLibrary.cpp).
+    bool fileDropImage(const std::filesystem::path& path);
+    // A dropped folder becomes the image library.
     void openLibraryFolder(const std::filesystem::path& path);
     // Has the preview rebuild its prop pictures (also at the end of the play range).
     void refreshPreview();
@@ -159,7 +162,9 @@ public:
     std::shared_ptr<Preview> preview;
     // Its pages in tab order: images (0), effects (1), online patterns (2).
     std::shared_ptr<ScrollableWindow> libraryWindow;
+    std::shared_ptr<LocalImageLibrary> imageLibrary;
     std::shared_ptr<RqLibrary> effectsLibrary;
+    std::shared_ptr<PaviraImageLibrary> onlineLibrary;
     // The library's tab bar, in the library tools pane.
     std::shared_ptr<LibraryTools> libraryTools;
     // Empty without a show.
@@ -203,6 +208,10 @@ private:
     void takeActions();
     // The library pages and the tab bar (GuiLibrary.cpp).
     void buildLibrary(const std::shared_ptr<TrackList>& trackList, SimpleWindow& toolsWindow);
+    // Brings a library page to the front; a page number out of range (a damaged file's) shows
+    // the nearest page.
+    void showLibraryPage(int page);
+    void releaseLibrary();
     void listenForPanels();
     void showOptions(ElementType kind);
 

@@ -7,9 +7,11 @@
 #include "gui/MainMenu.h"
 #include "ui/Menu.h"
 #include "support/AppFixture.h"
+#include "support/ImageFixtures.h"
 #include "support/SyntheticInput.h"
 
 #include "fw/Dialogs.h"
+#include "fw/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -71,12 +73,17 @@ TEST_F(KsChoreonGuiTest, DroppedImagesAreCountedBeforeTheSkippedFiles)
     start();
     runToRunning();
     ks::takeStatusMessages();
-    ks::test::sendFileDrop({"/photos/a.png", "/notes/c.txt", "/photos/b.JPG"});
+    const std::filesystem::path photos = data.root() / "photos";
+    std::filesystem::create_directories(photos);
+    ks::fw::writeImage(photos / "a.png", ks::test::smoothPicture(8, 8));
+    ks::fw::writeImage(photos / "b.JPG", ks::test::smoothPicture(8, 8));
+    ks::test::sendFileDrop({photos / "a.png", "/notes/c.txt", photos / "b.JPG"});
     app->processEvents();
     std::vector<std::string> texts;
     for (const auto& m : ks::takeStatusMessages())
         texts.push_back(m.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"2 images imported", "1 files were skipped"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Image imported.", "Image imported.", "2 images imported",
+                                               "1 files were skipped"}));
 }
 
 

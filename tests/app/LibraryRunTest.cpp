@@ -1,20 +1,28 @@
-// The library window in the running application, driven by the mouse as a user drives it: effect
-// and transition tiles dragged from the effects page onto the timeline become elements there,
-// and the page in front is saved with a project and comes back when it is opened.
+// The library window in the running application, driven by the mouse and by drops as a user
+// drives it: effect and transition tiles dragged from the effects page onto the timeline become
+// elements there, the page in front is saved with a project and comes back when it is opened,
+// pictures dropped on the window are imported into the image library and can be dragged onto a
+// track, and the Media menu's library rows reach the image library.
 #include "app/KsChoreon.h"
 #include "core/SettingsValues.h"
 #include "core/ViewState.h"
+#include "core/StatusMessages.h"
 #include "elements/CrossfadeElement.h"
+#include "elements/ImgElement.h"
 #include "elements/ElementType.h"
 #include "elements/RqSolidElement.h"
 #include "gui/Gui.h"
+#include "library/ImgThumbnail.h"
 #include "library/LibraryTools.h"
+#include "library/LocalImageLibrary.h"
 #include "library/RqLibrary.h"
 #include "model/Track.h"
 #include "model/TrackGroup.h"
 #include "model/TrackList.h"
 #include "project/ProjectTree.h"
+#include "preview/Preview.h"
 #include "props/DeviceConfig.h"
+#include "support/ImageFixtures.h"
 #include "support/AppFixture.h"
 #include "support/SyntheticInput.h"
 #include "support/Waiting.h"
@@ -24,9 +32,12 @@
 #include "ui/ToolbarMenu.h"
 
 #include "fw/Dialogs.h"
+#include "fw/Image.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -95,18 +106,61 @@ protected:
         return ivec2(static_cast<int>(utils::timeToPixels(ms) + timelineOffsetX), static_cast<int>(track.getRect().getCenter().y));
     }
 
-    // Opens the File menu with the mouse and chooses a row of it.
-    void chooseFileRow(const std::string& label)
+    // Opens a menu of the bar (0 File, 1 Media) with the mouse and chooses a row of it; with
+    // `item` the row's submenu opens under the mouse and the item is chosen there.
+    void chooseRow(const std::string& label, size_t menu = 0, const std::string& item = {})
     {
-        auto file = std::dynamic_pointer_cast<ToolbarMenuItem>(gui().mainMenu->bar->items.at(0));
-        ASSERT_TRUE(file);
-        click(ivec2(file->rect.getCenter()));
-        for (const auto& row : file->submenu->items)
-            if (row->label.text == label) {
+        auto bar = std::dynamic_pointer_cast<ToolbarMenuItem>(gui().mainMenu->bar->items.at(menu));
+        ASSERT_TRUE(bar);
+        click(ivec2(bar->rect.getCenter()));
+        for (const auto& row : bar->submenu->items) {
+            if (row->label.text != label)
+                continue;
+            if (item.empty()) {
                 click(ivec2(row->rect.getCenter()));
                 return;
             }
+            const ivec2 p(row->rect.getCenter());
+            sendMouseMove(p.x, p.y);
+            frame();
+            ASSERT_TRUE(row->getSubmenu());
+            for (const auto& inner : row->getSubmenu()->items)
+                if (inner->label.text == item) {
+                    click(ivec2(inner->rect.getCenter()));
+                    return;
+                }
+            FAIL() << "no item " << item;
+        }
         FAIL() << "no row " << label;
+    }
+    void chooseFileRow(const std::string& label) { chooseRow(label); }
+
+    // What the status line shows and has waiting.
+    std::vector<std::string> statusLine()
+    {
+        std::vector<std::string> texts{gui().statusMessageBar.currentText()};
+        for (const auto& t : gui().statusMessageBar.waiting())
+            texts.push_back(t);
+        return texts;
+    }
+
+    std::vector<std::string> imageTiles()
+    {
+        std::vector<std::string> names;
+        for (const auto& t : gui().imageLibrary->thumbs)
+            names.push_back(t->getName());
+        return names;
+    }
+
+    // An empty folder made the image library through the Media menu.
+    fs::path openEmptyLibrary(const std::string& name)
+    {
+        const fs::path folder = data.root() / name;
+        fs::create_directories(folder);
+        answer = folder;
+        chooseRow("Open Image Library...", 1);
+        answer.clear();
+        return folder;
     }
 
     // One group of the poi model: the show the tests start from.
@@ -192,6 +246,74 @@ TEST_F(LibraryRunTest, aProjectSavedWithTheEffectsPageInFrontOpensWithItInFront)
     }));
     EXPECT_EQ(libraryContent, 1);
     EXPECT_EQ(projectPath, answer);
+}
+
+TEST_F(LibraryRunTest, droppedPicturesAreImportedAndTheStatusLineCountsThemAndNamesTheOneThatFailed)
+{
+    const fs::path library = openEmptyLibrary("dropped into");
+    ASSERT_EQ(gui().imageLibrary->getCurrentFolder(), library);
+    const fs::path desk = data.root() / "desk";
+    fs::create_directories(desk);
+    fw::writeImage(desk / "sun.png", smoothPicture(60, 30));
+    fw::writeImage(desk / "moon.jpg", smoothPicture(40, 40));
+    { std::ofstream(desk / "notes.png") << "only text"; }
+    frame();
+
+    sendFileDrop({desk / "sun.png", desk / "notes.png", desk / "moon.jpg"});
+    frame();
+    EXPECT_TRUE(fs::exists(library / "sun.png"));
+    EXPECT_TRUE(fs::exists(library / "moon.jpg"));
+    EXPECT_FALSE(fs::exists(library / "notes.png"));
+    EXPECT_EQ(imageTiles(), (std::vector<std::string>{"sun.png", "moon.jpg"}));
+    const auto texts = statusLine();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "2 images imported"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Could not import notes.png"), texts.end());
+
+    // One of them dragged onto a track becomes a picture element of that picture.
+    const TrackRef track = showWithOneTrack();
+    frame();
+    const Thumbnail& sun = *gui().imageLibrary->thumbs.at(0);
+    dragTile(sun, pointAt(*track, 0) + ivec2(3, 0), pointAt(*track, 30000));
+    ASSERT_EQ(track->elements.size(), 1u);
+    auto picture = std::dynamic_pointer_cast<ImgElement>(track->elements[0]);
+    ASSERT_TRUE(picture);
+    EXPECT_LE(picture->startTime, 300);
+    EXPECT_GT(picture->getDuration(), 20000);
+}
+
+TEST_F(LibraryRunTest, theMediaMenuRowsOpenLibrariesAndImportPicturesAndFolders)
+{
+    const fs::path first = openEmptyLibrary("first library");
+    EXPECT_EQ(libraryDir, first);
+    EXPECT_EQ(gui().imageLibrary->getCurrentFolder(), first);
+    const fs::path second = openEmptyLibrary("second library");
+    EXPECT_EQ(gui().imageLibrary->getCurrentFolder(), second);
+
+    // Recent Libraries lists both; the first one chosen there becomes the library again.
+    chooseRow("Recent Libraries", 1, first.string());
+    EXPECT_EQ(libraryDir, first);
+    EXPECT_EQ(gui().imageLibrary->getCurrentFolder(), first);
+
+    const fs::path pictures = data.root() / "pictures";
+    fs::create_directories(pictures / "deeper");
+    fw::writeImage(pictures / "one.png", smoothPicture(30, 30));
+    fw::writeImage(pictures / "two.png", smoothPicture(30, 20));
+    fw::writeImage(pictures / "deeper" / "three.png", smoothPicture(30, 20));
+    answer = pictures / "one.png";
+    chooseRow("Import Image...", 1);
+    EXPECT_TRUE(fs::exists(first / "one.png"));
+    answer = pictures;
+    chooseRow("Import Folder...", 1);
+    EXPECT_TRUE(fs::exists(first / "one - 01.png"));
+    EXPECT_TRUE(fs::exists(first / "two.png"));
+    EXPECT_FALSE(fs::exists(first / "three.png"));
+    EXPECT_EQ(imageTiles().size(), 3u);
+
+    answer.clear();
+    chooseRow("Open Default Library", 1);
+    EXPECT_EQ(libraryDir, defaultLibDir);
+    EXPECT_EQ(gui().imageLibrary->getCurrentFolder(), defaultLibDir);
+    EXPECT_TRUE(fs::exists(defaultLibDir / "Geometric"));
 }
 
 } // namespace

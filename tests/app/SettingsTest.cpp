@@ -302,6 +302,27 @@ TEST_F(SettingsTest, theLiveControlModelLoadsAfterTheColoursAndIsWrittenLast)
     EXPECT_EQ(readFile().getValueForKey<int>("liveControl.brightness"), 5);
 }
 
+TEST_F(SettingsTest, thePatternServiceIsNamedOnlyByTheFileAndKeptThere)
+{
+    Settings fresh;
+    fresh.setup(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(patternServiceAddress, "");
+    EXPECT_EQ(patternServiceKey, "");
+    EXPECT_FALSE(readFile().hasChild("patternServiceKey")) << "nothing to write while unset";
+
+    writeFile(R"({"patternServiceAddress": "https://patterns.example.org/api/v1",
+                  "PatternServiceKey": "abcdefghijklmnopqrstuvwx", "patternServiceDomain": "patterns.example.org"})");
+    Settings settings;
+    settings.setup(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(patternServiceAddress, "https://patterns.example.org/api/v1");
+    EXPECT_EQ(patternServiceKey, "abcdefghijklmnopqrstuvwx");
+    EXPECT_EQ(patternServiceDomain, "patterns.example.org");
+    const fw::JsonTree tree = readFile();
+    EXPECT_EQ(tree.getValueForKey<std::string>("patternServiceAddress"), "https://patterns.example.org/api/v1");
+    EXPECT_EQ(tree.getValueForKey<std::string>("patternServiceKey"), "abcdefghijklmnopqrstuvwx");
+    EXPECT_EQ(tree.getValueForKey<std::string>("patternServiceDomain"), "patterns.example.org");
+}
+
 TEST_F(SettingsTest, trackViewThreePostsNothing)
 {
     writeFile(R"({"trackViewActive": 3, "trackViewOption": 3})");

@@ -8,6 +8,8 @@
 #include "core/SettingsValues.h"
 #include "elements/ElementType.h"
 #include "library/LibraryTools.h"
+#include "library/LocalImageLibrary.h"
+#include "library/PaviraImageLibrary.h"
 #include "library/RqLibrary.h"
 #include "model/Track.h"
 #include "props/DeviceConfig.h"
@@ -47,9 +49,11 @@ protected:
 TEST_F(LibraryWindowTest, theTabsPostTheirActionsAndBringTheirPagesToTheFrontOnTheNextFrame)
 {
     ASSERT_EQ(gui->libraryWindow->contents.size(), 3u);
-    EXPECT_TRUE(std::dynamic_pointer_cast<Library>(page(0)));
+    EXPECT_EQ(page(0), gui->imageLibrary);
+    EXPECT_TRUE(std::dynamic_pointer_cast<LocalImageLibrary>(page(0)));
     EXPECT_EQ(page(1), gui->effectsLibrary);
-    EXPECT_TRUE(std::dynamic_pointer_cast<Library>(page(2)));
+    EXPECT_EQ(page(2), gui->onlineLibrary);
+    EXPECT_TRUE(std::dynamic_pointer_cast<PaviraImageLibrary>(page(2)));
     EXPECT_EQ(gui->libraryWindow->activeContent, page(0));
 
     struct Case {
@@ -86,6 +90,35 @@ TEST_F(LibraryWindowTest, theTabsPostTheirActionsAndBringTheirPagesToTheFrontOnT
     EXPECT_EQ(asked, (std::vector<int>{2, 0, 1}));
     EXPECT_EQ(gui->libraryWindow->activeContent, page(1));
     EXPECT_EQ(libraryContent, 1);
+}
+
+// A settings or project file may hold any number for the page in front.
+class LibraryPageNumberTest : public test::GuiFixture {};
+
+TEST_F(LibraryPageNumberTest, aPageNumberOutOfRangeShowsTheNearestPageWithItsTab)
+{
+    libraryContent = 5;
+    build();
+    frame();
+    const auto page = [this](size_t i) { return gui->libraryWindow->contents.get(i); };
+    const auto tab = [this](size_t i) { return std::dynamic_pointer_cast<WindowSwitch>(gui->libraryTools->components.at(i)); };
+    ASSERT_TRUE(gui->libraryWindow->activeContent);
+    EXPECT_EQ(gui->libraryWindow->activeContent, page(2));
+    EXPECT_EQ(libraryContent, 2);
+    EXPECT_TRUE(tab(2)->isSelected());
+
+    struct Case {
+        int asked;
+        size_t shown;
+    };
+    for (const Case c : {Case{-1, 0}, Case{1, 1}, Case{99, 2}}) {
+        SCOPED_TRACE(c.asked);
+        onLibraryPageSelected.call(c.asked);
+        frame();
+        EXPECT_EQ(gui->libraryWindow->activeContent, page(c.shown));
+        EXPECT_EQ(libraryContent, static_cast<int>(c.shown));
+        EXPECT_TRUE(tab(c.shown)->isSelected());
+    }
 }
 
 TEST_F(LibraryWindowTest, aPressedTileGoesToTheTimelineWhichPlacesItsElementOnTheTrackUnderTheRelease)
