@@ -75,7 +75,8 @@ void ConfigMenuContent::setComponents()
         {"Save to file", &ConfigParamControl::saveToFile},
     };
     float x = 40.0f;
-    for (const auto& [label, action] : buttons) {
+    for (const auto& [label, member] : buttons) {
+        const auto action = member;
         components.push_back(std::make_shared<Button>(
             contentRect, viewRect,
             [weak, action] {
