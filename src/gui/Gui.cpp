@@ -13,6 +13,7 @@
 #include "gui/dialogs/LiveControlDialog.h"
 #include "gui/dialogs/MusicDialog.h"
 #include "gui/dialogs/OscDialog.h"
+#include "gui/dialogs/ServiceDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
 #include "gui/dialogs/UploadDialog.h"
 #include "library/LibraryTools.h"
@@ -147,6 +148,9 @@ void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList
         Dialog::registerOpen(uploadDialog);
     }
     if (deviceList) {
+        // The configurator opens from the service dialog and stands above it.
+        serviceDialog = std::make_shared<ServiceDialog>(deviceList, ServiceDialog::makeFormat());
+        Dialog::registerOpen(serviceDialog);
         configDialog = std::make_shared<ConfigDialog>(deviceList, ConfigDialog::makeFormat());
         Dialog::registerOpen(configDialog);
     }
@@ -200,6 +204,8 @@ void Gui::takeActions()
         aboutDialog->reopen();
     if (takeAction(a::OpenOsc) && oscDialog)
         oscDialog->reopen();
+    if (takeAction(a::OpenService) && serviceDialog)
+        serviceDialog->reopen();
     if (takeAction(a::OpenConfiguration) && configDialog)
         configDialog->reopen();
     // A running show keeps the devices' ports to itself.

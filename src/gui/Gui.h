@@ -26,6 +26,7 @@ namespace ks {
 
 class AboutDialog;
 class ConfigDialog;
+class ServiceDialog;
 class DeviceList;
 class HelpDialog;
 class History;
@@ -182,6 +183,8 @@ public:
     std::shared_ptr<UploadDialog> uploadDialog;
     // Empty without a device list.
     std::shared_ptr<ConfigDialog> configDialog;
+    // Empty without a device list.
+    std::shared_ptr<ServiceDialog> serviceDialog;
     // This frame's copy of the shared dialog list.
     Dialog::List dialogs;
     // The preview's picture rebuild; empty until the preview exists.
