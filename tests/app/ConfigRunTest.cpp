@@ -1,5 +1,6 @@
 // The device configurator in the running application, over a simulated RQ2 device on a
-// pseudo-terminal: opened for the marked device on action 76, it loads the device's parameters;
+// pseudo-terminal: opened from the device's page of the service dialog behind the password, it
+// loads the device's parameters;
 // a name typed into its field and applied reaches the device; a saved configuration file loads
 // back the same values over edits made since.
 #include "gui/ConfigRig.h"
@@ -11,6 +12,10 @@
 #include "core/Actions.h"
 #include "gui/dialogs/ConfigDialog.h"
 #include "gui/dialogs/ConfigParamContent.h"
+#include "gui/dialogs/ServiceDetail.h"
+#include "gui/dialogs/ServiceDialog.h"
+#include "gui/dialogs/ServiceList.h"
+#include "ui/ConfirmDialog.h"
 #include "support/AppFixture.h"
 #include "support/PortSandbox.h"
 #include "support/SyntheticInput.h"
@@ -105,10 +110,21 @@ TEST_F(ConfigRunTest, loadsAppliesAndSavesTheMarkedDevicesParameters)
         return handle != nullptr;
     })) << "the device is found";
 
-    // What a click on the device's service line and the page's configure button do.
-    devices->unmarkAll();
-    handle->mark();
-    postAction(action::OpenConfiguration);
+    // From the service dialog: the device's line, its page's "Device Config", the password.
+    sendMouseMove(600, 600);
+    frame();
+    sendKeyPress(SDLK_d);
+    const auto service = app->getGui().serviceDialog;
+    ASSERT_TRUE(framesUntil([&] { return service->isOpen() && service->listContent->lines().size() == 1; }));
+    clickOn(service->listContent->lines()[0]->rect);
+    ASSERT_TRUE(framesUntil([&] { return service->rq2Page->configButton != nullptr; }));
+    clickOn(service->rq2Page->configButton->rect);
+    std::shared_ptr<ConfirmDialog> gate;
+    for (const auto& open : Dialog::openDialogs())
+        if (auto confirm = std::dynamic_pointer_cast<ConfirmDialog>(open); confirm && confirm->isOpen())
+            gate = confirm;
+    ASSERT_TRUE(gate && gate->passwordField) << "the password is asked";
+    typeInto(*gate->passwordField, "quovimbel");
     ASSERT_TRUE(framesUntil([&] { return dialog->isOpen() && dialog->model && !dialog->model->outputs.empty(); }))
         << "the parameters load";
     const auto model = dialog->model;

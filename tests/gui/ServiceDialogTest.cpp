@@ -6,6 +6,9 @@
 
 #include "comm/DeviceHandle.h"
 #include "comm/DeviceList.h"
+#include "core/ActionIds.h"
+#include "core/Actions.h"
+#include "core/Developer.h"
 #include "core/SettingsValues.h"
 #include "draw/Draw.h"
 #include "draw/UiTextures.h"
@@ -17,6 +20,8 @@
 #include "sim/ZpoiSim.h"
 #include "support/PortSandbox.h"
 #include "support/Waiting.h"
+#include "ui/Button.h"
+#include "ui/ConfirmDialog.h"
 #include "ui/ScrollableWindow.h"
 #include "ui/TextArray.h"
 
@@ -314,6 +319,77 @@ TEST_F(ServiceDialogTest, theListFollowsDevicesThatLeaveOrAreSwappedBetweenTwoFr
     ASSERT_EQ(lines().size(), 1u);
     EXPECT_TRUE(lines()[0]->handle->isRq2Handle());
     EXPECT_EQ(dialog->shownPage(), 0);
+}
+
+TEST_F(ServiceDialogTest, theDevicePageShowsItsRowsAndAsksThePasswordBeforeTheConfigurator)
+{
+    sim::Rq2Sim rq2;
+    rq2.plugIn();
+    discover(1);
+    open();
+    click(nameSpot(*lines()[0]));
+    ASSERT_EQ(dialog->shownPage(), ServiceDialog::rq2PageIndex);
+    const auto page = dialog->rq2Page;
+    ASSERT_TRUE(page->configButton);
+    step();
+    EXPECT_EQ(dialog->pageTitle, page->handle->getName());
+    EXPECT_EQ(page->memoryText.rfind("Used memory: ", 0), 0u);
+    EXPECT_EQ(page->hardwareText.rfind("No. of pixels: ", 0), 0u);
+    // Bottom-anchored buttons: "Format Memory" lowest, then "Device Config" 30 above it.
+    EXPECT_EQ(page->formatButton->rect.y1 - page->configButton->rect.y1, 30.0f);
+    EXPECT_EQ(page->formatButton->rect.y2, page->viewRect.y2 - 2.0f);
+
+    const auto gate = [&]() -> std::shared_ptr<ConfirmDialog> {
+        for (const auto& d : Dialog::openDialogs())
+            if (auto confirm = std::dynamic_pointer_cast<ConfirmDialog>(d); confirm && confirm->isOpen())
+                return confirm;
+        return nullptr;
+    };
+    const auto enter = [&](const std::string& text) {
+        auto asking = gate();
+        ASSERT_TRUE(asking);
+        press(asking->passwordField->boxRect().getCenter());
+        type(text);
+        key(fw::key::Return);
+        step();
+    };
+    const auto opens = [&] {
+        auto& pending = pendingActions();
+        const bool posted = std::count(pending.begin(), pending.end(), action::OpenConfiguration) > 0;
+        pending.clear();
+        return posted;
+    };
+    struct Case {
+        std::string setting;
+        std::string typed;
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {"", "Quovimbel", false}, {"", "quovimbel ", false}, {"", "quovimbel", true},
+        {"mesa", "quovimbel", false}, {"mesa", "mesa", true},
+    };
+    for (const auto& c : cases) {
+        configPassword = c.setting;
+        opens();
+        click(page->configButton->rect.getCenter());
+        ASSERT_TRUE(gate()) << c.typed;
+        enter(c.typed);
+        EXPECT_EQ(opens(), c.opens) << "setting \"" << c.setting << "\", typed \"" << c.typed << "\"";
+        if (auto asking = gate()) {
+            // A wrong password empties the field and asks again.
+            EXPECT_TRUE(asking->passwordField->getText().empty());
+            asking->close();
+            step();
+        }
+    }
+    configPassword.clear();
+
+    // The developer switch skips the question.
+    Developer::advancedRqConfig = true;
+    click(page->configButton->rect.getCenter());
+    EXPECT_FALSE(gate());
+    EXPECT_TRUE(opens());
+    Developer::advancedRqConfig = false;
 }
 
 } // namespace

@@ -139,6 +139,7 @@ StartState capture()
     keep(s, lastAutosaveTime);
     keep(s, patternServiceAddress);
     keep(s, patternServiceKey);
+    keep(s, configPassword);
     keep(s, patternServiceDomain);
     // Developer switches.
     keep(s, Developer::debugExport);

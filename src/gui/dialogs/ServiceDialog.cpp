@@ -99,10 +99,13 @@ ServiceDialog::ServiceDialog(std::shared_ptr<DeviceList> deviceList_, Dialog::Fo
     listWindow->addContent(listContent);
 
     detailWindow = columnWindow(detailRect);
+    // In the order of their indices; the pixel-prop, radio-prop and remote pages are not built yet.
     pages.push_back(
         std::make_shared<ServiceDetailEmpty>(detailWindow->contentRect, detailWindow->viewRect, deviceList, pageTitle));
+    rq2Page = std::make_shared<ServiceDetailRq2>(detailWindow->contentRect, detailWindow->viewRect, deviceList, pageTitle);
     for (const auto& page : pages)
         detailWindow->addContent(page);
+    detailWindow->addContent(rq2Page);
 
     auto headerWindow = std::make_shared<SimpleWindow>(headerRect);
     headerContent = std::make_shared<ServiceHeaderContent>(headerWindow->contentRect, headerWindow->viewRect);
@@ -172,9 +175,12 @@ void ServiceDialog::refresh()
     else if (handle->isRq2Handle())
         page = 4;
     activePage = page;
-    if (page >= 0 && static_cast<size_t>(page) < pages.size()) {
-        detailWindow->setActiveContent(page);
-        pages[static_cast<size_t>(page)]->init();
+    if (page == 0) {
+        detailWindow->setActiveContent(0);
+        pages[0]->init();
+    } else if (page == rq2PageIndex) {
+        detailWindow->setActiveContent(1);
+        rq2Page->init();
     } else {
         activePage = -1;
         pageTitle.clear();

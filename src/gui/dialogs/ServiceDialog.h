@@ -16,6 +16,7 @@ namespace ks {
 class DeviceList;
 class ScrollableWindow;
 class ServiceDetailContent;
+class ServiceDetailRq2;
 class ServiceFilterContent;
 class ServiceListContent;
 
@@ -45,7 +46,9 @@ public:
     int shownPage() const { return activePage; }
 
     std::shared_ptr<ScrollableWindow> detailWindow;
+    static constexpr int rq2PageIndex = 4;
     std::vector<std::shared_ptr<ServiceDetailContent>> pages;
+    std::shared_ptr<ServiceDetailRq2> rq2Page;
     std::string pageTitle;
     std::shared_ptr<ServiceFilterContent> filterContent;
     std::shared_ptr<ServiceListContent> listContent;
