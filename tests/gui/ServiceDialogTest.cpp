@@ -235,6 +235,11 @@ TEST_F(ServiceDialogTest, aLineClickMarksAndPingsItsDeviceAndADoubleClickRenames
     auto propLine = lineOf([](DeviceHandle& h) { return h.isZpoiHandle(); });
     click(nameSpot(*propLine));
     EXPECT_TRUE(devices->getMarkedHandle()->isZpoiHandle());
+    EXPECT_EQ(dialog->shownPage(), ServiceDialog::zpoiPageIndex);
+    EXPECT_TRUE(dialog->zpoiPage->formatButton);
+    step();
+    EXPECT_EQ(dialog->pageTitle, propLine->handle->getName());
+    EXPECT_EQ(dialog->zpoiPage->memoryText.rfind("Used memory: ", 0), 0u);
     const auto shown = lines();
     EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const auto& l) { return l->handle->isMarked(); }), 1);
 

@@ -306,6 +306,46 @@ void ServiceDetailContent::drawPage()
         c->draw();
 }
 
+// ---- the pixel prop's page ----
+
+void ServiceDetailZpoi::init()
+{
+    if (beginInit()) {
+        addDeviceLabel(topPos + vec2(0.0f, 30.0f));
+        addHardwareLabel(topPos + vec2(0.0f, 60.0f));
+        addFirmwareLabel(topPos + vec2(0.0f, 90.0f));
+        addMemoryInfo(topPos + vec2(0.0f, 120.0f));
+        addEraseChipButton(bottomPos, true);
+        addPingButton(bottomPos + vec2(0.0f, 30.0f), true);
+    }
+    resize();
+}
+
+void ServiceDetailZpoi::update()
+{
+    if (!active)
+        return;
+    if (handle && handle->takeUpdateFlag())
+        dirty = true;
+    updateDeviceText();
+    updateHardwareText();
+    updateFirmwareText();
+    updateMemoryText();
+    ServiceDetailContent::update();
+}
+
+void ServiceDetailZpoi::draw()
+{
+    if (!active)
+        return;
+    Draw::rect(viewRect, background);
+    // "Uploading FW <n>%" while its firmware is written.
+    if (handle)
+        Draw::text(handle->getStatusText(), startPos + vec2(0.0f, 210.0f), ColorA(1.0f, 1.0f, 1.0f, 1.0f), 0, 13.0f);
+    for (const auto& c : components)
+        c->draw();
+}
+
 // ---- the RQ2 device's page ----
 
 void ServiceDetailRq2::init()

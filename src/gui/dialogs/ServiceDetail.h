@@ -87,6 +87,16 @@ public:
 
 namespace ks {
 
+// A pixel prop on USB.
+class ServiceDetailZpoi : public ServiceDetailContent {
+public:
+    using ServiceDetailContent::ServiceDetailContent;
+
+    void init() override;
+    void update() override;
+    void draw() override;
+};
+
 // An RQ2 device on USB.
 class ServiceDetailRq2 : public ServiceDetailContent {
 public:

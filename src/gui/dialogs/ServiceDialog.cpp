@@ -99,12 +99,14 @@ ServiceDialog::ServiceDialog(std::shared_ptr<DeviceList> deviceList_, Dialog::Fo
     listWindow->addContent(listContent);
 
     detailWindow = columnWindow(detailRect);
-    // In the order of their indices; the pixel-prop, radio-prop and remote pages are not built yet.
+    // The radio-prop and remote pages are not built yet.
     pages.push_back(
         std::make_shared<ServiceDetailEmpty>(detailWindow->contentRect, detailWindow->viewRect, deviceList, pageTitle));
+    zpoiPage = std::make_shared<ServiceDetailZpoi>(detailWindow->contentRect, detailWindow->viewRect, deviceList, pageTitle);
     rq2Page = std::make_shared<ServiceDetailRq2>(detailWindow->contentRect, detailWindow->viewRect, deviceList, pageTitle);
     for (const auto& page : pages)
         detailWindow->addContent(page);
+    detailWindow->addContent(zpoiPage);
     detailWindow->addContent(rq2Page);
 
     auto headerWindow = std::make_shared<SimpleWindow>(headerRect);
@@ -178,8 +180,11 @@ void ServiceDialog::refresh()
     if (page == 0) {
         detailWindow->setActiveContent(0);
         pages[0]->init();
-    } else if (page == rq2PageIndex) {
+    } else if (page == zpoiPageIndex) {
         detailWindow->setActiveContent(1);
+        zpoiPage->init();
+    } else if (page == rq2PageIndex) {
+        detailWindow->setActiveContent(2);
         rq2Page->init();
     } else {
         activePage = -1;

@@ -17,6 +17,7 @@ class DeviceList;
 class ScrollableWindow;
 class ServiceDetailContent;
 class ServiceDetailRq2;
+class ServiceDetailZpoi;
 class ServiceFilterContent;
 class ServiceListContent;
 
@@ -46,8 +47,10 @@ public:
     int shownPage() const { return activePage; }
 
     std::shared_ptr<ScrollableWindow> detailWindow;
+    static constexpr int zpoiPageIndex = 1;
     static constexpr int rq2PageIndex = 4;
     std::vector<std::shared_ptr<ServiceDetailContent>> pages;
+    std::shared_ptr<ServiceDetailZpoi> zpoiPage;
     std::shared_ptr<ServiceDetailRq2> rq2Page;
     std::string pageTitle;
     std::shared_ptr<ServiceFilterContent> filterContent;
