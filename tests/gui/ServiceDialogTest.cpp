@@ -249,6 +249,13 @@ TEST_F(ServiceDialogTest, aLineClickMarksAndPingsItsDeviceAndADoubleClickRenames
     rq2Line = doubleClick(nameSpot(*rq2Line));
     ASSERT_TRUE(rq2Line && rq2Line->isEditing());
     type("an,n");
+    // A press inside the field being edited moves its cursor: no line click, no rebuild.
+    devices->unmarkAll();
+    press(rq2Line->nameField->boxRect().getCenter());
+    EXPECT_TRUE(rq2Line->isEditing());
+    EXPECT_FALSE(rq2Line->handle->isMarked());
+    EXPECT_FALSE(dialog->refreshRequested);
+    rq2Line->handle->mark();
     // A name being typed stays while the device keeps its own.
     step();
     EXPECT_EQ(rq2Line->nameField->getText(), "ann");
