@@ -102,15 +102,19 @@ protected:
         return devices->getRemoteByPort(sim.path());
     }
     // Passes, as the polling thread makes them, until every remote knows its props and what they
-    // are (a remote asks a prop what it is once it has seen it in its group).
+    // are (a remote asks a prop what it is once it has seen it in its group). On a loaded machine
+    // the answer to "v" may come after the probe stopped listening: the port then waits out its
+    // back-off on the list's clock, which only the test moves, before a pass asks it again.
     void discover()
     {
         devices->checkDevices();
         int polls = 0;
         ASSERT_TRUE(waitFor(
             [&] {
-                if (++polls % 250 == 0)
+                if (++polls % 250 == 0) {
+                    clock.advance(DeviceList::probeBackoff);
                     devices->checkDevices();
+                }
                 // Every simulator still listed has its device; a pixel prop's knows what it is.
                 const auto listed = fw::serial::listPorts();
                 auto present = [&](const std::string& path) {
