@@ -16,6 +16,7 @@
 
 #include <fstream>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -68,7 +69,8 @@ TEST_F(AboutDialogTest, linesAndTheFirmwarePackageOnceLoaded)
     std::vector<std::string> shown = texts(*dialog->content);
     ASSERT_EQ(shown.size(), 8u);
     EXPECT_EQ(shown[0], "Kestrelon Choreon 4.5");
-    EXPECT_EQ(shown[1], std::string("built on ") + __DATE__);
+    // The dialog's own build date: its object may be older than this test's, across a midnight.
+    EXPECT_TRUE(std::regex_match(shown[1], std::regex("built on [A-Z][a-z]{2} [ 123][0-9] [0-9]{4}"))) << shown[1];
     EXPECT_EQ(shown[2], "");
 
     FirmwareConfig config;

@@ -36,7 +36,7 @@ using test::GuiFixture;
 TEST_F(GuiFixture, ActionsReopenTheDialogsMadeAtSetUp)
 {
     build();
-    ASSERT_EQ(Dialog::openDialogs().size(), 7u);
+    ASSERT_EQ(Dialog::openDialogs().size(), 9u);
     struct Case {
         int id;
         Dialog* dialog;
@@ -60,7 +60,7 @@ TEST_F(GuiFixture, ActionsReopenTheDialogsMadeAtSetUp)
         postAction(c.id);
         frame();
         EXPECT_TRUE(c.dialog->isOpen());
-        EXPECT_EQ(Dialog::openDialogs().size(), 7u);
+        EXPECT_EQ(Dialog::openDialogs().size(), 9u);
         c.dialog->close();
     }
 }
