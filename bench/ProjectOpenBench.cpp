@@ -1,6 +1,12 @@
 // Opening a project of 20,000 elements (20 groups of 1,000): the open worker alone, and with a
 // frame loop at 60 fps that takes the project guard for each frame the way the application's
 // handlers do, so the worker and the frames alternate element by element.
+//
+// The large picture show (BigShow.h), 4,000 and 20,000 elements over 50 pictures of 1000 x 600,
+// opened in the running application by a file drop, its frames at 60 fps, until the show is whole
+// and drawn. Goals: the 20,000 in at most 5 s with a peak resident memory of at most 1.5 GB, and
+// that peak at most 1.3 times the peak of the 4,000.
+#include "BigShow.h"
 #include "support/GlContext.h"
 #include "support/ImageFixtures.h"
 
@@ -95,5 +101,38 @@ void BM_ProjectOpen20000With60FpsFrames(benchmark::State& state)
     openProject(state, true);
 }
 BENCHMARK(BM_ProjectOpen20000With60FpsFrames)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+
+double peakOf4000 = 0.0;
+
+void BM_BigShowOpen(benchmark::State& state)
+{
+    const int perTrack = static_cast<int>(state.range(0));
+    static test::TempDataDir files;
+    const bench::BigShowFiles show = bench::writeBigShow(files.root(), 50, perTrack);
+    // An application of its own for each size, so that neither peak holds what the other left.
+    bench::RunningApp app;
+    if (!app.started) {
+        state.SkipWithError("the application did not start");
+        return;
+    }
+    double peak = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        app.newShow();
+        bench::resetPeakResident();
+        state.ResumeTiming();
+        if (!app.open(show)) {
+            state.SkipWithError("the show did not open whole");
+            return;
+        }
+        peak = std::max(peak, bench::peakResidentBytes());
+    }
+    state.counters["peak_rss_GB"] = peak / 1e9;
+    if (show.elements == 4000)
+        peakOf4000 = peak;
+    else if (peakOf4000 > 0.0)
+        state.counters["peak_vs_4000"] = peak / peakOf4000;
+}
+BENCHMARK(BM_BigShowOpen)->Arg(20)->Arg(100)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -1,5 +1,10 @@
 // The save's snapshot on the main thread for 100 groups of 1,000 elements with 300 pictures
 // (goal: within one 60 Hz frame), and a 100 MB archive built and copied on the save thread.
+//
+// Save As of the large picture show (BigShow.h, 20,000 elements over 50 pictures of 1000 x 600)
+// in the running application, its frames at 60 fps, until the save completed; `zip -r` of the
+// same files is timed in the same run. Goal: at most twice the time of `zip -r`.
+#include "BigShow.h"
 #include "support/ImageFixtures.h"
 
 #include "elements/RqSolidElement.h"
@@ -8,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <random>
@@ -81,5 +87,36 @@ void BM_ProjectArchive100MB(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(std::filesystem::file_size(music)));
 }
 BENCHMARK(BM_ProjectArchive100MB)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+void BM_BigShowSaveAs(benchmark::State& state)
+{
+    test::TempDataDir files;
+    const bench::BigShowFiles show = bench::writeBigShow(files.root(), 50, static_cast<int>(state.range(0)));
+    bench::RunningApp app;
+    if (!app.started || !app.open(show)) {
+        state.SkipWithError("the show did not open");
+        return;
+    }
+    int n = 0;
+    double zip = 0.0;
+    double save = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        zip += bench::zipSeconds(show);
+        const std::filesystem::path target = files.root() / ("saved " + std::to_string(++n) + ".ksp");
+        bench::resetPeakResident();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        if (!app.saveAs(target) || !std::filesystem::exists(target)) {
+            state.SkipWithError("the show was not saved");
+            return;
+        }
+        save += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["zip_r_s"] = zip / n;
+    state.counters["save_vs_zip_r"] = zip > 0.0 ? save / zip : 0.0;
+    state.counters["save_peak_rss_GB"] = bench::peakResidentBytes() / 1e9;
+}
+BENCHMARK(BM_BigShowSaveAs)->Arg(100)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
 
 } // namespace

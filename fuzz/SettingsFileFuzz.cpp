@@ -9,9 +9,11 @@
 #include "core/SettingsValues.h"
 #include "core/ViewState.h"
 #include "fw/JsonTree.h"
+#include "live/LiveControlVariables.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 using namespace ks;
@@ -55,7 +57,8 @@ std::string startOnce()
 {
     freshStart();
     Settings settings;
-    settings.setup(nullptr, nullptr, nullptr, nullptr);
+    // The live control model, as the application hands it over.
+    settings.setup(nullptr, nullptr, nullptr, std::make_shared<LiveControlVariables>());
     return fuzz::readFile(settings.settingsPath);
 }
 

@@ -174,7 +174,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (const auto memory = parseMemoryZpoi2(replyLines(input)))
         static_cast<void>(static_cast<int64_t>(memory->total) - memory->free);
-    check(parseLegacyBankNames(input).size() == 4, "four bank names");
+    const ZpoiLegacyBanks banks = parseLegacyBanks(input);
+    check(banks.names.size() == 4 && banks.told.size() == 4, "four banks");
     if (const auto memory = parseLegacyMemory(input))
         check(memory->banks.size() == 4, "four bank figures");
     if (const auto name = parseDeviceName(input))

@@ -8,7 +8,7 @@ import sys
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from assetlib import controls, cursors, instructions, mediatracks, panels, previewtools, statusbar, timelinetools  # noqa: E402
+from assetlib import controls, cursors, imagelibrary, instructions, library, mediatracks, panels, previewtools, statusbar, timelinetools  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ASSETS = os.path.join(ROOT, "assets")
@@ -306,6 +306,8 @@ def main():
     previewtools.make(ui_dir)
     instructions.make(ui_dir, os.path.join(ASSETS, "images", "instructions"))
     cursors.make(os.path.join(ASSETS, "cursors"))
+    library.make(os.path.join(ASSETS, "images", "library"))
+    imagelibrary.make(ui_dir, ASSETS)
     nope().save(os.path.join(ASSETS, "images", "nope.png"), optimize=True)
     return 0
 

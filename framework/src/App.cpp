@@ -6,6 +6,8 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <cmath>
+#include <cstring>
 #include <thread>
 
 namespace ks::fw {
@@ -137,6 +139,9 @@ bool App::startUp(const std::string& name, std::vector<std::string> args, const 
         return false;
     }
     sdlStarted_ = true;
+    // These drivers have no input of their own, and their event wait is a 1 ms poll loop.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    eventWaitBlocks_ = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
 
     AppSettings settings;
     settings.setTitle(name);
@@ -203,17 +208,24 @@ bool App::stepFrame()
 {
     if (!started_)
         return false;
+    frameStart_ = SteadyClock::now();
     processEvents();
     if (quitRequested_)
         return false;
     SDL_GL_MakeCurrent(window_, static_cast<SDL_GLContext>(context_));
     update();
+    ++frames_;
+    // Asked every frame, even when a draw is forced anyway.
+    const bool wanted = needsDraw();
+    if (!wanted && !drawRequested_)
+        return !quitRequested_;
+    drawRequested_ = false;
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(window_, &w, &h);
     glViewport(0, 0, w, h);
     draw();
     SDL_GL_SwapWindow(window_);
-    ++frames_;
+    ++drawnFrames_;
     updateFpsSample();
     return !quitRequested_;
 }
@@ -235,10 +247,27 @@ void App::waitForNextFrame()
     auto period = std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(1.0 / frameRate_));
     nextFrame_ += period;
     auto now = SteadyClock::now();
-    if (nextFrame_ < now)
+    if (nextFrame_ < now) {
         nextFrame_ = now; // behind: start again from here rather than racing to catch up
-    else
+        return;
+    }
+    if (!eventWaitBlocks_) {
         std::this_thread::sleep_until(nextFrame_);
+        return;
+    }
+    // An event (input, a window shown or uncovered) starts the next frame early, so the first
+    // input after an idle spell is not held back by the slow rate.
+    const auto soonest = frameStart_ + std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(1.0 / 60.0));
+    while (now < nextFrame_) {
+        const double left = std::chrono::duration<double, std::milli>(nextFrame_ - now).count();
+        if (SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>(std::ceil(left)))) == 1) {
+            if (now < soonest)
+                std::this_thread::sleep_until(soonest);
+            nextFrame_ = std::max(soonest, SteadyClock::now());
+            return;
+        }
+        now = SteadyClock::now();
+    }
 }
 
 void App::shutDown()
@@ -276,7 +305,15 @@ void App::handleEvent(const SDL_Event& e)
             break;
         switch (e.window.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            drawRequested_ = true;
             resize();
+            break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            // The screen may have lost what was drawn.
+            drawRequested_ = true;
             break;
         case SDL_WINDOWEVENT_MOVED:
         case SDL_WINDOWEVENT_DISPLAY_CHANGED: {

@@ -3,6 +3,7 @@
 #include "fw/Log.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
 #include <spawn.h>
@@ -134,10 +135,22 @@ bool openInBrowser(const std::string& url)
         args.push_back(const_cast<char*>(a.c_str()));
     }
     args.push_back(nullptr);
-    // The browser may run for hours: a middle process starts it and ends at once, so nothing is
-    // left to wait for and no zombie stays behind. Only exec-safe calls after the fork.
+    // Carries the launcher's errno from the grandchild when it cannot be started; closed
+    // unwritten by a successful exec.
+    int execPipe[2];
+    if (pipe2(execPipe, O_CLOEXEC) != 0) {
+        KS_LOG_E("Could not start the web browser, pipe errno " << errno);
+        return false;
+    }
+    // The browser may run for hours: a middle process starts it and ends soon, so nothing is left
+    // to wait for and no zombie stays behind. The middle process tells the launcher that could not
+    // be started (no xdg-open) and the launcher that gave up at once (no browser to hand the
+    // address to) by its exit code; a launcher still running after a short while is taken as a
+    // browser on its way. Only exec-safe calls after the fork.
     const pid_t middle = fork();
     if (middle < 0) {
+        close(execPipe[0]);
+        close(execPipe[1]);
         KS_LOG_E("Could not start the web browser, errno " << errno);
         return false;
     }
@@ -145,6 +158,7 @@ bool openInBrowser(const std::string& url)
         setsid();
         const pid_t browser = fork();
         if (browser == 0) {
+            close(execPipe[0]);
             const int devNull = open("/dev/null", O_RDWR);
             if (devNull >= 0) {
                 dup2(devNull, STDIN_FILENO);
@@ -152,14 +166,45 @@ bool openInBrowser(const std::string& url)
                 dup2(devNull, STDERR_FILENO);
             }
             execvp(args[0], args.data());
+            const int error = errno;
+            (void)!write(execPipe[1], &error, sizeof(error));
             _exit(127);
         }
-        _exit(browser < 0 ? 1 : 0);
+        close(execPipe[1]);
+        if (browser < 0) {
+            _exit(1);
+        }
+        int error = 0;
+        ssize_t n = 0;
+        while ((n = read(execPipe[0], &error, sizeof(error))) < 0 && errno == EINTR) {
+        }
+        if (n > 0) {
+            _exit(2);
+        }
+        constexpr int pollMs = 20;
+        constexpr int graceMs = 2000;
+        for (int waited = 0; waited < graceMs; waited += pollMs) {
+            int status = 0;
+            if (waitpid(browser, &status, WNOHANG) == browser) {
+                _exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 3);
+            }
+            const timespec pause{0, pollMs * 1000000L};
+            nanosleep(&pause, nullptr);
+        }
+        _exit(0);
     }
+    close(execPipe[0]);
+    close(execPipe[1]);
     int status = 0;
     while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == 2) {
+        KS_LOG_E("Could not start the web browser: " << argv[0] << " cannot be run");
+    } else if (code != 0) {
+        KS_LOG_E("Could not start the web browser: " << argv[0] << " failed, code " << code);
+    }
+    return code == 0;
 }
 
 std::filesystem::path chooseFolder(const std::filesystem::path& startFolder, const std::string& title)
@@ -182,7 +227,13 @@ std::filesystem::path chooseFolder(const std::filesystem::path& startFolder, con
 std::filesystem::path saveFile(const std::filesystem::path& initialPath, const std::vector<std::string>& extensions,
                                const std::string& title)
 {
-    return chooseFile({"zenity", "--file-selection", "--save"}, initialPath, extensions, title);
+    std::filesystem::path start = initialPath;
+    // A folder opens as itself with no name proposed, rather than proposing its own name.
+    std::error_code ec;
+    if (!start.empty() && std::filesystem::is_directory(start, ec)) {
+        start /= "";
+    }
+    return chooseFile({"zenity", "--file-selection", "--save"}, start, extensions, title);
 }
 
 std::filesystem::path openFile(const std::filesystem::path& initialPath, const std::vector<std::string>& extensions,

@@ -95,6 +95,92 @@ bool pngChunksFit(const stbi_uc* bytes, std::size_t size)
     return true;
 }
 
+// TGA and BMP pixels are stored plainly (or, in a run-length TGA, at least one pixel value per
+// 128 pixels): a header that declares more than the file can hold is refused before the decoder
+// reserves the picture and fills it with zeros. Other formats are left to the reading below.
+bool plainPixelsFit(const stbi_uc* p, std::size_t n)
+{
+    auto u16 = [&](std::size_t i) { return i + 1 < n ? std::uint64_t(p[i]) | std::uint64_t(p[i + 1]) << 8 : 0; };
+    auto u32 = [&](std::size_t i) { return u16(i) | u16(i + 2) << 16; };
+    if (n >= 2 && p[0] == 'B' && p[1] == 'M') {
+        const std::uint64_t offset = u32(10);
+        std::uint64_t w = 0, h = 0, bits = 0, compression = 0;
+        if (u32(14) == 12) {
+            w = u16(18);
+            h = u16(20);
+            bits = u16(24);
+        } else {
+            w = u32(18);
+            const auto signedHeight = static_cast<std::int32_t>(u32(22));
+            h = signedHeight < 0 ? std::uint64_t(-static_cast<std::int64_t>(signedHeight)) : std::uint64_t(signedHeight);
+            bits = u16(28);
+            compression = u32(30);
+        }
+        // Only plain rows: the decoder refuses run-length BMPs itself.
+        if (w == 0 || h == 0 || bits == 0 || (compression != 0 && compression != 3))
+            return true;
+        const std::uint64_t row = (w * bits + 31) / 32 * 4;
+        // The last row's padding may be left out.
+        return offset + row * (h - 1) + (w * bits + 7) / 8 <= n;
+    }
+    static const stbi_uc png[4] = {0x89, 'P', 'N', 'G'};
+    if (n < 18 || std::memcmp(p, png, 4) == 0 || std::memcmp(p, "GIF8", 4) == 0 || (p[0] == 0xFF && p[1] == 0xD8))
+        return true;
+    // What remains is read as TGA.
+    const std::uint64_t type = p[2];
+    const std::uint64_t w = u16(12), h = u16(14), bytes = (std::uint64_t(p[16]) + 7) / 8;
+    if ((type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11) || bytes == 0)
+        return true;
+    const std::uint64_t palette = p[1] == 1 ? u16(5) * ((std::uint64_t(p[7]) + 7) / 8) : 0;
+    const std::uint64_t pixels = w * h;
+    const std::uint64_t data = type >= 9 ? (pixels + 127) / 128 * (1 + bytes) : pixels * bytes;
+    return 18 + std::uint64_t(p[0]) + palette + data <= n;
+}
+
+// The picture's bytes as the decoder reads them, noting whether it asked for more than there are:
+// stb reads zeros past the end, so a header that declares more pixels than the data holds would
+// give a picture of made-up pixels, as large as the header says.
+struct Source {
+    const stbi_uc* bytes = nullptr;
+    std::size_t size = 0;
+    std::size_t at = 0;
+    // The decoder's own read-ahead buffer (the target of its first read): its refills may come
+    // up short without the decoder needing the bytes.
+    const char* readAhead = nullptr;
+    bool pastEnd = false;
+
+    static int read(void* user, char* data, int want)
+    {
+        auto* s = static_cast<Source*>(user);
+        if (!s->readAhead)
+            s->readAhead = data;
+        const std::size_t left = s->size - s->at;
+        const std::size_t n = std::min(left, static_cast<std::size_t>(std::max(want, 0)));
+        // Nothing left at all, or a read of exactly what the decoder needs that comes up short.
+        if (n == 0 || (n < static_cast<std::size_t>(want) && data != s->readAhead))
+            s->pastEnd = true;
+        std::memcpy(data, s->bytes + s->at, n);
+        s->at += n;
+        return static_cast<int>(n);
+    }
+
+    // Skipped bytes are not pixels: skipping past the end (a missing last row padding) is let go.
+    static void skip(void* user, int n)
+    {
+        auto* s = static_cast<Source*>(user);
+        if (n < 0)
+            s->at -= std::min(s->at, static_cast<std::size_t>(-static_cast<long long>(n)));
+        else
+            s->at = std::min(s->size, s->at + static_cast<std::size_t>(n));
+    }
+
+    static int eof(void* user)
+    {
+        const auto* s = static_cast<const Source*>(user);
+        return s->at >= s->size ? 1 : 0;
+    }
+};
+
 Surface decode(const stbi_uc* bytes, std::size_t size, const std::string& what, std::size_t maxPixels)
 {
     if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
@@ -110,13 +196,25 @@ Surface decode(const stbi_uc* bytes, std::size_t size, const std::string& what, 
     // A header may name a side of 0 that the decoder then "decodes" into no pixels at all.
     if (w <= 0 || h <= 0)
         throw ImageIoException("corrupt image " + what + ": no pixels");
-    if (static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h) > maxPixels)
-        throw ImageIoException("image too large: " + what + " (" + std::to_string(w) + " x " + std::to_string(h) + ")");
+    const std::uint64_t pixels = static_cast<std::uint64_t>(w) * static_cast<std::uint64_t>(h);
+    if (pixels > maxPixels)
+        throw ImageTooLargeException(
+            "image too large: " + what + " (" + std::to_string(w) + " x " + std::to_string(h) + ")", pixels);
+    if (!plainPixelsFit(bytes, size))
+        throw ImageIoException("damaged image " + what + ": its data ends before its " + std::to_string(w) + " x " +
+                               std::to_string(h) + " pixels");
     const bool alpha = comp == 2 || comp == 4;
     const int want = alpha ? 4 : 3;
-    stbi_uc* px = stbi_load_from_memory(bytes, len, &w, &h, &comp, want);
+    Source source{bytes, size};
+    stbi_io_callbacks callbacks{&Source::read, &Source::skip, &Source::eof};
+    stbi_uc* px = stbi_load_from_callbacks(&callbacks, &source, &w, &h, &comp, want);
     if (!px)
         throw ImageIoException("failed to decode image " + what + ": " + stbi_failure_reason());
+    if (source.pastEnd) {
+        stbi_image_free(px);
+        throw ImageIoException("damaged image " + what + ": its data ends before its " + std::to_string(w) + " x " +
+                               std::to_string(h) + " pixels");
+    }
     Surface s(px, w, h, alpha);
     stbi_image_free(px);
     return s;

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,7 +35,13 @@ int openUniqueTemporary(const std::filesystem::path& file, std::filesystem::path
         tmp = file;
         tmp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
         int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd >= 0) {
+            // Held until the descriptor closes, also by a kill: a lock nobody holds marks a
+            // temporary that no write will finish.
+            ::flock(fd, LOCK_EX | LOCK_NB);
+            return fd;
+        }
+        if (errno != EEXIST)
             return fd;
     }
     return -1;
@@ -113,6 +120,35 @@ bool writeFileSafely(const std::filesystem::path& file, std::string_view data)
 bool copyFileSafely(const std::filesystem::path& source, const std::filesystem::path& file)
 {
     return replaceSafely(file, [&](int fd) { return copyAll(fd, source); });
+}
+
+std::string safeWriteTarget(const std::string& temporaryName)
+{
+    const size_t tmp = temporaryName.rfind(".tmp");
+    if (tmp == std::string::npos || tmp == 0)
+        return {};
+    const std::string suffix = temporaryName.substr(tmp + 4);
+    const size_t dash = suffix.find('-');
+    auto digits = [](const std::string& text) {
+        return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    };
+    if (dash == std::string::npos || !digits(suffix.substr(0, dash)) || !digits(suffix.substr(dash + 1)))
+        return {};
+    return temporaryName.substr(0, tmp);
+}
+
+bool removeUnlockedTemporary(const std::filesystem::path& temporary)
+{
+    int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool removed = false;
+    // A write still running holds the lock.
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        removed = ::unlink(temporary.c_str()) == 0;
+    ::close(fd);
+    return removed;
 }
 
 } // namespace ks::fw

@@ -55,6 +55,7 @@ bool ZipReader::open(const std::string& path)
     handle_ = unzOpen64(path.c_str());
     if (!handle_) {
         emptyArchive_ = isEmptyArchive(path);
+        listComplete_ = emptyArchive_;
         return emptyArchive_;
     }
     list();
@@ -64,6 +65,7 @@ bool ZipReader::open(const std::string& path)
 void ZipReader::close()
 {
     emptyArchive_ = false;
+    listComplete_ = false;
     if (!handle_)
         return;
     files_.clear();
@@ -80,11 +82,17 @@ void ZipReader::list()
     files_.clear();
     folders_.clear();
     positions_.clear();
+    listComplete_ = false;
     unz_global_info64 global{};
-    if (unzGetGlobalInfo64(handle_, &global) != UNZ_OK || global.number_entry == 0)
+    if (unzGetGlobalInfo64(handle_, &global) != UNZ_OK)
         return;
+    if (global.number_entry == 0) {
+        listComplete_ = true;
+        return;
+    }
     if (unzGoToFirstFile(handle_) != UNZ_OK)
         return;
+    bool everyNamed = true;
     for (ZPOS64_T i = 0; i < global.number_entry; ++i) {
         unz_file_info64 info{};
         if (unzGetCurrentFileInfo64(handle_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
@@ -99,6 +107,12 @@ void ZipReader::list()
             if (unzGetFilePos64(handle_, &pos) == UNZ_OK)
                 positions_.try_emplace(name, EntryPos{pos.pos_in_zip_directory, pos.num_of_file});
             (isFolderName(name) ? folders_ : files_).push_back(std::move(name));
+        } else {
+            everyNamed = false;
+        }
+        if (i + 1 == global.number_entry) {
+            listComplete_ = everyNamed;
+            return;
         }
         if (unzGoToNextFile(handle_) != UNZ_OK)
             return;

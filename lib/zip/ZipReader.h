@@ -30,6 +30,9 @@ public:
     // Entry names as stored, in central-directory order; folders end in '/' or '\'.
     const std::vector<std::string>& files() const { return files_; }
     const std::vector<std::string>& folders() const { return folders_; }
+    // Every entry the central directory declares was listed: false after a listing error or an
+    // entry without a name, as a cut or damaged archive gives.
+    bool listComplete() const { return listComplete_; }
 
     // Opens the first entry of exactly this name (closing an open one); false when it is missing.
     bool openEntry(const char* name);
@@ -64,6 +67,7 @@ private:
     std::unordered_map<std::string, EntryPos> positions_;
     // minizip does not open an archive without entries; it still opens here, empty.
     bool emptyArchive_ = false;
+    bool listComplete_ = false;
     bool entryRead_ = false;
     std::string readError_;
 };

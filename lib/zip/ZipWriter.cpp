@@ -1,7 +1,9 @@
 #include "zip/ZipWriter.h"
 
 #include <zip.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <ctime>
 
 namespace ks {
@@ -35,16 +37,11 @@ void ZipWriter::close()
     handle_ = nullptr;
 }
 
-bool ZipWriter::addEntry(const char* name)
-{
-    if (!handle_)
-        return entryOpen_;
-    closeEntry();
-    if (!name)
-        return entryOpen_;
-    while (*name == '/' || *name == '\\')
-        ++name;
+namespace {
 
+// Stamped with the local time of now.
+zip_fileinfo entryInfo()
+{
     zip_fileinfo info{};
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -56,10 +53,100 @@ bool ZipWriter::addEntry(const char* name)
         info.tmz_date.tm_mon = static_cast<uInt>(local.tm_mon);
         info.tmz_date.tm_year = static_cast<uInt>(local.tm_year + 1900);
     }
-    entryOpen_ = zipOpenNewFileInZip(handle_, name, &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
-                                     Z_DEFAULT_COMPRESSION)
+    return info;
+}
+
+const char* withoutLeadingSlashes(const char* name)
+{
+    while (*name == '/' || *name == '\\')
+        ++name;
+    return name;
+}
+
+} // namespace
+
+bool ZipWriter::addEntry(const char* name)
+{
+    if (!handle_)
+        return entryOpen_;
+    closeEntry();
+    if (!name)
+        return entryOpen_;
+    const zip_fileinfo info = entryInfo();
+    entryOpen_ = zipOpenNewFileInZip(handle_, withoutLeadingSlashes(name), &info, nullptr, 0, nullptr, 0, nullptr,
+                                     Z_DEFLATED, Z_DEFAULT_COMPRESSION)
                  == ZIP_OK;
     return entryOpen_;
+}
+
+ZipWriter::Deflated ZipWriter::deflate(std::istream& in)
+{
+    Deflated out;
+    z_stream stream{};
+    // Raw deflate with the window and memory level minizip itself uses.
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return out;
+    std::vector<unsigned char> input(1 << 16);
+    std::vector<unsigned char> chunk(1 << 16);
+    uLong crc = crc32(0L, Z_NULL, 0);
+    bool ok = true;
+    int flush = Z_NO_FLUSH;
+    while (ok && flush != Z_FINISH) {
+        in.read(reinterpret_cast<char*>(input.data()), static_cast<std::streamsize>(input.size()));
+        const auto n = static_cast<uInt>(in.gcount());
+        if (in.bad()) {
+            ok = false;
+            break;
+        }
+        flush = in.good() ? Z_NO_FLUSH : Z_FINISH;
+        crc = crc32(crc, input.data(), n);
+        out.size += n;
+        stream.next_in = input.data();
+        stream.avail_in = n;
+        do {
+            stream.next_out = chunk.data();
+            stream.avail_out = static_cast<uInt>(chunk.size());
+            const int result = ::deflate(&stream, flush);
+            if (result == Z_STREAM_ERROR) {
+                ok = false;
+                break;
+            }
+            out.data.insert(out.data.end(), chunk.begin(), chunk.begin() + (chunk.size() - stream.avail_out));
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    out.crc = crc;
+    out.ok = ok;
+    return out;
+}
+
+bool ZipWriter::addDeflatedEntry(const char* name, const Deflated& entry)
+{
+    if (!handle_)
+        return false;
+    closeEntry();
+    if (!name || !entry.ok) {
+        failed_ = true;
+        return false;
+    }
+    const zip_fileinfo info = entryInfo();
+    // raw: the data goes in as it is, and the entry is closed with its own size and check value.
+    if (zipOpenNewFileInZip2(handle_, withoutLeadingSlashes(name), &info, nullptr, 0, nullptr, 0, nullptr,
+                             Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1)
+        != ZIP_OK) {
+        failed_ = true;
+        return false;
+    }
+    bool ok = true;
+    for (std::size_t at = 0; ok && at < entry.data.size();) {
+        const auto n = static_cast<unsigned>(std::min<std::size_t>(entry.data.size() - at, 1u << 20));
+        ok = zipWriteInFileInZip(handle_, entry.data.data() + at, n) == ZIP_OK;
+        at += n;
+    }
+    ok = zipCloseFileInZipRaw64(handle_, entry.size, entry.crc) == ZIP_OK && ok;
+    if (!ok)
+        failed_ = true;
+    return ok;
 }
 
 void ZipWriter::closeEntry()

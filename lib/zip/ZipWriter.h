@@ -5,6 +5,7 @@
 // one thread per instance. Nothing throws or logs; failures show in the results.
 #include <istream>
 #include <string>
+#include <vector>
 
 namespace ks {
 
@@ -33,6 +34,19 @@ public:
     // Some write, entry close or the archive's close failed since `open`: the archive is not
     // to be trusted.
     bool failed() const { return failed_; }
+
+    // A whole entry deflated ahead of time, at the level addEntry uses. `deflate` may run on any
+    // thread, so a writer can compress several entries at once and add them in order.
+    struct Deflated {
+        std::vector<unsigned char> data; // raw deflate stream
+        unsigned long crc = 0;
+        unsigned long long size = 0; // bytes before compression
+        bool ok = false;
+    };
+    static Deflated deflate(std::istream& in);
+    // Adds a complete entry (closing an open one), stamped like addEntry. A Deflated that is not
+    // ok, or a failed write, marks the archive failed.
+    bool addDeflatedEntry(const char* name, const Deflated& entry);
 
 private:
     void* handle_ = nullptr; // minizip zipFile

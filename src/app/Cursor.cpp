@@ -169,6 +169,7 @@ void Cursor::restart()
     c->mousePos = vec2(0.0f);
     c->tooltipBox = Rectf();
     c->tooltipAlpha = 0.0f;
+    c->lastDrawn = Drawn();
     tooltipRequest = TooltipRequest();
 }
 
@@ -232,8 +233,30 @@ void Cursor::layoutTooltip()
         tooltipBox.offset(vec2(-(tooltipBox.x2 - static_cast<float>(size.x)), 0));
 }
 
+Cursor::Drawn Cursor::shown() const
+{
+    Drawn d;
+    if (type != -1 && images.count(type)) {
+        d.type = type;
+        d.angle = cursorAngle;
+        d.mouse = mousePos;
+    }
+    if (!tooltipLabel.text.empty() && tooltipAlpha > 0.0f) {
+        d.tooltip = tooltipLabel.text;
+        d.tooltipAlpha = tooltipAlpha;
+        d.tooltipBox = tooltipBox;
+    }
+    return d;
+}
+
+bool Cursor::hasChanged() const
+{
+    return !(shown() == lastDrawn);
+}
+
 void Cursor::draw()
 {
+    lastDrawn = shown();
     if (type != -1) {
         if (auto it = images.find(type); it != images.end()) {
             RectShape shape(it->second.rect.getOffset(mousePos));

@@ -52,6 +52,8 @@ public:
     void update();
     // Once per frame, after the window tree.
     void draw();
+    // The picture or the tooltip would look different from the last draw.
+    bool hasChanged() const;
 
     // The process-wide cursor type (cursorType); any code may write it directly.
     static int& type;
@@ -73,6 +75,18 @@ private:
     void layoutTooltip();
     double now() const;
 
+    // What draw() showed, for hasChanged.
+    struct Drawn {
+        int type = -1;
+        float angle = 0.0f;
+        vec2 mouse{0.0f, 0.0f};
+        std::string tooltip;
+        float tooltipAlpha = 0.0f;
+        Rectf tooltipBox;
+        bool operator==(const Drawn&) const = default;
+    };
+    Drawn shown() const;
+
     fw::App* window = nullptr;
     unsigned contextEpoch = 0;
     int moveConnection = 0;
@@ -88,6 +102,7 @@ private:
     vec2 mousePos{0.0f, 0.0f};
     Rectf tooltipBox;
     float tooltipAlpha = 0.0f;
+    Drawn lastDrawn;
 };
 
 } // namespace ks

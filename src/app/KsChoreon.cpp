@@ -12,6 +12,8 @@
 #include "app/OpenFileChooser.h"
 #include "app/Settings.h"
 #include "gui/UpdateChecker.h"
+#include "gui/dialogs/LiveControlDialog.h"
+#include "live/LiveControlVariables.h"
 #include "core/Callbacks.h"
 #include "core/ViewState.h"
 #include "comm/DeviceList.h"
@@ -22,6 +24,9 @@
 #include "draw/UiTextures.h"
 #include "draw/ViewStack.h"
 #include "export/ZpoiGenerator.h"
+#include "osc/IoPoll.h"
+#include "osc/OscReceiver.h"
+#include "project/AbandonedSaves.h"
 #include "preview/DynamicVisualization.h"
 #include "props/PreviewSettings.h"
 #include "ui/ConfirmDialog.h"
@@ -44,6 +49,9 @@ KsChoreon::~KsChoreon()
 {
     // The device list's workers may still read the time while the members go.
     setAppClock({});
+    // Its socket closes before the I/O context goes, also when a dialog still holds the receiver.
+    if (oscReceiver)
+        oscReceiver->shutdown();
 }
 
 void KsChoreon::prepareSettings(fw::AppSettings* settings)
@@ -92,6 +100,7 @@ void KsChoreon::setup()
 void KsChoreon::update()
 {
     ProjectTree::ScopedProjectLock guard(projectTree);
+    pollIo(ioContext);
     if (startupState == StateSplashPending) {
         splashStartTime = getElapsedSeconds();
         return;
@@ -170,6 +179,7 @@ void KsChoreon::drawSplash()
 
 void KsChoreon::postSetup()
 {
+    const auto startedAt = std::filesystem::file_time_type::clock::now();
     filesystem.createDirectories();
     Developer::loadDeveloperConfig();
     // Before the device list opens its first port.
@@ -195,7 +205,7 @@ void KsChoreon::postSetup()
     deviceList = std::make_shared<DeviceList>();
 
     KS_LOG_I("constructing TrackList...");
-    trackList = std::make_shared<TrackList>();
+    trackList = std::make_shared<TrackList>(options.images);
 
     KS_LOG_I("constructing UploadManager...");
     uploadManager = std::make_shared<UploadManager>(deviceList, trackList);
@@ -205,6 +215,8 @@ void KsChoreon::postSetup()
 
     KS_LOG_I("constructing Settings...");
     settings = std::make_shared<Settings>();
+    oscReceiver = std::make_shared<OscReceiver>(ioContext);
+    liveControlVariables = std::make_shared<LiveControlVariables>();
     updateChecker = std::make_shared<UpdateChecker>(options.updateCheck);
     updateChecker->start();
     MediaPlayback::Options mediaOptions;
@@ -222,7 +234,7 @@ void KsChoreon::postSetup()
     // The preview is made later by the main window; the clock reaches it through the window.
     timeControl.setup(deviceList, mediaPlayback, [this] { gui.refreshPreview(); });
     // May post the offer to restore the last autosave.
-    settings->setup(PreviewSettings::get(), trackList, nullptr, nullptr);
+    settings->setup(PreviewSettings::get(), trackList, oscReceiver, liveControlVariables);
     filesystem.setDirectories();
     ProjectTree::Options projectOptions;
     projectOptions.getChangeCount = [this] { return history->changedSteps; };
@@ -232,6 +244,7 @@ void KsChoreon::postSetup()
         return utils::getSaveFilePath(start, extensions);
     };
     projectTree = std::make_shared<ProjectTree>(trackList, mediaPlayback, PreviewSettings::get(), std::move(projectOptions));
+    removeAbandonedSaves(settings->recentProjectDirs, appDataDir / "autosave", startedAt);
     legacyProjectTree = std::make_shared<LegacyProjectTree>(trackList, mediaPlayback);
     projectManager = std::make_shared<ProjectManager>(projectTree, legacyProjectTree, history, settings, trackList,
                                                       [this] { resetProject(); });
@@ -246,6 +259,9 @@ void KsChoreon::postSetup()
     menuSources.recentProjectDirs = &settings->recentProjectDirs;
     menuSources.recentLibraryDirs = &settings->recentLibraryDirs;
     menuSources.recentPathsChanged = &settings->callbackRecentPaths;
+    menuSources.addRecentLibraryDir = [this](const std::filesystem::path& path) {
+        settings->addRecentLibraryDir(path.string());
+    };
     menuSources.openProject = [this](const std::filesystem::path& path) { projectManager->openProject(path); };
     menuSources.listAutosaves = [] {
         std::vector<std::pair<std::string, std::filesystem::path>> out;
@@ -257,7 +273,10 @@ void KsChoreon::postSetup()
     menuSources.setAutosaveCallback = [this](std::function<void()> callback) {
         projectManager->setAutosaveCallback(std::move(callback));
     };
-    gui.setup(trackList, deviceList, std::move(menuSources), updateChecker, mediaPlayback, history, uploadManager);
+    gui.setup(trackList, deviceList, std::move(menuSources), updateChecker, mediaPlayback, history, uploadManager,
+              liveControlVariables, oscReceiver);
+    // Live settings are written as the dialog closes, so an abnormal end later keeps them.
+    gui.liveControlDialog->saveSettings = [this] { settings->save(true); };
 
     projectManager->newProject();
     KS_LOG_I("Start time: " << (getElapsedSeconds() - postSetupStart) << " sek");

@@ -16,6 +16,8 @@
 #include "fw/App.h"
 #include "fw/Texture.h"
 
+#include <asio/io_context.hpp>
+
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -25,6 +27,8 @@ namespace ks {
 
 class DeviceList;
 class Cursor;
+class LiveControlVariables;
+class OscReceiver;
 class Settings;
 class ZpoiGenerator;
 class UploadManager;
@@ -43,6 +47,8 @@ public:
     struct Options {
         // Where the update check looks; tests point it at a local server.
         UpdateChecker::Options updateCheck;
+        // The show's image store, with its memory budget.
+        ImageBuffer::Options images;
     };
 
     KsChoreon();
@@ -56,6 +62,8 @@ public:
 
     void setup() override;
     void update() override;
+    // Running: true only when something may look different from the last drawn frame.
+    bool needsDraw() override;
     void draw() override;
     void mouseDown(fw::MouseEvent event) override;
     void mouseUp(fw::MouseEvent event) override;
@@ -77,10 +85,13 @@ public:
     const std::vector<std::string>& getPendingCmdArgs() const { return commandLineArgs; }
     std::shared_ptr<UpdateChecker> getUpdateChecker() const { return updateChecker; }
     std::shared_ptr<MediaPlayback> getMediaPlayback() const { return mediaPlayback; }
+    std::shared_ptr<LiveControlVariables> getLiveControlVariables() const { return liveControlVariables; }
     std::shared_ptr<TrackList> getTrackList() const { return trackList; }
     std::shared_ptr<UploadManager> getUploadManager() const { return uploadManager; }
     std::shared_ptr<History> getHistory() const { return history; }
     std::shared_ptr<ProjectTree> getProjectTree() const { return projectTree; }
+    std::shared_ptr<OscReceiver> getOscReceiver() const { return oscReceiver; }
+    asio::io_context& getIoContext() { return ioContext; }
     Gui& getGui() { return gui; }
 
 private:
@@ -101,10 +112,17 @@ private:
     Filesystem filesystem;
     Keyboard keyboard;
     Options options;
+    // The OSC sockets' I/O: polled at the start of every update, so their completions run on
+    // the main thread. Declared before everything that holds a socket, so it outlives them all.
+    asio::io_context ioContext;
     Cursor* cursor = nullptr;
     // Managers made by postSetup.
     std::shared_ptr<DeviceList> deviceList;
     std::shared_ptr<Settings> settings;
+    // Made right after the settings, which switch it on when it was on at the last exit.
+    std::shared_ptr<OscReceiver> oscReceiver;
+    // The live control model; loaded and saved by the settings, edited in the live control dialog.
+    std::shared_ptr<LiveControlVariables> liveControlVariables;
     // The main window; after the settings, whose recent lists its menu reads, so it goes first.
     Gui gui;
     // Fetches at start-up; polled every frame just before the actions are dispatched.
@@ -133,6 +151,8 @@ private:
     // Application time (s) of the last input or window redraw.
     double lastInputTime = 0.0;
     bool idleThrottled = false;
+    // An input or resize reached the application since the last drawn frame.
+    bool inputSinceDraw = true;
     double splashStartTime = 0.0;
     int startupState = StateSplashPending;
     bool postSetupDone = false;

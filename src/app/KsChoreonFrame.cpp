@@ -21,6 +21,7 @@
 #include "ui/Dialog.h"
 #include "files/PathUtils.h"
 #include "export/ZpoiGenerator.h"
+#include "osc/OscReceiver.h"
 #include "fw/Log.h"
 
 namespace ks {
@@ -61,8 +62,22 @@ void KsChoreon::updateRunning()
     dispatchActions();
 }
 
+bool KsChoreon::needsDraw()
+{
+    if (startupState != StateRunning)
+        return true;
+    // A held button or an engaged edit may ease colours in the overlays from frame to frame.
+    const bool gesture = isMouseButtonDown() || (history && history->gestureEngaged && history->gestureEngaged());
+    // These draw anyway, and the draw asks the windows itself.
+    if (inputSinceDraw || isPlaying || gesture || Developer::debugDisplayFps || cursor->hasChanged())
+        return true;
+    ProjectTree::ScopedProjectLock guard(projectTree);
+    return gui.pollRender();
+}
+
 void KsChoreon::drawRunning()
 {
+    inputSinceDraw = false;
     clearFrame();
     gui.draw();
     cursor->draw();
@@ -80,6 +95,7 @@ void KsChoreon::drawRunning()
 
 void KsChoreon::noteInput()
 {
+    inputSinceDraw = true;
     lastInputTime = getElapsedSeconds();
     if (idleThrottled) {
         setFrameRate(activeFrameRate);
@@ -117,6 +133,8 @@ void KsChoreon::dispatchActions()
         exportQsfWithDialog(rqExport, trackList);
     if (takeAction(action::FitWindow16x9))
         fitWindowTo16x9();
+    if (takeAction(action::ToggleOsc) && oscReceiver)
+        oscReceiver->toggleOsc();
     if (takeAction(action::SaveWithDialog) && projectTree)
         projectTree->saveWithDialog();
 }
@@ -210,6 +228,7 @@ void KsChoreon::resize()
     ProjectTree::ScopedProjectLock guard(projectTree);
     if (!postSetupDone || (startupState != StateSizing && startupState != StateRunning))
         return;
+    inputSinceDraw = true;
     gui.resize();
 }
 
@@ -217,6 +236,7 @@ void KsChoreon::fileDrop(fw::FileDropEvent event)
 {
     ProjectTree::ScopedProjectLock guard(projectTree);
     if (startupState == StateRunning) {
+        inputSinceDraw = true;
         handleDroppedFiles(event.getFiles());
         return;
     }
@@ -237,6 +257,7 @@ void KsChoreon::handleDroppedFiles(const std::vector<std::filesystem::path>& pat
     }
     int imported = 0;
     int skipped = 0;
+    std::vector<std::string> failed;
     for (const auto& path : paths) {
         if (path.empty() || !path.has_extension())
             continue;
@@ -258,14 +279,18 @@ void KsChoreon::handleDroppedFiles(const std::vector<std::filesystem::path>& pat
             continue;
         }
         if (utils::isImageFile(path)) {
-            gui.fileDropImage(path);
-            ++imported;
+            if (gui.fileDropImage(path))
+                ++imported;
+            else
+                failed.push_back(path.filename().string());
             continue;
         }
         ++skipped;
     }
     if (imported > 0)
         pushStatusMessage(std::to_string(imported) + " images imported", false);
+    for (const auto& name : failed)
+        pushStatusMessage("Could not import " + name, false);
     if (skipped > 0)
         pushStatusMessage(std::to_string(skipped) + " files were skipped", false);
 }
@@ -283,6 +308,9 @@ void KsChoreon::cleanup()
     // A clean exit: the next start offers the autosave only when it holds unsaved changes.
     if (settings)
         settings->save(false);
+    // After the save, so that "oscStatus" keeps the state at exit.
+    if (oscReceiver)
+        oscReceiver->shutdown();
     // Every save still building finishes before the folders go.
     if (projectTree)
         projectTree->joinSaveThreads();

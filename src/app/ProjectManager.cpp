@@ -13,6 +13,7 @@
 #include "files/Filesystem.h"
 #include "files/PathUtils.h"
 #include "model/TrackList.h"
+#include "project/ArchiveCheck.h"
 #include "project/LegacyProjectTree.h"
 #include "project/ProjectTree.h"
 #include "props/DeviceConfig.h"
@@ -114,6 +115,11 @@ void ProjectManager::importProject(const fs::path& path)
 
 void ProjectManager::recordOpened(const fs::path& path)
 {
+    // The opened show becomes a step before the project counts as saved: only later edits mark it.
+    if (history) {
+        history->requestStoreIfChanged();
+        history->store();
+    }
     projectSaved = true;
     lastSaveTime = appElapsedSeconds();
     projectPath = path;
@@ -123,8 +129,6 @@ void ProjectManager::recordOpened(const fs::path& path)
         settings->addRecentProjectDir(path.string());
         settings->save(true);
     }
-    if (history)
-        history->requestStoreIfChanged();
     composeWindowTitle();
 }
 
@@ -149,17 +153,18 @@ void ProjectManager::openProject(const fs::path& path)
         return;
     guard(openProjectQuestion, "Open", [this, path, archive] {
         if (archive) {
-            if (resetCallback)
-                resetCallback();
-            const bool started = projectTree->openProject(path, [this, path](ProjectTree::OpenResult result) {
+            openArchive(path, [this, path](ProjectTree::OpenResult result) {
                 if (result == ProjectTree::OpenResult::Opened)
                     recordOpened(path);
                 else if (result == ProjectTree::OpenResult::Cancelled)
                     markNewProject();
-                // A failed read was marked by the project tree.
+                // A read that failed or changed the show was marked by the project tree.
             });
-            if (!started)
-                KS_LOG_W("Open not started: " << path.string());
+            return;
+        }
+        // Checked before the show is given up, as an archive is.
+        if (const std::string problem = LegacyProjectTree::checkFile(path); !problem.empty()) {
+            ConfirmDialog::showAlert("Failed to load project.\n\n" + problem);
             return;
         }
         if (resetCallback)
@@ -173,6 +178,27 @@ void ProjectManager::openProject(const fs::path& path)
     });
 }
 
+bool ProjectManager::openArchive(const fs::path& path, ProjectTree::OpenDone onDone)
+{
+    if (projectTree->loadRunning) {
+        pushStatusMessage("Wait until the project is loaded", true);
+        return false;
+    }
+    // Checked before the show is given up: an archive that cannot be read leaves the open
+    // project as it was.
+    auto checked = std::make_shared<ArchiveCheck>(checkProjectArchive(path));
+    if (!checked->ok()) {
+        ConfirmDialog::showAlert("Failed to load project.\n\n" + checked->problem);
+        return false;
+    }
+    if (resetCallback)
+        resetCallback();
+    if (projectTree->openProject(path, std::move(onDone), std::move(checked)))
+        return true;
+    KS_LOG_W("Open not started: " << path.string());
+    return false;
+}
+
 void ProjectManager::openAutosave(const fs::path& path)
 {
     if (path.empty() || !path.has_extension()) {
@@ -183,9 +209,7 @@ void ProjectManager::openAutosave(const fs::path& path)
     if (!fs::exists(path, ec))
         return;
     guard(openProjectQuestion, "Open", [this, path] {
-        if (resetCallback)
-            resetCallback();
-        projectTree->openProject(path, [path](ProjectTree::OpenResult result) {
+        openArchive(path, [path](ProjectTree::OpenResult result) {
             if (result == ProjectTree::OpenResult::Opened) {
                 lastAutosaveTime = appElapsedSeconds();
                 projectPath = path;
@@ -209,9 +233,7 @@ void ProjectManager::openAutosave()
     if (newest.empty() || !fs::exists(newest, ec))
         return;
     ConfirmDialog::showConfirm(restoreQuestion, "Restore", [this, newest] {
-        if (resetCallback)
-            resetCallback();
-        projectTree->openProject(newest, [newest](ProjectTree::OpenResult result) {
+        openArchive(newest, [newest](ProjectTree::OpenResult result) {
             if (result == ProjectTree::OpenResult::Opened) {
                 lastAutosaveTime = appElapsedSeconds();
                 projectPath = newest;
@@ -233,7 +255,8 @@ void ProjectManager::save()
                                                     : std::string());
         saveWithDialog(saveProjectDir / original);
     } else if (projectUntitled) {
-        saveWithDialog(saveProjectDir);
+        // The dialog proposes the new show's own file name, not the folder's name.
+        saveWithDialog(saveProjectDir / newProjectFileName);
     } else {
         saveTo(projectPath);
     }

@@ -3,8 +3,12 @@
 // restore offer at start, Save and Save As, and the exit. It asks before the show is thrown away,
 // picks the reader by the exact extension, asks for a file name where Save must, and keeps the
 // bookkeeping: the current path, the saved and untitled flags, the dialog folders, the recent
-// list and the settings file. An open's bookkeeping waits for the read: a file that failed to
-// read is never recorded, so no Save overwrites it. Main thread.
+// list and the settings file. An archive is checked before the show is reset: one that cannot
+// be read leaves the open project as it was. An open's bookkeeping waits for the read: a file
+// that read only in part, or that the reader had to change, is never recorded, so no Save
+// overwrites it. Main thread.
+#include "project/ProjectTree.h"
+
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -15,7 +19,6 @@ namespace ks {
 
 class History;
 class LegacyProjectTree;
-class ProjectTree;
 class Settings;
 class TrackList;
 
@@ -61,6 +64,9 @@ private:
     // The flags and view of a new, saved, untitled project.
     void markNewProject();
     void recordOpened(const std::filesystem::path& path);
+    // Checks the archive, and only when it can be read resets the show and starts the open;
+    // otherwise an alert says what is wrong and the open project stays as it was.
+    bool openArchive(const std::filesystem::path& path, ProjectTree::OpenDone onDone);
     // A read that failed: the show stays, under no name and unsaved, and the user is told.
     void markFailedOpen();
 

@@ -4,7 +4,11 @@
 #include "core/ActionIds.h"
 #include "core/SettingsValues.h"
 #include "core/ViewState.h"
+#include "osc/OscReceiver.h"
+#include "osc/SenderRanges.h"
 #include "fw/Log.h"
+#include "live/LiveControlVariables.h"
+#include "fw/RegularFile.h"
 #include "props/DeviceConfig.h"
 #include "props/PreviewSettings.h"
 #include "ui/ColorHistory.h"
@@ -15,9 +19,7 @@
 #include <cfloat>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <type_traits>
 
 namespace ks {
@@ -54,18 +56,8 @@ constexpr PreviewFlag previewFlags[] = {
 };
 constexpr const char* previewModeKey = "previewMode";
 constexpr int defaultOscPort = 65535;
-// Written by live control itself, which is not wired in yet.
+// Passed through unchanged when no live control model is given (tests of the settings alone).
 constexpr const char* keptNodeKeys[] = {"liveControl"};
-
-std::string readText(const std::filesystem::path& file)
-{
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw fw::JsonTree::ExcParse("Cannot read " + file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 enum class NumberText { NotANumber, InRange, OutOfRange };
 
@@ -106,7 +98,8 @@ Settings::Settings()
       keyTrackViewOption("trackViewOption"), keyLibraryContent("libraryContent"), keyRealtimeDisplay("realtimeDiplay"),
       keyConnectedDevicesOnly("connectedDevicesOnly"), keyDiscreteColors("discreteColors"),
       keyDontShowUpFwIntro("dontShowUpFwIntro"), keyCheckDevVersion("checkDevVersion"),
-      keyCheckVersionTimestamp("checkVersionTimestamp"), keyOscLocalPort("oscLocalPort"), keyOscStatus("oscStatus")
+      keyCheckVersionTimestamp("checkVersionTimestamp"), keyOscLocalPort("oscLocalPort"), keyOscStatus("oscStatus"),
+      keyOscAllowedSenders("oscAllowedSenders"), heldOscAllowedSenders(SenderRanges::defaults())
 {
 }
 
@@ -183,10 +176,15 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings_, std::sha
     settingsPath = appDataDir / "setting.json";
 
     fw::JsonTree tree;
-    std::error_code ec;
-    if (std::filesystem::exists(settingsPath, ec)) {
+    std::string text;
+    std::string error;
+    // Only a regular file is read: anything else is kept aside like a damaged file.
+    const fw::ReadOutcome outcome = fw::readRegularFile(settingsPath, text, error);
+    if (outcome != fw::ReadOutcome::Missing) {
         try {
-            tree = fw::JsonTree::parse(readText(settingsPath));
+            if (outcome != fw::ReadOutcome::Read)
+                throw fw::JsonTree::ExcParse("Cannot read " + settingsPath.string() + ": " + error);
+            tree = fw::JsonTree::parse(text);
             if (!tree.isObject())
                 throw fw::JsonTree::ExcParse("The settings are not a JSON object");
         } catch (const std::exception& e) {
@@ -219,11 +217,14 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings_, std::sha
 
     DeviceConfig::updateCustomPreset();
 
+    readPatternService(tree);
     readValue(tree, keyCheckDevVersion, checkDevVersion);
     readValue(tree, keyCheckVersionTimestamp, checkVersionTimestamp);
-    readValue(tree, keyOscStatus, oscStatus);
+    readOsc(tree);
     ColorHistory::get()->load(tree);
     FavoriteColors::get()->load(tree);
+    if (liveControlVariables)
+        liveControlVariables->load(tree);
     keepOwnedElsewhere(tree);
 
     int trackView = 3;
@@ -263,14 +264,44 @@ void Settings::keepDamagedFile()
     KS_LOG_W("Kept the unreadable settings file as " << damaged.string());
 }
 
+void Settings::readOsc(const fw::JsonTree& tree)
+{
+    int port = oscReceiver ? oscReceiver->port : heldOscPort;
+    readValue(tree, keyOscLocalPort, port);
+    // 0 would bind a port of the system's choosing; beyond 65535 another port than the one stored.
+    if (port < 1 || port > 65535)
+        KS_LOG_W("Ignoring setting " << keyOscLocalPort << " = " << port << ", keeping " << defaultOscPort);
+    else if (oscReceiver)
+        oscReceiver->port = port;
+    else
+        heldOscPort = port;
+
+    std::vector<std::string> senders = SenderRanges::defaults();
+    if (tree.hasChild(keyOscAllowedSenders, true)) {
+        const fw::JsonTree& node = tree.getChild(keyOscAllowedSenders, true);
+        if (node.isArray()) {
+            senders.clear();
+            for (const auto& entry : node)
+                senders.push_back(entry.getValue());
+        } else {
+            KS_LOG_W("Ignoring setting " << keyOscAllowedSenders << ": a list of addresses and ranges expected");
+        }
+    }
+    if (oscReceiver)
+        oscReceiver->setAllowedSenders(senders);
+    else
+        heldOscAllowedSenders = senders;
+
+    readValue(tree, keyOscStatus, oscStatus);
+    if (oscStatus && oscReceiver)
+        oscReceiver->setOscOn();
+}
+
 void Settings::keepOwnedElsewhere(const fw::JsonTree& tree)
 {
     heldValues.clear();
-    int oscPort = defaultOscPort;
-    readValue(tree, keyOscLocalPort, oscPort);
-    heldValues.emplace_back(keyOscLocalPort, oscPort);
     for (const char* key : keptNodeKeys)
-        if (tree.hasChild(key))
+        if (!liveControlVariables && tree.hasChild(key))
             heldValues.push_back(tree.getChild(key));
 }
 
@@ -329,11 +360,12 @@ void Settings::save(bool appRunning)
             tree.addChild(fw::JsonTree(keyCheckDevVersion, true));
         if (checkVersionTimestamp > 0)
             tree.addChild(fw::JsonTree(keyCheckVersionTimestamp, checkVersionTimestamp));
-        // The OSC port comes first among the held values, then the preview values; the colour
-        // lists go between them and the live control node.
-        auto held = heldValues.begin();
-        if (held != heldValues.end() && held->getKey() == keyOscLocalPort)
-            tree.addChild(*held++);
+        for (const auto& [key, value] : patternServiceValues())
+            if (!value->empty())
+                tree.addChild(fw::JsonTree(key, *value));
+        tree.addChild(fw::JsonTree(keyOscLocalPort, oscReceiver ? oscReceiver->port : heldOscPort));
+        tree.addChild(
+            makePathArray(keyOscAllowedSenders, oscReceiver ? oscReceiver->getAllowedSenders() : heldOscAllowedSenders));
         tree.addChild(fw::JsonTree(keyOscStatus, oscStatus));
         if (previewSettings)
             writePreview(tree);
@@ -343,18 +375,35 @@ void Settings::save(bool appRunning)
             FavoriteColors::get()->save(tree);
             colorsWritten = true;
         };
-        for (; held != heldValues.end(); ++held) {
+        // The colour lists go before the live control node.
+        for (auto held = heldValues.begin(); held != heldValues.end(); ++held) {
             if (!colorsWritten && held->getKey() == keptNodeKeys[0])
                 writeColors();
             tree.addChild(*held);
         }
         if (!colorsWritten)
             writeColors();
+        if (liveControlVariables)
+            tree.addChild(liveControlVariables->save());
         tree.write(settingsPath);
     } catch (const std::exception& e) {
         KS_LOG_E("Failed to save choreon settings." << ", exception type: " << utils::demangle(typeid(e).name())
                                                     << ", what: " << e.what());
     }
+}
+
+std::vector<std::pair<std::string, std::string*>> Settings::patternServiceValues()
+{
+    return {{"patternServiceAddress", &patternServiceAddress},
+            {"patternServiceKey", &patternServiceKey},
+            {"patternServiceDomain", &patternServiceDomain}};
+}
+
+void Settings::readPatternService(const fw::JsonTree& tree)
+{
+    for (const auto& [key, value] : patternServiceValues())
+        if (tree.hasChild(key, true) && tree.getChild(key, true).isValue())
+            *value = tree.getChild(key, true).getValue();
 }
 
 void Settings::addRecent(std::vector<std::string>& list, const std::string& path)

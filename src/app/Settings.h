@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ks {
@@ -69,6 +70,7 @@ public:
     const std::string keyCheckVersionTimestamp;
     const std::string keyOscLocalPort;
     const std::string keyOscStatus;
+    const std::string keyOscAllowedSenders;
 
     // The key's value parsed as T when the tree has it (letter case ignored); a value that
     // does not parse gives 0 or false, a number outside T's range is logged and leaves `target`
@@ -84,6 +86,12 @@ public:
 private:
     void addRecent(std::vector<std::string>& list, const std::string& path);
     void keepOwnedElsewhere(const fw::JsonTree& tree);
+    // The receiver's port and allowed senders, then "oscStatus", which switches it on.
+    void readOsc(const fw::JsonTree& tree);
+    // The online pattern service's address, key and name: deployment values, kept only in the
+    // file, written back when set.
+    static std::vector<std::pair<std::string, std::string*>> patternServiceValues();
+    void readPatternService(const fw::JsonTree& tree);
     // The fourteen preview keys, read into and written from `previewSettings` in file order.
     void readPreview(const fw::JsonTree& tree);
     void writePreview(fw::JsonTree& tree) const;
@@ -93,9 +101,12 @@ private:
 
     bool writeBlocked = false;
 
-    // Values of managers that are not wired in yet (OSC port, live control): written as read,
-    // or with their defaults when the file had none.
+    // Values of managers that are not wired in yet (live control when no model was given):
+    // written as read.
     std::vector<fw::JsonTree> heldValues;
+    // Without an OSC receiver (tests), its values as read, or their defaults.
+    int heldOscPort = 65535;
+    std::vector<std::string> heldOscAllowedSenders;
 };
 
 } // namespace ks

@@ -1,5 +1,7 @@
 #include "comm/ConfigMessageQueue.h"
 
+#include <cstddef>
+
 namespace ks {
 
 void ConfigMessageQueue::push(const std::string& text, bool replaceLast, int kind)
@@ -9,6 +11,8 @@ void ConfigMessageQueue::push(const std::string& text, bool replaceLast, int kin
         lines.back() = {text, kind};
     else
         lines.push_back({text, kind});
+    if (maxLines > 0 && lines.size() > maxLines)
+        lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(lines.size() - maxLines));
     changed = true;
 }
 

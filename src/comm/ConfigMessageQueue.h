@@ -17,6 +17,8 @@ public:
     };
 
     ConfigMessageQueue() = default;
+    // Keeps only the newest `maxLines` lines (0: no limit), for queues fed from outside.
+    explicit ConfigMessageQueue(size_t maxLines) : maxLines(maxLines) {}
     ConfigMessageQueue(const ConfigMessageQueue&) = delete;
     ConfigMessageQueue& operator=(const ConfigMessageQueue&) = delete;
 
@@ -30,6 +32,7 @@ public:
 
 private:
     mutable std::mutex mutex;
+    size_t maxLines = 0;
     bool changed = false;
     std::vector<Line> lines;
 };

@@ -366,9 +366,15 @@ void DeviceList::waitForZpoiBootLoader(const std::shared_ptr<AbstractSerial>& se
 void DeviceList::initializeDevices()
 {
     auto snapshot = getDevices();
+    // A pixel prop that stopped answering in the middle of its bank list is read again: it may
+    // answer by now.
+    auto unread = [](const SerialDeviceRef& device) {
+        const auto zpoi = std::dynamic_pointer_cast<ZpoiDevice>(device);
+        return zpoi && zpoi->needsBankReading();
+    };
     for (SerialDeviceKind kind : {SerialDeviceKind::Zpoi, SerialDeviceKind::Rq2})
         for (const auto& device : snapshot)
-            if (device->kind == kind && !device->isInitialized())
+            if (device->kind == kind && (!device->isInitialized() || unread(device)))
                 device->initialize();
     // Remotes re-read their info at every pass.
     for (const auto& device : snapshot)

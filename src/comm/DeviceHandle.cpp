@@ -97,6 +97,11 @@ std::vector<std::string> DeviceHandle::getBankNames()
     return {};
 }
 
+bool DeviceHandle::isBankKnown(int)
+{
+    return true;
+}
+
 int DeviceHandle::getStatus()
 {
     return DeviceStatus::ready;
@@ -122,6 +127,11 @@ int DeviceHandle::getActiveBank()
 }
 
 std::string DeviceHandle::takeLastMessage()
+{
+    return {};
+}
+
+std::string DeviceHandle::getLastMessage()
 {
     return {};
 }

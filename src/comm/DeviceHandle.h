@@ -59,6 +59,8 @@ public:
     virtual bool isInRange();
     virtual std::string getBankName(int index);
     virtual std::vector<std::string> getBankNames();
+    // The device told what the bank holds; one not told shows as unknown, not as empty.
+    virtual bool isBankKnown(int index);
     // 0..100 progress or one of DeviceStatus.
     virtual int getStatus();
     virtual void rename(std::string name);
@@ -69,6 +71,8 @@ public:
     virtual int getActiveBank();
     // Marks the message read.
     virtual std::string takeLastMessage();
+    // The same without marking it read.
+    virtual std::string getLastMessage();
     virtual bool isUploadFinished();
     virtual void clearUploadFinished();
     // The device plays second-generation pixel shows.

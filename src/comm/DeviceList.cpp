@@ -9,6 +9,7 @@
 #include "comm/rq2/Rq2Device.h"
 #include "comm/zpoi/ZpoiDevice.h"
 #include "core/AppClock.h"
+#include "core/Callbacks.h"
 #include "core/SettingsValues.h"
 #include "fw/Log.h"
 #include "fw/Serial.h"
@@ -23,21 +24,56 @@ std::atomic<bool> canRunShowOnDevices{false};
 
 DeviceList::DeviceList() : DeviceList(Options{}) {}
 
-DeviceList::DeviceList(Options options) : makers(std::move(options.makers)), clock(std::move(options.clock))
+DeviceList::DeviceList(Options options)
+    : makers(std::move(options.makers)), clock(std::move(options.clock)), self(std::make_shared<DeviceList*>(this))
 {
     firmwareConfig = std::make_shared<FirmwareConfig>();
     openDialogs = 0;
     forceCheck = false;
+    listenForOsc();
     if (options.startPolling)
         poller.start([this](std::stop_token stop) { pollDevices(stop); });
 }
 
 DeviceList::~DeviceList()
 {
+    // The OSC queues keep their listeners; from now on they find no list.
+    self.reset();
     poller.close();
     // Workers use the log and the status line, which go with the application.
     for (const auto& device : getDevices())
         device->stop();
+}
+
+void DeviceList::listenForOsc()
+{
+    std::weak_ptr<DeviceList*> weak = self;
+    // Each command goes to every connected remote; pairing only to the first of the newer type.
+    auto toRemotes = [weak](auto command) {
+        return [weak, command](auto... args) {
+            if (auto list = weak.lock())
+                for (const auto& remote : (*list)->getRemoteDevices())
+                    command(*remote, args...);
+        };
+    };
+    onOscPing.add(toRemotes([](RemoteDevice& remote) { remote.pingAll(); }));
+    onOscBlackout.add(toRemotes([](RemoteDevice& remote) { remote.muteGroup(); }));
+    onOscStandby.add(toRemotes([](RemoteDevice& remote) { remote.stopLivePlayer(); }));
+    onOscBrightness.add(toRemotes([](RemoteDevice& remote, int level) { remote.sendBrightness(level); }));
+    onOscRandom.add(toRemotes([](RemoteDevice& remote, const std::string& text) { remote.sendRemotePlayerRandom(text); }));
+    onOscDynamic.add(toRemotes([](RemoteDevice& remote, const std::string& text) { remote.sendRemotePlayerProgram(text); }));
+    onOscColor.add(toRemotes([](RemoteDevice& remote, const std::string& text) { remote.sendRemotePlayerColor(text); }));
+    onOscDirect.add(toRemotes([](RemoteDevice& remote, const std::string& text) { remote.sendDirectCommand(text); }));
+    onOscPairing.add([weak](bool newPairing) {
+        if (auto list = weak.lock())
+            if (auto remote = (*list)->getFirstNewTypeRemote())
+                remote->groupAdd(newPairing);
+    });
+    onOscStopPairing.add([weak] {
+        if (auto list = weak.lock())
+            if (auto remote = (*list)->getFirstNewTypeRemote())
+                remote->groupStop();
+    });
 }
 
 double DeviceList::now() const
@@ -418,6 +454,42 @@ bool DeviceList::isAnyFirmwareOutOfDate()
             if (prop->isFirmwareOld())
                 return true;
     return false;
+}
+
+std::vector<std::string> DeviceList::getOutOfDateFirmwareNames()
+{
+    std::vector<std::string> names;
+    int remoteNumber = 0;
+    for (const auto& device : getDevices()) {
+        const auto remote = std::dynamic_pointer_cast<RemoteDevice>(device);
+        // Remotes are numbered by their place among the remotes, as the device list shows them.
+        if (remote)
+            ++remoteNumber;
+        if (!device->isFirmwareOutOfDate())
+            continue;
+        if (remote) {
+            names.push_back(remote->getDisplayName(remoteNumber));
+            continue;
+        }
+        // The name its handle shows everywhere else.
+        const auto& handleMaker = device->kind == SerialDeviceKind::Zpoi ? makers.zpoiHandle : makers.rq2Handle;
+        const DeviceHandleRef handle = handleMaker ? handleMaker(device) : nullptr;
+        names.push_back(handle ? handle->getName() : device->getName());
+    }
+    for (const auto& remote : getRemoteDevices())
+        for (const auto& prop : remote->slaveList->getSlaves(false))
+            if (prop->isFirmwareOld())
+                names.push_back(prop->getName());
+    return names;
+}
+
+size_t DeviceList::getConnectedDeviceCount()
+{
+    size_t count = 0;
+    for (const auto& device : getDevices())
+        if (device->hasAnswered())
+            ++count;
+    return count;
 }
 
 void DeviceList::unmarkAll()

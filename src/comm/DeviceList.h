@@ -39,7 +39,8 @@ public:
         bool startPolling = true;
     };
 
-    // Makes the firmware library and starts the polling thread.
+    // Makes the firmware library, listens to the ten OSC device queues (each command reaches the
+    // connected remotes; a destroyed list is never reached) and starts the polling thread.
     DeviceList();
     explicit DeviceList(Options options);
     // Stops and joins the polling thread, then the devices' workers.
@@ -106,6 +107,12 @@ public:
 
     bool isAnyPortBusy();
     bool isAnyFirmwareOutOfDate();
+    // The devices and radio props whose firmware is out of date, by the names the device lists
+    // give them; empty when none is.
+    std::vector<std::string> getOutOfDateFirmwareNames();
+    // Devices that have answered since they were found: a port that only looks like a device
+    // (a remote that never answers) does not count as a connected device.
+    size_t getConnectedDeviceCount();
     void unmarkAll();
     void clearRemoteFlags();
     // Pixel props, RQ2 devices and radio props the upload dialog lists.
@@ -154,6 +161,7 @@ private:
     enum class ProbeResult { Unrecognised, Zpoi, Rq2, RemoteNew, RemotePro, RemoteClassic };
     static ProbeResult classifyReply(const std::string& reply);
 
+    void listenForOsc();
     void pollDevices(const std::stop_token& stop);
     double now() const;
     std::vector<SerialDeviceRef> devicesOfKind(SerialDeviceKind kind);
@@ -188,6 +196,8 @@ private:
     double passTime = 0.0;
     // Device path -> application time before which it is not probed again.
     std::map<std::string, double> probeRetryAt;
+    // What the OSC queues' listeners reach the list through; reset first in the destructor.
+    std::shared_ptr<DeviceList*> self;
     // Last: the polling thread, stopped and joined before anything above goes.
     utils::WorkerSet poller;
 };

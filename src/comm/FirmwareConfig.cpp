@@ -5,12 +5,12 @@
 
 #include "core/ViewState.h"
 #include "fw/Log.h"
+#include "fw/RegularFile.h"
 #include "utils/SafeGet.h"
 #include "utils/SerialUtils.h"
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <iomanip>
 #include <sstream>
 #include <typeinfo>
@@ -183,15 +183,21 @@ FirmwareConfig::FirmwareConfig()
 
 fw::JsonTree FirmwareConfig::readConfigFile(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    std::string error;
+    // Only a regular file is read: a FIFO there would hold the start forever.
+    const fw::ReadOutcome outcome = fw::readRegularFile(path, text, error);
+    if (outcome == fw::ReadOutcome::Missing) {
         KS_LOG_W("Firmware library description not found, built-in values stay: " << path.string());
         return fw::JsonTree::makeObject();
     }
-    std::ostringstream text;
-    text << in.rdbuf();
+    if (outcome != fw::ReadOutcome::Read) {
+        KS_LOG_W("Firmware library description cannot be read, built-in values stay: " << path.string() << ": "
+                                                                                       << error);
+        return fw::JsonTree::makeObject();
+    }
     try {
-        fw::JsonTree doc = fw::JsonTree::parse(text.str());
+        fw::JsonTree doc = fw::JsonTree::parse(text);
         if (doc.isObject())
             return doc;
         KS_LOG_W("Firmware library description is not a JSON object, built-in values stay: " << path.string());
@@ -305,12 +311,13 @@ std::string FirmwareConfig::getFirmwareFileData(const std::string& prefix) const
     fs::path path = findFirmwareFile(prefix);
     if (path.empty())
         return {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::string text;
+    std::string error;
+    if (fw::readRegularFile(path, text, error) != fw::ReadOutcome::Read) {
+        KS_LOG_E("Cannot read the firmware file " << path.string() << ": " << error);
         return {};
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    }
+    return text;
 }
 
 std::string FirmwareConfig::getVersionText(float version)

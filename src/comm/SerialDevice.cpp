@@ -62,4 +62,9 @@ bool SerialDevice::isFirmwareOutOfDate()
     return false;
 }
 
+bool SerialDevice::hasAnswered()
+{
+    return true;
+}
+
 } // namespace ks

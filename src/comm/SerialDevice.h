@@ -14,6 +14,10 @@ class FirmwareConfig;
 
 enum class SerialDeviceKind : int32_t { Zpoi = 0, Remote = 1, Rq2 = 2 };
 
+// Why an operation failed when its device's link went (unplugged, or no longer taking anything):
+// kept short so that "Upload to Bank 1 failed: disconnected" fits the status line whole.
+inline constexpr const char* disconnectedReason = "disconnected";
+
 class SerialDevice {
 public:
     virtual ~SerialDevice() = default;
@@ -41,6 +45,9 @@ public:
     virtual void onDisconnected();
     virtual bool isWaitingForPort();
     virtual bool isFirmwareOutOfDate();
+    // The device has answered the application since it was found; one that never did is not
+    // counted as connected. Pixel props and RQ2 devices are made from their answer.
+    virtual bool hasAnswered();
     // Ends the device's own threads and waits for them; called when the device list drops the
     // device and when the list goes. Never from one of those threads.
     virtual void stop();

@@ -33,7 +33,7 @@ extern GlobalCbQueue<void(double)> onScaleShortcut;
 // Show the option panel of an element kind (1000 tracks, 1002 audio, 1003 video).
 extern GlobalCbQueue<void(ElementType)> onShowOptions;
 extern GlobalCbQueue<void(int)> onCrossfadeTypeChosen;
-// Also called on the project-open thread.
+// Brings a library page (0 images, 1 effects, 2 online) to the front.
 extern GlobalCbQueue<void(int)> onLibraryPageSelected;
 // True after an option change was applied, false on the panel's mouse release.
 extern GlobalCbQueue<void(bool)> onOptionsEditing;

@@ -22,6 +22,8 @@ inline const std::string extProject = "ks3";
 inline const std::string extQsf = "qsf";
 inline const std::string extFirmware = "qfw";
 inline const std::string extColors = "ksc";
+// The file a new show is given until it is saved under a name of its own.
+inline const std::string newProjectFileName = "newProject." + extOlderProject;
 // The document inside a project archive.
 inline const std::string projectFileName = "project." + extProject;
 

@@ -3,10 +3,9 @@
 #include "core/ViewState.h"
 #include "fw/JsonTree.h"
 #include "fw/Log.h"
+#include "fw/RegularFile.h"
 #include "utils/SafeGet.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace ks {
 
@@ -28,17 +27,18 @@ void Developer::loadDeveloperConfig()
 
 void Developer::loadDeveloperConfig(const std::filesystem::path& file)
 {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
+    std::string text;
+    std::string error;
+    // Only a regular file is read: a FIFO there would hold the start forever.
+    const fw::ReadOutcome outcome = fw::readRegularFile(file, text, error);
+    if (outcome == fw::ReadOutcome::Missing)
         return;
     KS_LOG_I("DEVELOPER.CFG EXISTS");
     try {
+        if (outcome == fw::ReadOutcome::NotRegular)
+            throw fw::JsonTree::ExcParse("Cannot read " + file.string() + ": " + error);
         // An unreadable file reads as empty text and so fails to parse below.
-        std::ifstream in(file, std::ios::binary);
-        std::ostringstream text;
-        if (in)
-            text << in.rdbuf();
-        const fw::JsonTree tree = fw::JsonTree::parse(text.str());
+        const fw::JsonTree tree = fw::JsonTree::parse(text);
         debugExport = utils::safeGet(tree, "debugExport", false);
         advancedRqConfig = utils::safeGet(tree, "advancedRqConfig", false);
         configShowParams = utils::safeGet(tree, "configShowParams", false);

@@ -13,5 +13,8 @@ int checkVersionTimestamp = 0;
 int globTrackView = 3;
 int globTrackViewOption = 3;
 double lastAutosaveTime = -1.0;
+std::string patternServiceAddress;
+std::string patternServiceKey;
+std::string patternServiceDomain;
 
 } // namespace ks

@@ -2,6 +2,7 @@
 // Process-wide preferences that the panels using them read and write directly; `Settings`
 // copies them in from "setting.json" at start-up and writes them all back on every save.
 // The dialog folders and the project's saved state are with the view state (app/ViewState.h).
+#include <string>
 
 namespace ks {
 
@@ -20,5 +21,11 @@ extern int globTrackView;
 extern int globTrackViewOption;
 // Application time (s) of the last autosave or autosave restore; -1 before any.
 extern double lastAutosaveTime;
+// The online pattern service, set by whoever deploys the application (nothing in the program
+// names it): its address ending in "/api/v1", its API key and the name shown for it (empty: the
+// address's host). Read once when the online page is built.
+extern std::string patternServiceAddress;
+extern std::string patternServiceKey;
+extern std::string patternServiceDomain;
 
 } // namespace ks

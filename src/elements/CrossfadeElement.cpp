@@ -465,6 +465,7 @@ void CrossfadeElement::prepareExport(const DeviceSegment& s)
     exportData->scaleMicroS = t;
     exportData->spacingColumns = 0;
     exportData->surface = exportFbo->readPixels8u();
+    exportData->name = getName();
 }
 
 std::shared_ptr<ElementData> CrossfadeElement::getExportData(const DeviceSegment&)

@@ -130,6 +130,7 @@ void ImgElement::setImage(ImageBuffer* store, int32_t id)
     if (imageStore)
         bindSource();
     imageTexture.reset();
+    textureShare.reset();
     textureReload = true;
     fboResize = true;
     dirty = true;
@@ -178,6 +179,7 @@ std::shared_ptr<AbstractElement> ImgElement::clone() const
 void ImgElement::resetTexture()
 {
     fbo.reset();
+    textureShare.reset();
     fboResize = true;
     dirty = true;
     templateElement = false;
@@ -421,7 +423,7 @@ void ImgElement::writeStabilizeSettings(fw::JsonTree& json) const
 
 bool ImgElement::hasFboRef() const
 {
-    return fbo || modifierList.fbo;
+    return fbo || modifierList.fbo || textureShare;
 }
 
 // ---- sizing ------------------------------------------------------------------------------------

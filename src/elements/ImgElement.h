@@ -5,6 +5,7 @@
 // settings of pixel poi.
 #include "elements/AbstractElement.h"
 #include "elements/CurvatureModifier.h"
+#include "elements/ImgTextureShare.h"
 #include "elements/ModifierList.h"
 
 #include "fw/JsonTree.h"
@@ -106,6 +107,11 @@ public:
     void draw(const DeviceSegment& segment, Rectf trackRect, float offset, float alpha) override;
     // Fetches the picture's texture from the store (the placeholder for an id it lacks).
     void reloadTexture();
+    // What the rendered picture depends on without warp: the picture texture and the adjustments.
+    ImgTextureKey textureKey() const;
+    // The framebuffer that holds the element's rendered picture: the shared one, or its own with
+    // warp; null before the first rendering.
+    gl::FboRef getRenderedFbo() const { return textureShare ? textureShare->fbo : fbo; }
     // Fills the top and bottom spacing with the picture's edge rows; negative offsets crop.
     void applyVerticalSpacing(Surface& surface) const;
 
@@ -139,6 +145,9 @@ public:
     gl::TextureRef imageTexture;
     // Stands in while there is no picture to draw.
     gl::TextureRef placeholderTexture;
+    // The rendering this element shares with the others of its picture and settings (without
+    // warp); the element's own `fbo` is used only with warp. Copies do not take it.
+    std::shared_ptr<ImgTextureShare> textureShare;
     bool textureReload = true;
     bool settingsChanged = false;
     TrackOwnerInfo ownerInfo;
@@ -158,6 +167,8 @@ private:
     // The picture's column count without the modifier chain.
     double baseColumnCount(const DeviceSegment& segment) const;
     void setScaleForPasses(const DeviceSegment& segment, double passes);
+    // The shared rendering for the current settings, rendered by this element when it is new.
+    gl::TextureRef sharedTexture();
 
     // The steps of getSurface without warp, each on an RGB surface.
     Surface buildBaseSurface(const DeviceSegment& segment, bool& needsResize);

@@ -14,6 +14,7 @@
 #include <hsluv/Hsluv.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
@@ -123,10 +124,51 @@ void ImgElement::reloadTexture()
     fboSize = imageTexture->getSize();
 }
 
+ImgTextureKey ImgElement::textureKey() const
+{
+    ImgTextureKey key;
+    key.input = imageTexture.get();
+    auto bits = [](float v) { return static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(v)); };
+    key.settings = {adjFlipX,
+                    adjFlipY,
+                    adjMirrorX,
+                    adjMirrorY,
+                    adjRecolor,
+                    std::bit_cast<std::uint64_t>(adjRepeatV),
+                    bits(adjOffsetTop),
+                    bits(adjOffsetBottom),
+                    bits(adjContrast),
+                    bits(adjBrightness),
+                    bits(adjSaturation),
+                    bits(adjHueShift),
+                    bits(adjRecolorHue)};
+    return key;
+}
+
+gl::TextureRef ImgElement::sharedTexture()
+{
+    // A framebuffer of its own from a time with warp is of no more use.
+    fbo.reset();
+    modifierList.fbo.reset();
+    const ImgTextureKey key = textureKey();
+    if (!textureShare || textureShare->key != key)
+        textureShare = ImgTextureShare::acquire(key, imageTexture);
+    if (!textureShare->fbo)
+        modifierList.apply(imageTexture, textureShare->fbo);
+    modifierList.outputSize = textureShare->fbo->getSize();
+    dirty = false;
+    return textureShare->fbo->getColorTexture();
+}
+
 void ImgElement::renderTexture()
 {
     if (textureReload)
         reloadTexture();
+    if (imageTexture && !modifierList.hasActiveModifiers()) {
+        sharedTexture();
+        return;
+    }
+    textureShare.reset();
     if (fboResize)
         recreateFbo();
     if (imageTexture)
@@ -139,6 +181,9 @@ gl::TextureRef ImgElement::getTexture()
     if (textureReload)
         reloadTexture();
     if (imageTexture) {
+        if (!modifierList.hasActiveModifiers())
+            return sharedTexture();
+        textureShare.reset();
         if (fboResize || !fbo)
             recreateFbo();
         if (dirty || modifierList.checkChanged())

@@ -172,6 +172,9 @@ std::string RqExport::sequenceName(const std::shared_ptr<TrackGroup>& group)
 
 std::string RqExport::fileNameFor(const std::string& groupName)
 {
+    // A name of nothing but blanks is written as the script's own first line writes it.
+    if (groupName.find_first_not_of(" \t\r\n") == std::string::npos)
+        return kUnnamed;
     std::string name;
     for (char c : groupName) {
         name += (c == '/' || c == '\\') ? '_' : c;

@@ -38,7 +38,8 @@ public:
     // breaks dropped so that a name can never turn into a command line; kUnnamed for a name
     // without anything but separators.
     static std::string sequenceName(const std::shared_ptr<TrackGroup>& group);
-    // A file name from a group name that stays inside the chosen folder.
+    // A file name from a group name that stays inside the chosen folder; kUnnamed for a name of
+    // nothing but blanks.
     static std::string fileNameFor(const std::string& groupName);
 
     static constexpr int kRepeatLoopMs = 2147483647;

@@ -98,8 +98,8 @@ fs::path ZpoiGenerator::makeDebugFolder(const DeviceSegment& segment)
     if (exportFolder.empty() || !fs::is_directory(exportFolder, ec))
         return {};
     // The group's name cannot lead out of the chosen folder.
-    const fs::path folder = exportFolder / RqExport::fileNameFor(utils::getFileTimestamp() + " " +
-                                                                 std::to_string(segment.resolution) + " " + groupName);
+    const fs::path folder = exportFolder / (utils::getFileTimestamp() + " " + std::to_string(segment.resolution) +
+                                            " " + RqExport::fileNameFor(groupName));
     return makeFolder(folder) ? folder : fs::path();
 }
 
@@ -267,7 +267,7 @@ bool ZpoiGenerator::exportZpoiFiles(const std::string& text, const DeviceSegment
     const fs::path folder = makeDebugFolder(segment);
     if (folder.empty()) {
         if (exportMode)
-            pushStatusMessage("Zpoi data export failed.", false);
+            pushStatusMessage("Zpoi data export failed.", true);
         return false;
     }
     const std::string name = folder.filename().string();
@@ -280,15 +280,16 @@ bool ZpoiGenerator::exportZpoiFiles(const std::string& text, const DeviceSegment
     const fs::path pictures = folder / (name + " images");
     if (!makeFolder(pictures)) {
         if (exportMode)
-            pushStatusMessage("Zpoi data export failed.", false);
+            pushStatusMessage("Zpoi data export failed.", true);
         return false;
     }
     const auto elements = getExportableElements(segment);
     for (size_t i = 0; i < elements.size(); ++i)
         written = writePicture(elements[i]->surface, pictures / (std::to_string(i) + ".png")) && written;
 
+    // The result takes the place of the progress text at once.
     if (exportMode)
-        pushStatusMessage(written ? "Zpoi data exported." : "Zpoi data export failed.", false);
+        pushStatusMessage(written ? "Zpoi data exported." : "Zpoi data export failed.", true);
     return written;
 }
 
@@ -298,20 +299,22 @@ bool ZpoiGenerator::exportZpoi2Files(const DeviceSegment& segment)
     auto description = std::dynamic_pointer_cast<Zpoi2Cache>(cache);
     if (folder.empty() || !description || !imageCache) {
         if (exportMode)
-            pushStatusMessage("Zpoi2 data export failed.", false);
+            pushStatusMessage("Zpoi2 data export failed.", true);
         return false;
     }
     bool written = true;
     int n = 0;
     for (const auto& image : imageCache->getImages()) {
-        std::string name = image->name;
+        // A picture element is named by its file, which lies in this run's temporary folder:
+        // only the file's own name means anything to the user.
+        std::string name = fs::path(image->name).filename().string();
         if (name.size() >= 4 && name[name.size() - 4] == '.')
             name.erase(name.size() - 4);
         char number[16];
         std::snprintf(number, sizeof(number), "%03d", ++n);
         // Picture names come from the show: they cannot lead out of the folder either.
-        const std::string base =
-            RqExport::fileNameFor(std::string(number) + " - " + image->contentKey.toHexString() + " " + name);
+        const std::string base = std::string(number) + " - " + image->contentKey.toHexString() + " " +
+                                 RqExport::fileNameFor(name);
         written = writeTextFile(image->text, folder / (base + ".zpoi")) && written;
         written = saveZpoi2AsImage(image->text, folder / (base + ".png")) && written;
     }
@@ -320,7 +323,7 @@ bool ZpoiGenerator::exportZpoi2Files(const DeviceSegment& segment)
     written = writeTextFile(description->getShowJson({}).serialize(), folder / "show.json") && written;
 
     if (exportMode)
-        pushStatusMessage(written ? "Zpoi2 data exported." : "Zpoi2 data export failed.", false);
+        pushStatusMessage(written ? "Zpoi2 data exported." : "Zpoi2 data export failed.", true);
     return written;
 }
 

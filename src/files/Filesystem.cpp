@@ -1,5 +1,6 @@
 #include "files/Filesystem.h"
 
+#include "core/Constants.h"
 #include "core/ViewState.h"
 #include "files/FileUtils.h"
 
@@ -144,7 +145,7 @@ void Filesystem::setDirectories()
         if (ec)
             KS_LOG_E("Could not create " << images.string() << ": " << ec.message());
     }
-    projectPath = homeDir() / "newProject.ksp";
+    projectPath = homeDir() / newProjectFileName;
 }
 
 void Filesystem::reset()

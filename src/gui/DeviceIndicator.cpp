@@ -45,12 +45,19 @@ std::string DeviceIndicator::getHandleText(DeviceHandle& handle)
 
 std::string DeviceIndicator::getTooltipText()
 {
-    return deviceList->isAnyFirmwareOutOfDate() ? "Firmware is out of date" : "Open device list";
+    const auto names = deviceList->getOutOfDateFirmwareNames();
+    if (names.empty())
+        return "Open device list";
+    // Which devices: with several connected the warning alone does not say.
+    std::string text = "Firmware is out of date";
+    for (const auto& name : names)
+        text += "\n" + name;
+    return text;
 }
 
 void DeviceIndicator::updateState()
 {
-    const size_t count = deviceList->getDevices().size();
+    const size_t count = deviceList->getConnectedDeviceCount();
     if (count == 0) {
         text = "No device connected";
         icon = UiTextures::handleUsb;
@@ -93,7 +100,7 @@ void DeviceIndicator::updateState()
 void DeviceIndicator::update()
 {
     updateState();
-    const size_t count = deviceList->getDevices().size();
+    const size_t count = deviceList->getConnectedDeviceCount();
     if (count != lastDeviceCount) {
         lastDeviceCount = count;
         dirty = true;

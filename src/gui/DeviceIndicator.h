@@ -1,7 +1,8 @@
 #pragma once
 // One line of text with a device icon showing the connected devices. In the status bar (upload
-// mode off) it shows how many devices are connected or that none is, a warning icon when some
-// device has out-of-date firmware, a tooltip on hover, and opens the device list on a click. On
+// mode off) it shows how many devices are connected (a remote counts once it has answered) or
+// that none is, a warning icon when some device has out-of-date firmware, a tooltip on hover
+// (naming the out-of-date devices), and opens the device list on a click. On
 // the upload dialog's bank page (upload mode on) it shows the device chosen for upload and, for a
 // radio prop, whether it is in range; there it takes no mouse input and shows no tooltip or
 // warning. Main thread only: it reads the device list every frame through its locking queries.

@@ -9,9 +9,12 @@
 #include "gui/DeviceIndicator.h"
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/HelpDialog.h"
+#include "gui/dialogs/LiveControlDialog.h"
 #include "gui/dialogs/MusicDialog.h"
+#include "gui/dialogs/OscDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
 #include "gui/dialogs/UploadDialog.h"
+#include "library/LibraryTools.h"
 #include "panels/OptionsWindow.h"
 #include "preview/Preview.h"
 #include "props/PreviewSettings.h"
@@ -43,7 +46,8 @@ Gui::~Gui() = default;
 void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList> deviceList,
                 MainMenu::Sources menuSources, std::shared_ptr<UpdateChecker> updateChecker,
                 std::shared_ptr<MediaPlayback> mediaPlayback, std::shared_ptr<History> history,
-                std::shared_ptr<UploadManager> uploadManager)
+                std::shared_ptr<UploadManager> uploadManager,
+                std::shared_ptr<LiveControlVariables> liveControlVariables, std::shared_ptr<OscReceiver> oscReceiver)
 {
     KS_LOG_I("gui setup ");
     libraryWidth = targetLibraryWidth = defaultLibraryWidth;
@@ -91,6 +95,7 @@ void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList
         optionsPane = std::make_shared<ScrollableWindow>(optionsRect);
     }
     auto libraryToolsWindow = std::make_shared<SimpleWindow>(libraryToolsRect);
+    buildLibrary(trackList, *libraryToolsWindow);
     auto timelineToolsWindow = std::make_shared<SimpleWindow>(timelineToolsRect);
     if (trackList) {
         timelineTools = std::make_shared<TimelineTools>(timelineToolsWindow->contentRect, timelineToolsWindow->viewRect,
@@ -119,14 +124,23 @@ void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList
     for (auto& window : windows)
         window->resize();
 
+    if (liveControlVariables)
+        liveControlDialog = std::make_shared<LiveControlDialog>(deviceList, liveControlVariables,
+                                                                LiveControlDialog::makeFormat());
     musicDialog = std::make_shared<MusicDialog>(deviceList, MusicDialog::makeFormat());
     updateCheckerDialog = std::make_shared<UpdateCheckerDialog>(updateChecker, UpdateCheckerDialog::makeFormat());
     helpDialog = std::make_shared<HelpDialog>(HelpDialog::makeFormat());
     aboutDialog = std::make_shared<AboutDialog>(AboutDialog::makeFormat());
+    if (liveControlDialog)
+        Dialog::registerOpen(liveControlDialog);
     Dialog::registerOpen(musicDialog);
     Dialog::registerOpen(updateCheckerDialog);
     Dialog::registerOpen(helpDialog);
     Dialog::registerOpen(aboutDialog);
+    if (oscReceiver) {
+        oscDialog = std::make_shared<OscDialog>(oscReceiver, OscDialog::makeFormat());
+        Dialog::registerOpen(oscDialog);
+    }
     if (trackList && deviceList && uploadManager) {
         uploadDialog = std::make_shared<UploadDialog>(trackList, deviceList, uploadManager, UploadDialog::makeFormat());
         Dialog::registerOpen(uploadDialog);
@@ -139,11 +153,7 @@ void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList
 void Gui::listenForPanels()
 {
     onShowOptions.add([this](ElementType kind) { showOptions(kind); });
-    onLibraryPageSelected.add([this](int page) {
-        libraryContent = page;
-        if (libraryWindow && page >= 0)
-            libraryWindow->setActiveContent(page);
-    });
+    onLibraryPageSelected.add([this](int page) { showLibraryPage(page); });
     // The page saved in the settings is shown from the start.
     onLibraryPageSelected.call(libraryContent);
 }
@@ -173,6 +183,8 @@ void Gui::takeActions()
 {
     namespace a = action;
     // Fixed order; the dialogs not built yet leave their ids to nobody, as before.
+    if (takeAction(a::OpenLiveControl) && liveControlDialog)
+        liveControlDialog->reopen();
     if (takeAction(a::OpenMusic) && musicDialog)
         musicDialog->reopen();
     if (takeAction(a::OpenUpdateAvailable) && updateCheckerDialog)
@@ -181,6 +193,8 @@ void Gui::takeActions()
         helpDialog->reopen();
     if (takeAction(a::OpenAbout) && aboutDialog)
         aboutDialog->reopen();
+    if (takeAction(a::OpenOsc) && oscDialog)
+        oscDialog->reopen();
     // A running show keeps the devices' ports to itself.
     if (takeAction(a::OpenUpload) && uploadDialog && !isPlaying)
         uploadDialog->reopen();
@@ -200,6 +214,7 @@ void Gui::draw()
     statusMessageBar.draw();
     if (auto menu = Menu::getOpenMenu())
         menu->draw();
+    drawnScreen = screenState();
 }
 
 void Gui::resize()
@@ -288,16 +303,6 @@ void Gui::keyUp(fw::KeyEvent& event)
         window->keyUp(event);
 }
 
-void Gui::fileDropImage(const std::filesystem::path& path)
-{
-    KS_LOG_I("Import image to library: " << " \n|       | " << path.string());
-}
-
-void Gui::openLibraryFolder(const std::filesystem::path& path)
-{
-    KS_LOG_I("Open library folder: " << " \n|       | " << path.string());
-}
-
 void Gui::refreshPreview()
 {
     if (previewRefresh)
@@ -317,6 +322,7 @@ void Gui::cleanup()
     windows.clear();
     timelineWindow.reset();
     timelineTools.reset();
+    releaseLibrary();
     optionsWindow.reset();
     preview.reset();
 }

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ks {
@@ -27,10 +28,19 @@ class AboutDialog;
 class DeviceList;
 class HelpDialog;
 class History;
+class LibraryTools;
+class LiveControlDialog;
+class LiveControlVariables;
+class LocalImageLibrary;
 class MediaPlayback;
 class MusicDialog;
+class OscDialog;
+class OscReceiver;
 class OptionsWindow;
+class PaviraImageLibrary;
 class Preview;
+class RqLibrary;
+class SimpleWindow;
 class TimelineTools;
 class TimelineWindow;
 class ScrollableWindow;
@@ -53,8 +63,14 @@ public:
     void setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList> deviceList,
                MainMenu::Sources menuSources, std::shared_ptr<UpdateChecker> updateChecker,
                std::shared_ptr<MediaPlayback> mediaPlayback = nullptr, std::shared_ptr<History> history = nullptr,
-               std::shared_ptr<UploadManager> uploadManager = nullptr);
+               std::shared_ptr<UploadManager> uploadManager = nullptr,
+               std::shared_ptr<LiveControlVariables> liveControlVariables = nullptr,
+               std::shared_ptr<OscReceiver> oscReceiver = nullptr);
     void update();
+    // After update: asks every window and open dialog whether it changed (the answers wait for
+    // draw) and compares what is drawn straight to the screen with the last drawn frame. False
+    // when a draw would show nothing new (GuiRedraw.cpp).
+    bool pollRender();
     void draw();
     // After every resize of the application window.
     void resize();
@@ -69,9 +85,10 @@ public:
     void keyDown(fw::KeyEvent& event);
     void keyUp(fw::KeyEvent& event);
 
-    // One dropped image file for the image library.
-    void fileDropImage(const std::filesystem::path& path);
-    // A dropped folder for the image library.
+    // One dropped image file, imported into the folder the image library shows; false when it
+    // could not be (GuiLibrary.cpp).
+    bool fileDropImage(const std::filesystem::path& path);
+    // A dropped folder becomes the image library.
     void openLibraryFolder(const std::filesystem::path& path);
     // Has the preview rebuild its prop pictures (also at the end of the play range).
     void refreshPreview();
@@ -142,14 +159,24 @@ public:
     // Empty without a show.
     std::shared_ptr<OptionsWindow> optionsWindow;
     std::shared_ptr<Preview> preview;
+    // Its pages in tab order: images (0), effects (1), online patterns (2).
     std::shared_ptr<ScrollableWindow> libraryWindow;
+    std::shared_ptr<LocalImageLibrary> imageLibrary;
+    std::shared_ptr<RqLibrary> effectsLibrary;
+    std::shared_ptr<PaviraImageLibrary> onlineLibrary;
+    // The library's tab bar, in the library tools pane.
+    std::shared_ptr<LibraryTools> libraryTools;
     // Empty without a show.
     std::shared_ptr<TimelineWindow> timelineWindow;
     std::shared_ptr<TimelineTools> timelineTools;
+    // Empty without the live control model.
+    std::shared_ptr<LiveControlDialog> liveControlDialog;
     std::shared_ptr<MusicDialog> musicDialog;
     std::shared_ptr<UpdateCheckerDialog> updateCheckerDialog;
     std::shared_ptr<HelpDialog> helpDialog;
     std::shared_ptr<AboutDialog> aboutDialog;
+    // Empty without an OSC receiver.
+    std::shared_ptr<OscDialog> oscDialog;
     // Empty without a show, a device list or an upload manager.
     std::shared_ptr<UploadDialog> uploadDialog;
     // This frame's copy of the shared dialog list.
@@ -158,7 +185,30 @@ public:
     std::function<void()> previewRefresh;
 
 private:
+    // What the frame draws outside the windows' caches that can change without input.
+    struct ScreenState {
+        std::vector<const Dialog*> openDialogs;
+        std::string statusText;
+        bool playing = false;
+        bool deviceSync = false;
+        int time = 0;
+        int visibleStart = 0;
+        int visibleEnd = 0;
+        bool markersShown = false;
+        size_t markerCount = 0;
+        bool operator==(const ScreenState&) const = default;
+    };
+    ScreenState screenState() const;
+
+    ScreenState drawnScreen;
+
     void takeActions();
+    // The library pages and the tab bar (GuiLibrary.cpp).
+    void buildLibrary(const std::shared_ptr<TrackList>& trackList, SimpleWindow& toolsWindow);
+    // Brings a library page to the front; a page number out of range (a damaged file's) shows
+    // the nearest page.
+    void showLibraryPage(int page);
+    void releaseLibrary();
     void listenForPanels();
     void showOptions(ElementType kind);
 

@@ -5,6 +5,7 @@
 #include "core/Callbacks.h"
 #include "core/SettingsValues.h"
 #include "core/ViewState.h"
+#include "gui/WebPage.h"
 #include "ui/Button.h"
 #include "ui/Menu.h"
 #include "ui/ToolbarMenu.h"
@@ -162,11 +163,11 @@ void MainMenu::buildMenus()
 
     auto help = Menu::create();
     help->addGlobalActionItem("Keyboard shorcuts", a::OpenHelp)->setKeyShortcut(code(MOD_NONE, 'k'));
-    help->addItem("Support & Tutorials", [] { fw::dialogs::openInBrowser(supportPageUrl); })
+    help->addItem("Support & Tutorials", [] { openWebPage(supportPageUrl); })
         ->setKeyShortcut(code(MOD_NONE, 't'));
-    help->addItem("Go to Pavira", [] { fw::dialogs::openInBrowser(patternServiceUrl); })
+    help->addItem("Go to Pavira", [] { openWebPage(patternServiceUrl); })
         ->setKeyShortcut(code(MOD_NONE, 'g'));
-    help->addItem("Demo shows & patterns", [] { fw::dialogs::openInBrowser(demoShowsUrl); });
+    help->addItem("Demo shows & patterns", [] { openWebPage(demoShowsUrl); });
     help->addGlobalActionItem("About KsChoreon", a::OpenAbout)->setKeyShortcut(code(MOD_NONE, 'a'));
 
     const std::pair<const char*, std::shared_ptr<Menu>> menus[] = {

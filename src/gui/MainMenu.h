@@ -33,6 +33,8 @@ public:
         // Newest last; the menu shows at most what the lists hold.
         std::vector<std::string>* recentProjectDirs = nullptr;
         std::vector<std::string>* recentLibraryDirs = nullptr;
+        // Adds a folder to the recent libraries (the image library calls it).
+        std::function<void(const std::filesystem::path&)> addRecentLibraryDir;
         // The slot the lists' owner calls after either list changed; the menu fills it.
         std::function<void()>* recentPathsChanged = nullptr;
         std::function<void(const std::filesystem::path&)> openProject;

@@ -10,12 +10,11 @@
 
 #include "fw/Log.h"
 #include "fw/Net.h"
+#include "fw/RegularFile.h"
 
 #include <algorithm>
 #include <chrono>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <stdexcept>
 
 namespace ks {
@@ -82,14 +81,13 @@ fw::JsonTree UpdateChecker::loadDataFromWeb(const Options& options, const std::s
     std::string text;
     try {
         const std::filesystem::path local = options.dataDir / "version.json";
-        std::error_code ec;
-        if (!options.dataDir.empty() && std::filesystem::exists(local, ec)) {
-            std::ifstream in(local, std::ios::binary);
-            if (!in)
-                throw std::runtime_error("cannot open " + local.string());
-            std::ostringstream data;
-            data << in.rdbuf();
-            text = data.str();
+        std::string error;
+        // Only a regular file is read: a FIFO there would hold this worker, and the exit joining it.
+        const fw::ReadOutcome outcome = options.dataDir.empty() ? fw::ReadOutcome::Missing
+                                                                : fw::readRegularFile(local, text, error);
+        if (outcome != fw::ReadOutcome::Missing) {
+            if (outcome != fw::ReadOutcome::Read)
+                throw std::runtime_error("cannot read " + local.string() + ": " + error);
         } else {
             fw::net::GetOptions get;
             get.timeout = options.timeout;

@@ -51,10 +51,19 @@ gl::TextureRef Image::getTexture()
     return texture;
 }
 
+ImageBuffer::ImageBuffer() : ImageBuffer(Options()) {}
+
+ImageBuffer::ImageBuffer(Options options_) : options(options_) {}
+
 SurfaceRef ImageBuffer::loadPlaceholder()
 {
-    const auto asset = fw::loadAsset("nope.png");
-    return std::make_shared<Surface>(fw::loadImage(asset->bytes.data(), asset->bytes.size()));
+    // Decoded once and shared: a show with many missing pictures holds it once. Surfaces are
+    // never written in place.
+    static const SurfaceRef placeholder = [] {
+        const auto asset = fw::loadAsset("nope.png");
+        return std::make_shared<Surface>(fw::loadImage(asset->bytes.data(), asset->bytes.size()));
+    }();
+    return placeholder;
 }
 
 int ImageBuffer::importImage(const fs::path& source, const ImageKey& key, const SurfaceRef& surface)
@@ -66,7 +75,8 @@ int ImageBuffer::importImage(const fs::path& source, const ImageKey& key, const 
     }
     fs::path target = globTmpDir / "images" / utils::replaceNonAscii(source.filename(), '_');
     for (;;) {
-        if (!fs::exists(target)) {
+        // A name a missing picture keeps is taken, though no file has it.
+        if (!fs::exists(target) && findByFileName(target) < 0) {
             if (fs::exists(source))
                 fs::copy_file(source, target);
             return addRecord(target, surface, key);
@@ -91,22 +101,93 @@ int ImageBuffer::importImage(const fs::path& source, const ImageKey& key, const 
 int ImageBuffer::loadImg(const fs::path& path)
 {
     SurfaceRef surface;
+    ImageKey key;
+    bool pastBudget = false;
     if (fs::exists(path)) {
+        const fs::path target = globTmpDir / "images" / utils::replaceNonAscii(path.filename(), '_');
+        std::size_t held = 0;
+        bool known = false;
+        {
+            std::lock_guard lock(mutex);
+            held = heldBytesLocked();
+            known = findByFileName(target) >= 0;
+        }
+        const std::size_t room = options.memoryBudget > held ? options.memoryBudget - held : 0;
         try {
-            surface = std::make_shared<Surface>(fw::loadImage(path));
+            // A decoded pixel takes three bytes or four: the header alone refuses what cannot fit,
+            // unless the store may hold the picture already.
+            const std::size_t cap = known ? fw::maxImagePixels : std::min(fw::maxImagePixels, room / 3);
+            surface = std::make_shared<Surface>(fw::loadImage(path, cap));
+            fw::premultiply(*surface);
+            key.set(*surface, surface->getWidth(), surface->getHeight());
+            if (surface->getDataSize() > room) {
+                // The same picture under the same name takes no more memory.
+                std::lock_guard lock(mutex);
+                const int found = findByFileName(target);
+                pastBudget = found < 0 || !(images[static_cast<std::size_t>(found)].key == key);
+            }
+        } catch (const fw::ImageTooLargeException& e) {
+            // Within the decoder's own cap it is only too large for the room left.
+            pastBudget = e.pixels <= fw::maxImagePixels;
+            if (!pastBudget)
+                KS_LOG_E("Can't load image: " << path.string() << ", exception type: "
+                                              << utils::demangle(typeid(e).name()) << ", what: " << e.what());
         } catch (const fw::ImageIoException& e) {
-            surface = loadPlaceholder();
             KS_LOG_E("Can't load image: " << path.string() << ", exception type: "
                                           << utils::demangle(typeid(e).name()) << ", what: " << e.what());
         }
+        if (pastBudget) {
+            KS_LOG_E("Image over the memory budget of " << options.memoryBudget << " bytes (" << held
+                                                        << " held): " << path.string());
+            surface.reset();
+        }
     } else {
-        surface = loadPlaceholder();
         KS_LOG_E("Image not found: " << path.string());
     }
-    fw::premultiply(*surface);
-    ImageKey key;
-    key.set(*surface, surface->getWidth(), surface->getHeight());
-    return importImage(path, key, surface);
+    const bool placeholder = !surface;
+    if (placeholder) {
+        surface = loadPlaceholder();
+        key.set(*surface, surface->getWidth(), surface->getHeight());
+    }
+    const int id = importImage(path, key, surface);
+    if (placeholder && id >= 0) {
+        std::lock_guard lock(mutex);
+        Image& image = images[indexOf(id)];
+        image.placeholder = true;
+        image.overBudget = pastBudget;
+    }
+    return id;
+}
+
+bool ImageBuffer::isPlaceholder(int id) const
+{
+    std::lock_guard lock(mutex);
+    const auto it = std::find_if(images.begin(), images.end(), [id](const Image& i) { return i.id == id; });
+    return it != images.end() && it->placeholder;
+}
+
+bool ImageBuffer::isOverBudget(int id) const
+{
+    std::lock_guard lock(mutex);
+    const auto it = std::find_if(images.begin(), images.end(), [id](const Image& i) { return i.id == id; });
+    return it != images.end() && it->overBudget;
+}
+
+std::size_t ImageBuffer::heldBytes() const
+{
+    std::lock_guard lock(mutex);
+    return heldBytesLocked();
+}
+
+std::size_t ImageBuffer::heldBytesLocked() const
+{
+    std::set<const Surface*> counted;
+    std::size_t bytes = 0;
+    for (const Image& image : images) {
+        if (image.surface && counted.insert(image.surface.get()).second)
+            bytes += image.surface->getDataSize();
+    }
+    return bytes;
 }
 
 fs::path ImageBuffer::getFileToSave(int id) const

@@ -1,7 +1,8 @@
 #pragma once
 // The show's store of pictures: each picture once, under a small id, with its decoded pixels, its
 // content key, its copy in the "images" folder of this run's temporary folder and, once asked
-// for, its texture. Image elements refer to pictures by id.
+// for, its texture. Image elements refer to pictures by id. The decoded pixels have a total
+// budget: a picture loaded past it is held as the placeholder (its file stays as it is).
 #include "images/ImageKey.h"
 
 #include "fw/Surface.h"
@@ -24,6 +25,12 @@ struct Image {
     SurfaceRef surface;
     ImageKey key;
     gl::TextureRef texture;
+    // The placeholder stands in for a picture whose file was missing or unreadable, or that did
+    // not fit the store's budget: it is drawn, and `path` keeps the picture's name, but its
+    // pixels are never saved as that picture.
+    bool placeholder = false;
+    // Standing in for a picture past the budget; its file is whole.
+    bool overBudget = false;
 
     // Made on first request, 200 to 1000 pixels high and at most maxTextureSize wide, repeating
     // in both directions. Main thread (GL).
@@ -32,7 +39,13 @@ struct Image {
 
 class ImageBuffer {
 public:
-    ImageBuffer() = default;
+    struct Options {
+        // Bytes of decoded pixels the store holds at most.
+        std::size_t memoryBudget = std::size_t(1) << 30;
+    };
+
+    ImageBuffer();
+    explicit ImageBuffer(Options options);
     ImageBuffer(const ImageBuffer&) = delete;
     ImageBuffer& operator=(const ImageBuffer&) = delete;
 
@@ -41,8 +54,16 @@ public:
     // has. A source without a file name ("", ".", "..") is refused with -1. File-system errors
     // of the copy reach the caller.
     int importImage(const std::filesystem::path& source, const ImageKey& key, const SurfaceRef& surface);
-    // Decodes the file (the "nope.png" picture when it is missing or unreadable) and imports it.
+    // Decodes the file and imports it. The "nope.png" picture stands in, marked as a placeholder,
+    // when the file is missing or unreadable, or would take the store past its budget.
     int loadImg(const std::filesystem::path& path);
+    // The record stands in for a missing or unreadable picture, or one past the budget; false
+    // for an id the store lacks.
+    bool isPlaceholder(int id) const;
+    // The record stands in for a picture that did not fit the budget (its file is whole).
+    bool isOverBudget(int id) const;
+    // Bytes of the decoded pictures the store holds, each shared surface once.
+    std::size_t heldBytes() const;
     // The file a copy of the picture is made from: the record's file, or the placeholder
     // picture for an id the store lacks.
     std::filesystem::path getFileToSave(int id) const;
@@ -69,16 +90,19 @@ public:
 
     std::size_t size() const;
 
-    // The application's "nope.png" picture, shown for pictures that are missing or unreadable.
+    // The application's "nope.png" picture, shown for pictures that are missing or unreadable;
+    // one surface, shared.
     static SurfaceRef loadPlaceholder();
 
 private:
     int findByFileName(const std::filesystem::path& path) const;
+    std::size_t heldBytesLocked() const;
     // Index of the record with the id; throws std::out_of_range ("vector").
     std::size_t indexOf(int id) const;
     int freeId() const;
     int addRecord(const std::filesystem::path& path, const SurfaceRef& surface, const ImageKey& key);
 
+    Options options;
     std::vector<Image> images;
     mutable std::mutex mutex;
 };

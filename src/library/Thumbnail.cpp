@@ -3,13 +3,21 @@
 #include "core/ActionIds.h"
 #include "core/Actions.h"
 #include "core/Callbacks.h"
+#include "core/CursorState.h"
+#include "core/ViewState.h"
+#include "draw/Draw.h"
+#include "draw/FitText.h"
 #include "elements/ElementType.h"
+#include "utils/Geometry.h"
+#include "utils/Text.h"
 
 #include <utility>
 
 namespace ks {
 
 namespace {
+
+constexpr float labelFontSize = 13.0f;
 
 bool inside(const Rectf& r, vec2 p)
 {
@@ -35,8 +43,6 @@ Thumbnail::Thumbnail(std::string name_, const Rectf* visibleRect_, int type_)
 
 Thumbnail::~Thumbnail() = default;
 
-void Thumbnail::mouseMove(fw::MouseEvent&) {}
-
 void Thumbnail::mouseDoubleClick(fw::MouseEvent&) {}
 
 void Thumbnail::updateParams() {}
@@ -52,6 +58,34 @@ bool Thumbnail::hitTest(fw::MouseEvent& event) const
 {
     const vec2 p = positionOf(event);
     return isVisible() && inside(tileRect + position, p) && inside(*visibleRect, p);
+}
+
+void Thumbnail::makeLabel()
+{
+    label.setText(utils::fitText(utils::replaceNonAscii(name, '?'), true, tileRect.getWidth(), labelFontSize));
+    labelRect = Rectf(0.0f, 80.0f, label.size.x, label.size.y + 85.0f);
+}
+
+void Thumbnail::drawLabel()
+{
+    if (label.text.empty())
+        makeLabel();
+    Draw::label(label, position + vec2(0.0f, 95.0f));
+}
+
+void Thumbnail::mouseMove(fw::MouseEvent& event)
+{
+    if (event.isHandled() || !visibleRect)
+        return;
+    const vec2 p = positionOf(event);
+    // The label's rectangle is known once the label is; normally the first draw built it.
+    if (label.text.empty())
+        makeLabel();
+    const Rectf hover = utils::intersectRects(labelRect + position, *visibleRect);
+    if (!inside(hover, p))
+        return;
+    if (label.text != name)
+        requestTooltip(name, hover);
 }
 
 void Thumbnail::mouseDown(fw::MouseEvent& event)
@@ -80,14 +114,22 @@ void Thumbnail::dragTo(fw::MouseEvent& event)
         dragPos = positionOf(event);
 }
 
+vec2 Thumbnail::dragPreviewPosition() const
+{
+    return vec2(utils::timeToPixels(mouseTime) + timelineOffsetX, dragPos.y);
+}
+
 void Thumbnail::update()
 {
+    const float before = dragAlpha;
     if (pressed) {
         if (dragAlpha < maxDragAlpha)
             dragAlpha = static_cast<float>(static_cast<double>(dragAlpha) + 0.05);
     } else {
         dragAlpha = 0.0f;
     }
+    if (dragAlpha != before)
+        dirty = true;
     updateParams();
 }
 

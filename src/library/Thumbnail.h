@@ -1,9 +1,11 @@
 #pragma once
-// A tile of a library page: an 80 x 80 picture with its name, which a click brings the property
-// panel of its element kind for and which can be dragged onto the timeline, where it becomes a
-// new element. This is the base every tile shares: the press, click and drag state and the
-// per-frame fade of the drag preview. Created on the main thread or a library loader thread,
-// then used on the main thread only.
+// A tile of a library page: an 80 x 80 picture with its name below, which a click brings the
+// property panel of its element kind for and which can be dragged onto the timeline, where it
+// becomes a new element. This is the base every tile shares: the label and its tooltip, the
+// press, click and drag state and the per-frame fade of the drag preview. Created on the main
+// thread or a library loader thread, then used on the main thread only.
+#include "draw/TextLabel.h"
+
 #include "fw/Events.h"
 #include "fw/Geometry.h"
 
@@ -22,9 +24,11 @@ public:
     Thumbnail(const Thumbnail&) = delete;
     Thumbnail& operator=(const Thumbnail&) = delete;
 
+    // Draws nothing while out of sight; ends with the label.
     virtual void draw() = 0;
     // The drag preview while pressed; the page's overlay pass calls it.
     virtual void drawDragged() = 0;
+    // Offers the full name as tooltip over a label that had to be shortened or changed.
     virtual void mouseMove(fw::MouseEvent& event);
     virtual void mouseDown(fw::MouseEvent& event);
     virtual void mouseUp(fw::MouseEvent& event);
@@ -35,15 +39,23 @@ public:
     // Called every frame by update.
     virtual void updateParams();
 
+    // The drag fade, then updateParams. A change of the fade marks the tile dirty, so that the
+    // page reports a new frame while the preview fades in and when it goes.
     void update();
     void dragTo(fw::MouseEvent& event);
     bool hitTest(fw::MouseEvent& event) const;
     bool isVisible() const;
+    // The name with non-ASCII runs as "?", shortened with dots to the tile's width; measures
+    // with the interface font, so main thread.
+    void makeLabel();
+    // Builds the label when it has no text yet.
+    void drawLabel();
 
     bool isPressed() const { return pressed; }
     float getDragAlpha() const { return dragAlpha; }
     const std::string& getName() const { return name; }
     int getType() const { return type; }
+    const TextLabel& getLabel() const { return label; }
 
     bool dirty = false;
     Rectf tileRect{0.0f, 0.0f, 80.0f, 80.0f};
@@ -56,8 +68,13 @@ public:
     static constexpr float maxDragAlpha = 0.7f;
 
 protected:
+    // Where drag previews stand: at the timeline's x of the time under the mouse (snapped
+    // there by the timeline), at the height of the mouse.
+    vec2 dragPreviewPosition() const;
+
     bool pressed = false;
     std::string name;
+    TextLabel label;
     float dragAlpha = 0.0f;
     const Rectf* visibleRect = nullptr;
     int type = 0;

@@ -8,16 +8,38 @@
 #include "core/ViewState.h"
 #include "elements/ElementType.h"
 #include "props/PreviewSettings.h"
+#include "utils/SafeGet.h"
 #include "utils/Text.h"
 
+#include "AudioReader.h"
 #include "MediaFiles.h"
 
 #include "fw/Dialogs.h"
 #include "fw/Log.h"
 
 #include <exception>
+#include <typeinfo>
 
 namespace ks {
+
+namespace {
+
+// Whether the file opens as audio at all (its container, its audio stream and decoder), told
+// before anything of the music loaded now is given up.
+bool opensAsAudio(const std::filesystem::path& path)
+{
+    try {
+        const AudioReader probe(path);
+        return true;
+    } catch (const std::exception& e) {
+        pushStatusMessage("Audio file cannot be loaded.", false);
+        KS_LOG_E("Music loading exception" << ", exception type: " << utils::demangle(typeid(e).name())
+                                           << ", what: " << e.what());
+        return false;
+    }
+}
+
+} // namespace
 
 MediaPlayback::MediaPlayback() : MediaPlayback(Options{}) {}
 
@@ -109,6 +131,26 @@ void MediaPlayback::update()
     audioOutputs.update();
     videoPlayer.update();
     musicPlayer.update();
+    dropUndecodableMusic();
+}
+
+void MediaPlayback::dropUndecodableMusic()
+{
+    const StoredBufferList::State state = musicPlayer.getStoredBuffers().getState();
+    if (state == StoredBufferList::Loaded) {
+        musicBefore = MediaLoadRequest{};
+        return;
+    }
+    // Music that plays keeps playing even when a later rate fails.
+    if (state != StoredBufferList::Failed || musicPlayer.getPlayerNode())
+        return;
+    KS_LOG_E("Music file dropped, it cannot be decoded: " << musicPlayer.getFilePath().string());
+    musicPlayer.clearMusic();
+    if (!musicBefore.done) {
+        const MediaLoadRequest before = musicBefore;
+        musicBefore = MediaLoadRequest{};
+        requestAudioLoad(before.path, false, before.offsetMs, before.mute, before.scale, before.volume);
+    }
 }
 
 void MediaPlayback::handleLoadAudioRequest()
@@ -116,7 +158,27 @@ void MediaPlayback::handleLoadAudioRequest()
     std::lock_guard lock(audioRequestMutex);
     if (audioRequest.done)
         return;
+    const std::filesystem::path path(audioRequest.path);
+    std::error_code ec;
+    if (!path.empty() && std::filesystem::exists(path, ec) && !opensAsAudio(path)) {
+        // The music stays as it was, with its offset, scale, volume and mute.
+        audioRequest.done = true;
+        return;
+    }
+    // What to come back to: the music now, unless it is still decoding after music that did decode.
+    const StoredBufferList::State state = musicPlayer.getStoredBuffers().getState();
+    const MediaLoadRequest now{false, musicPlayer.getFilePath().string(), musicPlayer.offset, musicPlayer.targetScale,
+                               false, false, musicPlayer.volume, musicPlayer.mute};
+    MediaLoadRequest before;
+    if (state == StoredBufferList::Loaded)
+        before = now;
+    else if (!musicBefore.done)
+        before = musicBefore;
+    else if (state == StoredBufferList::Pending || state == StoredBufferList::Loading)
+        before = now;
     musicPlayer.loadMusic(audioRequest.path, audioRequest.rememberFolder);
+    if (musicPlayer.getFilePath() == path)
+        musicBefore = before;
     musicPlayer.offset = audioRequest.offsetMs;
     musicPlayer.appliedOffset = audioRequest.offsetMs;
     musicPlayer.targetScale = audioRequest.scale;
@@ -201,6 +263,7 @@ void MediaPlayback::seek(int ms)
 void MediaPlayback::clearAudio()
 {
     silenceContext();
+    musicBefore = MediaLoadRequest{};
     musicPlayer.clearMusic();
     musicPlayer.requestPlayer();
     videoPlayer.requestPlayer();

@@ -76,6 +76,8 @@ public:
 
 private:
     void handleLoadAudioRequest();
+    // A music file that could not be decoded goes, and the music loaded before it comes back.
+    void dropUndecodableMusic();
     void handleLoadVideoRequest();
     void relinkVideo(const MediaLoadRequest& request);
     void silenceContext();
@@ -89,6 +91,9 @@ private:
     std::mutex videoRequestMutex;
     MediaLoadRequest audioRequest;
     std::mutex audioRequestMutex;
+    // The music and its settings as they were before the file now decoding replaced them;
+    // done while there is nothing to come back to. Main thread.
+    MediaLoadRequest musicBefore;
     Options options;
     // The prompt's action may outlive the hub; it checks this first.
     std::shared_ptr<MediaPlayback*> self;

@@ -292,8 +292,6 @@ bool TrackGroup::checkChanged()
     const bool modelChanged = deviceConfig != lastDeviceConfig;
     if (modelChanged)
         lastDeviceConfig = deviceConfig;
-    const bool activeChanged = active != lastActive;
-    lastActive = active;
     if (tracksChanged || modelChanged) {
         mergedTrack.reset();
         if (refreshCallback)
@@ -302,7 +300,14 @@ bool TrackGroup::checkChanged()
     // Generated data carries the group name and was cut for the old tracks and model.
     if (nameChanged || tracksChanged || modelChanged)
         dataCacheList.clear();
-    return nameChanged || tracksChanged || modelChanged || activeChanged;
+    return nameChanged || tracksChanged || modelChanged;
+}
+
+bool TrackGroup::takeActiveChanged()
+{
+    const bool changed = active != lastActive;
+    lastActive = active;
+    return changed;
 }
 
 bool TrackGroup::takeDirty()

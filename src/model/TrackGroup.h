@@ -92,7 +92,10 @@ public:
     // Animates heights; binds the elements to their owner again where the record can have
     // changed since the last binding (a track joined, a segment, the name or the model changed).
     void update();
+    // The name, the tracks or the model changed since the last check.
     bool checkChanged();
+    // The active flag changed since the last call: a change of the selection, not of the show.
+    bool takeActiveChanged();
     bool takeDirty();
 
     // What the elements of `track` learn about their owner.

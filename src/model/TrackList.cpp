@@ -24,6 +24,8 @@ bool holds(const std::vector<TrackGroupRef>& list, const TrackGroupRef& group)
 
 TrackList::TrackList() = default;
 
+TrackList::TrackList(ImageBuffer::Options images) : imageBuffer(images) {}
+
 void TrackList::setup(Rectf* contentArea, Rectf* visibleClip)
 {
     area = contentArea;
@@ -53,7 +55,14 @@ void TrackList::init()
         showChanged = true;
         postAction(action::ShowChanged);
     });
-    // The global queue outlives any one track list.
+    // The global queues outlive any one track list.
+    onReplaceSelectedImage.add([weak = weak_from_this()](ImgThumbnail* tile) {
+        auto self = weak.lock();
+        const TileElementMaker& make = tileElementMaker();
+        if (!self || !tile || !make)
+            return;
+        self->replaceSelectedWith(make(tile, &self->imageBuffer));
+    });
     onTrackListChanged.add([weak = weak_from_this()] {
         if (auto self = weak.lock())
             self->dirty = true;

@@ -23,9 +23,12 @@
 
 namespace ks {
 
+class ImgThumbnail;
+
 class TrackList : public std::enable_shared_from_this<TrackList> {
 public:
     TrackList();
+    explicit TrackList(ImageBuffer::Options images);
 
     // Keeps the timeline's content and visible rectangles (neither owned), then init. Before
     // it no layout may run.
@@ -146,6 +149,15 @@ public:
     void purgeUnusedImages();
     // Cuts the selected elements under the playback time, or every one when none selected is under it.
     void splitAtCurrentTime();
+    // Every selected element of the current tracks becomes a copy of `templateElement` over the
+    // same times; a replaced image element keeps its settings and takes only the new picture.
+    // Then the groups' data caches go and the preview is asked to refresh (action 60).
+    void replaceSelectedWith(const AbstractElementRef& templateElement);
+    // How the image tile handed on onReplaceSelectedImage makes its element with the show's
+    // store. The tiles stand above the show, so their kind sets it; unset, such a request is
+    // ignored.
+    using TileElementMaker = std::function<AbstractElementRef(ImgThumbnail*, ImageBuffer*)>;
+    static TileElementMaker& tileElementMaker();
 
     // --- preview support and the undo history's change check -----------------------------------
     bool updateCurrentElements();
@@ -190,6 +202,10 @@ public:
     TrackGroupRef insertGroup(const size_t index);
     TrackGroupRef addGroup();
     TrackGroupRef addGroupFromProject(const DeviceConfig& config, const std::string& name);
+    // A group for a project reader that is not in the list yet: the reader fills it outside the
+    // show and appends it with appendGroups, so that the frames do not hold it back.
+    TrackGroupRef makeGroupFromProject(const DeviceConfig& config, const std::string& name) const;
+    void appendGroups(const std::vector<TrackGroupRef>& added);
     // A new track in a new group, or appended to the last group of the main list.
     TrackRef createNewGroup(bool newGroup);
     // Every active group is followed by an active copy of itself.

@@ -12,6 +12,12 @@
 
 namespace ks {
 
+TrackList::TileElementMaker& TrackList::tileElementMaker()
+{
+    static TileElementMaker maker;
+    return maker;
+}
+
 void TrackList::addGroupsChangedCallback(std::function<void()> callback)
 {
     groupsChangedCallbacks.add(std::move(callback));

@@ -107,14 +107,27 @@ TrackGroupRef TrackList::addGroup()
 
 TrackGroupRef TrackList::addGroupFromProject(const DeviceConfig& config, const std::string& name)
 {
+    TrackGroupRef group = makeGroupFromProject(config, name);
+    appendGroups({group});
+    return group;
+}
+
+TrackGroupRef TrackList::makeGroupFromProject(const DeviceConfig& config, const std::string& name) const
+{
     auto group = std::make_shared<TrackGroup>(area, clip);
-    groups.push_back(group);
     group->setDeviceConfig(config);
     group->setName(name);
+    return group;
+}
+
+void TrackList::appendGroups(const std::vector<TrackGroupRef>& added)
+{
+    if (added.empty())
+        return;
+    groups.insert(groups.end(), added.begin(), added.end());
     updateAreaHeight();
     layoutGroups();
     onGroupAppended.call();
-    return group;
 }
 
 TrackRef TrackList::createNewGroup(bool newGroup)

@@ -2,6 +2,8 @@
 // the track list makes itself and the change check of the undo history.
 #include "model/TrackList.h"
 
+#include "core/ActionIds.h"
+#include "core/Actions.h"
 #include "core/Callbacks.h"
 #include "core/ViewState.h"
 #include "elements/ImgElement.h"
@@ -356,6 +358,41 @@ void TrackList::splitAtCurrentTime()
     updateActiveGroups();
 }
 
+void TrackList::replaceSelectedWith(const AbstractElementRef& templateElement)
+{
+    if (!templateElement)
+        return;
+    for (const auto& track : getTracks()) {
+        const std::vector<AbstractElementRef> selected = track->getSelectedElements();
+        if (selected.empty())
+            continue;
+        const DeviceSegment& segment = track->getDeviceSegment();
+        std::vector<AbstractElementRef> replacements;
+        for (const auto& e : selected) {
+            AbstractElementRef n = templateElement->clone();
+            n->setTimes(e->startTime, e->endTime);
+            n->keepOrigSize = e->keepOrigSize;
+            auto oldImage = std::dynamic_pointer_cast<ImgElement>(e);
+            auto newImage = std::dynamic_pointer_cast<ImgElement>(n);
+            if (e->isType(ElementType::Img) && oldImage && newImage) {
+                // The old element with the new picture: every setting is the old one's.
+                const int32_t id = newImage->imageId;
+                *newImage = *oldImage;
+                newImage->setImage(&imageBuffer, id);
+                newImage->setModifiers();
+            }
+            if (e->keepOrigSize)
+                n->updateScaleForOrigSize(segment, e->calcScaleForLength(segment));
+            replacements.push_back(n);
+        }
+        track->deleteSelectedElements();
+        track->addElements(replacements);
+    }
+    for (const auto& group : getGroups())
+        group->getDataCacheList().clear();
+    postAction(action::RefreshPreview);
+}
+
 // --- preview support ---------------------------------------------------------------------------
 
 bool TrackList::updateCurrentElements()
@@ -386,8 +423,12 @@ bool TrackList::checkForChanges()
     lastCheckShowChanged = false;
     bool changed = false;
     auto& current = getGroups();
-    for (const auto& g : current)
+    for (const auto& g : current) {
         changed = g->checkChanged() || changed;
+        // Which groups are active is part of the selection, not of the show.
+        if (g->takeActiveChanged())
+            selectionChanged = true;
+    }
 
     for (auto& marker : timeMarkers) {
         if (marker.time != marker.committedTime) {

@@ -151,8 +151,9 @@ void ImgOptions::addControlsSizing()
     c.components.push_back(repeatsLockToggle);
 
     TextArray::Format rf;
+    // The lock stands right of the box, where a unit text would go: the words are its tooltip.
     rf.setText("Repeats:")
-        .setUnitLabel("Number of repeats")
+        .setTooltip("Number of repeats")
         .setSize(vec2(50.0f, 20.0f))
         .setAlign(0)
         .setVerticalAlign(0)

@@ -4,6 +4,7 @@
 #include "utils/Text.h"
 
 #include <cmath>
+#include <filesystem>
 #include <sstream>
 
 namespace ks {
@@ -45,10 +46,12 @@ void ImgOptions::update()
             titleText = "Image: Set default values";
             titleLabel->tooltip.clear();
         } else {
-            // getName, not the store: an id the store lacks names the placeholder.
-            const std::string path = utils::replaceNonAscii(element->getName(), '?');
-            titleText = "Image: " + path;
-            titleLabel->tooltip = path;
+            // getName, not the store: an id the store lacks names the placeholder. It is the
+            // copy in this run's temporary folder: only the file's own name means anything.
+            const std::string name =
+                utils::replaceNonAscii(std::filesystem::path(element->getName()).filename().string(), '?');
+            titleText = "Image: " + name;
+            titleLabel->tooltip = name;
         }
     }
     const bool durationChanged = durationMs != previousDurationMs;

@@ -20,8 +20,9 @@ std::shared_ptr<ImgToggle> makeLockToggle(Rectf& parent, Rectf& clip, bool& lock
 std::shared_ptr<TextArrayNumeric<double>> makeRepeatsField(Rectf& parent, Rectf& clip, double& repeats)
 {
     TextArray::Format f;
+    // The lock stands right of the box, where a unit text would go: the words are its tooltip.
     f.setText("Repeats:")
-        .setUnitLabel("Number of repeats")
+        .setTooltip("Number of repeats")
         .setSize(vec2(50.0f, 20.0f))
         .setAlign(0)
         .setVerticalAlign(0)

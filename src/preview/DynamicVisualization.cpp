@@ -1,6 +1,7 @@
 #include "preview/DynamicVisualization.h"
 
 #include "core/ViewState.h"
+#include "draw/Draw.h"
 #include "elements/CurvatureModifier.h"
 #include "elements/ImgElement.h"
 #include "model/Track.h"
@@ -298,6 +299,8 @@ void DynamicVisualization::draw(const RectShape& shape, const TrackGroupRef& gro
         s.flipHorizontal();
     if (!group)
         return;
+    // The programs draw at once: what the batch holds (the owner's background) lies below them.
+    Draw::flush();
     const auto settings = PreviewSettings::get();
     const DeviceConfig config = group->getDeviceConfig();
     const DeviceSegment segment = config.mergeSegments();

@@ -4,14 +4,106 @@
 #include "utils/SafeGet.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <sstream>
 
 namespace ks {
 namespace {
 
+using ValueType = fw::JsonTree::ValueType;
+
+// What a node holds, for the message of a value that does not convert.
+std::string describe(const fw::JsonTree& node)
+{
+    if (node.isObject())
+        return "an object";
+    if (node.isArray())
+        return "a list";
+    if (!node.isValue() || node.getValueType() == ValueType::Null)
+        return "empty";
+    std::string text = node.getValue();
+    if (text.size() > 24)
+        text = text.substr(0, 24) + "...";
+    return "\"" + text + "\"";
+}
+
+[[noreturn]] void unreadable(const std::string& key, const fw::JsonTree& node, const std::string& wanted)
+{
+    throw ExcUnreadableValue("\"" + key + "\" is " + describe(node) + ", not " + wanted);
+}
+
+// A number, or a text that is wholly one (older writers may have quoted numbers).
+double requireNumber(const fw::JsonTree& parent, const std::string& key)
+{
+    const fw::JsonTree& node = parent.getChild(key);
+    const ValueType type = node.getValueType();
+    if (node.isValue()
+        && (type == ValueType::Int || type == ValueType::UInt || type == ValueType::Double || type == ValueType::String)) {
+        std::istringstream in(node.getValue());
+        double value = 0.0;
+        if (in >> value && (in >> std::ws).eof() && std::isfinite(value))
+            return value;
+    }
+    unreadable(key, node, "a number");
+}
+
+// A whole number is stored as a number; a fraction is cut off as the document's readers always did.
+int requireInt(const fw::JsonTree& parent, const std::string& key)
+{
+    const double value = std::trunc(requireNumber(parent, key));
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        unreadable(key, parent.getChild(key), "a number in range");
+    return static_cast<int>(value);
+}
+
+// A flag, or a whole number as older writers stored it; 2.0 counts as a whole number, since the
+// writer puts a whole real down as "2".
+bool requireBool(const fw::JsonTree& parent, const std::string& key)
+{
+    const fw::JsonTree& node = parent.getChild(key);
+    const ValueType type = node.getValueType();
+    if (node.isValue() && type == ValueType::Bool)
+        return node.getValue() != "0";
+    if (node.isValue() && (type == ValueType::Int || type == ValueType::UInt || type == ValueType::Double)) {
+        const double value = requireNumber(parent, key);
+        if (value == std::trunc(value))
+            return value != 0.0;
+    }
+    unreadable(key, node, "true or false");
+}
+
+// Lists are written as arrays, or as objects while empty.
+const fw::JsonTree& requireList(const fw::JsonTree& parent, const std::string& key)
+{
+    const fw::JsonTree& node = parent.getChild(key);
+    if (!node.isArray() && !node.isObject())
+        unreadable(key, node, "a list");
+    return node;
+}
+
+const fw::JsonTree& requireObject(const fw::JsonTree& parent, const std::string& key)
+{
+    const fw::JsonTree& node = parent.getChild(key);
+    if (!node.isObject())
+        unreadable(key, node, "an object");
+    return node;
+}
+
+// A prop model whose type does not read would silently become the default prop.
+DeviceConfig readModel(const fw::JsonTree& json)
+{
+    for (const char* key : {"type", "device"})
+        if (json.hasChild(key))
+            requireInt(json, key);
+    return DeviceConfig(json);
+}
+
 fw::Color colorFromJson(const fw::JsonTree& parent, const std::string& key)
 {
-    const fw::JsonTree& c = parent.getChild(key);
-    return fw::Color(c.getValueForKey<float>("r"), c.getValueForKey<float>("g"), c.getValueForKey<float>("b"));
+    const fw::JsonTree& c = requireObject(parent, key);
+    return fw::Color(static_cast<float>(requireNumber(c, "r")), static_cast<float>(requireNumber(c, "g")),
+                     static_cast<float>(requireNumber(c, "b")));
 }
 
 void readKindKeys(const fw::JsonTree& json, ElementRecord& r)
@@ -28,20 +120,20 @@ void readKindKeys(const fw::JsonTree& json, ElementRecord& r)
     case 4:
         r.colorStart = colorFromJson(json, "colorStart");
         r.colorEnd = colorFromJson(json, "colorEnd");
-        r.ratio = json.getValueForKey<int>("ratio");
-        r.period = json.getValueForKey<int>("period");
+        r.ratio = requireInt(json, "ratio");
+        r.period = requireInt(json, "period");
         break;
     case 5:
         r.colorStart = colorFromJson(json, "colorStart");
-        r.period = json.getValueForKey<int>("period");
+        r.period = requireInt(json, "period");
         break;
     case 6:
         r.color = colorFromJson(json, "color");
-        r.spacing = json.getValueForKey<int>("spacing");
+        r.spacing = requireInt(json, "spacing");
         break;
     case 7:
         r.color = colorFromJson(json, "color");
-        r.period = json.getValueForKey<int>("period");
+        r.period = requireInt(json, "period");
         break;
     case 8:
         r.fadeType = safeGet(json, "fadeType", 0);
@@ -54,9 +146,9 @@ void readKindKeys(const fw::JsonTree& json, ElementRecord& r)
         r.offsetBottom = safeGet(json, "adjOffsetBottom", 0.0f);
         break;
     case 1:
-        r.scale = json.getValueForKey<double>("scale");
-        r.imageSpacing = json.getValueForKey<double>("spacing");
-        r.lockSizing = json.getValueForKey<bool>("lockSizing");
+        r.scale = requireNumber(json, "scale");
+        r.imageSpacing = requireNumber(json, "spacing");
+        r.lockSizing = requireBool(json, "lockSizing");
         r.source = json;
         r.repeatV = safeGet(json, "adjRepeatV", 1.0f);
         r.flipX = safeGet(json, "adjFlipX", false);
@@ -78,8 +170,8 @@ void readKindKeys(const fw::JsonTree& json, ElementRecord& r)
     default:
         return; // grouped elements and unknown kinds are left out, times unread
     }
-    r.startTime = json.getValueForKey<double>("startTime");
-    r.endTime = json.getValueForKey<double>("endTime");
+    r.startTime = requireNumber(json, "startTime");
+    r.endTime = requireNumber(json, "endTime");
 }
 
 TrackRecord readTrack(const fw::JsonTree& elements)
@@ -115,8 +207,8 @@ void readGroups(const fw::JsonTree& list, RecordList<GroupRecord>& out)
     try {
         for (const auto& item : list) {
             GroupRecord group;
-            group.model = DeviceConfig(item.getChild("deviceConfig"));
-            const fw::JsonTree& tracks = item.getChild("tracks");
+            group.model = readModel(requireObject(item, "deviceConfig"));
+            const fw::JsonTree& tracks = requireList(item, "tracks");
             group.trackCount = tracks.getNumChildren();
             if (item.hasChild("name")) {
                 try {
@@ -127,7 +219,7 @@ void readGroups(const fw::JsonTree& list, RecordList<GroupRecord>& out)
             }
             for (size_t j = 0; j < group.trackCount; ++j) {
                 try {
-                    group.tracks.push_back(readTrack(tracks.getChild(j).getChild("elements")));
+                    group.tracks.push_back(readTrack(requireList(tracks.getChild(j), "elements")));
                 } catch (...) {
                     TrackRecord broken;
                     broken.error = std::current_exception();
@@ -153,14 +245,14 @@ void readOlderTracks(const fw::JsonTree& list, RecordList<OlderTrackRecord>& out
             t.newGroup = utils::safeGet(item, "newGroup", true);
             t.name = utils::safeGet(item, "name", "Imported track");
             try {
-                t.model = DeviceConfig(item);
+                t.model = readModel(item);
             } catch (...) {
                 t.error = std::current_exception();
                 out.items.push_back(std::move(t));
                 continue;
             }
             try {
-                t.track = readTrack(item.getChild("elements"));
+                t.track = readTrack(requireList(item, "elements"));
             } catch (...) {
                 t.track.error = std::current_exception();
             }
@@ -175,15 +267,15 @@ void readSolution(const fw::JsonTree& root, SolutionRecord& s)
 {
     using utils::safeGet;
     try {
-        const fw::JsonTree& solution = root.getChild("solution");
+        const fw::JsonTree& solution = requireObject(root, "solution");
         s.source = solution;
-        s.start = solution.getValueForKey<int>("start");
-        s.repeat = solution.getValueForKey<bool>("repeat");
+        s.start = requireInt(solution, "start");
+        s.repeat = requireBool(solution, "repeat");
         if (solution.hasChild("realtimePreview"))
             s.realtimePreview = safeGet(solution, "realtimePreview", 0);
         if (solution.hasChild("discreteColors"))
             s.discreteColors = safeGet(solution, "discreteColors", false);
-        s.end = solution.getValueForKey<int>("end");
+        s.end = requireInt(solution, "end");
         s.fixedTrackOrder = safeGet(solution, "fixedTrackOrder", false);
         s.trackViewActive = safeGet(solution, "trackViewActive", 3);
         s.trackViewOption = safeGet(solution, "trackViewOption", 3);
@@ -211,9 +303,9 @@ void rethrowIf(const std::exception_ptr& error)
 ElementRecord readElementRecord(const fw::JsonTree& json)
 {
     ElementRecord r;
-    r.type = json.getValueForKey<int>("type");
+    r.type = requireInt(json, "type");
     if (r.type == 1)
-        r.imageId = json.getValueForKey<int>("id");
+        r.imageId = requireInt(json, "id");
     try {
         readKindKeys(json, r);
     } catch (...) {
@@ -262,10 +354,10 @@ DocumentRecords readDocumentRecords(const fw::JsonTree& root)
     d.total = static_cast<int>(std::min<size_t>(total, 0x7fffffff));
 
     try {
-        for (const auto& item : root.getChild("images")) {
+        for (const auto& item : requireList(root, "images")) {
             ImageEntry entry;
             entry.name = item.getValueForKey<std::string>("name");
-            entry.id = item.getValueForKey<int>("id");
+            entry.id = requireInt(item, "id");
             d.images.items.push_back(std::move(entry));
         }
     } catch (...) {
@@ -274,13 +366,13 @@ DocumentRecords readDocumentRecords(const fw::JsonTree& root)
 
     if (d.formatVersion > 4) {
         try {
-            readGroups(root.getChild("trackGroups"), d.groups);
+            readGroups(requireList(root, "trackGroups"), d.groups);
         } catch (...) {
             d.groups.error = std::current_exception();
         }
     } else {
         try {
-            readOlderTracks(root.getChild("tracks"), d.olderTracks);
+            readOlderTracks(requireList(root, "tracks"), d.olderTracks);
         } catch (...) {
             d.olderTracks.error = std::current_exception();
         }
@@ -289,11 +381,11 @@ DocumentRecords readDocumentRecords(const fw::JsonTree& root)
     d.hasFilters = root.hasChild("filters");
     if (d.hasFilters) {
         try {
-            for (const auto& item : root.getChild("filters")) {
+            for (const auto& item : requireList(root, "filters")) {
                 FilterRecord f;
                 f.name = item.getChild("name").getValue<std::string>();
-                for (const auto& entry : item.getChild("groups"))
-                    f.ids.push_back(entry.getChild("id").getValue<int>());
+                for (const auto& entry : requireList(item, "groups"))
+                    f.ids.push_back(requireInt(entry, "id"));
                 f.params = TrackViewOptions::readUiParams(item);
                 d.filters.items.push_back(std::move(f));
             }
@@ -305,8 +397,8 @@ DocumentRecords readDocumentRecords(const fw::JsonTree& root)
     readSolution(root, d.solution);
 
     try {
-        for (const auto& item : root.getChild("markers"))
-            d.markers.items.push_back(item.getValueForKey<int>("time"));
+        for (const auto& item : requireList(root, "markers"))
+            d.markers.items.push_back(requireInt(item, "time"));
     } catch (...) {
         d.markers.error = std::current_exception();
     }

@@ -5,6 +5,11 @@
 // A list that breaks off on a bad item keeps the items before it and the error; applying the
 // records rethrows it at the point where the item would have been applied, so a bad document
 // keeps what a reader of the whole tree would have kept before failing.
+//
+// Required values are read strictly: a time that is not a number, a kind or an id that is not
+// an integer, a flag that is not true or false, a list or a prop model that is not an object
+// fail like a missing key, instead of turning into 0 and changing the show unseen. Optional
+// values keep the lenient reading with their defaults.
 #include "props/DeviceConfig.h"
 #include "model/TrackViewItem.h"
 
@@ -143,6 +148,11 @@ struct DocumentRecords {
     RecordList<FilterRecord> filters;
     SolutionRecord solution;
     RecordList<int> markers;
+};
+
+// A required value that is there but does not convert.
+struct ExcUnreadableValue : fw::JsonTree::Exception {
+    using fw::JsonTree::Exception::Exception;
 };
 
 // Never throws for a bad document: every failure is kept in the records.

@@ -1,10 +1,13 @@
 #include "project/LegacyProjectTree.h"
 
+#include "core/StatusMessages.h"
+
 #include "core/ViewState.h"
 #include "elements/ImgElement.h"
 #include "media/MediaPlayback.h"
 #include "model/TrackList.h"
 #include "project/ArchiveExtract.h"
+#include "project/ReadNotes.h"
 #include "utils/Numbers.h"
 #include "utils/SafeGet.h"
 #include "utils/Text.h"
@@ -37,6 +40,14 @@ bool isPlainName(const std::string& name)
     return isSafeEntryName(name) && name.rfind("images/", 0) != 0;
 }
 
+LegacyDocument readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    return readLegacyDocument(buffer.str());
+}
+
 } // namespace
 
 LegacyProjectTree::LegacyProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<MediaPlayback> mediaPlayback)
@@ -45,17 +56,28 @@ LegacyProjectTree::LegacyProjectTree(std::shared_ptr<TrackList> trackList, std::
     KS_LOG_I("legacy project tree setup ");
 }
 
+std::string LegacyProjectTree::checkFile(const fs::path& path)
+{
+    const LegacyDocument document = readFile(path);
+    // The group is made once these three are read.
+    if (document.soundLoaded && document.buff && document.devType)
+        return {};
+    std::string what = "unknown error";
+    try {
+        if (document.error)
+            std::rethrow_exception(document.error);
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    KS_LOG_E("Older project file refused: " << path.string() << ": " << what);
+    return "\"" + utils::replaceNonAscii(path.filename(), '?') + "\" cannot be read as a project.";
+}
+
 bool LegacyProjectTree::openProject(const fs::path& path)
 {
     trackList->deselectAll();
-    std::string text;
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream buffer;
-        buffer << in.rdbuf();
-        text = buffer.str();
-    }
-    const LegacyDocument document = readLegacyDocument(text);
+    const LegacyDocument document = readFile(path);
     auto fail = [&document] {
         logFailure("Error importing project.", document.error);
         return false;
@@ -116,6 +138,7 @@ std::vector<int> LegacyProjectTree::loadImages(const fs::path& path, const Legac
     if (!document.buff)
         return ids;
     const fs::path folder = path.parent_path() / "images";
+    ReadNotes notes;
     for (const std::string& name : *document.buff) {
         if (!isPlainName(name)) {
             KS_LOG_E("Picture name is not a plain file name: " << utils::replaceNonAscii(name, '?'));
@@ -123,9 +146,14 @@ std::vector<int> LegacyProjectTree::loadImages(const fs::path& path, const Legac
         }
         const fs::path file = folder / fs::u8path(name);
         std::error_code ec;
-        if (fs::is_regular_file(file, ec))
+        if (fs::is_regular_file(file, ec)) {
             ids.push_back(trackList->imageBuffer.loadImg(file));
+            if (trackList->imageBuffer.isOverBudget(ids.back()))
+                notes.picturesOverBudget.push_back(name);
+        }
     }
+    if (const std::string text = notes.overBudgetText(); !text.empty())
+        pushStatusMessage(text, false);
     return ids;
 }
 

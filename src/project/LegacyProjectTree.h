@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace ks {
@@ -22,6 +23,9 @@ public:
     // False when the read broke off (logged as "Error importing project."); what was read
     // before stays in the show.
     bool openProject(const std::filesystem::path& path);
+    // Empty when the file would give a track group; otherwise what is wrong, naming the file.
+    // Asked before the open show is given up.
+    static std::string checkFile(const std::filesystem::path& path);
     void loadMusic(const std::filesystem::path& path, const LegacyDocument& document);
     // Store ids of the pictures found, in "buff" order; missing ones are left out.
     std::vector<int> loadImages(const std::filesystem::path& path, const LegacyDocument& document);

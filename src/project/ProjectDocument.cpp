@@ -2,6 +2,7 @@
 #include "project/ProjectTree.h"
 
 #include "core/Actions.h"
+#include "core/Callbacks.h"
 #include "core/SettingsValues.h"
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
@@ -15,6 +16,7 @@
 
 #include "fw/Log.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fs = std::filesystem;
@@ -230,6 +232,12 @@ void ProjectTree::loadImages(const RecordList<ImageEntry>& images, const fs::pat
         }
         int newId = trackList->imageBuffer.loadImg(path);
         documentImages.emplace(storedId, newId);
+        // Drawn as the placeholder under its own name; the user learns which pictures are gone,
+        // and which did not fit the memory for pictures.
+        std::vector<std::string>& missing = trackList->imageBuffer.isOverBudget(newId) ? readNotes.picturesOverBudget
+                                                                                       : readNotes.missingPictures;
+        if (trackList->imageBuffer.isPlaceholder(newId) && std::find(missing.begin(), missing.end(), name) == missing.end())
+            missing.push_back(name);
         addLoadProgress("Image: " + std::to_string(i + 1) + " of " + std::to_string(n) + "  "
                         + utils::replaceNonAscii(path.filename(), '_'));
         if (cancelRequested())
@@ -321,6 +329,8 @@ void ProjectTree::loadSolution(const SolutionRecord& s)
     }
     globTrackViewOption = s.trackViewOption;
     libraryContent = s.libraryContent.value_or(libraryContent);
+    // The library's listener changes windows: it runs on the main thread.
+    postCompletion([page = libraryContent] { onLibraryPageSelected.call(page); });
 
     const fw::JsonTree& solution = s.source;
     if (previewSettings) {

@@ -10,6 +10,7 @@
 #include "files/Filesystem.h"
 #include "model/TrackFilter.h"
 #include "model/TrackList.h"
+#include "project/ArchiveCheck.h"
 #include "project/ArchiveExtract.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/FavoriteColors.h"
@@ -59,29 +60,19 @@ bool ProjectTree::importProject(const fs::path& path)
         return false;
     }
     ImportSelection& sel = importSelection;
+    // An archive that is not whole, or names entries outside its folder, gives nothing.
+    ArchiveCheck check = checkProjectArchive(path, false);
+    if (!check.ok()) {
+        sel.clear();
+        ConfirmDialog::showAlert("Failed to import project.\n\n" + check.problem);
+        return true;
+    }
     try {
         sel.clear();
         sel.createTmpDir();
         sel.zip.open(path.string());
-        const auto& files = sel.zip.files();
-        if (std::find(files.begin(), files.end(), projectFileName) == files.end()) {
-            sel.clear();
-            return true;
-        }
-        const fs::path document = sel.tmpDir / projectFileName;
-        if (!extractEntry(sel.zip, projectFileName, document)) {
-            sel.clear();
-            return true;
-        }
-        std::string text;
-        {
-            std::ifstream in(document, std::ios::binary);
-            std::ostringstream buffer;
-            buffer << in.rdbuf();
-            text = buffer.str();
-        }
-        sel.document = fw::JsonTree::parse(text);
-        sel.records = readDocumentRecords(sel.document);
+        sel.document = std::move(check.document);
+        sel.records = std::move(check.records);
         sel.formatVersion = utils::safeGet<int>(sel.document, "formatVersion", 0);
         KS_LOG_I("Format version: " << sel.formatVersion);
         showNewerVersionWarningDialog(sel.formatVersion);
@@ -187,6 +178,7 @@ void ProjectTree::importAfterSelection()
         pushStatusMessage("Wait until the project is loaded", true);
         return;
     }
+    closeFinishedDialog();
     resetLoadControl();
     {
         std::lock_guard lock(loadControl->mutex);
@@ -197,6 +189,7 @@ void ProjectTree::importAfterSelection()
     loadDialog = std::make_shared<LoadDialog>(loadControl, LoadDialog::Format{"Importing project"});
     loadDialog->show();
     importFailed = false;
+    readNotes = {};
     importRunning = true;
     workerRunning = true;
     try {
@@ -370,7 +363,7 @@ void ProjectTree::importFilters()
 
 void ProjectTree::finishImport()
 {
-    endLoad();
+    endLoad(true);
     importRunning = false;
     // The groups after those the show had: a skipped group must not select one of the show's.
     std::vector<TrackGroupRef> groups = trackList->getGroups(true);
@@ -382,6 +375,7 @@ void ProjectTree::finishImport()
     trackList->removeEmptyFilters();
     if (importFailed.exchange(false))
         ConfirmDialog::showAlert("Failed to import project.\n\nWhat could be read was added.");
+    tellReadNotes();
 }
 
 } // namespace ks

@@ -9,6 +9,7 @@
 #include "files/Filesystem.h"
 #include "files/PathUtils.h"
 #include "model/TrackList.h"
+#include "project/ArchiveCheck.h"
 #include "project/ArchiveExtract.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/LoadDialog.h"
@@ -48,13 +49,14 @@ bool ProjectTree::takeCancel()
     return true;
 }
 
-bool ProjectTree::openProject(const fs::path& path, OpenDone onDone)
+bool ProjectTree::openProject(const fs::path& path, OpenDone onDone, std::shared_ptr<const ArchiveCheck> checked)
 {
     if (loadRunning.exchange(true)) {
         KS_LOG_W("Open refused, a project is loading: " << path.string());
         pushStatusMessage("Wait until the project is loaded", true);
         return false;
     }
+    closeFinishedDialog();
     resetLoadControl();
     if (loadDialog)
         loadDialog->close();
@@ -66,9 +68,11 @@ bool ProjectTree::openProject(const fs::path& path, OpenDone onDone)
     }
     openDone = std::move(onDone);
     openFailed = false;
+    readNotes = {};
+    readFailure.clear();
     workerRunning = true;
     try {
-        std::thread([this, path] { tOpenProject(path); }).detach();
+        std::thread([this, path, checked = std::move(checked)] { tOpenProject(path, checked); }).detach();
     } catch (const std::exception& e) {
         KS_LOG_E("Failed to load project., exception type: " << utils::demangle(typeid(e).name())
                                                             << ", what: " << e.what());
@@ -80,7 +84,7 @@ bool ProjectTree::openProject(const fs::path& path, OpenDone onDone)
     return true;
 }
 
-void ProjectTree::tOpenProject(const fs::path& path)
+void ProjectTree::tOpenProject(const fs::path& path, std::shared_ptr<const ArchiveCheck> checked)
 {
     struct Running {
         std::atomic<bool>& flag;
@@ -100,15 +104,19 @@ void ProjectTree::tOpenProject(const fs::path& path)
         utils::logDirList(globTmpDir);
         utils::logDirList(globTmpDir / "images");
 
-        std::string text;
-        {
+        // A checked archive's document was read before the show was given up; otherwise the
+        // one just unpacked is read.
+        fw::JsonTree parsed;
+        DocumentRecords parsedRecords;
+        if (!checked) {
             std::ifstream in(globTmpDir / projectFileName, std::ios::binary);
             std::ostringstream buffer;
             buffer << in.rdbuf();
-            text = buffer.str();
+            parsed = fw::JsonTree::parse(buffer.str());
+            parsedRecords = readDocumentRecords(parsed);
         }
-        fw::JsonTree root = fw::JsonTree::parse(text);
-        const DocumentRecords records = readDocumentRecords(root);
+        const fw::JsonTree& root = checked ? checked->document : parsed;
+        const DocumentRecords& records = checked ? checked->records : parsedRecords;
         if (takeCancel())
             return;
         const int formatVersion = records.formatVersion;
@@ -148,6 +156,7 @@ void ProjectTree::tOpenProject(const fs::path& path)
     } catch (const std::exception& e) {
         KS_LOG_E("Failed to load project., exception type: " << utils::demangle(typeid(e).name())
                                                             << ", what: " << e.what());
+        readFailure = e.what();
         openFailed = true;
     } catch (...) {
         KS_LOG_E("Failed to load project., exception type: unknown");
@@ -173,19 +182,50 @@ void ProjectTree::stopOpenWorker()
         utils::sleepMs(10);
 }
 
-void ProjectTree::endLoad()
+void ProjectTree::endLoad(bool showWhole)
 {
+    int total = 0;
+    {
+        std::lock_guard lock(loadControl->mutex);
+        total = loadControl->total;
+    }
     resetLoadControl();
-    if (loadDialog) {
+    if (loadDialog && showWhole) {
+        // The frame that follows draws the whole show for the first time: the dialog stays over
+        // it, with a full bar, and closes at the next update.
+        {
+            std::lock_guard lock(loadControl->mutex);
+            loadControl->total = loadControl->done = std::max(total, 1);
+        }
+        finishedDialog = std::move(loadDialog);
+    } else if (loadDialog) {
         loadDialog->close();
         loadDialog.reset();
     }
     loadRunning = false;
 }
 
+void ProjectTree::closeFinishedDialog()
+{
+    if (finishedDialog) {
+        finishedDialog->close();
+        finishedDialog.reset();
+    }
+}
+
+void ProjectTree::tellReadNotes()
+{
+    if (const std::string text = readNotes.changeText(); !text.empty())
+        pushStatusMessage(text, false);
+    if (const std::string text = readNotes.missingText(); !text.empty())
+        pushStatusMessage(text, false);
+    if (const std::string text = readNotes.overBudgetText(); !text.empty())
+        pushStatusMessage(text, false);
+}
+
 void ProjectTree::finishOpen()
 {
-    endLoad();
+    endLoad(true);
     std::vector<TrackGroupRef> groups = trackList->getGroups(true);
     if (!groups.empty())
         groups.back()->select();
@@ -193,21 +233,27 @@ void ProjectTree::finishOpen()
         fitTimelineZoom(showEndTime + 10000);
     trackList->removeEmptyFilters();
     const bool failed = openFailed.exchange(false);
-    if (failed) {
-        // Nothing may save over a file that did not read: the show stays, under no name.
+    const bool changed = readNotes.showChanged();
+    if (failed || changed) {
+        // Nothing may save over a file that did not read as it is: the show stays, under no name.
         projectPath = Filesystem::homeDir() / ("newProject." + extOlderProject);
         projectUntitled = true;
         projectSaved = false;
         composeWindowTitle();
+    }
+    if (failed) {
+        if (!readFailure.empty())
+            pushStatusMessage("Error: Project is incomplete: " + utils::replaceNonAscii(readFailure, '?'), false);
         ConfirmDialog::showAlert("Failed to load project.\n\nWhat could be read is shown.");
     }
+    tellReadNotes();
     if (auto done = std::exchange(openDone, {}))
-        done(failed ? OpenResult::Failed : OpenResult::Opened);
+        done(failed ? OpenResult::Failed : changed ? OpenResult::Changed : OpenResult::Opened);
 }
 
 void ProjectTree::finishCancel()
 {
-    endLoad();
+    endLoad(false);
     postAction(90);
     openFailed = false;
     // A cancelled import leaves nothing behind: its folder goes with its selection.

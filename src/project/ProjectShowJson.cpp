@@ -16,6 +16,10 @@
 
 #include "fw/Log.h"
 
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
 namespace ks {
 namespace {
 
@@ -32,6 +36,16 @@ void addIf(fw::JsonTree& tree, bool condition, const fw::JsonTree& value)
 {
     if (condition)
         tree.addChild(value);
+}
+
+// An element of the track lies within [start, end). The track's elements are in time order
+// and do not overlap, so their ends ascend too.
+bool overlapsTrack(const Track& track, int32_t start, int32_t end)
+{
+    const auto& elements = track.getElements();
+    const auto after = std::partition_point(elements.begin(), elements.end(),
+                                            [start](const AbstractElementRef& e) { return e->endTime <= start; });
+    return after != elements.end() && (*after)->startTime < end;
 }
 
 } // namespace
@@ -132,52 +146,67 @@ fw::JsonTree ProjectTree::elementToJson(const AbstractElement& element)
 
 void ProjectTree::loadTrackGroups(const RecordList<GroupRecord>& groups, bool readAll, int formatVersion)
 {
-    for (size_t position = 0; position < groups.items.size(); ++position) {
-        const GroupRecord& item = groups.items[position];
-        // Import mode reads only the groups ticked in the import selection.
-        if (!readAll && !importSelection.isSelected(static_cast<int>(position)))
-            continue;
-        DeviceConfig model = item.model;
-        const size_t m = item.trackCount;
-        if (model.getSegmentCount() > 0 && m > static_cast<size_t>(model.getTotalResolution())) {
-            KS_LOG_E("Track group with " << m << " tracks for " << model.getTotalResolution() << " LEDs skipped");
-            pushStatusMessage("Error: Project is incomplete", false);
-            continue;
-        }
-        while (static_cast<size_t>(model.getSegmentCount()) < m) {
-            model.checkValid();
-            int32_t total = model.getTotalResolution();
-            std::vector<DeviceSegment> segments = model.segments;
-            segments.push_back(segments.back());
-            model.setSegments(DeviceConfig::withTotalResolution(segments, total));
-        }
-        std::string name = item.name.value_or(model.getCategoryName());
-        TrackGroupRef group;
-        {
-            std::lock_guard guard(projectMutex);
-            group = trackList->addGroupFromProject(model, name);
-            std::lock_guard lock(loadControl->mutex);
-            loadControl->text = "Loading track: " + name;
-        }
-        for (size_t j = 0; j < item.tracks.size(); ++j) {
-            if (!group || j >= group->getTrackCount())
-                break;
-            TrackRef track = group->getTracks()[j];
-            for (const ElementRecord& element : item.tracks[j].elements) {
-                {
-                    std::lock_guard guard(projectMutex);
-                    loadElement(element, track, formatVersion);
-                }
-                addLoadProgress("");
-                if (cancelRequested())
-                    return;
+    // The groups are filled outside the show and appended together at the end, also when the
+    // reading stops early, so that what was read stands. Taking the guard for every element let
+    // each frame, which draws the growing show under the guard, hold the reader back.
+    std::vector<TrackGroupRef> built;
+    auto appendBuilt = [&] {
+        std::lock_guard guard(projectMutex);
+        trackList->appendGroups(built);
+        built.clear();
+    };
+    try {
+        for (size_t position = 0; position < groups.items.size(); ++position) {
+            const GroupRecord& item = groups.items[position];
+            // Import mode reads only the groups ticked in the import selection.
+            if (!readAll && !importSelection.isSelected(static_cast<int>(position)))
+                continue;
+            DeviceConfig model = item.model;
+            const size_t m = item.trackCount;
+            if (model.getSegmentCount() > 0 && m > static_cast<size_t>(model.getTotalResolution())) {
+                KS_LOG_E("Track group with " << m << " tracks for " << model.getTotalResolution()
+                                             << " LEDs skipped");
+                pushStatusMessage("Error: Project is incomplete", false);
+                ++readNotes.groupsLeftOut;
+                continue;
             }
-            rethrowIf(item.tracks[j].error);
-            std::lock_guard guard(projectMutex);
-            track->refreshNeighbors();
+            while (static_cast<size_t>(model.getSegmentCount()) < m) {
+                model.checkValid();
+                int32_t total = model.getTotalResolution();
+                std::vector<DeviceSegment> segments = model.segments;
+                segments.push_back(segments.back());
+                model.setSegments(DeviceConfig::withTotalResolution(segments, total));
+            }
+            std::string name = item.name.value_or(model.getCategoryName());
+            // Nothing else reaches the group before it is appended: no guard needed.
+            TrackGroupRef group = trackList->makeGroupFromProject(model, name);
+            {
+                std::lock_guard lock(loadControl->mutex);
+                loadControl->text = "Loading track: " + name;
+            }
+            built.push_back(group);
+            for (size_t j = 0; j < item.tracks.size(); ++j) {
+                if (j >= group->getTrackCount())
+                    break;
+                TrackRef track = group->getTracks()[j];
+                for (const ElementRecord& element : item.tracks[j].elements) {
+                    loadElement(element, track, formatVersion);
+                    addLoadProgress("");
+                    if (cancelRequested()) {
+                        appendBuilt();
+                        return;
+                    }
+                }
+                rethrowIf(item.tracks[j].error);
+                track->refreshNeighbors();
+            }
         }
+        rethrowIf(groups.error);
+    } catch (...) {
+        appendBuilt();
+        throw;
     }
-    rethrowIf(groups.error);
+    appendBuilt();
 }
 
 void ProjectTree::loadTracks(const RecordList<OlderTrackRecord>& tracks, bool readAll, int formatVersion)
@@ -206,20 +235,23 @@ void ProjectTree::loadTracks(const RecordList<OlderTrackRecord>& tracks, bool re
         TrackRef receiving;
         {
             std::lock_guard guard(projectMutex);
-            TrackRef added = trackList->createNewGroup(false);
-            receiving = k < current->getTrackCount() ? current->getTracks()[k] : added;
+            trackList->createNewGroup(false);
             current->setName(name);
+            // The group takes the model as stored: its tracks follow its segments, and the track
+            // just appended goes again. Only a group of more track objects than segments grows
+            // its model, the same LEDs spread over one segment per track object.
             DeviceConfig grown = model;
-            if (static_cast<size_t>(grown.getSegmentCount()) < current->getTrackCount() && grown.getSegmentCount() > 0) {
+            if (static_cast<size_t>(grown.getSegmentCount()) < k + 1 && grown.getSegmentCount() > 0) {
                 auto segments = grown.segments;
                 int32_t total = grown.getTotalResolution();
-                while (segments.size() < current->getTrackCount())
+                while (segments.size() < k + 1)
                     segments.push_back(segments.back());
                 grown.setSegments(DeviceConfig::withTotalResolution(segments, total));
             }
+            // A model without segments has no track to take the elements.
+            grown.checkValid();
             current->setDeviceConfig(grown);
-            if (k < current->getTrackCount())
-                receiving = current->getTracks()[k];
+            receiving = current->getTracks()[k];
             std::lock_guard lock(loadControl->mutex);
             loadControl->text = "Loading track: " + name;
         }
@@ -246,11 +278,18 @@ void ProjectTree::loadElement(const ElementRecord& r, const TrackRef& track, int
         if (it == documentImages.end()) {
             KS_LOG_E("Image with id " << r.imageId << " doesn't exists!");
             pushStatusMessage("Error: Project is incomplete", false);
+            ++readNotes.elementsLeftOut;
             return;
         }
         rethrowIf(r.error);
         auto img = std::make_shared<ImgElement>(it->second, r.lockSizing, trackList->imageBuffer, r.scale, r.imageSpacing);
-        img->loadStabilizeSettings(r.source);
+        {
+            // A warp stored without its speed takes the preview's, which the frames use too.
+            std::unique_lock guard(projectMutex, std::defer_lock);
+            if (r.source.hasChild("modifier"))
+                guard.lock();
+            img->loadStabilizeSettings(r.source);
+        }
         img->setAdjustments(r.flipX, r.flipY, r.mirrorX, r.mirrorY, r.recolor, r.repeatV, r.offsetTop, r.offsetBottom,
                             r.contrast, r.brightness, r.saturation, r.hueShift, r.recolorHue, r.fpsEnabled,
                             r.fpsLimitMicros, img->curvature);
@@ -287,11 +326,29 @@ void ProjectTree::loadElement(const ElementRecord& r, const TrackRef& track, int
                                                          r.hardLimit, r.offsetTop, r.offsetBottom);
             break;
         default:
-            return; // grouped elements and unknown kinds are left out
+            // Grouped elements were always left out; a kind this version does not know is a
+            // part of the show it has to leave out.
+            if (r.type != 0)
+                ++readNotes.elementsLeftOut;
+            return;
         }
     }
     // Times from outside may be any number: held inside the 32-bit range.
-    element->setTimes(utils::truncToInt32(r.startTime), utils::truncToInt32(r.endTime));
+    const int32_t start = utils::truncToInt32(r.startTime);
+    const int32_t end = utils::truncToInt32(r.endTime);
+    // What the track changes to take the element in is told, and the show is then not the file's.
+    const int32_t first = std::min(start, end);
+    const int32_t last = std::max(start, end);
+    if (first == last || last <= 0) {
+        ++readNotes.elementsLeftOut;
+    } else {
+        if (static_cast<double>(start) != std::trunc(r.startTime) || static_cast<double>(end) != std::trunc(r.endTime)
+            || start > end || first < 0)
+            ++readNotes.timesMoved;
+        if (overlapsTrack(*track, std::max(first, 0), last))
+            ++readNotes.elementsCut;
+    }
+    element->setTimes(start, end);
     track->addElement(element, false);
 }
 

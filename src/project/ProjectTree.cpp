@@ -6,6 +6,7 @@
 #include "core/ViewState.h"
 #include "media/MediaPlayback.h"
 #include "model/TrackList.h"
+#include "project/ArchiveExtract.h"
 #include "props/PreviewSettings.h"
 #include "ui/ColorHistory.h"
 #include "ui/FavoriteColors.h"
@@ -15,10 +16,15 @@
 #include "fw/Image.h"
 #include "fw/Log.h"
 #include "fw/SafeFile.h"
+#include "zip/ZipReader.h"
 #include "zip/ZipWriter.h"
 
+#include <algorithm>
+#include <deque>
 #include <fstream>
+#include <future>
 #include <stdexcept>
+#include <thread>
 #include <typeinfo>
 
 namespace fs = std::filesystem;
@@ -55,6 +61,33 @@ void addFileEntry(ZipWriter& zip, const std::string& name, const fs::path& file)
     if (in.bad())
         throw std::runtime_error("Can't read " + file.string());
     zip.closeEntry();
+}
+
+// Deflates the files on several threads at once and adds them in order: deflating the pictures is
+// most of a save's time. Throws when a file cannot be read or an entry not written.
+void addDeflatedEntries(ZipWriter& zip, const std::vector<std::pair<std::string, fs::path>>& entries)
+{
+    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
+    std::deque<std::future<ZipWriter::Deflated>> running;
+    size_t started = 0;
+    for (const auto& [name, file] : entries) {
+        while (started < entries.size() && running.size() < workers) {
+            running.push_back(std::async(std::launch::async, [file = entries[started].second] {
+                std::error_code ec;
+                std::ifstream in(file, std::ios::binary);
+                if (!fs::is_regular_file(file, ec) || !in)
+                    return ZipWriter::Deflated();
+                return ZipWriter::deflate(in);
+            }));
+            ++started;
+        }
+        const ZipWriter::Deflated deflated = running.front().get();
+        running.pop_front();
+        if (!deflated.ok)
+            throw std::runtime_error("Can't read " + file.string());
+        if (!zip.addDeflatedEntry(name.c_str(), deflated))
+            throw std::runtime_error("Can't add the entry " + name);
+    }
 }
 
 } // namespace
@@ -118,6 +151,8 @@ void ProjectTree::update()
         callback();
 
     presentNewerVersionWarnings();
+    // A frame was drawn under the dialog of the load that ended: the show is on screen whole.
+    closeFinishedDialog();
 
     int state = 0;
     {
@@ -215,7 +250,7 @@ bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, 
     try {
         folder = makePrivateFolder();
         archive = folder / target.filename();
-        buildArchive(archive, folder, data);
+        buildArchive(archive, folder, data, target);
         built = true;
     } catch (const std::exception& e) {
         KS_LOG_E(errorForm("File not saved, exception while building the archive.", e));
@@ -243,7 +278,8 @@ bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, 
     return copied;
 }
 
-void ProjectTree::buildArchive(const fs::path& archive, const fs::path& folder, const ProjectData& data)
+void ProjectTree::buildArchive(const fs::path& archive, const fs::path& folder, const ProjectData& data,
+                               const fs::path& target)
 {
     fs::path doc = folder / "project.ks3";
     if (!writeProjectJson(doc, data))
@@ -254,8 +290,26 @@ void ProjectTree::buildArchive(const fs::path& archive, const fs::path& folder, 
     addFileEntry(zip, utils::replaceNonAscii(doc.filename(), '_'), doc);
     if (!data.musicPath.empty())
         addFileEntry(zip, data.musicName, data.musicPath);
+    ZipReader replaced;
+    int kept = 0;
+    std::vector<std::pair<std::string, fs::path>> pictures;
     for (const Image& image : data.images) {
         fs::path file = image.path;
+        const std::string entry = "images/" + image.path.filename().string();
+        if (!fs::exists(file) && image.placeholder) {
+            // A picture that was missing is never stored as the placeholder's pixels: the file
+            // being replaced may still hold it; otherwise the entry stays out, and the picture
+            // comes back once an archive holds it again.
+            if (!replaced.isOpen() && fs::exists(target))
+                replaced.open(target.string());
+            const fs::path copy = folder / ("kept-" + std::to_string(kept++));
+            if (replaced.isOpen() && extractEntry(replaced, entry, copy)) {
+                pictures.emplace_back(entry, copy);
+            } else {
+                KS_LOG_W("Missing picture not saved: " << utils::replaceNonAscii(image.path.filename(), '?'));
+            }
+            continue;
+        }
         if (!fs::exists(file)) {
             // Encoded here, from the snapshot: the shared images folder belongs to the show.
             if (!image.surface)
@@ -264,8 +318,9 @@ void ProjectTree::buildArchive(const fs::path& archive, const fs::path& folder, 
             file = folder / "images" / image.path.filename();
             fw::writeImage(file, *image.surface);
         }
-        addFileEntry(zip, "images/" + image.path.filename().string(), file);
+        pictures.emplace_back(entry, file);
     }
+    addDeflatedEntries(zip, pictures);
     zip.close();
     if (zip.failed())
         throw std::runtime_error("Can't write the archive " + archive.string());

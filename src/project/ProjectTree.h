@@ -15,6 +15,7 @@
 #include "project/DocumentRecords.h"
 #include "project/ImportSelection.h"
 #include "project/ProjectData.h"
+#include "project/ReadNotes.h"
 
 #include "fw/JsonTree.h"
 
@@ -32,6 +33,7 @@
 
 namespace ks {
 
+struct ArchiveCheck;
 class LoadDialog;
 class MediaPlayback;
 class PreviewSettings;
@@ -102,14 +104,18 @@ public:
     static constexpr size_t autosavePrefixLength = 29;
 
     // --- opening ---------------------------------------------------------------------------
-    // How an open ended, told to its caller in the completion on the main thread.
-    enum class OpenResult { Opened, Failed, Cancelled };
+    // How an open ended, told to its caller in the completion on the main thread. Failed: the
+    // reading broke off; Changed: the reader had to change the show to load it. Either way the
+    // show that was read stands, untitled and unsaved.
+    enum class OpenResult { Opened, Failed, Changed, Cancelled };
     using OpenDone = std::function<void(OpenResult)>;
     // Starts the open on a worker and returns; the show must have been reset. Refused (false,
-    // nothing changed) while another open or import runs.
-    bool openProject(const std::filesystem::path& path, OpenDone onDone = {});
+    // nothing changed) while another open or import runs. With `checked` (the archive's check,
+    // made before the reset) the worker reads that document instead of parsing its own.
+    bool openProject(const std::filesystem::path& path, OpenDone onDone = {},
+                     std::shared_ptr<const ArchiveCheck> checked = nullptr);
     // The open thread; catches everything and always ends in state 5 or 7.
-    void tOpenProject(const std::filesystem::path& path);
+    void tOpenProject(const std::filesystem::path& path, std::shared_ptr<const ArchiveCheck> checked = nullptr);
     // Any thread: queues the warning for a format above 5; `update` shows it.
     void showNewerVersionWarningDialog(const int& formatVersion);
     std::shared_ptr<LoadDialog> getLoadDialog() const { return loadDialog; }
@@ -177,13 +183,17 @@ public:
 private:
     // Builds the archive for `target` in `folder`; throws on any failure.
     void buildArchive(const std::filesystem::path& archive, const std::filesystem::path& folder,
-                      const ProjectData& data);
+                      const ProjectData& data, const std::filesystem::path& target);
     void addLoadProgress(const std::string& text);
     void resetLoadControl();
     // Asks a running open thread to stop and waits until it returned.
     void stopOpenWorker();
-    // Resets the control, closes the loading dialog and clears `loadRunning`.
-    void endLoad();
+    // Resets the control, closes the loading dialog (with `showWhole`, at the next update, so
+    // that it stays over the first drawing of the whole show) and clears `loadRunning`.
+    void endLoad(bool showWhole);
+    void closeFinishedDialog();
+    // The status lines of `readNotes`.
+    void tellReadNotes();
     void finishOpen();
     void finishCancel();
     void finishImport();
@@ -202,6 +212,10 @@ private:
     std::shared_ptr<LoadControl> loadControl = std::make_shared<LoadControl>();
     // Stored picture id -> id in the image store, filled by loadImages.
     std::map<int, int> documentImages;
+    // Filled by the readers on the open or import thread.
+    ReadNotes readNotes;
+    // Where the reading broke off and why, for the status line.
+    std::string readFailure;
 
     std::vector<std::shared_ptr<std::thread>> saveThreads;
     std::atomic<int> runningSaves{0};
@@ -214,6 +228,8 @@ private:
     double autosaveStamp = 0.0;
     std::function<void()> autosaveCallback;
     std::shared_ptr<LoadDialog> loadDialog;
+    // The dialog of a load that ended, closed at the next update.
+    std::shared_ptr<LoadDialog> finishedDialog;
     OpenDone openDone;
     // An open thread is still running (it uses this object until it returns).
     std::atomic<bool> workerRunning{false};

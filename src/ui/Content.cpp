@@ -208,17 +208,39 @@ void ContentList::drawAt(size_t index)
         pages[index]->draw();
 }
 
+namespace {
+
+bool takeRender(Content& page)
+{
+    const bool changed = page.newRender() || page.renderPending;
+    page.renderPending = false;
+    return changed;
+}
+
+} // namespace
+
 bool ContentList::newRender()
 {
     bool changed = false;
     for (const auto& p : pages)
-        changed = p->newRender() || changed;
+        changed = takeRender(*p) || changed;
     return changed;
 }
 
 bool ContentList::newRenderAt(size_t index)
 {
-    return index < pages.size() && pages[index]->newRender();
+    return index < pages.size() && takeRender(*pages[index]);
+}
+
+bool ContentList::pollRender()
+{
+    bool waiting = false;
+    for (const auto& p : pages) {
+        if (p->newRender())
+            p->renderPending = true;
+        waiting = p->renderPending || waiting;
+    }
+    return waiting;
 }
 
 #define KS_CONTENT_LIST_FORWARD(op, Event) \

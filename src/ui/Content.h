@@ -69,6 +69,8 @@ public:
     ColorA background{0.0f, 0.0f, 0.0f, 0.0f};
     std::vector<LayoutEntry> layoutEntries;
     int layoutTop = 0;
+    // A change that ContentList::pollRender saw and the window has not rendered yet.
+    bool renderPending = false;
 };
 
 using ContentRef = std::shared_ptr<Content>;
@@ -91,9 +93,12 @@ public:
     void draw();
     void drawOverlay();
     void drawAt(size_t index);
-    // Asks every page, no short cut.
+    // Asks every page, no short cut; a change kept by pollRender counts too and is cleared.
     bool newRender();
     bool newRenderAt(size_t index);
+    // Asks every page now and keeps each answer for the next newRender or newRenderAt, so the
+    // frame loop can learn before drawing whether anything changed. True when a page waits.
+    bool pollRender();
     void mouseMove(fw::MouseEvent& event);
     void mouseDrag(fw::MouseEvent& event);
     void mouseDown(fw::MouseEvent& event);

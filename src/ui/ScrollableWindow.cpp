@@ -148,6 +148,11 @@ void ScrollableWindow::update()
     contents.update();
 }
 
+bool ScrollableWindow::pollRender()
+{
+    return !collapsed && Window::pollRender();
+}
+
 void ScrollableWindow::draw()
 {
     if (collapsed)

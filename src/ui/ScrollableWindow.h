@@ -16,6 +16,8 @@ public:
     ~ScrollableWindow() override;
 
     void update() override;
+    // Nothing while collapsed: its draw shows nothing then.
+    bool pollRender() override;
     void draw() override;
     void resize() override;
     void mouseMove(fw::MouseEvent& event) override;

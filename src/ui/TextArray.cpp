@@ -429,14 +429,45 @@ void TextArray::submit()
 
 // ---- input ----
 
+bool TextArray::isFieldShortcut(int code)
+{
+    switch (code) {
+    case fw::key::Backspace:
+    case fw::key::Tab:
+    case fw::key::Return:
+    case fw::key::KpEnter:
+    case fw::key::Escape:
+    case fw::key::Delete:
+    case fw::key::Up:
+    case fw::key::Down:
+    case fw::key::Right:
+    case fw::key::Left:
+    case fw::key::Home:
+    case fw::key::End:
+    case 'a':
+    case 'c':
+    case 'v':
+    // Cut and undo have no text form here; they stay in the field rather than act on the show.
+    case 'x':
+    case 'y':
+    case 'z': return true;
+    default: return false;
+    }
+}
+
 void TextArray::keyDown(fw::KeyEvent& event)
 {
     // A disabled field takes no keys, also when a focus group handed it the focus.
     if (!focused || event.isHandled() || !isVisible() || !enabled)
         return;
-    event.setHandled();
     const bool shift = event.isShiftDown();
     const bool cmd = event.isMetaDown();
+    // Cmd (Ctrl on Linux) or the Super key: a shortcut, never a typed character. The keys the
+    // field has no use for go on to the application's shortcuts.
+    const bool shortcut = cmd || event.isControlDown();
+    if (shortcut && !isFieldShortcut(event.getCode()))
+        return;
+    event.setHandled();
     const int len = length();
     switch (event.getCode()) {
     case fw::key::Backspace: deleteBackward(); break;
@@ -491,7 +522,7 @@ void TextArray::keyDown(fw::KeyEvent& event)
     case fw::key::Home: cursor = selectionStart = selectionEnd = 0; break;
     case fw::key::End: cursor = selectionStart = selectionEnd = len; break;
     default:
-        if (cmd) {
+        if (shortcut) {
             if (event.getCode() == 'a')
                 selectAll();
             else if (event.getCode() == 'c')

@@ -213,6 +213,9 @@ protected:
     bool inFocusGroup(const std::shared_ptr<FocusGroup>& group) const;
 
 private:
+    // The keys the field acts on while Cmd or Ctrl is held; every other such key is left to the
+    // application's shortcuts.
+    static bool isFieldShortcut(int code);
     void takeFocusSteps();
     int length() const { return static_cast<int>(label.text.size()); }
     // The first n characters as drawn.

@@ -59,6 +59,11 @@ void Window::update()
     contents.update();
 }
 
+bool Window::pollRender()
+{
+    return contents.pollRender() || liveResize;
+}
+
 void Window::draw()
 {
     render(contents.newRender(), viewRect, -1, fbo, fboTexture);

@@ -25,6 +25,9 @@ public:
     Window& operator=(const Window&) = delete;
 
     virtual void update();
+    // Asks the pages whether they changed and keeps the answers for draw(): true when the next
+    // draw renders anything anew (always during a live resize, which draws straight).
+    virtual bool pollRender();
     // Renders the pages into the cache when one changed, then copies the cache to the screen.
     virtual void draw();
     // Rectangles from the parent; a buffer at the new pixel size (not during a live resize).

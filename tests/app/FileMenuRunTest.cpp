@@ -6,7 +6,13 @@
 #include "core/Actions.h"
 #include "core/SettingsValues.h"
 #include "core/ViewState.h"
+#include "elements/CrossfadeElement.h"
+#include "elements/RqSolidElement.h"
+#include "export/ZpoiGenerator.h"
+#include "model/Track.h"
 #include "model/TrackGroup.h"
+#include "project/ProjectTree.h"
+#include "props/DeviceConfig.h"
 #include "model/TrackList.h"
 #include "support/AppFixture.h"
 #include "support/SyntheticInput.h"
@@ -14,6 +20,7 @@
 #include "timeline/history/History.h"
 #include "ui/FilterDialog.h"
 #include "ui/Menu.h"
+#include "ui/ToolbarMenu.h"
 
 #include "fw/Dialogs.h"
 #include "fw/JsonTree.h"
@@ -171,6 +178,117 @@ TEST_F(FileMenuRunTest, importAsksForAnArchiveAndItsFolderOutlivesTheRun)
     frame();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(std::count(asked[0].begin(), asked[0].end(), "--filename=" + (imports / "").string()), 1);
+}
+
+
+// The save dialog of a new show proposes the new show's file name in the save folder; Save As,
+// with no name to propose, opens that folder itself.
+TEST_F(FileMenuRunTest, theFirstSaveOfANewShowProposesItsFileName)
+{
+    start();
+    runToRunning();
+    ASSERT_TRUE(projectUntitled);
+    ASSERT_TRUE(fs::is_directory(saveProjectDir));
+    const struct {
+        uint16_t mod;
+        fs::path proposed;
+    } cases[] = {
+        {KMOD_LCTRL, saveProjectDir / "newProject.ksp"},
+        {KMOD_LCTRL | KMOD_LSHIFT, saveProjectDir / ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proposed.string());
+        asked.clear();
+        sendKeyPress(SDLK_s, c.mod);
+        app->processEvents();
+        frame();
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(std::count(asked[0].begin(), asked[0].end(), "--save"), 1);
+        EXPECT_EQ(std::count(asked[0].begin(), asked[0].end(), "--filename=" + c.proposed.string()), 1)
+            << asked[0].back();
+    }
+}
+
+
+// "Export zpoi2..." chosen with the mouse in the File menu's Export submenu: the export ends with
+// its result in the status line at once, not behind the last progress text, and a crossfade's
+// picture and the unnamed group are written as "unnamed" like every other unnamed thing.
+TEST_F(FileMenuRunTest, theSecondGenerationExportEndsWithItsResult)
+{
+    const fs::path exports = data.root() / "exports";
+    fs::create_directories(exports);
+    answer = exports;
+    start();
+    runToRunning();
+    showStartTime = 0;
+    showEndTime = 3000;
+    {
+        std::lock_guard guard(app->getProjectTree()->projectMutex);
+        Gui& gui = app->getGui();
+        auto group = std::make_shared<TrackGroup>(&gui.timelineRect, &gui.timelineRect);
+        DeviceConfig model;
+        model.segments = {DeviceSegment(80, HardwareParams(1840.0, 1000.0, 96.0f, 2))};
+        group->setDeviceConfig(model);
+        const AbstractElementRef elements[] = {std::make_shared<RqSolidElement>(Color(1, 0, 0)),
+                                               std::make_shared<CrossfadeElement>(),
+                                               std::make_shared<RqSolidElement>(Color(0, 0, 1))};
+        for (int i = 0; i < 3; ++i) {
+            elements[i]->setTimes(i * 1000, i * 1000 + 1000);
+            group->getFirstTrack()->addElement(elements[i], false);
+        }
+        app->getTrackList()->modifyGroups([&](std::vector<TrackGroupRef>& groups) { groups.push_back(group); });
+        group->select();
+    }
+    frame();
+
+    // The mouse over File's "Export" row opens its submenu; a click chooses the row in it.
+    const auto rowOf = [](const auto& menu, const std::string& label) {
+        std::shared_ptr<AbstractMenuItem> found;
+        for (const auto& row : menu->items)
+            if (row->label.text == label)
+                found = row;
+        return found;
+    };
+    const auto pointAt = [](const std::shared_ptr<AbstractMenuItem>& row) {
+        return std::pair<int, int>(static_cast<int>(row->rect.getCenter().x), static_cast<int>(row->rect.getCenter().y));
+    };
+    sendKeyPress(SDLK_f, KMOD_LALT);
+    app->processEvents();
+    frame();
+    const auto fileRow = rowOf(app->getGui().mainMenu->bar, "File");
+    ASSERT_TRUE(fileRow);
+    const auto exportRow = rowOf(fileRow->getSubmenu(), "Export");
+    ASSERT_TRUE(exportRow);
+    auto [ex, ey] = pointAt(exportRow);
+    sendMouseMove(ex, ey);
+    app->processEvents();
+    frame();
+    const auto zpoi2Row = rowOf(exportRow->getSubmenu(), "Export zpoi2...");
+    ASSERT_TRUE(zpoi2Row);
+    auto [zx, zy] = pointAt(zpoi2Row);
+    sendMouseMove(zx, zy);
+    sendMouseDown(zx, zy);
+    sendMouseUp(zx, zy);
+    app->processEvents();
+    ASSERT_TRUE(framesUntil([&] { return !asked.empty(); }));
+
+    // The worker has written its files and said how it went.
+    ASSERT_TRUE(framesUntil([&] { return ZpoiGenerator::runningWorkers() == 0; }));
+    frame();
+    EXPECT_EQ(app->getGui().statusMessageBar.visibleText(), "Zpoi2 data exported.");
+
+    ASSERT_EQ(std::distance(fs::directory_iterator(exports), fs::directory_iterator()), 1);
+    const fs::path folder = fs::directory_iterator(exports)->path();
+    const std::string folderName = folder.filename().string();
+    EXPECT_EQ(folderName.substr(folderName.size() - 11), " 80 unnamed") << folderName;
+    std::vector<std::string> pictures;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().extension() == ".zpoi")
+            pictures.push_back(entry.path().stem().string());
+    std::sort(pictures.begin(), pictures.end());
+    ASSERT_EQ(pictures.size(), 3u);
+    for (const auto& name : pictures)
+        EXPECT_EQ(name.substr(name.size() - 8), " unnamed") << name;
 }
 
 } // namespace

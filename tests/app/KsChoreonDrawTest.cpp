@@ -31,7 +31,8 @@ TEST_F(KsChoreonDrawTest, startUpBuildsTheRenderersAndFontsInTheirSteps)
         EXPECT_EQ(ks::ViewStack::getDepth(), 0u);
         EXPECT_TRUE(DrawRealtime::hasProgram());
         EXPECT_TRUE(ks::UiTextures::iconSignal);
-        EXPECT_EQ(Draw::getFontCacheSize(), 4u);
+        // The splash fonts, the interface sizes 13 and 10, and the live control tab's 16.
+        EXPECT_EQ(Draw::getFontCacheSize(), 5u);
 
         app->getSignalDisplayChanged().emit();
         EXPECT_EQ(Draw::getFontCacheSize(), 0u);

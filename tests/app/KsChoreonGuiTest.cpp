@@ -4,9 +4,14 @@
 #include "core/ActionIds.h"
 #include "core/Actions.h"
 #include "core/StatusMessages.h"
+#include "gui/MainMenu.h"
 #include "ui/Menu.h"
 #include "support/AppFixture.h"
+#include "support/ImageFixtures.h"
 #include "support/SyntheticInput.h"
+
+#include "fw/Dialogs.h"
+#include "fw/Image.h"
 
 #include <gtest/gtest.h>
 
@@ -68,12 +73,63 @@ TEST_F(KsChoreonGuiTest, DroppedImagesAreCountedBeforeTheSkippedFiles)
     start();
     runToRunning();
     ks::takeStatusMessages();
-    ks::test::sendFileDrop({"/photos/a.png", "/notes/c.txt", "/photos/b.JPG"});
+    const std::filesystem::path photos = data.root() / "photos";
+    std::filesystem::create_directories(photos);
+    ks::fw::writeImage(photos / "a.png", ks::test::smoothPicture(8, 8));
+    ks::fw::writeImage(photos / "b.JPG", ks::test::smoothPicture(8, 8));
+    ks::test::sendFileDrop({photos / "a.png", "/notes/c.txt", photos / "b.JPG"});
     app->processEvents();
     std::vector<std::string> texts;
     for (const auto& m : ks::takeStatusMessages())
         texts.push_back(m.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"2 images imported", "1 files were skipped"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Image imported.", "Image imported.", "2 images imported",
+                                               "1 files were skipped"}));
+}
+
+
+// The Help menu's web rows, chosen with the keyboard: a browser that cannot be started is told in
+// the status line; one that starts is not.
+TEST_F(KsChoreonGuiTest, HelpWebRowsSayWhenNoBrowserCouldBeStarted)
+{
+    std::vector<std::vector<std::string>> launched;
+    int launcherExit = 1;
+    ks::fw::dialogs::setRunner([&](const std::vector<std::string>& argv) {
+        launched.push_back(argv);
+        return ks::fw::dialogs::RunResult{launcherExit, ""};
+    });
+    start();
+    runToRunning();
+    const struct {
+        SDL_Keycode row;
+        std::string url;
+    } rows[] = {{SDLK_t, ks::supportPageUrl}, {SDLK_g, ks::patternServiceUrl}};
+    const auto choose = [&](SDL_Keycode row) {
+        ks::test::sendKeyPress(SDLK_h, KMOD_LALT);
+        app->processEvents();
+        ASSERT_TRUE(ks::Menu::isAnyMenuOpen());
+        ks::test::sendKeyPress(row);
+        app->processEvents();
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.url);
+        for (int exitCode : {1, 0}) {
+            launcherExit = exitCode;
+            launched.clear();
+            ks::takeStatusMessages();
+            choose(r.row);
+            ASSERT_EQ(launched, (std::vector<std::vector<std::string>>{{"xdg-open", r.url}}));
+            std::vector<std::string> texts;
+            for (const auto& m : ks::takeStatusMessages())
+                texts.push_back(m.text);
+            EXPECT_EQ(texts, exitCode == 0 ? std::vector<std::string>{}
+                                           : std::vector<std::string>{"Could not open a web browser for " + r.url});
+        }
+    }
+    // And the status line shows it.
+    launcherExit = 1;
+    choose(SDLK_t);
+    frame();
+    EXPECT_EQ(app->getGui().statusMessageBar.visibleText(), "Could not open a web browser for " + ks::supportPageUrl);
 }
 
 } // namespace

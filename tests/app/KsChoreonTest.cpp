@@ -278,10 +278,11 @@ TEST_F(KsChoreonTest, droppedFilesNoRuleTakesAreCountedAsSkipped)
     app->processEvents();
     EXPECT_TRUE(statusTexts().empty());
 
-    // A folder among the files wins and the files are ignored.
+    // A folder among the files wins and the files are ignored: it becomes the image library.
     ks::test::sendFileDrop({"/notes/c.txt", data.root().string(), "/notes/f.txt"});
     app->processEvents();
-    EXPECT_TRUE(statusTexts().empty());
+    EXPECT_EQ(statusTexts(), std::vector<std::string>{"Image library opened"});
+    EXPECT_EQ(ks::libraryDir, data.root());
 }
 
 TEST_F(KsChoreonTest, droppedProjectFilesOpenThroughTheirReader)
@@ -318,7 +319,8 @@ TEST_F(KsChoreonTest, commandLineFilesNoRuleTakesAreReported)
     start({"KsChoreon", "/notes/c.txt"});
     frame();
     frame();
-    EXPECT_EQ(statusTexts(), (std::vector<std::string>{"1 files were skipped"}));
+    // After the image library's notice of the folder it opened.
+    EXPECT_EQ(statusTexts(), (std::vector<std::string>{"Image library opened", "1 files were skipped"}));
 }
 
 TEST_F(KsChoreonTest, aWindowRedrawCountsAsActivity)

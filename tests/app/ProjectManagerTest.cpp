@@ -116,7 +116,7 @@ TEST_F(ProjectManagerTest, saveAsksForANameWhereItMustNotOverwrite)
     for (const Case& c : std::vector<Case>{{elsewhere / "old.zpp", false, saveProjectDir},
                                            {elsewhere / "Autosave-2024.03.07-09.05-02-show.ksp", false,
                                             saveProjectDir / "show.ksp"},
-                                           {elsewhere / "newProject.ksp", true, saveProjectDir}}) {
+                                           {elsewhere / "newProject.ksp", true, saveProjectDir / "newProject.ksp"}}) {
         SCOPED_TRACE(c.current.string());
         projectPath = c.current;
         projectUntitled = c.untitled;
@@ -178,18 +178,39 @@ TEST_F(ProjectManagerTest, openRecordsTheFileOnlyAfterItRead)
     EXPECT_EQ(settings->recentProjectDirs.back(), good.string());
     EXPECT_EQ(list->getGroups(true).size(), 1u);
 
+    // Refused before the show is given up: the open project stays the current one.
     const fs::path bad = folder.root() / "bad.ksp";
     std::ofstream(bad) << "not a zip archive";
     manager->openProject(bad);
     settle();
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(confirmTexts(), std::vector<std::string>{"Failed to load project.\n\n\"bad.ksp\" is not a project archive."});
+    EXPECT_EQ(projectPath, good);
+    EXPECT_FALSE(projectUntitled);
+    EXPECT_TRUE(projectSaved);
+    EXPECT_EQ(list->getGroups(true).size(), 1u);
+
+    // Read in part: what was read stands, untitled, and Save asks for a name.
+    const std::string noMarkers = [&] {
+        fw::JsonTree doc = document();
+        doc.removeChild("markers");
+        return doc.serialize();
+    }();
+    const fs::path partial = writeArchive("partial.ksp", {{"project.ks3", noMarkers}});
+    manager->openProject(partial);
+    settle();
+    EXPECT_EQ(resets, 2);
     EXPECT_TRUE(projectUntitled);
     EXPECT_FALSE(projectSaved);
-    EXPECT_NE(projectPath, bad);
+    EXPECT_NE(projectPath, partial);
+    EXPECT_EQ(list->getGroups(true).size(), 1u);
     EXPECT_EQ(settings->recentProjectDirs.back(), good.string());
     Dialog::clearAll();
     asked.clear();
+    const std::string before = fileText(partial);
     manager->save();
     EXPECT_EQ(asked.size(), 1u) << "Save asks for a name";
+    EXPECT_EQ(fileText(partial), before);
     EXPECT_EQ(fileText(bad), "not a zip archive");
 }
 
@@ -205,10 +226,23 @@ TEST_F(ProjectManagerTest, olderFileOpensAtOnceAndAFailedOneIsNotRecorded)
     EXPECT_FALSE(projectUntitled);
     EXPECT_EQ(list->getGroups(true).size(), 1u);
 
+    // Nothing of it reads: refused before the show is given up.
     manager->openProject(dir / "broken.zpp");
-    EXPECT_NE(projectPath, dir / "broken.zpp");
+    EXPECT_EQ(confirmTexts(), std::vector<std::string>{"Failed to load project.\n\n\"broken.zpp\" cannot be read as a project."});
+    EXPECT_EQ(projectPath, dir / "ok.zpp");
+    EXPECT_FALSE(projectUntitled);
+    EXPECT_TRUE(projectSaved);
+    EXPECT_EQ(list->getGroups(true).size(), 1u);
+    Dialog::clearAll();
+
+    // Its group reads, its elements do not: what was read stands, under no name.
+    std::ofstream(dir / "partial.zpp") << R"({"soundLoaded": false, "buff": [], "devType": 136, "timeActive": 1000,
+        "timeActiveStart": 0})";
+    manager->openProject(dir / "partial.zpp");
+    EXPECT_NE(projectPath, dir / "partial.zpp");
     EXPECT_TRUE(projectUntitled);
     EXPECT_FALSE(projectSaved);
+    EXPECT_EQ(list->getGroups(true).size(), 1u);
     Dialog::clearAll();
 }
 

@@ -2,11 +2,15 @@
 #include "app/Settings.h"
 #include "core/SettingsValues.h"
 #include "core/ViewState.h"
+#include "live/LiveControlVariables.h"
+#include "osc/OscReceiver.h"
+#include "osc/SenderRanges.h"
 #include "props/PreviewSettings.h"
 #include "ui/ColorHistory.h"
 #include "ui/FavoriteColors.h"
 #include "fw/JsonTree.h"
 #include "support/FileSizeLimit.h"
+#include "support/OscTools.h"
 #include "support/LogCapture.h"
 #include "support/TempDataDir.h"
 
@@ -260,6 +264,65 @@ TEST_F(SettingsTest, colourStoresLoadFromTheFileAndWriteTheirOwnNodes)
     EXPECT_EQ(ColorHistory::get()->colors.front(), Color(0.25f, 0.5f, 0.75f));
 }
 
+TEST_F(SettingsTest, theLiveControlModelLoadsAfterTheColoursAndIsWrittenLast)
+{
+    writeFile(R"({"favoriteColors": [{"id": 4, "r": 0, "g": 0, "b": 1}],
+        "liveControl": {"brightness": 2, "ABmode": 1, "compactView": true,
+                        "currentAB": [{"r": 1, "g": 0, "b": 0, "mode": 9, "speed": 3}],
+                        "favoriteModes": [{"id": 6, "segments": [{"r": 0, "g": 1, "b": 0}]}]}})");
+    auto live = std::make_shared<LiveControlVariables>();
+    Settings settings;
+    settings.setup(nullptr, nullptr, nullptr, live);
+    EXPECT_EQ(live->brightness, 2);
+    EXPECT_EQ(live->ABmode, 1);
+    EXPECT_TRUE(live->compactView);
+    EXPECT_EQ(*live->segmentA, LiveControlSegment(Color(1, 0, 0), 9, 3));
+    EXPECT_TRUE(live->favoriteModes[6].used);
+    EXPECT_EQ(live->randomDuration, 1.0f);
+
+    // What the run changed is what the next save writes, after the colour stores.
+    live->brightness = 4;
+    live->favoriteModes[6].used = false;
+    settings.save(false);
+    const fw::JsonTree tree = readFile();
+    EXPECT_EQ(tree.getValueForKey<int>("liveControl.brightness"), 4);
+    EXPECT_EQ(tree.getChild("liveControl.favoriteModes").getNumChildren(), 0u);
+    const std::string text = readBytes(file());
+    const auto at = [&](const std::string& key) { return text.find("\"" + key + "\""); };
+    for (const char* key : {"appCrashed", "oscLocalPort", "oscStatus", "displayVideo", "colorHistory", "favoriteColors"})
+        EXPECT_LT(at(key), at("liveControl")) << key;
+    EXPECT_EQ(text.find("\"liveControl\"", at("liveControl") + 1), std::string::npos) << "written once";
+
+    // A file without the node: the model keeps its defaults and is written with them.
+    writeFile("{}");
+    auto fresh = std::make_shared<LiveControlVariables>();
+    Settings second;
+    second.setup(nullptr, nullptr, nullptr, fresh);
+    EXPECT_EQ(fresh->buildProgramCommand(), "mM*B!0*A!0c0x0000ffeCOb5");
+    EXPECT_EQ(readFile().getValueForKey<int>("liveControl.brightness"), 5);
+}
+
+TEST_F(SettingsTest, thePatternServiceIsNamedOnlyByTheFileAndKeptThere)
+{
+    Settings fresh;
+    fresh.setup(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(patternServiceAddress, "");
+    EXPECT_EQ(patternServiceKey, "");
+    EXPECT_FALSE(readFile().hasChild("patternServiceKey")) << "nothing to write while unset";
+
+    writeFile(R"({"patternServiceAddress": "https://patterns.example.org/api/v1",
+                  "PatternServiceKey": "abcdefghijklmnopqrstuvwx", "patternServiceDomain": "patterns.example.org"})");
+    Settings settings;
+    settings.setup(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(patternServiceAddress, "https://patterns.example.org/api/v1");
+    EXPECT_EQ(patternServiceKey, "abcdefghijklmnopqrstuvwx");
+    EXPECT_EQ(patternServiceDomain, "patterns.example.org");
+    const fw::JsonTree tree = readFile();
+    EXPECT_EQ(tree.getValueForKey<std::string>("patternServiceAddress"), "https://patterns.example.org/api/v1");
+    EXPECT_EQ(tree.getValueForKey<std::string>("patternServiceKey"), "abcdefghijklmnopqrstuvwx");
+    EXPECT_EQ(tree.getValueForKey<std::string>("patternServiceDomain"), "patterns.example.org");
+}
+
 TEST_F(SettingsTest, trackViewThreePostsNothing)
 {
     writeFile(R"({"trackViewActive": 3, "trackViewOption": 3})");
@@ -506,6 +569,46 @@ TEST_F(SettingsTest, previewKeysAreReadIntoTheGivenRecordAndWrittenInOrder)
     EXPECT_TRUE(next->warpKeepRatio);
     EXPECT_EQ(next->previewStaffRpm, 121.0f);
     EXPECT_TRUE(next->displayVideo);
+}
+
+TEST_F(SettingsTest, oscValuesGoToTheReceiverAndBack)
+{
+    asio::io_context io;
+    const auto stored = [](const std::string& port) {
+        return R"({"oscStatus": false, "oscLocalPort": )" + port + R"(, "oscAllowedSenders": ["10.0.0.0/8", "bad"]})";
+    };
+    // A port outside 1 to 65535 is refused: the default stays.
+    const std::pair<const char*, int> ports[] = {{"70000", 65535}, {"0", 65535}, {"-5", 65535}, {"1", 1},
+                                                 {"65535", 65535}, {"\"x\"", 65535}};
+    for (const auto& [text, expected] : ports) {
+        writeFile(stored(text));
+        auto receiver = std::make_shared<OscReceiver>(io);
+        test::LogCapture log;
+        Settings settings;
+        settings.setup(nullptr, nullptr, receiver, nullptr);
+        EXPECT_EQ(receiver->port, expected) << text;
+        EXPECT_EQ(readFile().getValueForKey<int>("oscLocalPort"), expected) << text;
+        if (std::string(text) == "70000") {
+            EXPECT_TRUE(log.contains("Ignoring setting oscLocalPort = 70000, keeping 65535")) << log.text();
+        }
+        EXPECT_EQ(receiver->getAllowedSenders(), (std::vector<std::string>{"10.0.0.0/8", "bad"}));
+        EXPECT_FALSE(receiver->receiver);
+    }
+    const fw::JsonTree senders = readFile().getChild("oscAllowedSenders");
+    ASSERT_EQ(senders.getNumChildren(), 2u);
+    EXPECT_EQ(senders.getChild(1).getValue(), "bad") << "kept as written, for the user to mend";
+
+    // Stored on: the receiver listens on the stored port; without a list the defaults apply.
+    const uint16_t port = test::freeUdpPort();
+    writeFile(R"({"oscStatus": true, "oscLocalPort": )" + std::to_string(port) + "}");
+    auto receiver = std::make_shared<OscReceiver>(io);
+    Settings settings;
+    settings.setup(nullptr, nullptr, receiver, nullptr);
+    ASSERT_TRUE(receiver->receiver);
+    EXPECT_EQ(receiver->receiver->getLocalEndpoint().port(), port);
+    EXPECT_TRUE(oscStatus);
+    EXPECT_EQ(receiver->getAllowedSenders(), SenderRanges::defaults());
+    EXPECT_EQ(readFile().getChild("oscAllowedSenders").getNumChildren(), SenderRanges::defaults().size());
 }
 
 TEST_F(SettingsTest, previewModeThatIsNotANumberReadsAsZero)

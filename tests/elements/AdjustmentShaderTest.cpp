@@ -92,7 +92,7 @@ TEST_F(AdjustmentShader, gpuPictureMatchesTheExportColumns)
         c.set(e);
         e.dirty = true;
         e.getTexture();
-        const Surface gpu = e.fbo->readPixels8u();
+        const Surface gpu = e.getRenderedFbo()->readPixels8u();
         ASSERT_EQ(gpu.getSize(), ivec2(320, 256)) << c.name;
         const Surface cpu = e.getSurface(segment);
         ASSERT_EQ(cpu.getHeight(), 256) << c.name;
@@ -107,7 +107,7 @@ TEST_F(AdjustmentShader, gpuPictureMatchesTheExportColumns)
     ImgElement flipped(id, false, store, 1.0, 0.0);
     flipped.adjFlipY = true;
     flipped.getTexture();
-    EXPECT_GT(compare(flipped.fbo->readPixels8u(), plain.getSurface(segment)).max, 50);
+    EXPECT_GT(compare(flipped.getRenderedFbo()->readPixels8u(), plain.getSurface(segment)).max, 50);
 }
 
 } // namespace

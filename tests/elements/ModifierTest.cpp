@@ -257,7 +257,8 @@ TEST_F(ModifierGpu, twoModifierChainEndsInTheCallersFramebuffer)
     v.warp = false;
     e.setCurvatureVariables(v, e.ownerInfo.segment);
     e.getTexture();
-    EXPECT_EQ(e.fbo->getSize(), ivec2(200, 200));
+    EXPECT_EQ(e.getRenderedFbo()->getSize(), ivec2(200, 200));
+    EXPECT_FALSE(e.fbo);
 }
 
 TEST_F(ModifierGpu, aPictureTheStoreLacksRendersThePlaceholder)
@@ -287,13 +288,57 @@ TEST_F(ModifierGpu, elementCopiesRenderTheirOwnSettings)
     auto copy = std::static_pointer_cast<ImgElement>(original.clone());
     copy->adjFlipX = true;
     copy->dirty = true;
-    const Surface a = (original.getTexture(), original.fbo->readPixels8u());
-    const Surface b = (copy->getTexture(), copy->fbo->readPixels8u());
-    EXPECT_NE(original.fbo, copy->fbo);
+    const Surface a = (original.getTexture(), original.getRenderedFbo()->readPixels8u());
+    const Surface b = (copy->getTexture(), copy->getRenderedFbo()->readPixels8u());
+    EXPECT_NE(original.getRenderedFbo(), copy->getRenderedFbo());
     // The copy's chain reads the copy's flag: its left edge is the original's right edge.
     EXPECT_NEAR(b.getPixel({0, 100}).r, a.getPixel({239, 100}).r, 2);
     EXPECT_NEAR(a.getPixel({0, 100}).r, 21, 3);
 }
 
 } // namespace
+// Memory follows the pictures and settings of a show, not its elements: elements with the same
+// picture and adjustments draw one texture, made when the first is drawn and freed with the last.
+TEST_F(ModifierGpu, elementsOfOnePictureAndSettingsShareOneTexture)
+{
+    test::ImagesFolder folder;
+    ImageBuffer store;
+    const int a = store.loadImg(folder.write("a.png", test::smoothPicture(240, 200)));
+    const int b = store.loadImg(folder.write("b.png", test::rowPicture(240, 200)));
+    auto first = std::make_unique<ImgElement>(a, false, store, 1.0, 0.0);
+    auto second = std::make_unique<ImgElement>(a, false, store, 2.0, 300.0);
+    ImgElement flipped(a, false, store, 1.0, 0.0);
+    flipped.adjFlipX = true;
+    ImgElement other(b, false, store, 1.0, 0.0);
+    EXPECT_FALSE(first->hasFboRef()); // nothing is made before an element is drawn
+
+    // Raw: the test must not keep the texture alive itself.
+    const gl::Texture* shared = first->getTexture().get();
+    EXPECT_EQ(second->getTexture().get(), shared);
+    EXPECT_NE(flipped.getTexture().get(), shared);
+    EXPECT_NE(other.getTexture().get(), shared);
+    EXPECT_EQ(first->getRenderedFbo(), second->getRenderedFbo());
+    const Surface before = first->getRenderedFbo()->readPixels8u();
+
+    // One element's new settings leave the others' picture alone, and the same settings again
+    // share again.
+    first->setAdjustments(0, 0, 0, 0, false, 1.0f, 0, 0, 1.0f, 0.5f, 1.0f, 0, 0, false, -1.0, first->curvature);
+    EXPECT_NE(first->getTexture().get(), shared);
+    EXPECT_EQ(second->getTexture().get(), shared);
+    EXPECT_EQ(second->getRenderedFbo()->readPixels8u(), before);
+    flipped.adjFlipX = false;
+    flipped.dirty = true;
+    EXPECT_EQ(flipped.getTexture().get(), shared);
+
+    // Freed when no element uses it any more.
+    const std::weak_ptr<gl::Fbo> framebuffer = second->getRenderedFbo();
+    const std::weak_ptr<gl::Texture> texture = second->getTexture();
+    first.reset();
+    second.reset();
+    EXPECT_FALSE(framebuffer.expired()); // the formerly flipped element still draws it
+    flipped.resetTexture();
+    EXPECT_TRUE(framebuffer.expired());
+    EXPECT_TRUE(texture.expired());
+}
+
 } // namespace ks

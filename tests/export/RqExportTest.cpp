@@ -182,6 +182,9 @@ TEST_F(RqExportTest, sequenceNames)
     }
     EXPECT_EQ(RqExport::fileNameFor("../up/and\\out"), "___up_and_out");
     EXPECT_EQ(RqExport::fileNameFor("3 poi"), "3 poi");
+    // A file is never named by nothing ("" would make the hidden ".qsf").
+    EXPECT_EQ(RqExport::fileNameFor(""), "unnamed");
+    EXPECT_EQ(RqExport::fileNameFor(" \t"), "unnamed");
 }
 
 TEST_F(RqExportTest, aGroupWithoutANameKeepsItsFirstCommand)

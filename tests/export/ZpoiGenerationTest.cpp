@@ -53,6 +53,20 @@ public:
     }
 };
 
+// A solid whose export record carries the given name, as a picture or a crossfade would.
+class NamedElement : public RqSolidElement {
+public:
+    NamedElement(std::string name, Color color) : RqSolidElement(color), name(std::move(name)) {}
+    std::shared_ptr<AbstractElement> clone() const override { return std::make_shared<NamedElement>(*this); }
+    std::shared_ptr<ElementData> getExportData(const DeviceSegment& segment) override
+    {
+        auto data = RqSolidElement::getExportData(segment);
+        data->name = name;
+        return data;
+    }
+    std::string name;
+};
+
 std::string readFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -290,8 +304,8 @@ TEST_F(ZpoiGeneration, anExportWritesItsFilesIntoAFolderOfItsOwn)
               (std::vector<fs::path>{folder / (name + " images") / "0.png", folder / (name + " images") / "1.png"}));
 
     const auto messages = texts(takeStatusMessages());
-    // Progress texts replace each other; the last one stays before the result.
-    EXPECT_EQ(messages, (std::vector<std::string>{"Composing... 50%", "Zpoi data exported."}));
+    // Progress texts replace each other, and the result replaces the last of them.
+    EXPECT_EQ(messages, (std::vector<std::string>{"Zpoi data exported."}));
     EXPECT_EQ(group->getDataCacheList().size(), 0u) << "an export keeps its cache to itself";
     EXPECT_EQ(exportDir, exportFolder);
 }
@@ -547,6 +561,42 @@ TEST_F(ZpoiGeneration, editingDeletingAndCancellingWhileAGenerationRunsIsSafe)
     ASSERT_TRUE(waitFor([&] { return cache->done.load(); }));
     EXPECT_FALSE(cache->isEmpty());
     EXPECT_FALSE(group->getDataCacheList().hasCache(segment)) << "the edits made the group's caches stale";
+}
+
+
+// Every picture file of a second-generation export is named by what the user knows: a picture by
+// its file's own name, and anything without a name, the group included, as "unnamed".
+TEST_F(ZpoiGeneration, exportNamesAreNeverEmptyNorTemporaryPaths)
+{
+    const std::pair<std::string, Color> records[] = {
+        {"", Color(1, 0, 0)},
+        {"/tmp/ks-run-1/images/tree.png", Color(0, 1, 0)},
+        {"unnamed", Color(0, 0, 1)},
+        {" ", Color(1, 1, 0)},
+    };
+    std::vector<AbstractElementRef> elements;
+    int32_t start = 1000;
+    for (const auto& [name, color] : records) {
+        auto e = std::make_shared<NamedElement>(name, color);
+        e->setTimes(start, start + 1000);
+        start += 1000;
+        elements.push_back(e);
+    }
+    auto group = makeGroup("", elements);
+    ZpoiGenerator exporter;
+    exporter.exportGroup(group, exportFolder, true);
+    ASSERT_TRUE(waitFor([&] { return exporter.isDone(); }));
+
+    const fs::path folder = onlyFolder();
+    const std::string folderName = folder.filename().string();
+    EXPECT_TRUE(std::regex_match(folderName, std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}\.\d{2}\.\d{2} 80 unnamed)")))
+        << folderName;
+    std::vector<std::string> names;
+    for (const auto& entry : entriesOf(folder))
+        if (entry.extension() == ".zpoi")
+            names.push_back(entry.stem().string().substr(std::string("001 - 12345678 ").size()));
+    EXPECT_EQ(names, (std::vector<std::string>{"unnamed", "tree", "unnamed", "unnamed"}));
+    EXPECT_EQ(texts(takeStatusMessages()), (std::vector<std::string>{"Zpoi2 data exported."}));
 }
 
 } // namespace

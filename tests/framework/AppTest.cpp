@@ -2,6 +2,7 @@
 #include "support/FakeClock.h"
 #include "support/SyntheticInput.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -24,6 +25,11 @@ public:
         if (onUpdate)
             onUpdate(updates);
     }
+    bool needsDraw() override
+    {
+        ++drawQuestions;
+        return wantsDraw;
+    }
     void draw() override { ++draws; }
     void mouseDown(MouseEvent e) override { mouse.push_back({"down", e}); }
     void mouseUp(MouseEvent e) override { mouse.push_back({"up", e}); }
@@ -35,7 +41,8 @@ public:
     void fileDrop(ks::fw::FileDropEvent e) override { drops.push_back(e.getFiles()); }
     void cleanup() override { ++cleanups; }
 
-    int setups = 0, updates = 0, draws = 0, cleanups = 0;
+    int setups = 0, updates = 0, draws = 0, cleanups = 0, drawQuestions = 0;
+    bool wantsDraw = true;
     std::function<void(int)> onUpdate;
     std::vector<std::pair<std::string, MouseEvent>> mouse;
     std::vector<KeyEvent> keysDown, keysUp;
@@ -183,6 +190,42 @@ TEST_F(AppTest, framesRunUpdateThenDrawUntilQuit)
     app.shutDown();
     app.shutDown();
     EXPECT_EQ(app.cleanups, 1);
+}
+
+TEST_F(AppTest, aFrameWithNothingNewOnlyUpdatesUnlessTheWindowAsksForADraw)
+{
+    app.wantsDraw = false;
+    // The first frame shows the window: it draws whatever the application says.
+    EXPECT_TRUE(app.stepFrame());
+    const int drawn = app.draws;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(app.stepFrame());
+    EXPECT_EQ(app.updates, 4);
+    EXPECT_EQ(app.drawQuestions, 4);
+    EXPECT_EQ(app.draws, drawn);
+    EXPECT_EQ(app.getDrawnFrames(), static_cast<uint64_t>(drawn));
+    EXPECT_EQ(app.getElapsedFrames(), 4u);
+
+    // Uncovered or resized, the window may have lost its picture.
+    int expected = drawn;
+    for (Uint8 windowEvent : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SIZE_CHANGED}) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = windowEvent;
+        e.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+        SDL_PushEvent(&e);
+        EXPECT_TRUE(app.stepFrame());
+        EXPECT_EQ(app.draws, ++expected) << int(windowEvent);
+        EXPECT_TRUE(app.stepFrame());
+        EXPECT_EQ(app.draws, expected) << int(windowEvent);
+    }
+
+    app.wantsDraw = true;
+    EXPECT_TRUE(app.stepFrame());
+    EXPECT_EQ(app.draws, ++expected);
+    EXPECT_EQ(app.getDrawnFrames(), static_cast<uint64_t>(expected));
+    // Asked every frame, also when a draw was forced.
+    EXPECT_EQ(app.drawQuestions, app.updates);
 }
 
 TEST_F(AppTest, clockAndFrameRateAreUnderTheAppsControl)

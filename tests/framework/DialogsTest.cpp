@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -46,6 +47,39 @@ TEST_F(DialogsTest, runPassesArgumentsWithoutAShell)
 
     EXPECT_EQ(dialogs::run({"sh", "-c", "exit 3"}).exitCode, 3);
     EXPECT_EQ(dialogs::run({"no-such-program-here"}).exitCode, -1);
+}
+
+
+// The real launch, with a stand-in "xdg-open" found through PATH: a launcher that cannot be
+// started or that gives up at once (it found no browser) is a failure; one that takes the address,
+// or that goes on running with the browser, is not.
+TEST_F(DialogsTest, openInBrowserTellsWhenNoBrowserCouldBeStarted)
+{
+    dialogs::setRunner({});
+    test::TempDataDir dir;
+    const auto bin = dir.root() / "bin";
+    std::filesystem::create_directories(bin);
+    const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", (bin.string() + ":/usr/bin:/bin").c_str(), 1);
+    const auto launcher = [&](const std::string& body) {
+        std::ofstream(bin / "xdg-open") << "#!/bin/sh\n" << body << "\n";
+        std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
+    };
+    const auto asked = dir.root() / "asked";
+    const std::string url = "https://example.invalid/a b?x=$(y)";
+
+    EXPECT_FALSE(dialogs::openInBrowser(url)) << "no launcher at all";
+    launcher("exit 3");
+    EXPECT_FALSE(dialogs::openInBrowser(url)) << "no browser found";
+    launcher("printf %s \"$1\" > '" + asked.string() + "'");
+    EXPECT_TRUE(dialogs::openInBrowser(url));
+    std::ifstream in(asked);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, url);
+    // A browser that stays in the foreground of its launcher.
+    launcher("exec sleep 5");
+    EXPECT_TRUE(dialogs::openInBrowser(url));
+    setenv("PATH", oldPath.c_str(), 1);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -173,6 +174,117 @@ TEST_F(ImageTest, picturesOverTheCapAndOverfullJpegTablesAreRefused)
     claims[idat - 4] = char(0x40);
     writeBytes(dir / "claims.png", claims);
     EXPECT_THROW(ks::fw::loadImage(dir / "claims.png"), ImageIoException);
+}
+
+// A header may declare more pixels than the file holds; the decoder would read zeros past the end
+// and hand back a picture as large as the header says (an 18-byte TGA claiming 8000 x 8000 became
+// 190 MB). Such a picture is refused as damaged; whole files of every format still read.
+TEST_F(ImageTest, dataEndingBeforeTheDeclaredPixelsIsRefusedAsDamaged)
+{
+    auto le16 = [](std::string& s, int v) {
+        s.push_back(char(v & 0xff));
+        s.push_back(char((v >> 8) & 0xff));
+    };
+    auto le32 = [&](std::string& s, std::uint32_t v) {
+        le16(s, int(v & 0xffff));
+        le16(s, int(v >> 16));
+    };
+    // Uncompressed or run-length true colour TGA, w x h, bottom-up, a gradient; `pixels` false
+    // gives the header alone.
+    auto tga = [&](int w, int h, bool rle, bool pixels = true) {
+        std::string t(18, '\0');
+        t[2] = rle ? 10 : 2;
+        t[12] = char(w & 0xff);
+        t[13] = char(w >> 8);
+        t[14] = char(h & 0xff);
+        t[15] = char(h >> 8);
+        t[16] = 24;
+        for (int y = 0; pixels && y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                if (rle)
+                    t.push_back('\0'); // a raw packet of one pixel
+                t += std::string{char(x), char(y), char(x + y)};
+            }
+        }
+        return t;
+    };
+    // 24-bit BMP, rows padded to four bytes; `lastPadding` false leaves the last row's padding out.
+    auto bmp = [&](int w, int h, bool lastPadding) {
+        const int row = (w * 3 + 3) / 4 * 4;
+        std::string b("BM");
+        le32(b, std::uint32_t(54 + row * h));
+        le32(b, 0);
+        le32(b, 54);
+        le32(b, 40);
+        le32(b, std::uint32_t(w));
+        le32(b, std::uint32_t(h));
+        le16(b, 1);
+        le16(b, 24);
+        for (int i = 0; i < 6; ++i)
+            le32(b, 0);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x)
+                b += std::string{char(x), char(y), char(7)};
+            if (lastPadding || y + 1 < h)
+                b += std::string(std::size_t(row - w * 3), '\0');
+        }
+        return b;
+    };
+    // A 2 x 2 GIF of four colours (LZW code size 2, codes 0 1 2 3 then the end code).
+    const std::string gif("GIF89a\x02\x00\x02\x00\x81\x00\x00"
+                          "\xff\x00\x00\x00\xff\x00\x00\x00\xff\xff\xff\xff"
+                          ",\x00\x00\x00\x00\x02\x00\x02\x00\x00\x02\x03\x84\x8c\x05\x00;",
+                          41);
+    Surface photo(64, 48, false);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            photo.setPixel({x, y}, {std::uint8_t(x * 4), std::uint8_t(y * 5), std::uint8_t(x ^ y), 255});
+    const std::string png = ks::fw::encodeImage(photo, "png");
+    const std::string jpg = ks::fw::encodeImage(photo, "jpg");
+
+    struct Case {
+        const char* name;
+        std::string bytes;
+        ks::ivec2 size; // {0, 0}: refused
+    };
+    const std::string wholeTga = tga(40, 30, false);
+    const std::string wholeRle = tga(40, 30, true);
+    const std::string wholeBmp = bmp(5, 4, true);
+    const std::vector<Case> cases{
+        {"whole.tga", wholeTga, {40, 30}},
+        {"whole-rle.tga", wholeRle, {40, 30}},
+        {"whole.bmp", wholeBmp, {5, 4}},
+        {"no-last-padding.bmp", bmp(5, 4, false), {5, 4}},
+        {"whole.gif", gif, {2, 2}},
+        {"whole.png", png, {64, 48}},
+        {"whole.jpg", jpg, {64, 48}},
+        {"header-only.tga", tga(8000, 8000, false, false), {0, 0}},
+        {"one-byte-short.tga", wholeTga.substr(0, wholeTga.size() - 1), {0, 0}},
+        {"cut-rle.tga", wholeRle.substr(0, wholeRle.size() / 2), {0, 0}},
+        {"cut.bmp", wholeBmp.substr(0, wholeBmp.size() - 9), {0, 0}},
+        {"cut.gif", gif.substr(0, 35), {0, 0}},
+        {"cut.png", png.substr(0, png.size() / 2), {0, 0}},
+        {"cut.jpg", jpg.substr(0, jpg.size() - 200), {0, 0}},
+    };
+    for (const Case& c : cases) {
+        writeBytes(dir / c.name, c.bytes);
+        if (c.size == ks::ivec2(0, 0)) {
+            EXPECT_THROW(ks::fw::loadImage(dir / c.name), ImageIoException) << c.name;
+            EXPECT_THROW(ks::fw::loadImage(c.bytes.data(), c.bytes.size()), ImageIoException) << c.name;
+            continue;
+        }
+        Surface s;
+        EXPECT_NO_THROW(s = ks::fw::loadImage(dir / c.name)) << c.name;
+        EXPECT_EQ(s.getSize(), c.size) << c.name;
+    }
+    // The pixels of whole files are the ones written.
+    EXPECT_EQ(ks::fw::loadImage(dir / "whole.png"), photo);
+    EXPECT_EQ(ks::fw::loadImage(dir / "whole.tga").getPixel({3, 29}), ColorA8u(3, 0, 3, 255)); // bottom-up
+    try {
+        ks::fw::loadImage(dir / "header-only.tga");
+    } catch (const ImageIoException& e) {
+        EXPECT_NE(std::string(e.what()).find("damaged image"), std::string::npos) << e.what();
+    }
 }
 
 TEST_F(ImageTest, loadableExtensions)

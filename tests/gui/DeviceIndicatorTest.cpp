@@ -158,7 +158,7 @@ TEST_F(DeviceIndicatorTest, aPixelPropBelowTheLibrarysFirmwareShowsTheWarning)
     EXPECT_TRUE(indicator->newRender());
     EXPECT_TRUE(indicator->isWarningShown());
     EXPECT_EQ(indicator->getText(), "Connected devices: 1");
-    EXPECT_EQ(indicator->getTooltip(), "Firmware is out of date");
+    EXPECT_EQ(indicator->getTooltip(), "Firmware is out of date\nMy poi");
     EXPECT_EQ(indicator->getIconColor(), iconWarning);
     EXPECT_EQ(indicator->getTextColor(), textWarning);
     EXPECT_FLOAT_EQ(indicator->rect.getWidth(), plainWidth + 27.0f);

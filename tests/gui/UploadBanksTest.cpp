@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -85,6 +86,152 @@ TEST_F(UploadBanksTest, bankRowsShowTheNamesTheirColoursAndEraseOnlyWhenFilled)
     Dialog::mouseMoveAll(list, move);
     EXPECT_TRUE(cut.hovered);
     EXPECT_EQ(tooltipRequest.text, longName);
+}
+
+// A prop that stops answering part-way through its bank list: the banks it did not tell read
+// "Unknown", never "Empty", until a later pass finds it answering again and reads them.
+TEST_F(UploadBanksTest, aBankThePropDidNotTellShowsAsUnknownUntilItAnswersAgain)
+{
+    const std::vector<std::string> names{"Dawn", "Noon", "Dusk", "Midnight"};
+    struct Case {
+        const char* name;
+        const char* hardware;
+        // Starts the fault; the returned function ends it.
+        std::function<std::function<void()>(ZpoiSim&)> fault;
+        // The banks the fault leaves told, when the test knows them.
+        std::vector<bool> told;
+    };
+    // Older props: the answer to "d" stops after `keep` bytes.
+    auto legacyAnswerStops = [](size_t keep) {
+        return [keep](ZpoiSim& sim) -> std::function<void()> {
+            auto on = std::make_shared<std::atomic<bool>>(true);
+            sim.peer().corruptReplies(1000000, [on, keep](std::string& reply) {
+                if (*on && reply.rfind("1:", 0) == 0)
+                    reply.resize(std::min(keep, reply.size()));
+            });
+            return [on] { *on = false; };
+        };
+    };
+    const Case cases[] = {
+        // "1:Dawn\r\n2:Noon\r\n3:Du": banks 3 and 4 are not told.
+        {"olderPropStopsInBank3", "ZPOI4_72_v0.44_x", legacyAnswerStops(20), {true, true, false, false}},
+        {"olderPropStopsAtOnce", "ZPOI4_72_v0.44_x", legacyAnswerStops(1), {false, false, false, false}},
+        {"fileListCut", "ZPOI5A_160_v0.52_x",
+         [](ZpoiSim& sim) -> std::function<void()> {
+             sim.damageFileList(ZpoiSim::ListDamage::Cut, 1000000);
+             return [&sim] { sim.damageFileList(ZpoiSim::ListDamage::Cut, 0); };
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZpoiSim prop(c.hardware, 4096);
+        const bool fileSystem = std::string(c.hardware).rfind("ZPOI5A", 0) == 0;
+        for (int b = 1; b <= 4; ++b) {
+            if (fileSystem)
+                prop.addShow(b, 2, names[b - 1], {});
+            else
+                prop.setLegacyBank(b, names[b - 1], 100);
+        }
+        const auto answerAgain = c.fault(prop);
+        prop.plugIn();
+        discover(1);
+        open();
+        frame();
+        int unknown = 0;
+        for (size_t b = 0; b < 4; ++b) {
+            const std::string shown = rows()[b]->shownText();
+            EXPECT_NE(shown, "Empty") << "bank " << b + 1;
+            if (shown == "Unknown")
+                ++unknown;
+            else
+                EXPECT_EQ(shown, names[b]) << "bank " << b + 1;
+            if (!c.told.empty()) {
+                EXPECT_EQ(shown, c.told[b] ? names[b] : "Unknown") << "bank " << b + 1;
+            }
+        }
+        EXPECT_GT(unknown, 0);
+
+        answerAgain();
+        EXPECT_TRUE(test::waitFor([&] {
+            devices->checkDevices();
+            frame();
+            for (size_t b = 0; b < 4; ++b)
+                if (rows()[b]->shownText() != names[b])
+                    return false;
+            return true;
+        })) << rows()[2]->shownText() << ", " << rows()[3]->shownText();
+        Dialog::clearAll();
+        dialog.reset();
+        manager.reset();
+        devices.reset();
+    }
+}
+
+// The failure text under the bank rows stays inside the page: it wraps, and one too long for the
+// room left ends in dots and shows whole as the tooltip of the message.
+TEST_F(UploadBanksTest, aLongFailureWrapsInsideThePageAndACutOneIsWholeInItsTooltip)
+{
+    ZpoiSim prop;
+    const std::string picture = "the picture of the old show with its rather long name";
+    prop.addFile({0x100, 1, 160, picture, {}, {}});
+    prop.addShow(1, 30, "The old show of this bank, also with a long name", {{0x100, 1}});
+    prop.plugIn();
+    discover(1);
+    addGroup("Show", {{{0, 1000}, {1000, 3000}}});
+    open();
+    auto& page = *dialog->banksPage;
+    auto zpoi = deviceRows().front()->handle->getZpoiDevice();
+    ASSERT_TRUE(zpoi);
+
+    // Every quad the page draws lies between its edges.
+    auto drawnInside = [&] {
+        Draw::flush();
+        page.draw();
+        bool inside = true;
+        for (const auto& v : Draw::getQueuedVertices())
+            inside = inside && v.position[0] >= page.viewRect.x1 - 0.5f && v.position[0] <= page.viewRect.x2 + 0.5f;
+        Draw::flush();
+        return inside;
+    };
+
+    // A real failure: the prop does not confirm erasing what the new show replaces.
+    prop.refuseErase(1);
+    key('1', U'1');
+    ASSERT_TRUE(test::waitFor([&] {
+        frame();
+        return page.getShownMessage().find("failed") != std::string::npos && !zpoi->isUploading;
+    })) << page.getShownMessage();
+    const std::string failure = page.getShownMessage();
+    ASSERT_GT(Draw::textWidth(failure, 13.0f).x, page.viewRect.getWidth());
+    EXPECT_TRUE(drawnInside()) << failure;
+    const auto& lines = page.getMessageLines();
+    EXPECT_GE(lines.size(), 2u);
+    std::string joined;
+    for (const auto& line : lines) {
+        EXPECT_LE(Draw::textWidth(line, 13.0f).x, page.viewRect.getWidth() - 60.0f) << line;
+        joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(joined, failure);
+    EXPECT_FALSE(page.isMessageCut());
+
+    // More than the room below the rows holds.
+    std::string reason;
+    for (int i = 0; i < 60; ++i)
+        reason += "the generator could not place element " + std::to_string(i) + "; ";
+    zpoi->failUpload(0, reason);
+    frame();
+    const std::string whole = "Upload to Bank 1 failed: " + reason;
+    EXPECT_TRUE(drawnInside());
+    ASSERT_TRUE(page.isMessageCut());
+    EXPECT_EQ(page.getMessageLines().back().substr(page.getMessageLines().back().size() - 3), "...");
+    EXPECT_LT(page.messageRect().y2, page.viewRect.y2 - 99.0f) << "above the memory caption";
+    tooltipRequest = TooltipRequest();
+    const vec2 over = page.viewRect.getUpperLeft() + page.messagePosition + vec2(20.0f, -5.0f);
+    Dialog::List list = Dialog::removeClosed();
+    auto move = test::mouseMoveAt(static_cast<int>(over.x), static_cast<int>(over.y));
+    Dialog::mouseMoveAll(list, move);
+    EXPECT_EQ(tooltipRequest.text, whole);
 }
 
 TEST_F(UploadBanksTest, formattingAGeneration4PropAsksTheShortQuestion)

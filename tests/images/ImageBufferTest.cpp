@@ -109,6 +109,19 @@ TEST(ImageBuffer, missingOrBrokenFilesShowThePlaceholder)
     EXPECT_EQ(*store.getSurface(brokenId), *nope);
     EXPECT_EQ(log.count("Can't load image: " + broken.string() + ", exception type: "), 1);
     EXPECT_EQ(fileText(folder.images() / "broken.png"), "not a picture"); // the file is still copied
+    EXPECT_TRUE(store.isPlaceholder(id));
+    EXPECT_TRUE(store.isPlaceholder(brokenId));
+
+    // The name a missing picture keeps is taken: a picture imported under it takes the next one,
+    // so no two pictures are ever saved under one name.
+    const auto real = folder.write("gone.png", test::smoothPicture(30, 20));
+    const int realId = store.loadImg(real);
+    EXPECT_NE(realId, id);
+    EXPECT_FALSE(store.isPlaceholder(realId));
+    EXPECT_EQ(store.getImagePath(realId), folder.images() / "gone - 01.png");
+    EXPECT_EQ(store.getImagePath(id), folder.images() / "gone.png");
+    EXPECT_EQ(store.loadImg(folder.sources() / "elsewhere" / "gone.png"), id)
+        << "the same missing picture again is the same record";
 }
 
 TEST(ImageBuffer, namesAreMadeSafeForTheImagesFolder)
@@ -218,6 +231,67 @@ TEST(ImageBufferSave, savesACopyAndReloadsTheLibrary)
     EXPECT_EQ(log.count("Save image: \"" + target.string() + "\""), 1);
     EXPECT_TRUE(takeAction(action::ReloadLibrary));
     EXPECT_EQ(fileCount(library), 1u); // no temporary file left behind
+}
+
+// The decoded pictures have a total budget: one that would take the store past it is held as the
+// placeholder under its own file, refused from its header when even three bytes a pixel do not
+// fit, or after decoding when its four bytes a pixel do not; the shared placeholder counts once.
+// The decoded pictures have a total budget: one that would take the store past it is held as the
+// placeholder under its own file, refused from its header when even three bytes a pixel do not
+// fit, or after decoding when its four bytes a pixel do not; the shared placeholder counts once,
+// and the same picture loaded again takes no more memory.
+TEST(ImageBuffer, picturesPastTheMemoryBudgetAreHeldAsThePlaceholder)
+{
+    ImagesFolder folder;
+    ImageBuffer store(ImageBuffer::Options{300000});
+    const std::size_t placeholder = ImageBuffer::loadPlaceholder()->getDataSize();
+    ASSERT_EQ(placeholder, 120000u) << "the numbers below count on a 200 x 200 RGB placeholder";
+    struct Case {
+        const char* name;
+        Surface picture;
+        bool held; // as itself
+        std::size_t heldAfter;
+    };
+    const std::vector<Case> cases{
+        {"a.png", test::smoothPicture(100, 100), true, 30000},
+        {"b.png", test::smoothPicture(200, 200), true, 150000},
+        {"c.png", test::smoothPicture(300, 300), false, 150000 + placeholder},
+        {"d.png", test::smoothPicture(20, 20), true, 271200},
+        // 24,300 bytes as RGB would fit the 28,800 left; as the RGBA it is, it does not.
+        {"e.png", test::smoothPicture(90, 90, true), false, 271200},
+        {"f.png", test::smoothPicture(10, 10), true, 271500},
+        {"b.png", test::smoothPicture(200, 200), true, 271500},
+    };
+    std::vector<int> ids;
+    for (const Case& c : cases) {
+        const fs::path file = folder.sources() / c.name;
+        if (!fs::exists(file))
+            folder.write(c.name, c.picture);
+        const int id = store.loadImg(file);
+        ids.push_back(id);
+        EXPECT_EQ(store.getImagePath(id), folder.images() / c.name) << c.name;
+        EXPECT_EQ(fileText(store.getImagePath(id)), fileText(file)) << "the file stays whole: " << c.name;
+        EXPECT_EQ(store.isPlaceholder(id), !c.held) << c.name;
+        EXPECT_EQ(store.isOverBudget(id), !c.held) << c.name;
+        if (c.held)
+            EXPECT_EQ(store.getSurface(id)->getSize(), c.picture.getSize()) << c.name;
+        else
+            EXPECT_EQ(store.getSurface(id), ImageBuffer::loadPlaceholder()) << c.name;
+        EXPECT_EQ(store.heldBytes(), c.heldAfter) << c.name;
+    }
+    EXPECT_EQ(ids.back(), ids[1]) << "b.png again is the picture held";
+    EXPECT_EQ(store.size(), 6u);
+
+    // A missing picture is a placeholder, but not one for the budget; a new show starts with the
+    // whole budget.
+    const int gone = store.loadImg(folder.sources() / "gone.png");
+    EXPECT_TRUE(store.isPlaceholder(gone));
+    EXPECT_FALSE(store.isOverBudget(gone));
+    store.clear();
+    EXPECT_EQ(store.heldBytes(), 0u);
+    const int again = store.loadImg(folder.sources() / "c.png");
+    EXPECT_EQ(store.getSurface(again)->getSize(), ivec2(300, 300));
+    EXPECT_FALSE(store.isPlaceholder(again));
 }
 
 TEST(ImageBufferSave, aFailedCopyKeepsTheUsersFile)

@@ -17,6 +17,7 @@
 #include <functional>
 #include <random>
 #include <sstream>
+#include <thread>
 
 namespace ks {
 namespace {
@@ -450,6 +451,61 @@ TEST_F(ZipTest, largeEntriesRoundTripThroughBothClasses)
         EXPECT_FALSE(reader.readFailed()) << name << ": " << reader.readError();
         EXPECT_TRUE(out.str() == content) << name;
     }
+}
+
+// Entries deflated ahead of time, on other threads, read back like streamed ones: sizes, check
+// values and content, also for an empty entry and one of exactly the read block.
+TEST_F(ZipTest, entriesDeflatedAheadRoundTripAndBrokenOnesFailTheArchive)
+{
+    const fs::path archive = file("ahead.zip");
+    const std::vector<std::pair<std::string, std::string>> entries{{"images/noise.png", randomBytes(300000, 5)},
+                                                                   {"/text.txt", std::string(70000, 'k')},
+                                                                   {"empty", ""},
+                                                                   {"block", randomBytes(65536, 6)}};
+    std::vector<ZipWriter::Deflated> deflated(entries.size());
+    {
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < entries.size(); ++i)
+            threads.emplace_back([&, i] {
+                std::istringstream in(entries[i].second);
+                deflated[i] = ZipWriter::deflate(in);
+            });
+        for (auto& t : threads)
+            t.join();
+    }
+    EXPECT_LT(deflated[1].data.size(), 1000u) << "compressed";
+    {
+        ZipWriter zip;
+        EXPECT_FALSE(zip.addDeflatedEntry("early", deflated[0])) << "no archive open";
+        ASSERT_TRUE(zip.open(archive.string()));
+        ASSERT_TRUE(zip.addEntry("streamed.txt"));
+        std::istringstream in("streamed");
+        zip.writeEntry(in);
+        for (size_t i = 0; i < entries.size(); ++i)
+            ASSERT_TRUE(zip.addDeflatedEntry(entries[i].first.c_str(), deflated[i])) << entries[i].first;
+        zip.close();
+        EXPECT_FALSE(zip.failed());
+    }
+    ASSERT_TRUE(unzipTestPasses(archive));
+    EXPECT_EQ(pythonListing(archive), (std::vector<std::string>{"streamed.txt 8", "images/noise.png 300000",
+                                                                "text.txt 70000", "empty 0", "block 65536"}));
+    ZipReader reader;
+    ASSERT_TRUE(reader.open(archive.string()));
+    for (const auto& [name, content] : entries) {
+        ASSERT_TRUE(reader.openEntry((name[0] == '/' ? name.substr(1) : name).c_str()));
+        std::ostringstream out;
+        reader.readEntry(out);
+        EXPECT_FALSE(reader.readFailed()) << name << ": " << reader.readError();
+        EXPECT_TRUE(out.str() == content) << name;
+    }
+
+    // A source that could not be read is not added, and the archive is not to be trusted.
+    std::istringstream broken("x");
+    broken.setstate(std::ios::badbit);
+    ZipWriter zip;
+    ASSERT_TRUE(zip.open(file("broken.zip").string()));
+    EXPECT_FALSE(zip.addDeflatedEntry("bad", ZipWriter::deflate(broken)));
+    EXPECT_TRUE(zip.failed());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/Callbacks.h"
 #include "elements/ElementType.h"
 #include "library/Thumbnail.h"
+#include "ui/UiFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -48,9 +49,15 @@ TEST(ThumbnailTest, aPressOnTheVisibleTileFadesItsPreviewInAndAReleaseOnItIsACli
     for (int frame = 0; frame < 13; ++frame)
         tile.update();
     EXPECT_LT(tile.getDragAlpha(), Thumbnail::maxDragAlpha);
-    for (int frame = 0; frame < 5; ++frame)
+    tile.update();
+    EXPECT_FLOAT_EQ(tile.getDragAlpha(), 0.7f);
+    // Each step of the fade asks the page for a new frame; the full preview asks no more.
+    EXPECT_TRUE(tile.dirty);
+    tile.dirty = false;
+    for (int frame = 0; frame < 6; ++frame)
         tile.update();
-    EXPECT_NEAR(tile.getDragAlpha(), 0.7f, 1e-5f);
+    EXPECT_FLOAT_EQ(tile.getDragAlpha(), 0.7f);
+    EXPECT_FALSE(tile.dirty);
 
     // A release elsewhere ends the press without a click.
     auto away = mouse(20, 20, fw::MouseEvent::Left, 0);
@@ -59,11 +66,57 @@ TEST(ThumbnailTest, aPressOnTheVisibleTileFadesItsPreviewInAndAReleaseOnItIsACli
     EXPECT_TRUE(panels.empty());
     tile.update();
     EXPECT_EQ(tile.getDragAlpha(), 0.0f);
+    EXPECT_TRUE(tile.dirty);
 
     auto on = mouse(150, 50, fw::MouseEvent::Left, 0);
     tile.mouseUp(on);
     EXPECT_EQ(panels, std::vector<ElementType>{ElementType::RqSolid});
     EXPECT_EQ(pendingActions(), std::vector<int>{action::DeselectAll});
+}
+
+class ThumbnailLabelTest : public test::UiFixture {};
+
+// The label is the name as it fits the tile; a label that is not the name offers the full name
+// as tooltip over the label's visible part.
+TEST_F(ThumbnailLabelTest, aShortenedOrChangedLabelOffersTheFullNameAsTooltip)
+{
+    struct Case {
+        const char* name;
+        const char* label;
+        bool tooltip;
+    };
+    const Case cases[] = {
+        {"Solid", "Solid", false},
+        {"Caf\xC3\xA9 \xC3\xA0.png", "Caf? ?.png", true},
+        {"A rather long picture name.png", nullptr, true},
+    };
+    Rectf visible(0.0f, 0.0f, 300.0f, 300.0f);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        tooltipRequest = TooltipRequest();
+        Tile tile(c.name, &visible, static_cast<int>(ElementType::Img));
+        tile.position = vec2(40.0f, 20.0f);
+        tile.drawLabel();
+        const TextLabel& label = tile.getLabel();
+        if (c.label)
+            EXPECT_EQ(label.text, c.label);
+        else
+            EXPECT_EQ(label.text.substr(label.text.size() - 3), "...");
+        EXPECT_LE(label.size.x, 80.0f);
+        EXPECT_EQ(tile.labelRect, Rectf(0.0f, 80.0f, label.size.x, label.size.y + 85.0f));
+
+        // Over the picture: no tooltip; over the label: the full name when it differs.
+        auto onPicture = test::mouseMoveAt(60, 60);
+        tile.mouseMove(onPicture);
+        EXPECT_FALSE(tooltipRequest.pending);
+        auto onLabel = test::mouseMoveAt(42, 105);
+        tile.mouseMove(onLabel);
+        EXPECT_EQ(tooltipRequest.pending, c.tooltip);
+        if (c.tooltip) {
+            EXPECT_EQ(tooltipRequest.text, c.name);
+            EXPECT_EQ(tooltipRequest.rect, tile.labelRect + tile.position);
+        }
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 
 #include "support/GlContext.h"
 #include "support/TempDataDir.h"
+#include "support/WavFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,45 @@ TEST_F(MediaPlaybackTest, loadVideoActionOpensTheChosenVideoAndACancelNothing)
     EXPECT_TRUE(v.hasVideo());
     EXPECT_EQ(v.getFilePath(), media("video-10s.mp4"));
     EXPECT_FALSE(takeAction(action::LoadVideo)) << "the hub takes the action";
+}
+
+
+// A music file that cannot be loaded leaves the music as it was, no music or the music before
+// with its offset, volume and mute, whether it fails to open or only once it is decoded.
+TEST_F(MediaPlaybackTest, aMusicFileThatCannotBeLoadedLeavesTheMusicBefore)
+{
+    test::TempDataDir dir;
+    const std::filesystem::path undecodable = test::writeUndecodableWav(dir.root() / "many channels.wav");
+    for (const auto& bad : {media("not-audio.mp3"), undecodable}) {
+        for (const bool musicBefore : {false, true}) {
+            SCOPED_TRACE(bad.filename().string() + (musicBefore ? " after music" : " without music"));
+            MediaPlayback hub;
+            Waveform& w = hub.getAudioPlayer();
+            if (musicBefore) {
+                hub.requestAudioLoad(media("tone-44100.wav").string(), false, 3000, true, 1.0f, 50.0f);
+                ASSERT_TRUE(test::updateUntil(hub, [&] { return w.getPlayerNode() != nullptr; }));
+            }
+            takeStatusMessages();
+            answerDialogs(bad);
+            postAction(action::LoadAudio);
+            const auto settled = [&] {
+                const auto state = w.getStoredBuffers().getState();
+                return musicBefore ? w.getPlayerNode() != nullptr && w.getFilePath() == media("tone-44100.wav")
+                                   : state == StoredBufferList::Empty;
+            };
+            ASSERT_TRUE(test::updateUntil(hub, [&] {
+                return w.getFilePath() != bad && settled();
+            }));
+            EXPECT_EQ(w.getFileName(), musicBefore ? "tone-44100.wav" : "");
+            EXPECT_EQ(w.offset, musicBefore ? 3000 : 0);
+            EXPECT_EQ(w.volume, musicBefore ? 50.0f : 100.0f);
+            EXPECT_EQ(w.mute, musicBefore);
+            std::vector<std::string> texts;
+            for (const auto& m : takeStatusMessages())
+                texts.push_back(m.text);
+            EXPECT_EQ(std::count(texts.begin(), texts.end(), "Audio file cannot be loaded."), 1);
+        }
+    }
 }
 
 } // namespace

@@ -249,7 +249,7 @@ TEST_F(TrackGroupTest, elementsAreBoundAgainOnlyWhenTheirRecordCanChange)
     EXPECT_EQ(element->bindings, before);
 }
 
-TEST_F(TrackGroupTest, changeCheckReportsNameTracksModelAndActiveFlag)
+TEST_F(TrackGroupTest, changeCheckReportsNameTracksAndModelAndTheActiveFlagApart)
 {
     TrackGroup group(&area, &clip);
     group.setDeviceConfig(modelWith({strip(10), strip(20)}));
@@ -262,8 +262,11 @@ TEST_F(TrackGroupTest, changeCheckReportsNameTracksModelAndActiveFlag)
 
     int refreshed = 0;
     group.refreshCallback = [&refreshed] { ++refreshed; };
+    // Which groups are active is part of the selection: reported apart, once.
     group.setActive(true);
-    EXPECT_TRUE(group.checkChanged());
+    EXPECT_FALSE(group.checkChanged());
+    EXPECT_TRUE(group.takeActiveChanged());
+    EXPECT_FALSE(group.takeActiveChanged());
     EXPECT_EQ(refreshed, 0) << "the merged track stays for a change of the active flag";
 
     auto merged = group.getMergedTrack();
@@ -357,7 +360,8 @@ TEST_F(TrackGroupTest, generatedDataIsDroppedWhenTheShowChanges)
     EXPECT_TRUE(caches.hasCache(s)) << "nothing changed";
 
     group->setActive(true);
-    EXPECT_TRUE(group->checkChanged());
+    EXPECT_FALSE(group->checkChanged());
+    EXPECT_TRUE(group->takeActiveChanged());
     EXPECT_TRUE(caches.hasCache(s)) << "only the active flag changed";
 
     group->setName("Renamed");

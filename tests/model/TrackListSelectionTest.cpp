@@ -263,6 +263,12 @@ TEST_F(TrackListSelectionTest, thePlayRangeIsAShowChangeAndTheSelectionIsNot)
     EXPECT_TRUE(list->wasShowChanged());
     EXPECT_FALSE(list->isShowChangePending());
 
+    // Activating a group selects it: a step, but no change of the show.
+    named["A"]->setActive(!named["A"]->isActive());
+    EXPECT_TRUE(list->checkForChanges());
+    EXPECT_FALSE(list->wasShowChanged());
+    EXPECT_FALSE(list->checkForChanges());
+
     caches.createCache(segment, 0);
     isRepeat = true;
     EXPECT_FALSE(list->checkForChanges()) << "the repeat flag alone asks for no step";

@@ -211,15 +211,27 @@ TEST_F(ImgOptionsTest, headerTextsFollowTheShownImage)
     EXPECT_EQ(shown.substr(shown.size() - 3), "...");
     EXPECT_LE(panel->titleLabel->textSize.x, 200.0f);
 
+    // The picture's own name, never the folder its copy lies in.
     list->setMainElement(accented);
     panel->update();
-    EXPECT_NE(panel->titleText.find("/d?j?/images/cafe.png"), std::string::npos) << panel->titleText;
+    EXPECT_EQ(panel->titleText, "Image: cafe.png");
+    EXPECT_EQ(panel->titleLabel->tooltip, "cafe.png");
 
     list->setMainElement(missing);
     EXPECT_NO_THROW(panel->update());
     EXPECT_EQ(panel->titleText, "Image: nope.png");
     const ivec2 placeholder = missing->getSourceSize();
     EXPECT_EQ(panel->sizeText, std::to_string(placeholder.y) + " x " + std::to_string(placeholder.x) + " px");
+}
+
+// The repeats field's words stand beside the lock, not under it, and are never cut at the
+// panel's edge.
+TEST_F(ImgOptionsTest, theRepeatsWordsFitBesideTheLock)
+{
+    auto panel = selectedPanel();
+    panel->update();
+    const auto& sizing = panel->accordions.front();
+    expectUnitTextFits(*panel->repeatsField, *panel->repeatsLockToggle, sizing->rect.x2, "Number of repeats");
 }
 
 TEST_F(ImgOptionsTest, stabilizeAndWarpDecideWhatCanBeEdited)

@@ -4,6 +4,7 @@
 // elements put back after each test (they live for the whole process).
 #include "core/Actions.h"
 #include "core/Callbacks.h"
+#include "draw/Draw.h"
 #include "draw/UiTextures.h"
 #include "elements/CrossfadeElement.h"
 #include "elements/ImgElement.h"
@@ -12,6 +13,7 @@
 #include "elements/RqGradientElement.h"
 #include "elements/RqPulseElement.h"
 #include "elements/RqRainbowElement.h"
+#include "ui/TextArray.h"
 #include "elements/RqSolidElement.h"
 #include "model/TrackList.h"
 #include "preview/Preview.h"
@@ -159,6 +161,21 @@ protected:
     }
 
     bool showMarkedChanged() { return list->checkAndClearDirty(); }
+
+    // A field's unit text must stand clear of `neighbour` and end inside `right`; its words reach
+    // the user whole, on the field or in its tooltip.
+    static void expectUnitTextFits(const TextArray& field, const UiComponent& neighbour, float right,
+                                   const std::string& words)
+    {
+        const std::string& unit = field.format.unitLabel;
+        if (!unit.empty()) {
+            const Rectf box = field.boxRect();
+            const Rectf text(box.x2 + 5.0f, box.y1, box.x2 + 5.0f + Draw::textWidth(unit, 13.0f).x, box.y2);
+            EXPECT_FALSE(text.intersects(neighbour.rect)) << unit;
+            EXPECT_LE(text.x2, right) << unit;
+        }
+        EXPECT_TRUE(unit == words || field.format.tooltip == words) << unit << " / " << field.format.tooltip;
+    }
 
     static fw::MouseEvent release() { return fw::MouseEvent(ivec2(0, 0), fw::MouseEvent::Left, 0); }
 

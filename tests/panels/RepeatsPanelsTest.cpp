@@ -177,6 +177,14 @@ TEST_F(RepeatsPanelsTest, theFlashSwapExchangesTheColoursAndTellsTheTrackListLis
     EXPECT_TRUE(preview->dirty) << "the preview is one of the listeners and redraws";
 }
 
+TEST_F(RepeatsPanelsTest, theRepeatsWordsFitBesideTheLock)
+{
+    auto flash = flashPanel();
+    auto rainbow = rainbowPanel();
+    expectUnitTextFits(*flash->mRepeatsField, *flash->mLockToggle, 250.0f, "Number of repeats");
+    expectUnitTextFits(*rainbow->mRepeatsField, *rainbow->mLockToggle, 250.0f, "Number of repeats");
+}
+
 TEST_F(RepeatsPanelsTest, theRainbowPanelDrawsItsHueStrip)
 {
     auto panel = rainbowPanel();

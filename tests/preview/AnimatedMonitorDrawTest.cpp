@@ -1,5 +1,6 @@
 #include "MonitorFixture.h"
 
+#include "draw/Draw.h"
 #include "draw/DrawRealtime.h"
 #include "preview/AnimatedMonitor.h"
 
@@ -60,6 +61,28 @@ TEST_F(AnimatedMonitorDrawTest, aPausedPoiIsDrawnInsideTheSquareOnly)
             }
         }
     EXPECT_GT(inside, 20);
+}
+
+TEST_F(AnimatedMonitorDrawTest, thePropLiesOverTheBackgroundItsOwnerLeftInTheBatch)
+{
+    // The preview panel fills its area with black through the batch before the monitor draws.
+    const ColorA grey(0.2f, 0.2f, 0.2f, 1.0f);
+    for (int type : {136, 4, 32}) {
+        SCOPED_TRACE(type);
+        list->modifyGroups([](std::vector<TrackGroupRef>& groups) { groups.clear(); });
+        addGroup("P", type, {picture(0, 1000, test::plainTexture(ColorA8u(255, 0, 0, 255)))});
+        list->selectGroupAt(0);
+        const auto pixels = render(ivec2(96, 64), [&] {
+            monitor->update();
+            Draw::rect(parent, grey);
+            monitor->draw();
+        });
+        int red = 0;
+        for (const vec4& p : pixels)
+            red += p.r > 0.5f && p.g < 0.15f && p.b < 0.15f;
+        EXPECT_GT(red, 20);
+        EXPECT_NEAR(pixels[0].r, 0.2f, 0.01f) << "the background stays where no prop is";
+    }
 }
 
 TEST_F(AnimatedMonitorDrawTest, anUnfitElementIsSkippedOnAOneTrackPoi)

@@ -1,6 +1,7 @@
 // The project document written from a show and read back into an emptied one, and the readers
 // on hand-written documents standing for an extracted archive.
 #include "project/ProjectFixture.h"
+#include "project/DocumentRecords.h"
 
 #include "core/Actions.h"
 #include "core/SettingsValues.h"
@@ -234,6 +235,28 @@ std::string groupDocument(const DeviceConfig& config, const std::string& tracks,
         list += (i ? "," : "") + group;
     return R"({"formatVersion": 5, "images": {}, "trackGroups": [)" + list + "]" + (rest.empty() ? "" : ", " + rest)
            + "}";
+}
+
+// A flag reads the same before and after the document is written out again: the writer puts a
+// whole real such as 2.0 down as "2".
+TEST_F(ProjectDocument, flagsReadTheSameWrittenOutAgain)
+{
+    struct Case {
+        std::string text;
+        std::optional<bool> value; // empty: unreadable
+    };
+    const std::vector<Case> cases{{"true", true}, {"false", false}, {"1", true},      {"0", false},
+                                  {"2.0", true},  {"0.0", false},   {"2.5", std::nullopt}, {"\"yes\"", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto root = fw::JsonTree::parse(R"({"formatVersion": 5, "solution": {"start": 0, "end": 0, "repeat": )"
+                                              + c.text + "}}");
+        for (const auto& doc : {root, fw::JsonTree::parse(root.serialize())}) {
+            const DocumentRecords records = readDocumentRecords(doc);
+            EXPECT_EQ(records.solution.repeat, c.value);
+            EXPECT_EQ(static_cast<bool>(records.solution.error), !c.value.has_value());
+        }
+    }
 }
 
 TEST_F(ProjectDocument, groupsFollowTheirTrackLists)

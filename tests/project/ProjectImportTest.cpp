@@ -183,6 +183,8 @@ TEST_F(ProjectImport, markersAloneAddNoGroupAndTheLaterEndWins)
 }
 
 // Nothing to offer, or nothing readable: no dialog and no folder left.
+// An archive that offers nothing shows nothing; one that cannot be read says why and names the
+// file; one whose groups do not read is logged.
 TEST_F(ProjectImport, nothingOfferedShowsNothing)
 {
     addGroup(model(10), {}, "Only");
@@ -196,13 +198,15 @@ TEST_F(ProjectImport, nothingOfferedShowsNothing)
         std::string name;
         Entries entries;
         bool logged;
+        std::string alert; // empty: none
     };
-    for (const Case& c : std::vector<Case>{{"nodoc.ksp", {{"other.txt", "x"}}, false},
-                                           {"empty.ksp", {{"project.ks3", groupsOnly}}, false},
-                                           {"broken.ksp", {{"project.ks3", "{\"trackGroups\": [{}]"}}, true},
-                                           {"nodevice.ksp", {{"project.ks3", "{\"formatVersion\": 5, "
-                                                                             "\"trackGroups\": [{}]}"}},
-                                            true}}) {
+    for (const Case& c : std::vector<Case>{
+             {"nodoc.ksp", {{"other.txt", "x"}}, false,
+              "Failed to import project.\n\n\"nodoc.ksp\" holds no project document."},
+             {"empty.ksp", {{"project.ks3", groupsOnly}}, false, ""},
+             {"broken.ksp", {{"project.ks3", "{\"trackGroups\": [{}]"}}, false,
+              "Failed to import project.\n\nThe project document in \"broken.ksp\" cannot be read at line 1, column 21."},
+             {"nodevice.ksp", {{"project.ks3", "{\"formatVersion\": 5, \"trackGroups\": [{}]}"}}, true, ""}}) {
         SCOPED_TRACE(c.name);
         fs::path archive = writeArchive(c.name, c.entries);
         LogCapture log;
@@ -210,40 +214,50 @@ TEST_F(ProjectImport, nothingOfferedShowsNothing)
         EXPECT_FALSE(importDialog());
         EXPECT_EQ(log.contains("Failed import project., exception type: "), c.logged) << log.text();
         EXPECT_FALSE(fs::exists(tree->importSelection.tmpDir));
+        std::vector<std::string> alerts;
+        for (const auto& d : Dialog::removeClosed())
+            if (auto confirm = std::dynamic_pointer_cast<ConfirmDialog>(d))
+                alerts.push_back(confirm->text);
+        EXPECT_EQ(alerts, c.alert.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.alert});
         Dialog::clearAll();
     }
 }
 
-TEST_F(ProjectImport, hostileEntriesWriteNothingOutsideTheFolder)
+// Names outside the folder make the archive damaged: it is refused whole, and nothing of it is
+// written anywhere.
+TEST_F(ProjectImport, hostileEntryNamesRefuseTheArchive)
 {
     const std::string doc = otherProject();
     const fs::path outside = folder.sources();
     fs::create_directories(outside / "deep" / "er");
     std::error_code ec;
     fs::remove("/abs.txt", ec);
-    fs::path archive = writeArchive("deep/er/other.ksp", {{"project.ks3", doc},
-                                                          {"../ksImportProbeX", "a"},
-                                                          {"/abs.txt", "b"},
-                                                          {"images/../../ksImportProbeY", "c"},
-                                                          {"ksImportProbe\\..\\b", "d"},
-                                                          {"kept.txt", "e"}});
     const fs::path tmp = fs::temp_directory_path();
-    for (const char* name : {"ksImportProbeX", "ksImportProbeY", "ksImportProbe\\..\\b"})
-        fs::remove(tmp / name, ec);
-    ASSERT_TRUE(tree->importProject(archive));
-    auto dialog = importDialog();
-    ASSERT_TRUE(dialog);
-    const fs::path importFolder = tree->importSelection.tmpDir;
-    dialog->confirm();
-    ASSERT_TRUE(waitFor([&] {
-        tree->update();
-        return !tree->loadRunning.load();
-    }));
-    EXPECT_EQ(list->getGroups(true).size(), 3u);
-    EXPECT_FALSE(fs::exists("/abs.txt"));
-    for (const char* name : {"ksImportProbeX", "ksImportProbeY", "ksImportProbe\\..\\b"}) {
-        EXPECT_FALSE(fs::exists(tmp / name)) << name;
-        EXPECT_FALSE(fs::exists(importFolder.parent_path() / name)) << name;
+    for (const auto& [hostile, probe] : std::vector<std::pair<std::string, std::string>>{
+             {"../ksImportProbeX", "ksImportProbeX"},
+             {"/abs.txt", ""},
+             {"images/../../ksImportProbeY", "ksImportProbeY"},
+             {"ksImportProbe\\..\\b", "ksImportProbe\\..\\b"}}) {
+        SCOPED_TRACE(hostile);
+        if (!probe.empty())
+            fs::remove(tmp / probe, ec);
+        fs::path archive = writeArchive("deep/er/other.ksp", {{"project.ks3", doc}, {hostile, "a"}, {"kept.txt", "e"}});
+        ASSERT_TRUE(tree->importProject(archive));
+        EXPECT_FALSE(importDialog());
+        EXPECT_FALSE(fs::exists(tree->importSelection.tmpDir));
+        EXPECT_EQ(list->getGroups(true).size(), 0u);
+        EXPECT_FALSE(fs::exists("/abs.txt"));
+        if (!probe.empty()) {
+            EXPECT_FALSE(fs::exists(tmp / probe));
+        }
+        std::vector<std::string> alerts;
+        for (const auto& d : Dialog::removeClosed())
+            if (auto confirm = std::dynamic_pointer_cast<ConfirmDialog>(d))
+                alerts.push_back(confirm->text);
+        ASSERT_EQ(alerts.size(), 1u);
+        EXPECT_EQ(alerts[0].rfind("Failed to import project.\n\n\"other.ksp\" is damaged: its entry \"", 0), 0u)
+            << alerts[0];
+        Dialog::clearAll();
     }
 }
 

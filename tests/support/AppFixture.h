@@ -2,8 +2,13 @@
 // The application started in this process: the offscreen video driver, one 1920 x 1080 display,
 // a throwaway data folder and a clock the test moves by hand.
 #include "app/KsChoreon.h"
+#include "core/StatusMessages.h"
+#include "gui/Gui.h"
+#include "library/LocalImageLibrary.h"
+#include "library/PaviraImageLibrary.h"
 #include "support/FakeClock.h"
 #include "support/TempDataDir.h"
+#include "support/Waiting.h"
 
 #include "fw/Log.h"
 
@@ -46,7 +51,9 @@ protected:
 
     void frame() { ASSERT_TRUE(app->stepFrame()); }
 
-    // Splash, post-setup, the wait, the sizing frames and one running frame.
+    // Splash, post-setup, the wait, the sizing frames and one running frame. The image library's
+    // notice of the folder it opened at start is left out of the status line, and the image pages
+    // finish loading, so that the status line holds and the frames show only what a test causes.
     void runToRunning()
     {
         frame();
@@ -54,6 +61,15 @@ protected:
         clock.advance(1.6);
         while (app->getStartupState() != KsChoreon::StateRunning)
             frame();
+        for (const auto& message : takeStatusMessages())
+            if (message.text != "Image library opened")
+                pushStatusMessage(message.text, message.replace);
+        frame();
+        const Gui& gui = app->getGui();
+        ASSERT_TRUE(waitFor([&] {
+            frame();
+            return gui.imageLibrary && !gui.imageLibrary->loading && gui.onlineLibrary && !gui.onlineLibrary->isBusy();
+        }));
         frame();
     }
 

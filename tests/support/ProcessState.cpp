@@ -135,6 +135,9 @@ StartState capture()
     keep(s, globTrackView);
     keep(s, globTrackViewOption);
     keep(s, lastAutosaveTime);
+    keep(s, patternServiceAddress);
+    keep(s, patternServiceKey);
+    keep(s, patternServiceDomain);
     // Developer switches.
     keep(s, Developer::debugExport);
     keep(s, Developer::advancedRqConfig);

@@ -128,26 +128,38 @@ TEST_F(ElementMouseMovingTest, rowsKeepTheirDistanceAndARowWithoutTrackReturnsHo
     EXPECT_EQ(list->getElementCount(), 4u);
 }
 
-TEST_F(ElementMouseMovingTest, aBlockDroppedLeftPastZeroKeepsEveryElement)
+TEST_F(ElementMouseMovingTest, aBlockMovedLeftPastZeroStopsWithItsFirstElementAtZero)
 {
+    // Tracks 1 and 3: the earliest start is 1000, so the block can move 1000 ms to the left.
     select(1, 0, true);
     select(1, 1);
+    select(3, 0);
     const vec2 from = at(3500, 1);
     press(*moving, from);
     clock.advance(1.0);
-    drag(*moving, vec2(xOf(-2000), yOf(1)));
-    release(*moving, vec2(xOf(-2000), yOf(1)));
-    // The shift stops where the first element keeps 1 ms; the part before 0 is cut.
-    EXPECT_EQ(spansOf(1), (Spans{{0, 1}, {1001, 2001}}));
+    drag(*moving, vec2(xOf(-500), yOf(1)));
+    // The ghosts, the edge lines and the panels see where the block will land.
+    EXPECT_EQ(moving->getTargetTime(), 2500);
+    EXPECT_EQ(list->getSelectionStart(), 0);
+    release(*moving, vec2(xOf(-500), yOf(1)));
+    EXPECT_EQ(spansOf(1), (Spans{{0, 1000}, {2000, 3000}}));
+    EXPECT_EQ(spansOf(3), (Spans{{4000, 5000}}));
+    EXPECT_EQ(spansOf(2), (Spans{{1000, 2000}}));
 
-    // A block only partly before 0 starts at 0.
+    // A block already at 0 does not move left at all; a paste stops at 0 the same way.
     list->deselectAllElements();
-    select(3, 0, true);
-    press(*moving, at(5500, 3));
+    select(1, 0, true);
+    press(*moving, at(500, 1));
     clock.advance(1.0);
-    drag(*moving, at(0, 3));
-    release(*moving, at(0, 3));
-    EXPECT_EQ(spansOf(3), (Spans{{0, 500}}));
+    drag(*moving, vec2(xOf(-3000), yOf(1)));
+    release(*moving, vec2(xOf(-3000), yOf(1)));
+    EXPECT_EQ(spansOf(1), (Spans{{0, 1000}, {2000, 3000}}));
+    moving->copyElements();
+    list->deselectAllElements();
+    drag(*moving, vec2(xOf(-3000), yOf(2)));
+    moving->pasteElements();
+    release(*moving, vec2(xOf(-3000), yOf(2)));
+    EXPECT_EQ(spansOf(2), (Spans{{0, 1000}, {1000, 2000}}));
 }
 
 TEST_F(ElementMouseMovingTest, cmdAtTheReleaseCopiesAndLeavesTheOriginalsUnselected)

@@ -66,16 +66,18 @@ protected:
         frame();
     }
 
-    // An open as the project code does it: reset, the loaded show, then a step of it.
+    // An open as the project code does it: reset, the loaded show, a step of it, and only then
+    // the project counts as saved.
     void openProject(double at)
     {
         history->reset();
         resetProjectGlobals();
         list->reset();
         addPlainGroups("AB");
+        history->requestStoreIfChanged();
+        history->store();
         projectSaved = true;
         lastSaveTime = at;
-        history->requestStoreIfChanged();
         frame();
     }
 
@@ -311,6 +313,58 @@ TEST_F(HistoryTest, mediaOffsetEditsAreUndoneWithoutMarkingTheProjectUnsaved)
     EXPECT_EQ(media->getVideoPlayer().offset, 0);
     redo();
     EXPECT_EQ(media->getAudioPlayer().offset, 3000);
+}
+
+TEST_F(HistoryTest, everyChangeOfANewProjectMarksItFromTheFirstOn)
+{
+    // A new project over a show: the reset keeps the old show as its base, the new one counts as
+    // saved until it changes.
+    addPlainGroups("AB");
+    changeEnd(100);
+    history->reset();
+    resetProjectGlobals();
+    list->reset();
+    projectSaved = true;
+    lastSaveTime = 0.0;
+    frame();
+    EXPECT_FALSE(titleUnsaved());
+
+    addPlainGroups("C");
+    postAction(action::ShowChanged);
+    frame();
+    EXPECT_TRUE(titleUnsaved()) << "the first change of the new show";
+    EXPECT_EQ(history->changedSteps, 1);
+
+    // Undo reaches the show from before the reset, which never was this project.
+    undo();
+    EXPECT_EQ(namesOf(list->getGroups(true)), "AB");
+    EXPECT_TRUE(titleUnsaved());
+}
+
+TEST_F(HistoryTest, aChangeSeenWhileAStepWaitsBelongsToThatStep)
+{
+    addPlainGroups("AB");
+    changeEnd(100);
+    projectSaved = true;
+    const int step = history->currentStep;
+
+    // A key release asks for a step for a selection; in the same frame the show changes and
+    // action 30 asks again before the step is stored.
+    list->markChanged(false);
+    history->requestStoreIfChanged();
+    showEndTime = 200;
+    postAction(action::ShowChanged);
+    frame();
+    EXPECT_EQ(history->currentStep, step + 1);
+    EXPECT_TRUE(titleUnsaved()) << "the step holds a change of the show";
+
+    // The next release finds nothing left over, so one undo takes the change back.
+    history->requestStoreIfChanged();
+    postAction(action::Undo);
+    frame();
+    frame();
+    EXPECT_EQ(history->currentStep, step);
+    EXPECT_EQ(showEndTime, 100);
 }
 
 } // namespace

@@ -133,6 +133,33 @@ TEST_F(TextArrayTest, editingKeepsTheTypingRulesAndTellsTheOwner)
     }
 }
 
+TEST_F(TextArrayTest, keysWithCmdOrCtrlAreNeverTypedAndThoseTheFieldHasNoUseForGoToTheShortcuts)
+{
+    auto field = makeField();
+    field->label.setText("10");
+    field->focus();
+    field->setCursor(2);
+    for (unsigned mods : {fw::mods::Cmd, fw::mods::Ctrl, fw::mods::Cmd | fw::mods::Shift}) {
+        SCOPED_TRACE(mods);
+        for (int code : std::vector<int>{'3', 's', fw::key::Kp0 + 3, fw::key::F1}) {
+            SCOPED_TRACE(code);
+            EXPECT_FALSE(field->press(fw::KeyEvent(code, '3', mods, 0))) << "left to the application";
+            EXPECT_EQ(field->getText(), "10");
+        }
+        // The field's own keys, and cut and undo, which have no text form here, stay in it.
+        for (int code : std::vector<int>{'x', 'z', 'y', fw::key::Left, fw::key::Backspace}) {
+            SCOPED_TRACE(code);
+            field->setCursor(2);
+            EXPECT_TRUE(field->press(fw::KeyEvent(code, static_cast<char32_t>(code), mods, 0)));
+        }
+        field->label.setText("10");
+    }
+    EXPECT_TRUE(field->focused);
+    field->setCursor(2);
+    EXPECT_TRUE(field->press(typed('3')));
+    EXPECT_EQ(field->getText(), "103");
+}
+
 TEST_F(TextArrayTest, aPasteLogsTheLengthNeverTheContent)
 {
     auto field = makeField();

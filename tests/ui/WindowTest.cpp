@@ -97,6 +97,42 @@ TEST_F(WindowTest, unchangedPagesCostOneTexturedQuadAndNoRender)
     EXPECT_TRUE(window.contents.get(0)->active);
 }
 
+TEST_F(WindowTest, aChangeFoundBeforeTheDrawIsKeptForIt)
+{
+    Rectf rect(8, 8, 108, 72);
+    SimpleWindow window(rect);
+    window.addContent(makePage(window));
+    window.update();
+    EXPECT_TRUE(window.pollRender());
+    window.draw();
+    EXPECT_EQ(window.getFboBindCount(), 1);
+
+    window.update();
+    EXPECT_FALSE(window.pollRender());
+    window.draw();
+    EXPECT_EQ(window.getFboBindCount(), 1);
+
+    // The question clears the widgets' flags; the answer waits for the draw.
+    button->setTextColor(ColorA(1, 0, 0, 1));
+    window.update();
+    EXPECT_TRUE(window.pollRender());
+    EXPECT_TRUE(window.pollRender());
+    window.draw();
+    EXPECT_EQ(window.getFboBindCount(), 2);
+    EXPECT_FALSE(window.pollRender());
+    window.draw();
+    EXPECT_EQ(window.getFboBindCount(), 2);
+
+    // A window drawn without the question renders its changes as before.
+    button->setTextColor(ColorA(0, 1, 0, 1));
+    window.draw();
+    EXPECT_EQ(window.getFboBindCount(), 3);
+
+    // A live resize draws the pages straight in every frame.
+    window.beginLiveResize();
+    EXPECT_TRUE(window.pollRender());
+}
+
 TEST_F(WindowTest, theBufferIsMadeAgainOnlyWhenItsPixelSizeChanges)
 {
     ViewStack::setContentScale(2.0f);

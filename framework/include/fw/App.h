@@ -85,6 +85,9 @@ public:
     // Callbacks, in the order the frame loop may call them.
     virtual void setup() {}
     virtual void update() {}
+    // Asked after update(): whether this frame would show anything new. False skips draw() and
+    // the buffer swap, so the last drawn frame stays on the screen.
+    virtual bool needsDraw() { return true; }
     virtual void draw() {}
     virtual void mouseDown(MouseEvent event) {}
     virtual void mouseUp(MouseEvent event) {}
@@ -111,6 +114,9 @@ public:
     float getAverageFps() const { return averageFps_; }
     void setFpsSampleInterval(double seconds) { fpsSampleInterval_ = seconds; }
     uint64_t getElapsedFrames() const { return frames_; }
+    // Frames that were drawn and swapped (the others only updated).
+    uint64_t getDrawnFrames() const { return drawnFrames_; }
+    bool isMouseButtonDown() const { return buttonsDown_ != 0; }
 
     const std::vector<std::string>& getCommandLineArgs() const { return args_; }
     const std::string& getName() const { return name_; }
@@ -149,7 +155,9 @@ public:
     bool stepFrame();
     // Delivers pending window and input events without running a frame.
     void processEvents();
-    // Sleeps until the next frame is due at the current frame rate.
+    // Sleeps until the next frame is due at the current frame rate. Where the video driver can
+    // wait for events, an event ends the wait early, yet never sooner than one 60th of a second
+    // after the previous frame began.
     void waitForNextFrame();
     // Runs cleanup() once; the window and the context live until the object is destroyed.
     void shutDown();
@@ -169,8 +177,14 @@ private:
     double fpsSampleInterval_ = 1.0;
     SteadyClock::time_point sampleStart_ = launch_;
     SteadyClock::time_point nextFrame_ = launch_;
+    SteadyClock::time_point frameStart_ = launch_;
     uint64_t sampleFrames_ = 0;
     uint64_t frames_ = 0;
+    uint64_t drawnFrames_ = 0;
+    // The window was shown, uncovered or resized since the last draw.
+    bool drawRequested_ = true;
+    // False for the drivers whose event wait polls every millisecond (offscreen, dummy).
+    bool eventWaitBlocks_ = false;
 
     std::string name_;
     std::vector<std::string> args_;

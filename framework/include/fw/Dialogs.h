@@ -31,8 +31,9 @@ struct RunResult {
 RunResult run(const std::vector<std::string>& argv);
 
 // Opens the address in the desktop's web browser ("xdg-open" with the address as its one
-// argument) without waiting for the browser; false when it could not be started. The caller
-// checks the address: anything given here is handed over.
+// argument) without waiting for the browser; false when the launcher could not be started or
+// failed at once (it found no browser). Waits at most a couple of seconds for that answer. The
+// caller checks the address: anything given here is handed over.
 bool openInBrowser(const std::string& url);
 
 // Test seam: every dialog and browser launch goes through `runner` instead of `run`; an empty function restores it.

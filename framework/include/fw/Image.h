@@ -2,6 +2,7 @@
 // Reading and writing pictures: PNG, JPEG, GIF (first frame), BMP and TGA in; PNG and JPEG out.
 #include "fw/Surface.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -14,13 +15,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The picture has more pixels than the caller allows (its header says so; nothing was decoded).
+class ImageTooLargeException : public ImageIoException {
+public:
+    ImageTooLargeException(const std::string& what, std::uint64_t pixels) : ImageIoException(what), pixels(pixels) {}
+    std::uint64_t pixels;
+};
+
 // Largest picture decoded, in pixels (256 MiB as RGBA): far beyond what a prop shows, and a small
 // file that claims more would only exhaust memory.
 inline constexpr std::size_t maxImagePixels = std::size_t(1) << 26;
 
 // Pictures with transparency come back RGBA, others RGB (grey is widened to RGB).
-// Throw ImageIoException when the file cannot be read or decoded, or has more pixels than
-// `maxPixels`.
+// Throw ImageIoException when the file cannot be read or decoded, or ImageTooLargeException when
+// it has more pixels than `maxPixels`.
 Surface loadImage(const std::filesystem::path& file, std::size_t maxPixels = maxImagePixels);
 Surface loadImage(const void* data, std::size_t size, std::size_t maxPixels = maxImagePixels);
 

@@ -5,14 +5,25 @@
 // has its own temporary, so threads writing the same file never mix their data: the last
 // rename wins.
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace ks::fw {
+
+// A write's temporary is named "<file name>.tmp<pid>-<n>" and locked (flock) by the writing
+// process until it is renamed or removed; one that nobody holds locked was left by a process
+// killed while it wrote.
 
 // False when any step failed; the target is then as it was.
 bool writeFileSafely(const std::filesystem::path& file, std::string_view data);
 // The same for a whole file: `source` is copied in pieces into the temporary, so a large
 // archive never has to fit in memory.
 bool copyFileSafely(const std::filesystem::path& source, const std::filesystem::path& file);
+
+// The file name a temporary of that form was written for; empty for any other name.
+std::string safeWriteTarget(const std::string& temporaryName);
+// Removes the temporary when no process holds its lock. False when it is in use, is not a
+// regular file, or cannot be removed.
+bool removeUnlockedTemporary(const std::filesystem::path& temporary);
 
 } // namespace ks::fw

@@ -48,6 +48,10 @@ void RemoteDevice::stop()
     running.exchange(false);
     // The stop request ends the loop's pauses at once.
     serialWorker.close();
+    // Unplugged, a show transfer under way can end no other way. Told once the loop has ended,
+    // so that no reply handler runs meanwhile.
+    if (disconnected)
+        uploader->onRemoteDisconnected();
 }
 
 bool RemoteDevice::takeChangedFlag()
@@ -63,6 +67,11 @@ bool RemoteDevice::isUpdatingFw()
 bool RemoteDevice::isWaitingForPort()
 {
     return rqFirmware->remoteKind == RemoteType::Pro && proUploader->isWaitingForPort();
+}
+
+bool RemoteDevice::hasAnswered()
+{
+    return answered;
 }
 
 bool RemoteDevice::isFirmwareOutOfDate()

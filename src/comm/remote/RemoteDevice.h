@@ -65,8 +65,11 @@ public:
     bool isWaitingForPort() override;
     bool isFirmwareOutOfDate() override;
     // Clears the queue, stops the loop and joins it. Never from the serial thread's callbacks
-    // (the thread is then left to end by itself).
+    // (the thread is then left to end by itself). A remote the device list dropped then ends
+    // the show transfer it was running as failed.
     void stop() override;
+    // Once "minfo" has been answered.
+    bool hasAnswered() override;
 
     // Handshake: reply handlers, on the serial thread.
     void loadMinfo(const RemoteCmdList& reply);
@@ -183,6 +186,8 @@ public:
     std::shared_ptr<RemoteCmdQueue> cmdQueue;
     // "minfo" went unanswered.
     std::atomic<bool> notResponding{false};
+    // Some "minfo" was answered with the remote's information.
+    std::atomic<bool> answered{false};
     // The loop runs while set; stop() clears it.
     std::atomic<bool> running{false};
     // Set by the handles' pause: initialize() does nothing meanwhile.

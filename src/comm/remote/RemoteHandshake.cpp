@@ -32,6 +32,7 @@ void RemoteDevice::loadMinfo(const RemoteCmdList& reply)
         hasInfo = hasInfo || line.name == "INF";
     if (!hasInfo)
         return;
+    answered = true;
     const RemoteCmdLine info = reply.getLine("INF");
     {
         // One step under the lock: the main thread sees the reply applied whole or not at all.

@@ -2,11 +2,13 @@
 #include "comm/remote/RemoteUploader.h"
 
 #include "comm/AbstractSerial.h"
+#include "comm/SerialDevice.h"
 #include "comm/remote/RemoteCmdQueue.h"
 #include "comm/remote/RqFirmware.h"
 #include "comm/remote/SlaveDevice.h"
 #include "comm/remote/SlaveList.h"
 #include "core/AppClock.h"
+#include "core/StatusMessages.h"
 #include "fw/Log.h"
 #include "utils/Time.h"
 
@@ -187,6 +189,36 @@ void RemoteUploader::quitUploadingLocked()
             container->sendOtaCheckFileList();
         }
     }
+}
+
+void RemoteUploader::onRemoteDisconnected()
+{
+    std::lock_guard lock(transferMutex);
+    if (!uploading || otaUpdating)
+        return;
+    const std::string text = "Upload to Bank " + std::to_string(bank + 1) + " failed: " + disconnectedReason;
+    KS_LOG_I(text);
+    // The transfer's prop, or the one the older remotes' queued upload was writing.
+    if (container && container->slave && container->slave->uploading) {
+        container->message = text;
+        container->setSlaveMessage(text);
+        quitUploadingLocked();
+    } else {
+        if (slaveList)
+            for (const auto& slave : slaveList->getSlaves(false))
+                if (slave->uploading) {
+                    slave->setLastMessage(text);
+                    slave->uploadPending = false;
+                    slave->uploading = false;
+                    slave->uploadProgress = -1;
+                }
+        if (cmdQueue && cmdQueue->serial)
+            cmdQueue->serial->busy.exchange(false);
+        uploading = false;
+        if (cmdQueue)
+            cmdQueue->unlock();
+    }
+    pushStatusMessage(text, false);
 }
 
 void RemoteUploader::update()

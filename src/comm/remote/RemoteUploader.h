@@ -41,6 +41,10 @@ public:
     // Every reply of a transfer command.
     void uploadingControl(RemoteCmdList reply);
     void quitUploading();
+    // The remote is gone: a show upload under way ends as failed, told to its prop and on the
+    // status line, and the uploader is free. Called after the serial loop has stopped; a
+    // second-chip update is left to its own end.
+    void onRemoteDisconnected();
 
     // A QSF show into bank 0..3 of a first-generation prop.
     void uploadQsfSequence(SlaveDeviceRef slave, int bank, DataCacheRef data);

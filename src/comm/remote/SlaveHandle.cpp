@@ -179,6 +179,11 @@ std::string SlaveHandle::takeLastMessage()
     return prop->takeLastMessage();
 }
 
+std::string SlaveHandle::getLastMessage()
+{
+    return prop->getLastMessage().text;
+}
+
 void SlaveHandle::setUploadSelected(bool selected)
 {
     prop->uploadSelected = selected;

@@ -44,6 +44,7 @@ public:
     std::vector<int> getBankSizes() override;
     int getActiveBank() override;
     std::string takeLastMessage() override;
+    std::string getLastMessage() override;
     bool isSlaveHandle() override { return true; }
     void setUploadSelected(bool selected) override;
     bool getUploadSelected() override;

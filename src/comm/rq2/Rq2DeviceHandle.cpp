@@ -168,6 +168,11 @@ std::string Rq2DeviceHandle::takeLastMessage()
     return device->takeLastMessage();
 }
 
+std::string Rq2DeviceHandle::getLastMessage()
+{
+    return device->getLastMessage();
+}
+
 bool Rq2DeviceHandle::isUploadFinished()
 {
     return device->uploadFinished;

@@ -44,6 +44,7 @@ public:
     std::vector<int> getBankSizes() override;
     int getActiveBank() override;
     std::string takeLastMessage() override;
+    std::string getLastMessage() override;
     bool isUploadFinished() override;
     void clearUploadFinished() override;
     bool isRq2Handle() override { return true; }

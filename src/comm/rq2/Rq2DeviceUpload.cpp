@@ -119,6 +119,9 @@ void Rq2Device::tUpload(const std::stop_token& stop, int bankNumber, std::string
     std::string failure = binary ? transferBinary(bankNumber, name, data) : transferHex(bankNumber, name, data);
     if (failure.empty() && port->link.ended())
         failure = "the upload was stopped";
+    // Whatever step it broke, an upload whose device went says so: unplugged is the news.
+    if (!failure.empty() && (port->link.lost || disconnected))
+        failure = disconnectedReason;
     if (!failure.empty()) {
         // What the device kept is shown as it is.
         loadBanks();

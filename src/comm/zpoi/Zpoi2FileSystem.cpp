@@ -72,6 +72,7 @@ void Zpoi2FileSystem::parseFileList(const std::vector<std::string>& lines, std::
     files.clear();
     usageKnown = true;
     problem.clear();
+    banksTold.fill(false);
     std::string flaw;
     if (debug)
         *debug << "\nSerial read lines: \n";
@@ -101,11 +102,16 @@ void Zpoi2FileSystem::parseFileList(const std::vector<std::string>& lines, std::
         // A show file names its bank; any other number is a damaged line that may hide a show.
         if (file->isShow() && (file->uid < 0x01000001u || file->uid > 0x01000004u) && flaw.empty())
             flaw = "show file of no bank in line " + std::to_string(i + 1);
+        // The last line of a list that did not close may have been cut anywhere.
+        if (file->isShow() && file->uid >= 0x01000001u && file->uid <= 0x01000004u && (closed || i + 1 < count))
+            banksTold[(file->uid & 0xF) - 1] = true;
         file->name = c3 == std::string::npos ? std::string() : line.substr(c3 + 1);
         if (file->name.empty())
             file->name = "FILENAME NOT FOUND";
         files.emplace(Zpoi2FileKey{file->uid, file->hash}, file);
     }
+    if (flaw.empty())
+        banksTold.fill(true);
     if (!flaw.empty()) {
         usageKnown = false;
         problem = "the prop's file list is damaged or incomplete";

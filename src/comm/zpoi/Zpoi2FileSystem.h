@@ -1,6 +1,7 @@
 #pragma once
 // The files stored on a pixel prop that keeps its shows as one description file per bank plus
 // picture files shared between banks, as the prop listed them with "d" and linked them with "J".
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -61,6 +62,10 @@ public:
     std::vector<uint64_t> getBankUsage() const;
 
     std::map<Zpoi2FileKey, Zpoi2FileRef> files;
+    // Banks 1..4 whose content the last list told for sure: all four when it was sound, else
+    // those whose show line came whole (a list without its closing line may end inside its last
+    // line). A bank not told may hold a show all the same.
+    std::array<bool, 4> banksTold{};
     // False while the list was damaged or some show's "J" reply was not read completely: which
     // pictures the shows use is unknown, so no picture may count as unused.
     bool usageKnown = true;

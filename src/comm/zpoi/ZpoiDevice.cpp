@@ -135,6 +135,12 @@ bool ZpoiDevice::isInitialized()
     return initialized;
 }
 
+bool ZpoiDevice::needsBankReading()
+{
+    // One without an identity is asked nothing about its banks.
+    return initialized && ledCount >= 1 && !areBanksKnown();
+}
+
 void ZpoiDevice::initialize()
 {
     if (!serial || !serial->isOpen())

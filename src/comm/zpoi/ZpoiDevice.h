@@ -63,8 +63,10 @@ public:
     // SerialDevice
     std::string getName() override;
     bool isInitialized() override;
-    // Reads banks, memory and user name once; on the device list's polling thread.
+    // Reads banks, memory and user name; on the device list's polling thread.
     void initialize() override;
+    // Initialised, but some bank it did not tell: the next discovery pass reads it again.
+    bool needsBankReading();
     std::string getStatusText() override;
     // Also true once after every change of the upload progress.
     bool takeChangedFlag() override;
@@ -118,6 +120,10 @@ public:
     // Banks and memory.
     std::string getBankName(int index);
     std::vector<std::string> getBankNames();
+    // The last reading told what the bank holds; a bank not told has an empty name but may hold a
+    // show all the same.
+    bool isBankKnown(int index);
+    bool areBanksKnown();
     std::vector<int> getBankUsage();
     // The four bank values; a file-system prop adds the memory held by files of no bank.
     std::vector<int> getMemoryUsage();
@@ -163,6 +169,8 @@ public:
     std::string portName;
     std::mutex bankMutex;
     std::vector<std::string> bankNames = std::vector<std::string>(4);
+    // Not known until read.
+    std::vector<bool> bankKnown = std::vector<bool>(4, false);
     std::vector<int> bankUsage = std::vector<int>(4, -1);
     // Read and written only while `portMutex` is held.
     Zpoi2FileSystem fileSystem;

@@ -36,6 +36,18 @@ std::vector<std::string> ZpoiDevice::getBankNames()
     return bankNames;
 }
 
+bool ZpoiDevice::isBankKnown(int index)
+{
+    std::lock_guard lock(bankMutex);
+    return index >= 0 && static_cast<size_t>(index) < bankKnown.size() && bankKnown[index];
+}
+
+bool ZpoiDevice::areBanksKnown()
+{
+    std::lock_guard lock(bankMutex);
+    return std::all_of(bankKnown.begin(), bankKnown.end(), [](bool known) { return known; });
+}
+
 std::vector<int> ZpoiDevice::getBankUsage()
 {
     std::lock_guard lock(bankMutex);
@@ -59,6 +71,7 @@ void ZpoiDevice::clearBankNames()
 {
     std::lock_guard lock(bankMutex);
     bankNames.assign(4, std::string());
+    bankKnown.assign(4, false);
 }
 
 void ZpoiDevice::clearBankUsage()
@@ -71,6 +84,7 @@ void ZpoiDevice::clearBanks()
 {
     std::lock_guard lock(bankMutex);
     bankNames.assign(4, std::string());
+    bankKnown.assign(4, false);
     bankUsage.assign(4, -1);
 }
 
@@ -85,15 +99,20 @@ void ZpoiDevice::loadBanksZpoi2()
     readLines(lines, 200);
     fileSystem.parseFileList(lines, debugLogger.out());
 
-    clearBankNames();
+    // Names and what is known of them change together: a bank the list did not tell reads as
+    // unknown, never as empty.
+    std::vector<std::string> names(4);
     for (const auto& [key, file] : fileSystem.files) {
         if (!file->isShow())
             continue;
         int index = static_cast<int>(file->uid & 0xF) - 1;
-        if (index >= 0 && index <= 3) {
-            std::lock_guard lock(bankMutex);
-            bankNames[index] = file->name;
-        }
+        if (index >= 0 && index <= 3 && fileSystem.banksTold[static_cast<size_t>(index)])
+            names[static_cast<size_t>(index)] = file->name;
+    }
+    {
+        std::lock_guard lock(bankMutex);
+        bankNames = std::move(names);
+        bankKnown.assign(fileSystem.banksTold.begin(), fileSystem.banksTold.end());
     }
 
     debugLogger << "\n### " << utils::getTimeText() << " Load uploaded show uids\n";
@@ -149,7 +168,7 @@ bool ZpoiDevice::confirmFileUsage()
         fileSystem.problem = "the prop's file list reads differently each time";
     }
     if (portLost())
-        fileSystem.problem = "the prop is not connected any more";
+        fileSystem.problem = disconnectedReason;
     debugLogger << "File usage unknown: " << fileSystem.problem << "\n";
     return false;
 }
@@ -201,10 +220,11 @@ void ZpoiDevice::loadBanksLegacy()
     if (ledCount < 1 || portLost())
         return;
     send("d\n");
-    std::vector<std::string> names = parseLegacyBankNames(readReplyText(50));
+    ZpoiLegacyBanks banks = parseLegacyBanks(readReplyText(50));
     {
         std::lock_guard lock(bankMutex);
-        bankNames = std::move(names);
+        bankNames = std::move(banks.names);
+        bankKnown = std::move(banks.told);
         bankUsage.assign(4, -1);
     }
     if (generation == 5 || firmwareVersion >= 0.36f) {

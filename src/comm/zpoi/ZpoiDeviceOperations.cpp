@@ -53,7 +53,7 @@ void ZpoiDevice::tUploadLegacySequence(unsigned bank, std::string name, std::str
 
     std::string failure;
     if (!serial->isOpen()) {
-        failure = "the prop is not connected any more";
+        failure = disconnectedReason;
     } else {
         flushPort();
         utils::sleepMs(10);
@@ -95,7 +95,7 @@ void ZpoiDevice::tUploadLegacySequence(unsigned bank, std::string name, std::str
         if (failure.empty() && reply.find("OK\r\n") == std::string::npos)
             failure = "the prop did not confirm the show";
         if (portLost())
-            failure = "the prop is not connected any more";
+            failure = disconnectedReason;
     }
 
     std::ostringstream message;

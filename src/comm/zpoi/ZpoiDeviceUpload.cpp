@@ -104,7 +104,7 @@ void ZpoiDevice::startZpoi2Upload(int bank, std::string name, const ZpoiShowData
     };
     if (!startWorker("Upload to Bank " + std::to_string(bank + 1), Reports::Upload, std::move(session),
                      std::move(body)))
-        failUpload(bank, "the prop is not connected any more");
+        failUpload(bank, disconnectedReason);
 }
 
 void ZpoiDevice::tUploadZpoi2Sequence(unsigned bank, std::string name, ZpoiShowData show)
@@ -142,7 +142,7 @@ void ZpoiDevice::tUploadZpoi2Sequence(unsigned bank, std::string name, ZpoiShowD
     if (failure.empty())
         failure = sendShowFile(bank, name, plan, plan.uploads.empty() ? 0.0f : lastEnd, showKey);
     if (portLost())
-        failure = "the prop is not connected any more";
+        failure = disconnectedReason;
 
     pauseMs(200);
     endOfUploadZpoi2Sequence(failure.empty() ? showKey : Zpoi2FileKey{0, 0}, failure);
@@ -307,6 +307,9 @@ bool ZpoiDevice::endOfUploadZpoi2Sequence(Zpoi2FileKey showKey, std::string fail
     }
     if (failure.empty() && !found)
         failure = "the new show file is not on the prop";
+    // Whatever step it broke, an upload whose prop went says so: unplugged is the news.
+    if (!found && portLost())
+        failure = disconnectedReason;
 
     std::ostringstream text;
     if (!failure.empty()) {

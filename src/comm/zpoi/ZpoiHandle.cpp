@@ -125,6 +125,11 @@ std::vector<std::string> ZpoiHandle::getBankNames()
     return device->getBankNames();
 }
 
+bool ZpoiHandle::isBankKnown(int index)
+{
+    return device->isBankKnown(index);
+}
+
 int ZpoiHandle::getStatus()
 {
     if (device->isFormatting)
@@ -167,6 +172,11 @@ int ZpoiHandle::getActiveBank()
 std::string ZpoiHandle::takeLastMessage()
 {
     return device->takeLastMessage();
+}
+
+std::string ZpoiHandle::getLastMessage()
+{
+    return device->getLastMessage();
 }
 
 bool ZpoiHandle::isUploadFinished()

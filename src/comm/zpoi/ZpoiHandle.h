@@ -38,6 +38,7 @@ public:
                             std::shared_ptr<Zpoi2imageCache> pictures) override;
     std::string getBankName(int index) override;
     std::vector<std::string> getBankNames() override;
+    bool isBankKnown(int index) override;
     // 204 formatting > 203 waiting > progress > 206 message > 200 ready.
     int getStatus() override;
     void rename(std::string name) override;
@@ -47,6 +48,7 @@ public:
     // 4 while a bank is being erased, else the bank of the last upload.
     int getActiveBank() override;
     std::string takeLastMessage() override;
+    std::string getLastMessage() override;
     bool isUploadFinished() override;
     void clearUploadFinished() override;
     bool isZpoi2() override;

@@ -63,15 +63,20 @@ std::optional<ZpoiMemory> parseMemoryZpoi2(const std::vector<std::string>& lines
     return std::nullopt;
 }
 
-std::vector<std::string> parseLegacyBankNames(const std::string& text)
+ZpoiLegacyBanks parseLegacyBanks(const std::string& text)
 {
-    std::vector<std::string> names(4);
-    for (const auto& line : utils::split(text, "\r\n")) {
+    ZpoiLegacyBanks banks;
+    // What follows the last line end is a line still under way.
+    const size_t end = text.find_last_of("\r\n");
+    const std::string whole = end == std::string::npos ? std::string() : text.substr(0, end + 1);
+    for (const auto& line : utils::split(whole, "\r\n")) {
         if (line[0] < '1' || line[0] > '4')
             continue;
-        names[line[0] - '1'] = line.size() > 2 ? line.substr(2) : std::string();
+        const size_t index = static_cast<size_t>(line[0] - '1');
+        banks.names[index] = line.size() > 2 ? line.substr(2) : std::string();
+        banks.told[index] = true;
     }
-    return names;
+    return banks;
 }
 
 std::optional<ZpoiLegacyMemory> parseLegacyMemory(const std::string& text)

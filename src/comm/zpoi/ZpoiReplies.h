@@ -42,9 +42,14 @@ struct ZpoiMemory {
 // carrying "MEM[kB]: " does not hold exactly two values.
 std::optional<ZpoiMemory> parseMemoryZpoi2(const std::vector<std::string>& lines);
 
-// Older props: the four bank names of the answer to "d", one "<bank>:<name>" line per bank;
-// banks not named stay empty.
-std::vector<std::string> parseLegacyBankNames(const std::string& text);
+// Older props: the four bank names of the answer to "d", one "<bank>:<name>" line per bank (an
+// empty name for an empty bank). A bank counts as told only by a whole line, one a line end
+// follows: the answer may stop anywhere when the prop stops answering.
+struct ZpoiLegacyBanks {
+    std::vector<std::string> names = std::vector<std::string>(4);
+    std::vector<bool> told = std::vector<bool>(4, false);
+};
+ZpoiLegacyBanks parseLegacyBanks(const std::string& text);
 
 struct ZpoiLegacyMemory {
     int total = -1;

@@ -4,10 +4,10 @@
 #include "draw/Draw.h"
 #include "draw/ViewStack.h"
 #include "gui/UpdateChecker.h"
+#include "gui/WebPage.h"
 #include "utils/SerialUtils.h"
 #include "utils/Text.h"
 
-#include "fw/Dialogs.h"
 #include "fw/Log.h"
 #include "fw/Net.h"
 
@@ -160,7 +160,7 @@ void UpdateCheckerFooterContent::download()
     const std::string url = updateChecker ? updateChecker->downloadUrl : std::string();
     // Only a web page goes to the browser: a file path or another scheme could run something.
     if (fw::net::isWebAddress(url))
-        fw::dialogs::openInBrowser(fw::net::escapeUrl(url));
+        openWebPage(fw::net::escapeUrl(url));
     else
         KS_LOG_E("Update check - the download address is not a web address, not opened: " << url);
     if (closeCallback)

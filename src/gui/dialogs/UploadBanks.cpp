@@ -11,6 +11,9 @@
 #include "gui/dialogs/UploadSelectHandle.h"
 #include "ui/ConfirmDialog.h"
 #include "upload/UploadManager.h"
+#include "utils/WrapText.h"
+
+#include <algorithm>
 
 namespace ks {
 
@@ -73,25 +76,38 @@ std::string UploadSelectBank::getBankName()
     return handle ? handle->getBankName(bank) : std::string();
 }
 
+bool UploadSelectBank::isKnown()
+{
+    const auto handle = deviceList->getUploadSelectedHandle();
+    return !handle || handle->isBankKnown(bank);
+}
+
 bool UploadSelectBank::isEmpty()
 {
-    return getBankName().empty();
+    return getBankName().empty() && isKnown();
 }
 
 Color UploadSelectBank::squareColor()
 {
-    return isEmpty() ? Color(0.66f, 0.66f, 0.66f) : color;
+    // Only a show the device named takes the bank's colour.
+    return getBankName().empty() ? Color(0.66f, 0.66f, 0.66f) : color;
 }
 
 const std::string& UploadSelectBank::shownText() const
 {
     static const std::string empty = "Empty";
-    return hasName ? shownName : empty;
+    // A bank the device did not tell may hold a show: it must not read as empty.
+    static const std::string unknown = "Unknown";
+    return hasName ? shownName : known ? empty : unknown;
 }
 
 void UploadSelectBank::update()
 {
     const std::string name = getBankName();
+    if (const bool nowKnown = isKnown(); nowKnown != known) {
+        known = nowKnown;
+        dirty = true;
+    }
     if (name != fullName) {
         fullName = name;
         shownName = utils::fitText(fullName, true, labelWidth, kFontSize);
@@ -234,6 +250,8 @@ UploadBanks::~UploadBanks() = default;
 void UploadBanks::update()
 {
     primary = deviceList->getUploadSelectedHandle();
+    if (!primary && departedPrimary)
+        primary = departedPrimary();
     message.clear();
     if (!primary) {
         for (const auto& row : bankRows)
@@ -243,10 +261,12 @@ void UploadBanks::update()
             formatShown = false;
         }
     } else {
+        const bool gone = primary->isDisconnected();
         bool canFormat = primary->isZpoiHandle() || primary->isRq2Handle();
         const auto prop = primary->getSlaveDevice();
         if (prop)
             canFormat = prop->firmwareDate() >= 20180814 && prop->isInGroup();
+        canFormat = canFormat && !gone;
 
         // A running activity first; once it stopped, its leftover text must not hide the
         // operation's result (a failed upload says so only in the message).
@@ -261,6 +281,8 @@ void UploadBanks::update()
             message = primary->takeLastMessage();
         if (message.empty())
             message = leftover;
+        if (message.empty() && gone)
+            message = primary->getName() + " was disconnected";
         if (message != lastMessage) {
             dirty = true;
             lastMessage = message;
@@ -268,7 +290,8 @@ void UploadBanks::update()
         messagePosition = vec2(30.0f, 225.0f);
         memoryCaptionPosition = vec2(30.0f, -99.0f);
 
-        const bool rowsShown = !primary->isSlaveHandle() || (prop && prop->banksLoaded);
+        // A device that went shows no banks: what it holds is no longer known.
+        const bool rowsShown = !gone && (!primary->isSlaveHandle() || (prop && prop->banksLoaded));
         for (const auto& row : bankRows)
             if (row->hidden == rowsShown) {
                 row->setHidden(!rowsShown);
@@ -282,6 +305,61 @@ void UploadBanks::update()
     }
     for (const auto& c : components)
         c->update();
+    layoutMessage();
+}
+
+vec2 UploadBanks::messageOrigin() const
+{
+    return viewRect.getUpperLeft() + messagePosition;
+}
+
+Rectf UploadBanks::messageRect() const
+{
+    const vec2 origin = messageOrigin();
+    const float lines = static_cast<float>(std::max<size_t>(messageLines.size(), 1));
+    return Rectf(origin.x, origin.y - messageLinePitch, viewRect.x2 - messagePosition.x,
+                 origin.y + messageLinePitch * (lines - 1.0f) + 4.0f);
+}
+
+void UploadBanks::layoutMessage()
+{
+    const std::string shown = getShownMessage();
+    const float width = viewRect.getWidth() - 2.0f * messagePosition.x;
+    const float height = viewRect.getHeight();
+    if (shown == laidOutMessage && width == laidOutWidth && height == laidOutHeight)
+        return;
+    laidOutMessage = shown;
+    laidOutWidth = width;
+    laidOutHeight = height;
+    dirty = true;
+    messageCut = false;
+    messageLines.clear();
+    if (shown.empty())
+        return;
+    const auto measure = [](const std::string& text, float size) { return Draw::textWidth(text, size).x; };
+    messageLines = utils::wrapText(shown, width, kFontSize, measure);
+    // The lines end above the memory caption.
+    const float room = viewRect.getHeight() + memoryCaptionPosition.y - messageLinePitch - messagePosition.y;
+    const size_t fitting = static_cast<size_t>(std::max(0.0f, room / messageLinePitch)) + 1;
+    if (messageLines.size() > fitting) {
+        std::string last = messageLines[fitting - 1];
+        for (size_t i = fitting; i < messageLines.size(); ++i)
+            last += " " + messageLines[i];
+        messageLines.resize(fitting);
+        std::string fitted = utils::fitText(last, true, width, kFontSize);
+        // Lines joined across a line end may fit again: the dots still say that text is missing.
+        if (fitted == last)
+            fitted = utils::fitText(last + "...", true, width, kFontSize);
+        messageLines.back() = fitted;
+        messageCut = true;
+    }
+}
+
+void UploadBanks::mouseMove(fw::MouseEvent& event)
+{
+    if (!event.isHandled() && active && messageCut && UiComponent::contains(messageRect(), vec2(event.getPos())))
+        requestTooltip(laidOutMessage, messageRect());
+    Content::mouseMove(event);
 }
 
 void UploadBanks::keyDown(fw::KeyEvent& event)
@@ -316,9 +394,10 @@ void UploadBanks::draw()
         return;
     const vec2 corner = viewRect.getUpperLeft();
     Draw::text("Select bank:", corner + vec2(30.0f, 40.0f), white, 0, kFontSize);
-    const std::string shown = getShownMessage();
-    if (!shown.empty())
-        Draw::text(shown, corner + messagePosition, message.empty() ? amber : white, 0, kFontSize);
+    const ColorA messageColor = message.empty() ? amber : white;
+    for (size_t i = 0; i < messageLines.size(); ++i)
+        Draw::text(messageLines[i], corner + messagePosition + vec2(0.0f, messageLinePitch * static_cast<float>(i)),
+                   messageColor, 0, kFontSize);
     if (primary)
         Draw::text("Memory usage:", vec2(viewRect.x1 + memoryCaptionPosition.x, viewRect.y2 + memoryCaptionPosition.y),
                    white, 0, kFontSize);

@@ -1,6 +1,8 @@
 #pragma once
 // The upload dialog's right page: the four memory banks of the primary device with the names
-// of the shows they hold, the device's message, its status line and "Format Memory". Choosing a
+// of the shows they hold ("Unknown" for a bank the device did not tell), the device's message
+// (wrapped to the page; when even that does not fit, cut with dots and shown whole as the
+// tooltip), its status line and "Format Memory". Choosing a
 // bank (its row or the keys 1 to 4) uploads the chosen track to every selected device and
 // makes it the current bank; a bank row's "Erase" empties that bank on every selected device.
 // Main thread only; the device values it shows are read once per frame.
@@ -38,6 +40,8 @@ public:
 
     // The primary device's name for the bank; empty without one.
     std::string getBankName();
+    // The primary device told what the bank holds (true without one).
+    bool isKnown();
     bool isEmpty();
     // The colour the square is filled with now.
     Color squareColor();
@@ -58,6 +62,7 @@ public:
     std::string fullName;
     std::string shownName;
     bool hasName = false;
+    bool known = true;
     bool hovered = false;
     bool pressed = false;
     std::shared_ptr<Button> eraseButton;
@@ -77,8 +82,22 @@ public:
     // Asks first; the device primary when the user confirms is formatted.
     void formatMemory();
 
+    // Tooltip of the message when it did not fit.
+    void mouseMove(fw::MouseEvent& event) override;
+
     // The text under the rows: the device's message, or the USB hint for a radio prop.
     std::string getShownMessage();
+    // The lines the shown message is drawn in, and where the first one's baseline starts.
+    const std::vector<std::string>& getMessageLines() const { return messageLines; }
+    vec2 messageOrigin() const;
+    // The area the message lines take.
+    Rectf messageRect() const;
+    // The message did not fit in full: its last line ends in dots.
+    bool isMessageCut() const { return messageCut; }
+
+    // The primary device when the device list has none: a device that left while it was being
+    // written to, whose row the device page keeps (set by the dialog).
+    std::function<DeviceHandleRef()> departedPrimary;
 
     std::shared_ptr<UploadManager> uploadManager;
     std::shared_ptr<DeviceList> deviceList;
@@ -93,6 +112,17 @@ public:
     bool formatShown = false;
     vec2 messagePosition{30.0f, 225.0f};
     vec2 memoryCaptionPosition{30.0f, -99.0f};
+    static constexpr float messageLinePitch = 16.0f;
+
+private:
+    // Breaks the shown message into the lines that fit the page.
+    void layoutMessage();
+
+    std::vector<std::string> messageLines;
+    std::string laidOutMessage;
+    float laidOutWidth = -1.0f;
+    float laidOutHeight = -1.0f;
+    bool messageCut = false;
 };
 
 } // namespace ks

@@ -1,6 +1,7 @@
 #include "gui/dialogs/UploadDevices.h"
 
 #include "comm/DeviceList.h"
+#include "core/CursorState.h"
 #include "draw/Draw.h"
 #include "draw/UiTextures.h"
 #include "ui/TextArray.h"
@@ -32,8 +33,12 @@ void UploadSelectDevice::update()
 {
     const bool changed = handle->takeChangedFlag();
     const std::string name = handle->getName();
-    const int status = handle->getStatus();
-    const int progress = handle->getProgress();
+    // A departed device always shows the warning: its upload did not end well.
+    const int status = departed ? DeviceStatus::messageWaiting : handle->getStatus();
+    const int progress = departed ? -1 : handle->getProgress();
+    // Taken while the device was there: once it is gone its own state says little.
+    if (!departed && !handle->isDisconnected())
+        transferring = status == DeviceStatus::waiting || (status >= 0 && status <= 100);
     if (!changed && name == cachedName && status == cachedStatus && progress == cachedProgress) {
         nameField->update();
         return;
@@ -50,10 +55,25 @@ void UploadSelectDevice::update()
 
 void UploadSelectDevice::mouseDoubleClick(fw::MouseEvent& event)
 {
+    if (departed)
+        return;
     const bool nameable = (handle->isSlaveHandle() && handle->isInRange()) || handle->isRq2Handle() ||
                           handle->isZpoiHandle();
     if (nameable)
         UploadSelectHandle::mouseDoubleClick(event);
+}
+
+void UploadSelectDevice::mouseMove(fw::MouseEvent& event)
+{
+    if (departed && !event.isHandled() && isVisible() && contains(rect, vec2(event.getPos())))
+        requestTooltip(getName() + "\n" + getDepartureText(), rect);
+    UploadSelectHandle::mouseMove(event);
+}
+
+std::string UploadSelectDevice::getDepartureText()
+{
+    const std::string message = handle->getLastMessage();
+    return message.empty() ? getName() + " was disconnected" : message;
 }
 
 bool UploadSelectDevice::isPrimary()
@@ -132,7 +152,9 @@ void UploadSelectDevice::drawBox(const ColorA& textColor)
 void UploadSelectDevice::getColors(Color& background, Color& box, Color& text)
 {
     UploadSelectHandle::getColors(background, box, text);
-    if (cachedStatus == DeviceStatus::notAvailable)
+    if (departed)
+        text = isPrimary() ? Color(0.442f, 0.442f, 0.458f) : Color(0.6f, 0.6f, 0.6f);
+    else if (cachedStatus == DeviceStatus::notAvailable)
         text = isSelected() ? Color(0.442f, 0.442f, 0.458f) : Color(0.159f, 0.159f, 0.159f);
     else if (cachedStatus == DeviceStatus::waiting)
         box = background;
@@ -150,12 +172,30 @@ UploadDevices::~UploadDevices() = default;
 
 void UploadDevices::refresh()
 {
+    rebuild(false);
+}
+
+void UploadDevices::rebuild(bool keepDeparted)
+{
+    std::vector<std::shared_ptr<UploadSelectDevice>> departed;
+    if (keepDeparted)
+        for (const auto& c : components)
+            if (auto row = std::dynamic_pointer_cast<UploadSelectDevice>(c);
+                row && (row->departed || (row->transferring && row->handle->isDisconnected())))
+                departed.push_back(row);
     components.clear();
     anchorIndex = -1;
     const auto handles = deviceList->getDeviceHandles();
     for (size_t i = 0; i < handles.size(); ++i)
         components.push_back(std::make_shared<UploadSelectDevice>(
             contentRect, viewRect, vec2(30.0f, kRowPitch * static_cast<float>(i)), handles[i]));
+    for (size_t i = 0; i < departed.size(); ++i) {
+        const auto& row = departed[i];
+        row->departed = true;
+        row->setOffset(vec2(30.0f, kRowPitch * static_cast<float>(handles.size() + i)));
+        row->dirty = true;
+        components.push_back(row);
+    }
     restoreSelection();
     rowCount = static_cast<int>(handles.size());
     resize();
@@ -188,7 +228,7 @@ void UploadDevices::selectFirstIfNone()
 void UploadDevices::update()
 {
     if (static_cast<size_t>(rowCount) != deviceList->getUploadDeviceCount())
-        refresh();
+        rebuild(true);
     for (const auto& c : components)
         c->update();
 }
@@ -196,7 +236,8 @@ void UploadDevices::update()
 void UploadDevices::resize()
 {
     // An empty page is 0 high: no rows, no scroll range.
-    size = vec2(viewRect.getWidth(), std::max(0.0f, kRowPitch * static_cast<float>(rowCount) - kRowGap));
+    const auto rows = static_cast<float>(components.size());
+    size = vec2(viewRect.getWidth(), std::max(0.0f, kRowPitch * rows - kRowGap));
     Content::resize();
     dirty = true;
 }
@@ -205,9 +246,26 @@ std::vector<std::shared_ptr<UploadSelectDevice>> UploadDevices::getDeviceRows()
 {
     std::vector<std::shared_ptr<UploadSelectDevice>> rows;
     for (const auto& c : components)
-        if (auto row = std::dynamic_pointer_cast<UploadSelectDevice>(c))
+        if (auto row = std::dynamic_pointer_cast<UploadSelectDevice>(c); row && !row->departed)
             rows.push_back(row);
     return rows;
+}
+
+std::vector<std::shared_ptr<UploadSelectDevice>> UploadDevices::getDepartedRows()
+{
+    std::vector<std::shared_ptr<UploadSelectDevice>> rows;
+    for (const auto& c : components)
+        if (auto row = std::dynamic_pointer_cast<UploadSelectDevice>(c); row && row->departed)
+            rows.push_back(row);
+    return rows;
+}
+
+DeviceHandleRef UploadDevices::getDepartedPrimary()
+{
+    for (const auto& row : getDepartedRows())
+        if (row->isPrimary())
+            return row->handle;
+    return nullptr;
 }
 
 void UploadDevices::deselectAll()
@@ -220,7 +278,11 @@ void UploadDevices::deselectAll()
 
 void UploadDevices::clearPrimary()
 {
-    for (const auto& row : getDeviceRows()) {
+    // A departed row too: the bank page shows it only while no other device is primary.
+    auto rows = getDeviceRows();
+    for (const auto& row : getDepartedRows())
+        rows.push_back(row);
+    for (const auto& row : rows) {
         row->handle->setUploadSelected(false);
         row->dirty = true;
     }

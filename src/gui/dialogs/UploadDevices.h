@@ -3,7 +3,10 @@
 // devices that receive the upload (Shift a range from the last clicked row, Cmd one more or one
 // less) and the one primary device whose banks the bank page shows; the selection lives in the
 // devices, so it survives every rebuild of the rows. A row shows the device's short label or
-// its state, its name (editable in place) and a bar while a show is written to it. Main thread.
+// its state, its name (editable in place) and a bar while a show is written to it. A device
+// that leaves while a show is on its way to it keeps its row, marked with the warning, until the
+// dialog opens again: the row tells that the upload failed and why (its tooltip, and the bank page
+// while it is primary). Main thread.
 #include "comm/DeviceHandle.h"
 #include "gui/dialogs/UploadSelectHandle.h"
 #include "ui/Content.h"
@@ -27,6 +30,8 @@ public:
     void update() override;
     // Only devices that can take a name start editing.
     void mouseDoubleClick(fw::MouseEvent& event) override;
+    // A departed row's tooltip tells what became of the upload.
+    void mouseMove(fw::MouseEvent& event) override;
 
     bool isPrimary() override;
     bool isSelected() override;
@@ -43,9 +48,16 @@ public:
 
     // The state picture the box shows instead of text; empty for a text.
     gl::TextureRef getBoxPicture() const;
+    // What a departed row tells: the device's message ("Upload to Bank 1 failed: ..."), or that
+    // it was disconnected.
+    std::string getDepartureText();
 
     DeviceHandleRef handle;
     int cachedStatus = DeviceStatus::ready;
+    // The device is waiting for its show or taking it (seen while it was still connected).
+    bool transferring = false;
+    // The device left during an upload; the row stays, dimmed, and takes no clicks.
+    bool departed = false;
 };
 
 class UploadDevices : public Content {
@@ -54,6 +66,7 @@ public:
                   std::shared_ptr<TrackList> trackList);
     ~UploadDevices() override;
 
+    // Rebuilds the rows; the rows of departed devices go (the dialog opens again).
     void refresh();
     void selectFirstIfNone();
     // Rebuilds the rows when the number of devices changed.
@@ -63,7 +76,12 @@ public:
     void mouseUp(fw::MouseEvent& event) override;
     void draw() override;
 
+    // The rows of the devices the device list offers now, in its order.
     std::vector<std::shared_ptr<UploadSelectDevice>> getDeviceRows();
+    // The rows of devices that left during an upload, after the others.
+    std::vector<std::shared_ptr<UploadSelectDevice>> getDepartedRows();
+    // The departed device that was primary when it left; null when none is.
+    DeviceHandleRef getDepartedPrimary();
     void deselectAll();
     void clearPrimary();
     void selectRange(int a, int b);
@@ -74,7 +92,12 @@ public:
     std::shared_ptr<DeviceList> deviceList;
     std::shared_ptr<TrackList> trackList;
     int anchorIndex = -1;
+    // Rows of the devices the device list offers (departed ones not counted).
     int rowCount = 0;
+
+private:
+    // Rebuilds the rows; `keepDeparted`: rows of devices that left during an upload stay.
+    void rebuild(bool keepDeparted);
 };
 
 } // namespace ks

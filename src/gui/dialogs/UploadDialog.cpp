@@ -80,6 +80,11 @@ UploadDialog::UploadDialog(std::shared_ptr<TrackList> trackList, std::shared_ptr
                 d->reopen();
         });
     selfLink = weakSelf;
+    // Weak: the dialog owns both pages.
+    banksPage->departedPrimary = [pages = std::weak_ptr<UploadDevices>(devicesPage)] {
+        const auto page = pages.lock();
+        return page ? page->getDepartedPrimary() : nullptr;
+    };
     banksWindow->addContent(banksPage);
 
     auto headerWindow = std::make_shared<SimpleWindow>(headerRect);

@@ -312,6 +312,10 @@ void ElementMouseMoving::updateRows(vec2 position)
     const vec2 d = lastMousePos - pressPos;
     const bool held = d.x * d.x + d.y * d.y < 100.0f && appElapsedSeconds() - pressSeconds < 0.3;
     targetTime = held || timeLocked ? pressTime : mouseTime;
+    // A block keeps the length of every element: it stops where its earliest element meets 0,
+    // the same shift for every row.
+    if (blockStart != std::numeric_limits<int>::max())
+        targetTime = std::max(targetTime, pressTime - std::max(blockStart, 0));
     const float baseY = position.y - 20.0f;
     const auto tracks = trackList->getTracks();
     const int count = static_cast<int>(tracks.size());
@@ -349,14 +353,6 @@ void ElementMouseMoving::dropElements()
             track->addElements(list);
         trackList->deselectAllElements();
     }
-    // Every moved element still ends after 0: a block dropped far left stops there.
-    int earliestEnd = std::numeric_limits<int>::max();
-    for (const auto& row : rows)
-        for (const auto& e : row.elements)
-            earliestEnd = std::min(earliestEnd, std::max(e->startTime, e->endTime));
-    int dropTime = targetTime;
-    if (earliestEnd != std::numeric_limits<int>::max())
-        dropTime = std::max(dropTime, pressTime + 1 - earliestEnd);
 
     const auto tracks = trackList->getTracks();
     const int count = static_cast<int>(tracks.size());
@@ -364,7 +360,7 @@ void ElementMouseMoving::dropElements()
         auto& row = rows[i];
         const int t = row.rowOffset + rowUnderMouse;
         if (t >= 0 && t < count) {
-            tracks[static_cast<size_t>(t)]->addElements(row.commit(dropTime));
+            tracks[static_cast<size_t>(t)]->addElements(row.commit(targetTime));
         } else if (!copying && i < originals.size()) {
             // A row with no track under it goes back where it came from rather than leave the show.
             originals[i].first->addElements(originals[i].second);

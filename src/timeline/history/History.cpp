@@ -9,6 +9,7 @@
 #include "fw/Log.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ks {
 
@@ -17,9 +18,6 @@ History::History() : steps(maxSteps), self(std::make_shared<History*>(this))
     onStoreHistoryStep.add([weak = std::weak_ptr<History*>(self)] {
         if (auto alive = weak.lock()) {
             History& history = **alive;
-            // A request of the change check already waiting keeps its verdict.
-            if (!history.storeRequested)
-                history.forcedStore = true;
             history.storeRequested = true;
             history.store();
         }
@@ -49,13 +47,17 @@ void History::requestStoreIfChanged()
 {
     if (!trackList)
         return;
-    if (!storeRequested)
-        storeRequested = trackList->checkForChanges();
-    else if (forcedStore) {
-        // A forced step still waiting takes this fresh check's verdict on the show.
-        trackList->checkForChanges();
-        forcedStore = false;
-    }
+    // The check runs also while a step is already requested: a change it left unconsumed would
+    // come back later as a step of its own, in front of an undo.
+    if (takeChanges())
+        storeRequested = true;
+}
+
+bool History::takeChanges()
+{
+    const bool any = trackList->checkForChanges();
+    showChangePending = showChangePending || trackList->wasShowChanged();
+    return any;
 }
 
 void History::store()
@@ -65,10 +67,13 @@ void History::store()
     if (gestureEngaged && gestureEngaged())
         return;
 
+    // The step consumes every change it captures.
+    takeChanges();
     const size_t left = static_cast<size_t>(currentStep);
-    // The base step of a reset shows what was on screen before a project was opened; it never
-    // matches the opened file.
-    if (projectSaved && changedStepsSinceReset != 0)
+    // The base step of a reset holds the show from before a new or opened project; it never
+    // matches this project's file, and what the change check cannot see is not compared with it.
+    const bool leavingResetBase = std::exchange(resetBaseCurrent, false);
+    if (projectSaved && !leavingResetBase)
         steps[left].saveTime = lastSaveTime;
 
     undoCount = std::min(undoCount + 1, maxSteps - 1);
@@ -77,11 +82,10 @@ void History::store()
     HistoryStep& step = steps[static_cast<size_t>(currentStep)];
     capture(step);
 
-    // A forced step counts only for what the change check cannot see: a selection alone is no
-    // change of the project.
-    bool changed = !forcedStore && trackList->wasShowChanged();
-    changed = changed || layoutChanged(step, steps[left]);
-    if (changed && changedStepsSinceReset != 0)
+    // A selection alone is no change of the project.
+    const bool changed = std::exchange(showChangePending, false) ||
+                         (!leavingResetBase && layoutChanged(step, steps[left]));
+    if (changed)
         projectSaved.exchange(false);
     composeWindowTitle();
     if (changed) {
@@ -89,7 +93,6 @@ void History::store()
         ++changedStepsSinceReset;
     }
     storeRequested = false;
-    forcedStore = false;
 }
 
 void History::undo()
@@ -134,6 +137,7 @@ void History::reset()
     changedStepsSinceReset = 0;
     undoRequested = false;
     redoRequested = false;
+    resetBaseCurrent = true;
     if (trackList)
         capture(steps[0]);
 }
@@ -245,6 +249,7 @@ void History::restore()
     trackList->layoutGroups();
     // The restored show is the change check's new baseline: restoring is no change of its own.
     trackList->checkForChanges();
+    showChangePending = false;
     onTrackListChanged.call();
     if (callbackRestored)
         callbackRestored();

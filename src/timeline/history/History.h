@@ -55,14 +55,18 @@ public:
 private:
     void capture(HistoryStep& step);
     void restore();
+    // Runs the change check; true when it saw any change, the show's own or the selection's.
+    bool takeChanges();
     // Whether a layout differs from the one in the slot before: edits the change check misses.
     bool layoutChanged(const HistoryStep& step, const HistoryStep& before) const;
 
     std::shared_ptr<TrackList> trackList;
     std::shared_ptr<MediaPlayback> mediaPlayback;
     std::vector<HistoryStep> steps;
-    // A step forced through onStoreHistoryStep, not through the change check.
-    bool forcedStore = false;
+    // A change check since the last step saw the show itself change.
+    bool showChangePending = false;
+    // The current slot is the base of a reset: the show from before a new or opened project.
+    bool resetBaseCurrent = false;
     // The store listener holds this weakly: the global queue may outlive the history.
     std::shared_ptr<History*> self;
 };

@@ -211,6 +211,43 @@ TEST(RemoteUploadSim, remoteVanishingMidTransferFreesEverything)
     EXPECT_TRUE(statusTexts().empty());
 }
 
+// The device list drops a remote whose port went in the middle of an upload: the transfer can no
+// longer end by itself, so it ends as failed, told to the prop and on the status line, and the
+// uploader, the queue and the port are free. Both kinds of upload: the block transfer and the
+// queued one of older remotes.
+TEST(RemoteUploadSim, aRemoteDroppedMidUploadEndsItAsFailed)
+{
+    for (const int date : {20210803, 20180813}) {
+        SCOPED_TRACE(date);
+        UploadSim up(date);
+        up.rig.sim.watchCommands([&](const std::string& command) {
+            // The data stops reaching the prop; the remote itself goes right after.
+            if (command.rfind("hswr 0x2a,o", 0) == 0 || command.rfind("ldswrite", 0) == 0)
+                up.rig.sim.peer().stall(true);
+        });
+        up.rig.remote->uploader->uploadQsfSequence(up.prop, 1, qsfCache(qsfShow(84)));
+        ASSERT_TRUE(waitFor([&] {
+            const auto commands = up.rig.sim.commands();
+            return std::any_of(commands.begin(), commands.end(), [](const std::string& c) {
+                return c.rfind("hswr 0x2a,o", 0) == 0 || c.rfind("ldswrite", 0) == 0;
+            });
+        }));
+        EXPECT_TRUE(up.rig.remote->uploader->uploading);
+
+        up.rig.sim.peer().vanish();
+        up.rig.remote->disconnected = true;
+        up.rig.remote->stop();
+
+        EXPECT_FALSE(up.rig.remote->uploader->uploading);
+        EXPECT_FALSE(up.rig.remote->cmdQueue->locked);
+        EXPECT_FALSE(up.rig.serial->busy);
+        EXPECT_FALSE(up.prop->uploading);
+        EXPECT_EQ(up.prop->uploadProgress, -1);
+        EXPECT_EQ(up.prop->getLastMessage().text, "Upload to Bank 2 failed: disconnected");
+        EXPECT_EQ(statusTexts(), std::vector<std::string>{"Upload to Bank 2 failed: disconnected"});
+    }
+}
+
 TEST(RemoteUploadSim, olderRemoteGetsTheQueuedUpload)
 {
     UploadSim up(20180813);

@@ -2,6 +2,7 @@
 // files, names, play and stop, the handle and discovery.
 #include "comm/DeviceList.h"
 #include "comm/zpoi/ZpoiHandle.h"
+#include "comm/zpoi/ZpoiReplies.h"
 #include "images/ImageKey.h"
 #include "props/DeviceConfig.h"
 #include "support/LogCapture.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
 
 using ks::ZpoiDevice;
@@ -357,6 +359,48 @@ TEST(ZpoiBanks, bankUsageAndPicturesToKeep)
     EXPECT_EQ(fs.checkFileUsage(2, nullptr), (std::set<ks::ImageKey>{keyOf(2), keyOf(3)}));
     fs.usageKnown = false;
     EXPECT_EQ(fs.checkFileUsage(2, nullptr).size(), 4u);
+}
+
+// A bank is known only from a whole line of the list: one the prop did not get to, or whose
+// line it left unfinished, may hold a show all the same.
+TEST(ZpoiBanks, onlyWholeLinesTellABank)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> lines;
+        std::array<bool, 4> told;
+    };
+    const std::string one = "1000001,5a1b2c3,300,One";
+    const std::string three = "1000003,5a1b2c4,300,Three";
+    const Case fileLists[] = {
+        {"closed", {one, three, "OK"}, {true, true, true, true}},
+        {"no closing line: the last line may be cut", {one, three}, {true, false, false, false}},
+        {"error code", {one, three, "E3"}, {true, false, true, false}},
+        {"nothing", {}, {false, false, false, false}},
+        {"unreadable line", {one, "10,2g,3", three, "OK"}, {true, false, true, false}},
+    };
+    for (const auto& c : fileLists) {
+        ks::Zpoi2FileSystem fs;
+        fs.parseFileList(c.lines, nullptr);
+        EXPECT_EQ(fs.banksTold, c.told) << c.name;
+    }
+
+    struct LegacyCase {
+        const char* text;
+        std::vector<std::string> names;
+        std::vector<bool> told;
+    };
+    const LegacyCase answers[] = {
+        {"1:Day\r\n2:\r\n3:Night\r\n4:\r\n", {"Day", "", "Night", ""}, {true, true, true, true}},
+        {"1:Day\r\n2:\r\n3:Nig", {"Day", "", "", ""}, {true, true, false, false}},
+        {"", {"", "", "", ""}, {false, false, false, false}},
+        {"5:Far\r\nx\r\n4:Four\n", {"", "", "", "Four"}, {false, false, false, true}},
+    };
+    for (const auto& c : answers) {
+        const ks::ZpoiLegacyBanks banks = ks::parseLegacyBanks(c.text);
+        EXPECT_EQ(banks.names, c.names) << c.text;
+        EXPECT_EQ(banks.told, c.told) << c.text;
+    }
 }
 
 TEST(ZpoiBanks, openJRepliesAreAskedFourTimesAndLeaveUsageUnknown)

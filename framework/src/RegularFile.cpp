@@ -1,0 +1,56 @@
+#include "fw/RegularFile.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ks::fw {
+
+ReadOutcome readRegularFile(const std::filesystem::path& file, std::string& text, std::string& error)
+{
+    text.clear();
+    error.clear();
+    // Non-blocking, so that a FIFO without a writer opens at once and is then refused by its
+    // type; the check on the open descriptor cannot be raced by a swap of the path.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
+        error = std::strerror(err);
+        return err == ENOENT ? ReadOutcome::Missing : ReadOutcome::Failed;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error = std::strerror(errno);
+        ::close(fd);
+        return ReadOutcome::Failed;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error = S_ISDIR(info.st_mode) ? "a folder, not a file" : "not a regular file";
+        ::close(fd);
+        return ReadOutcome::NotRegular;
+    }
+    std::string data;
+    if (info.st_size > 0)
+        data.reserve(static_cast<size_t>(info.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof(buffer));
+        if (n > 0) {
+            data.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            error = std::strerror(errno);
+            ::close(fd);
+            return ReadOutcome::Failed;
+        }
+    }
+    ::close(fd);
+    text = std::move(data);
+    return ReadOutcome::Read;
+}
+
+} // namespace ks::fw

@@ -1,0 +1,94 @@
+#pragma once
+// The application's OSC server. While switched on, a UDP receiver on `port` (every local
+// interface, IPv4) takes messages from the senders "oscAllowedSenders" lets through and turns
+// 21 addresses under "/kestrelon/", and command paths under the same word (OscInline.cpp), into
+// actions: the current bank and brightness, action ids, and calls of the OSC event queues that
+// the device list and the playback clock listen to. Every handled message leaves status lines
+// in `messageQueue`, which the OSC dialog shows.
+//
+// Everything runs on the main thread: the receiver's completions run inside the application's
+// poll of the I/O context, once per frame before its update. Only the handler of direct-command
+// replies runs on a remote controller's serial thread; it only pushes to the guarded queue.
+// Held by a shared pointer (listeners keep a weak reference to it).
+#include "osc/OscReceiverUdp.h"
+#include "osc/SenderRanges.h"
+
+#include <asio/io_context.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ks {
+
+class ConfigMessageQueue;
+
+class OscReceiver : public std::enable_shared_from_this<OscReceiver> {
+public:
+    // Sockets are made on `io`, which must outlive every one of them.
+    explicit OscReceiver(asio::io_context& io);
+    ~OscReceiver();
+    OscReceiver(const OscReceiver&) = delete;
+    OscReceiver& operator=(const OscReceiver&) = delete;
+
+    // A new receiver on `port`, bound and listening; "OSC on, port: " then, should the bind fail,
+    // "OSC off". Replaces a running receiver.
+    void setOscOn();
+    // shutdown, `oscStatus` false, "OSC off".
+    void setOscOff();
+    // Action 89: off when on, else on; the status bar says "OSC Off", or "OSC On" once bound.
+    void toggleOsc();
+    // After `port` changed: a running receiver starts again on the new port.
+    void setPort();
+    // Closes and drops the receiver; `oscStatus` stays as it is.
+    void shutdown();
+
+    // The senders allowed from now on (addresses or CIDR ranges); a running receiver takes them
+    // at once. Returns the entries that are neither.
+    std::vector<std::string> setAllowedSenders(const std::vector<std::string>& entries);
+    const std::vector<std::string>& getAllowedSenders() const { return allowedSenders; }
+
+    // True when the argument has one of `types`; otherwise pushes a kind-2 line naming them.
+    bool isArgType(const osc::Message::Argument& argument, const std::vector<osc::ArgType>& types);
+    bool isArgType(const osc::Message::Argument& argument, osc::ArgType type);
+    // The 21 addresses, and the inline handler under "kestrelon", on `receiver`.
+    void createListener();
+    void createInlineListener();
+
+    // The commands the addresses and the inline handler share; -1 stands for a value not given.
+    void runShow(int bank, int time, int delay, int brightness, int duration);
+    void setBrightness(int level);
+    void sendRandom(int delay, int speed, int brightness, int mode);
+    void sendColor(int r1, int g1, int b1, int r2, int g2, int b2);
+    void setDynamicAB(int type);
+    void setDynamicColor(int value, char channel);
+    void setDynamicColorWheel(float hue, float value);
+    void setDynamicMode(int mode, int sub);
+    void setDynamicPos(int position);
+    void setDynamicSpeed(int speed);
+    // "/kestrelon/direct": one line of printable ASCII goes to the remote controllers.
+    void sendDirect(const std::string& command);
+    // A command path under "kestrelon" ("/kestrelon/start/2/time/2000").
+    void handleInline(const std::string& address);
+
+    // The newest status lines kept; the dialog shows the last ten of them.
+    static constexpr size_t maxStatusLines = 200;
+
+    std::shared_ptr<ConfigMessageQueue> messageQueue;
+    // The local UDP port; the dialog edits it in place and then calls setPort.
+    int port = 65535;
+    // Null while OSC is off.
+    std::shared_ptr<osc::ReceiverUdp> receiver;
+
+private:
+    void onListenError(const asio::error_code& error, const asio::ip::udp::endpoint& sender,
+                       const std::weak_ptr<osc::ReceiverUdp>& source);
+    void onDirectReply(const std::vector<std::string>& lines);
+    void push(const std::string& text, int kind = 0);
+
+    asio::io_context& io;
+    std::vector<std::string> allowedSenders;
+    std::shared_ptr<const SenderRanges> senderRanges;
+};
+
+} // namespace ks

@@ -1,0 +1,92 @@
+#pragma once
+// The receiving half of the OSC library: listeners by address pattern and the dispatch of every
+// decoded message to them. Transports (UDP, TCP) hand it the packets they receive, on the thread
+// that runs their I/O context; listeners run there, one message after another, with the listener
+// mutex held (a listener must not change the listeners of its own receiver). Each dispatched
+// message leaves a log line in the message queue; a message no listener takes goes to the inline
+// listener when its address holds "kestrelon", and is otherwise reported once per address.
+// Packets come only from senders the sender filter accepts; each refused sender is logged once.
+#include "osc/OscMessage.h"
+
+#include <asio/ip/address.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ks {
+class ConfigMessageQueue;
+}
+
+namespace ks::osc {
+
+class ReceiverBase : public std::enable_shared_from_this<ReceiverBase> {
+public:
+    using ListenerFn = std::function<void(const Message&)>;
+    using InlineListenerFn = std::function<void(std::string)>;
+    using SenderFilterFn = std::function<bool(const asio::ip::address&)>;
+
+    virtual ~ReceiverBase() = default;
+    ReceiverBase(const ReceiverBase&) = delete;
+    ReceiverBase& operator=(const ReceiverBase&) = delete;
+
+    // Open and bind, and close, the transport's socket; both throw osc::Exception.
+    virtual void bind() = 0;
+    virtual void close() = 0;
+
+    // Replaces the function of an address already registered (keeping its place), else appends.
+    void setListener(const std::string& address, ListenerFn listener);
+    void removeListener(const std::string& address);
+    // Only whether `word` is empty matters: the dispatch always looks for "kestrelon".
+    void setInlineListener(const std::string& word, InlineListenerFn listener);
+    // Before listening starts; without a queue nothing is logged for the dialog.
+    void setMessageQueue(std::shared_ptr<ConfigMessageQueue> queue);
+    // Packets from senders it refuses are dropped before decoding; empty accepts every sender.
+    void setSenderFilter(SenderFilterFn filter);
+    // For the transports: whether packets from `sender` are taken; a refusal is logged once per
+    // address (at most `maxReportedAddresses` addresses are remembered).
+    bool acceptSender(const asio::ip::address& sender);
+
+    // Decodes one packet and dispatches its messages, also those decoded before a failure.
+    void dispatchMethods(const uint8_t* data, size_t size, const asio::ip::address& sender, uint16_t senderPort);
+
+    // A single message or a bundle (nested at most `maxBundleDepth` deep), appended in packet
+    // order; false when some part failed (the messages before it stay appended).
+    static bool decodeData(const uint8_t* data, size_t size, std::vector<Message>& messages, uint64_t timetag = 0);
+    static bool decodeMessage(const uint8_t* data, size_t size, std::vector<Message>& messages, uint64_t timetag = 0);
+    // The listener's address is the pattern (*, ?, [..], [!..], {a,b}); the received address
+    // is plain text.
+    static bool matchesPattern(const std::string& text, const std::string& pattern);
+    // ">>> /address args(n)   TYPE : value ...".
+    static std::string describeMessage(const Message& message);
+
+    // Addresses reported as having no listener, and refused senders, remembered at most.
+    static constexpr size_t maxReportedAddresses = 1000;
+    static constexpr int maxBundleDepth = 8;
+
+protected:
+    ReceiverBase() = default;
+
+private:
+    static bool decodeAt(const uint8_t* data, size_t size, std::vector<Message>& messages, int depth);
+    void push(const std::string& text, int kind);
+
+    InlineListenerFn inlineListener;
+    std::string inlineWord;
+    std::shared_ptr<ConfigMessageQueue> messageQueue;
+    std::vector<std::pair<std::string, ListenerFn>> listeners;
+    std::mutex listenerMutex;
+    std::set<std::string> reportedAddresses;
+    bool reportedFull = false;
+    // Guards the filter and the refused senders; taken apart from the listener mutex.
+    std::mutex senderMutex;
+    SenderFilterFn senderFilter;
+    std::set<asio::ip::address> refusedSenders;
+};
+
+} // namespace ks::osc

@@ -1,0 +1,145 @@
+#include "project/ArchiveCheck.h"
+
+#include "core/Constants.h"
+#include "utils/Text.h"
+
+#include "fw/Log.h"
+#include "zip/ZipReader.h"
+
+#include <cctype>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace ks {
+namespace {
+
+// A name from the archive as the user may read it: ASCII, and not endless.
+std::string shown(const std::string& name)
+{
+    constexpr size_t longest = 60;
+    std::string text = utils::replaceNonAscii(name, '?');
+    for (char& c : text)
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = '?';
+    return text.size() > longest ? text.substr(0, longest) + "..." : text;
+}
+
+// Zip archives begin with a local entry or, without entries, with the end record.
+bool beginsLikeZip(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    char magic[4] = {};
+    if (!in.read(magic, sizeof magic))
+        return false;
+    return magic[0] == 'P' && magic[1] == 'K' && ((magic[2] == 3 && magic[3] == 4) || (magic[2] == 5 && magic[3] == 6));
+}
+
+// "Line 3, Column 7" out of the reader's message, as the user counts them.
+std::string parsePosition(const std::string& message)
+{
+    static const std::regex position("Line ([0-9]+), Column ([0-9]+)");
+    std::smatch match;
+    if (std::regex_search(message, match, position))
+        return "line " + match[1].str() + ", column " + match[2].str();
+    return {};
+}
+
+std::string whatOf(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// The reading would end before a single track group reached the show.
+std::exception_ptr nothingReadable(const DocumentRecords& records)
+{
+    if (records.images.error)
+        return records.images.error;
+    if (records.formatVersion > 4 && records.groups.items.empty())
+        return records.groups.error;
+    if (records.formatVersion <= 4 && records.olderTracks.items.empty())
+        return records.olderTracks.error;
+    return nullptr;
+}
+
+} // namespace
+
+bool isEscapingEntryName(const std::string& name)
+{
+    if (name.empty())
+        return false;
+    if (name.front() == '/' || name.front() == '\\')
+        return true;
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
+        return true;
+    size_t start = 0;
+    while (start <= name.size()) {
+        const size_t end = name.find_first_of("/\\", start);
+        const size_t length = (end == std::string::npos ? name.size() : end) - start;
+        if (name.compare(start, length, "..") == 0 && length == 2)
+            return true;
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    return false;
+}
+
+ArchiveCheck checkProjectArchive(const fs::path& archive, bool needShow)
+{
+    ArchiveCheck check;
+    const std::string file = "\"" + shown(archive.filename().string()) + "\"";
+    const std::string damaged = file + " is damaged or incomplete.";
+    auto refuse = [&check, &archive](std::string problem) {
+        KS_LOG_E("Project archive refused: " << archive.string() << ": " << problem);
+        check.problem = std::move(problem);
+        return check;
+    };
+
+    ZipReader zip;
+    if (!zip.open(archive.string()))
+        return refuse(beginsLikeZip(archive) ? damaged : file + " is not a project archive.");
+    if (!zip.listComplete())
+        return refuse(damaged);
+    std::set<std::string> names;
+    for (const auto* list : {&zip.files(), &zip.folders()}) {
+        for (const std::string& name : *list) {
+            if (isEscapingEntryName(name))
+                return refuse(file + " is damaged: its entry \"" + shown(name) + "\" lies outside the project.");
+            if (!names.insert(name).second)
+                return refuse(file + " is damaged: it holds the entry \"" + shown(name) + "\" twice.");
+        }
+    }
+    if (!zip.openEntry(projectFileName.c_str()))
+        return refuse(file + " holds no project document.");
+    std::ostringstream text;
+    zip.readEntry(text);
+    if (zip.readFailed())
+        return refuse(damaged);
+    zip.close();
+
+    try {
+        check.document = fw::JsonTree::parse(text.str());
+    } catch (const fw::JsonTree::ExcParse& e) {
+        const std::string at = parsePosition(e.what());
+        return refuse("The project document in " + file + " cannot be read"
+                      + (at.empty() ? std::string(".") : " at " + at + "."));
+    }
+    if (!check.document.isObject())
+        return refuse("The project document in " + file + " holds no project.");
+    check.records = readDocumentRecords(check.document);
+    if (const std::exception_ptr error = needShow ? nothingReadable(check.records) : nullptr)
+        return refuse("The project document in " + file + " is damaged: " + shown(whatOf(error)) + ".");
+    return check;
+}
+
+} // namespace ks

@@ -1,0 +1,34 @@
+#pragma once
+// A project archive from outside is checked before anything of the open show is given up: it
+// must open as a zip archive, list every entry it declares, name no entry outside the project's
+// folder or twice, and hold a project document that parses and from which a show can be read.
+// What is wrong is told in one sentence that names the file.
+#include "project/DocumentRecords.h"
+
+#include "fw/JsonTree.h"
+
+#include <filesystem>
+#include <string>
+
+namespace ks {
+
+struct ArchiveCheck {
+    // Empty when the archive can be opened.
+    std::string problem;
+    // The parsed project document of an archive that can be opened, and its records.
+    fw::JsonTree document;
+    DocumentRecords records;
+
+    bool ok() const { return problem.empty(); }
+};
+
+// Reads the archive's directory and its document; the archive is not unpacked. With
+// `needShow` (an open) a document whose reading would end before its first track group is
+// refused too; an import may take only markers, music or colours.
+ArchiveCheck checkProjectArchive(const std::filesystem::path& archive, bool needShow = true);
+
+// A name with a ".." part or an absolute path ("/x", "\x", "C:x"): no archive this application
+// writes holds one.
+bool isEscapingEntryName(const std::string& name);
+
+} // namespace ks

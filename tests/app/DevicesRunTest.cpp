@@ -1,0 +1,290 @@
+// Devices in the running application, on simulated ports: an upload cut off by unplugging the
+// prop or the remote ends as failed on the status line and on the upload dialog's row, a remote
+// counts as connected in the status bar only once it has answered, and the firmware warning's
+// tooltip names the devices it is about.
+#include "app/Cursor.h"
+#include "app/KsChoreon.h"
+#include "comm/DeviceList.h"
+#include "comm/FirmwareConfig.h"
+#include "comm/remote/RemoteDevice.h"
+#include "comm/zpoi/ZpoiDevice.h"
+#include "core/ViewState.h"
+#include "draw/FitText.h"
+#include "draw/UiTextures.h"
+#include "elements/RqSolidElement.h"
+#include "gui/DeviceIndicator.h"
+#include "gui/dialogs/UploadBanks.h"
+#include "gui/dialogs/UploadDevices.h"
+#include "gui/dialogs/UploadDialog.h"
+#include "model/Track.h"
+#include "model/TrackGroup.h"
+#include "model/TrackList.h"
+#include "sim/RemoteSim.h"
+#include "sim/ZpoiSim.h"
+#include "support/AppFixture.h"
+#include "support/PortSandbox.h"
+#include "support/SyntheticInput.h"
+#include "support/Waiting.h"
+#include "timeline/StatusBar.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace ks::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class DevicesRunTest : public AppFixture {
+protected:
+    void TearDown() override
+    {
+        AppFixture::TearDown();
+        showStartTime = 0;
+        showEndTime = 0;
+    }
+
+    void startRunning()
+    {
+        start();
+        runToRunning();
+        // Keys go to the window under the mouse: the timeline, away from every field.
+        sendMouseMove(600, 600);
+        frame();
+    }
+
+    // A three-second show of one group for the upload dialog to offer.
+    void addShow()
+    {
+        auto track = std::make_shared<Track>(&area, &clip, -1.0f);
+        auto solid = std::make_shared<RqSolidElement>(Color(1, 0, 0));
+        solid->setTimes(0, 3000);
+        track->addElement(solid, false);
+        auto group = std::make_shared<TrackGroup>(&area, &clip, track);
+        group->setName("Show");
+        app->getTrackList()->modifyGroups([&](std::vector<TrackGroupRef>& groups) { groups.push_back(group); });
+        showStartTime = 0;
+        showEndTime = 3000;
+    }
+
+    DeviceIndicator& statusBarIndicator()
+    {
+        auto bar = std::dynamic_pointer_cast<StatusBar>(app->getGui().windows[7]->contents.get(0));
+        EXPECT_TRUE(bar);
+        auto indicator = std::dynamic_pointer_cast<DeviceIndicator>(bar->deviceIndicator);
+        EXPECT_TRUE(indicator);
+        return *indicator;
+    }
+
+    std::shared_ptr<DeviceList> devices() { return app->getGui().uploadDialog->deviceList; }
+
+    // Frames until `condition` holds; every text the status line shows meanwhile is kept.
+    bool framesUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 60s)
+    {
+        return waitFor(
+            [&] {
+                frame();
+                clock.advance(1.0 / 60.0);
+                if (const std::string shown = app->getGui().statusMessageBar.visibleText(); !shown.empty())
+                    statusTexts.insert(shown);
+                return condition();
+            },
+            limit);
+    }
+
+    PortSandbox ports;
+    Rectf area{0, 0, 3000, 600};
+    Rectf clip{0, 0, 900, 600};
+    std::set<std::string> statusTexts;
+};
+
+// How each kind of device is plugged in, made to hold the upload in the middle, and unplugged.
+struct Unplug {
+    // Plugs the device in; its upload then waits for an answer that does not come.
+    std::function<void()> plug;
+    // The upload has reached the device.
+    std::function<bool()> midTransfer;
+    std::function<void()> pull;
+};
+
+struct UnplugCase {
+    const char* name;
+    std::function<Unplug(sim::ZpoiSim&, sim::RemoteSim&)> make;
+};
+
+void PrintTo(const UnplugCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class UnpluggedUpload : public DevicesRunTest, public testing::WithParamInterface<UnplugCase> {};
+
+TEST_P(UnpluggedUpload, endsAsFailedOnTheStatusLineAndOnTheDevicesRow)
+{
+    sim::ZpoiSim prop;
+    sim::RemoteSim remote;
+    const Unplug device = GetParam().make(prop, remote);
+    device.plug();
+    startRunning();
+    addShow();
+
+    sendKeyPress(SDLK_u);
+    auto dialog = app->getGui().uploadDialog;
+    ASSERT_TRUE(framesUntil([&] {
+        const auto rows = dialog->devicesPage->getDeviceRows();
+        return dialog->isOpen() && rows.size() == 1 && rows[0]->handle->getModelType() > 0 &&
+               !rows[0]->handle->isPortBusy() && rows[0]->isPrimary();
+    })) << "the device is offered";
+    const auto row = dialog->devicesPage->getDeviceRows().front();
+    const std::string name = row->handle->getName();
+
+    // Pulled the moment the upload reaches it, however slowly frames come on a loaded machine:
+    // the device would give up waiting on its own after a few seconds.
+    std::atomic<bool> pulled = false;
+    std::jthread puller([&](std::stop_token stop) {
+        while (!stop.stop_requested() && !device.midTransfer())
+            std::this_thread::sleep_for(1ms);
+        if (!stop.stop_requested()) {
+            device.pull();
+            pulled = true;
+        }
+    });
+    sendKeyPress(SDLK_1);
+    ASSERT_TRUE(framesUntil([&] { return pulled.load(); })) << "the upload reaches the device";
+
+    const std::string failure = "Upload to Bank 1 failed: disconnected";
+    ASSERT_TRUE(framesUntil([&] {
+        return statusTexts.count(failure) && dialog->devicesPage->getDeviceRows().empty() &&
+               dialog->banksPage->getShownMessage() == failure;
+    })) << "status line texts: " << testing::PrintToString(statusTexts)
+        << ", bank page: " << dialog->banksPage->getShownMessage();
+    // The status line shows 225 points of a text: all of this one.
+    EXPECT_EQ(utils::fitText(failure, true, 225.0f, 13.0f), failure);
+
+    // The row stays, with the warning, and tells what became of the upload.
+    ASSERT_EQ(dialog->devicesPage->components.size(), 1u);
+    EXPECT_EQ(dialog->devicesPage->components.front(), row);
+    EXPECT_TRUE(row->handle->isDisconnected());
+    EXPECT_EQ(row->getBoxPicture(), UiTextures::handleWarning);
+    EXPECT_EQ(row->getDepartureText(), failure);
+    tooltipRequest = TooltipRequest();
+    sendMouseMove(static_cast<int>(row->rect.x1) + 60, static_cast<int>(row->rect.y1) + 8);
+    frame();
+    EXPECT_EQ(Cursor::get()->getTooltipText(), name + "\n" + failure);
+
+    // A click on it changes nothing; opening the dialog again lets it go.
+    const bool wasSelected = row->handle->isSelected();
+    row->handle->setUploadSelected(false);
+    sendMouseDown(static_cast<int>(row->rect.x1) + 60, static_cast<int>(row->rect.y1) + 8);
+    sendMouseUp(static_cast<int>(row->rect.x1) + 60, static_cast<int>(row->rect.y1) + 8);
+    frame();
+    EXPECT_EQ(row->handle->isSelected(), wasSelected);
+    EXPECT_FALSE(row->isPrimary());
+    sendKeyPress(SDLK_ESCAPE);
+    frame();
+    sendMouseMove(600, 600);
+    sendKeyPress(SDLK_u);
+    ASSERT_TRUE(framesUntil([&] { return dialog->isOpen(); }));
+    EXPECT_TRUE(dialog->devicesPage->components.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DevicesRunTest, UnpluggedUpload,
+    testing::Values(
+        UnplugCase{"pixelProp",
+                   [](sim::ZpoiSim& prop, sim::RemoteSim&) {
+                       return Unplug{[&prop] {
+                                         prop.setDeviceName("Poi");
+                                         // The first file of the show is opened, never confirmed.
+                                         prop.dropReplyTo("O", 1000);
+                                         prop.plugIn();
+                                     },
+                                     [&prop] { return prop.countCommands("O") > 0; },
+                                     [&prop] { prop.peer().vanish(); }};
+                   }},
+        UnplugCase{"remote",
+                   [](sim::ZpoiSim&, sim::RemoteSim& remote) {
+                       return Unplug{[&remote] {
+                                         remote.setState({});
+                                         sim::RemoteSim::Prop prop;
+                                         prop.address = "0x2a";
+                                         prop.listLine = "GRP>R:s;DA:2a;FL:IG---+";
+                                         prop.name = "Near";
+                                         prop.productId = "K101";
+                                         prop.infoLine = "INF>HW:RQ1;DT:20210803120000;PD:K101;UN:Near";
+                                         prop.bankLines = {"1:abcd1234 400 0 [Old]"};
+                                         prop.totalMemory = 100000;
+                                         prop.freeMemory = 90000;
+                                         // The blocks of the show go unanswered.
+                                         prop.dataFaults.assign(1000, sim::RemoteSim::Fault::Drop);
+                                         remote.addProp(prop);
+                                         remote.plugIn();
+                                     },
+                                     [&remote] {
+                                         const auto commands = remote.commands();
+                                         return std::any_of(commands.begin(), commands.end(), [](const auto& c) {
+                                             return c.rfind("hswr 0x2a,o", 0) == 0;
+                                         });
+                                     },
+                                     [&remote] { remote.peer().vanish(); }};
+                   }}),
+    [](const testing::TestParamInfo<UnplugCase>& info) { return std::string(info.param.name); });
+
+TEST_F(DevicesRunTest, aRemoteCountsAsConnectedOnceItHasAnswered)
+{
+    sim::RemoteSim remote;
+    remote.setState({});
+    // Plugged in, but it answers nothing.
+    remote.peer().dropReplies(1000000);
+    remote.plugIn();
+    startRunning();
+    ASSERT_TRUE(framesUntil([&] { return devices()->getDevices().size() == 1 && remote.countCommands("minfo") > 0; }));
+    // The handshake has had time to go unanswered.
+    ASSERT_TRUE(framesUntil([&] {
+        const auto remotes = devices()->getRemoteDevices();
+        return !remotes.empty() && remotes.front()->notResponding;
+    }));
+    frame();
+    EXPECT_EQ(statusBarIndicator().getText(), "No device connected");
+
+    // It answers from now on: the next pass (every minute) asks again.
+    remote.peer().dropReplies(0);
+    clock.advance(DeviceList::idleCheckInterval + 1.0);
+    ASSERT_TRUE(framesUntil([&] { return statusBarIndicator().getText() == "Connected devices: 1"; }))
+        << statusBarIndicator().getText();
+}
+
+TEST_F(DevicesRunTest, theFirmwareWarningsTooltipNamesTheOutOfDateDevices)
+{
+    sim::ZpoiSim old("ZPOI5A_160_v0.52_x"), current("ZPOI5A_160_v0.61_x");
+    old.setDeviceName("Old poi");
+    current.setDeviceName("New poi");
+    old.plugIn();
+    current.plugIn();
+    startRunning();
+    ASSERT_TRUE(framesUntil([&] {
+        const auto props = devices()->getZpoiDevices();
+        return props.size() == 2 && std::all_of(props.begin(), props.end(), [](const auto& p) {
+                   return p->isInitialized() && !p->getDeviceName().empty();
+               });
+    }));
+    devices()->firmwareConfig->zpoi5Firmware = {0.60f, 0.60f};
+    frame();
+    auto& indicator = statusBarIndicator();
+    ASSERT_TRUE(indicator.isWarningShown());
+
+    sendMouseMove(static_cast<int>(indicator.rect.x1) + 3, static_cast<int>(indicator.rect.y1) + 3);
+    ASSERT_TRUE(framesUntil([&] { return !Cursor::get()->getTooltipText().empty(); }));
+    EXPECT_EQ(Cursor::get()->getTooltipText(), "Firmware is out of date\nOld poi");
+}
+
+} // namespace
+} // namespace ks::test

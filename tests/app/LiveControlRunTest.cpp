@@ -1,0 +1,199 @@
+// Live control in the running application, driven by keys and the mouse: J and the Tools menu
+// open the dialog, a colour picked in its panel reaches a simulated remote as its command, and
+// the live settings are written as the dialog closes and come back at the next start.
+#include "app/KsChoreon.h"
+#include "comm/DeviceList.h"
+#include "comm/remote/RemoteDevice.h"
+#include "fw/JsonTree.h"
+#include "gui/dialogs/LiveControlDialog.h"
+#include "live/FavoriteSelector.h"
+#include "live/LiveControlContent.h"
+#include "live/LiveControlVariables.h"
+#include "sim/RemoteSim.h"
+#include "support/AppFixture.h"
+#include "support/PortSandbox.h"
+#include "support/ReadFile.h"
+#include "support/SyntheticInput.h"
+#include "support/Waiting.h"
+#include "ui/CheckBox.h"
+#include "ui/ColorEdit.h"
+#include "ui/ColorWheel.h"
+#include "ui/Menu.h"
+#include "ui/ToolbarMenu.h"
+#include "ui/ValueSelector.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace ks::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class LiveControlRunTest : public AppFixture {
+protected:
+    // The panel's components used here, in the order the panel makes them.
+    static constexpr size_t favoriteModes = 9;
+    static constexpr size_t abMode = 12;
+    static constexpr size_t brightness = 13;
+    static constexpr size_t speed = 14;
+    static constexpr size_t compact = 15;
+
+    void startRunning()
+    {
+        start();
+        runToRunning();
+        // Keys go to the window under the mouse: the timeline, away from every field.
+        sendMouseMove(600, 600);
+        frame();
+    }
+
+    std::shared_ptr<LiveControlDialog> dialog() { return app->getGui().liveControlDialog; }
+
+    bool framesUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 60s)
+    {
+        return waitFor(
+            [&] {
+                frame();
+                clock.advance(1.0 / 60.0);
+                return condition();
+            },
+            limit);
+    }
+
+    void clickAt(vec2 at)
+    {
+        const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+        sendMouseMove(x, y);
+        sendMouseDown(x, y);
+        sendMouseUp(x, y);
+        frame();
+        // Two presses within 0.3 s would make a double click.
+        clock.advance(0.5);
+        frame();
+    }
+    void clickCell(size_t component, size_t cell)
+    {
+        auto selector = std::dynamic_pointer_cast<ValueSelector>(dialog()->content->components.at(component));
+        ASSERT_TRUE(selector);
+        clickAt(selector->children.at(cell)->screenRect().getCenter());
+    }
+
+    // Opens the dialog with J; the mouse rests on the timeline.
+    void openWithKey()
+    {
+        sendMouseMove(600, 600);
+        sendKeyPress(SDLK_j);
+        ASSERT_TRUE(framesUntil([&] { return dialog()->isOpen(); }));
+    }
+    void closeWithEscape()
+    {
+        sendKeyPress(SDLK_ESCAPE);
+        ASSERT_TRUE(framesUntil([&] { return !dialog()->isOpen(); }));
+    }
+
+    fw::JsonTree settingsFile() const { return fw::JsonTree::load(data.appData() / "setting.json"); }
+};
+
+TEST_F(LiveControlRunTest, jAndTheToolsMenuOpenTheDialog)
+{
+    startRunning();
+    ASSERT_TRUE(dialog());
+    EXPECT_FALSE(dialog()->isOpen());
+    openWithKey();
+    closeWithEscape();
+
+    // Tools, then its row "Live Control", with the mouse.
+    const auto rowOf = [](const auto& owner, const std::string& text) {
+        std::shared_ptr<AbstractMenuItem> found;
+        for (const auto& row : owner->items)
+            if (row->label.text == text)
+                found = row;
+        return found;
+    };
+    const auto toolsRow = rowOf(app->getGui().mainMenu->bar, "Tools");
+    ASSERT_TRUE(toolsRow);
+    clickAt(toolsRow->rect.getCenter());
+    const auto row = rowOf(toolsRow->getSubmenu(), "Live Control");
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(framesUntil([&] { return Menu::getOpenMenu() != nullptr; }));
+    clickAt(row->rect.getCenter());
+    ASSERT_TRUE(framesUntil([&] { return dialog()->isOpen(); }));
+    EXPECT_EQ(dialog()->rect.getSize(), vec2(1000, 650));
+}
+
+TEST_F(LiveControlRunTest, aColourPickedInThePanelReachesTheRemote)
+{
+    PortSandbox ports;
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.plugIn();
+    startRunning();
+    std::shared_ptr<DeviceList> devices;
+    ASSERT_TRUE(framesUntil([&] {
+        devices = dialog()->content->devices;
+        const auto remotes = devices->getRemoteDevices();
+        return remotes.size() == 1 && remotes.front()->isInitialized() && remotes.front()->cmdQueue->isEmpty();
+    }));
+    openWithKey();
+
+    // A hue on the colour wheel's ring, a third of the way round.
+    const auto& wheel = *dialog()->content->colorEdit->wheel;
+    const float radius = (wheel.innerRadius + wheel.outerRadius) / 2.0f;
+    const float angle = 2.0f * 3.14159265f / 3.0f;
+    clickAt(wheel.center + radius * vec2(std::cos(angle), std::sin(angle)));
+    auto variables = app->getLiveControlVariables();
+    const std::string line = "lprog 0," + variables->buildProgramCommand();
+    EXPECT_NE(variables->getCurrentSegment()->color, Color(0, 0, 1));
+    ASSERT_TRUE(framesUntil([&] { return remote.countCommands(line) > 0; })) << testing::PrintToString(remote.commands());
+    EXPECT_EQ(startingWith(remote.commands(), "lprog").back(), line);
+}
+
+TEST_F(LiveControlRunTest, liveSettingsSurviveARestart)
+{
+    startRunning();
+    openWithKey();
+    clickCell(brightness, 2);  // "40"
+    clickCell(abMode, 2);      // "B"
+    clickCell(speed, 4);       // "5", of part B
+    clickCell(favoriteModes, 3);
+    auto compactBox = std::dynamic_pointer_cast<CheckBox>(dialog()->content->components.at(compact));
+    ASSERT_TRUE(compactBox);
+    clickAt(compactBox->box.rect.getCenter());
+    auto variables = app->getLiveControlVariables();
+    ASSERT_EQ(variables->brightness, 2);
+    ASSERT_EQ(variables->ABmode, 2);
+    ASSERT_EQ(variables->segmentB->speed, 4);
+    ASSERT_TRUE(variables->favoriteModes[3].used);
+    ASSERT_TRUE(variables->compactView);
+
+    // Written as the dialog closes, before the application ends.
+    closeWithEscape();
+    const fw::JsonTree written = settingsFile();
+    ASSERT_TRUE(written.hasChild("liveControl"));
+    EXPECT_EQ(written.getValueForKey<int>("liveControl.brightness"), 2);
+    EXPECT_EQ(written.getValueForKey<int>("liveControl.currentAB.1.speed"), 4);
+    const std::string text = readFileBytes(data.appData() / "setting.json");
+    EXPECT_GT(text.find("\"liveControl\""), text.find("\"colorHistory\"")) << "after the colour stores";
+
+    stop();
+    start();
+    runToRunning();
+    variables = app->getLiveControlVariables();
+    EXPECT_EQ(variables->brightness, 2);
+    EXPECT_EQ(variables->ABmode, 2);
+    EXPECT_EQ(variables->getCurrentSegment(), variables->segmentB);
+    EXPECT_EQ(variables->segmentB->speed, 4);
+    EXPECT_TRUE(variables->compactView);
+    ASSERT_TRUE(variables->favoriteModes[3].used);
+    EXPECT_EQ(variables->favoriteModes[3].segments.size(), 2u);
+    // The panel starts from the loaded model.
+    EXPECT_EQ(dialog()->content->lastColor, variables->segmentB->color);
+}
+
+} // namespace
+} // namespace ks::test

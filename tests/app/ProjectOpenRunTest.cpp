@@ -1,0 +1,434 @@
+// Opening and saving project archives in the running application, with the keys and the file
+// dialogs a user has: an archive that cannot be read leaves the open show and its file alone and
+// says why; a show the reader had to change opens under no name; a missing picture is named and
+// never saved as the placeholder; the loading dialog stays until the show is drawn whole.
+#include "app/KsChoreon.h"
+#include "core/SettingsValues.h"
+#include "core/ViewState.h"
+#include "elements/ImgElement.h"
+#include "images/ImageBuffer.h"
+#include "model/TrackGroup.h"
+#include "model/TrackList.h"
+#include "support/AppFixture.h"
+#include "support/ImageFixtures.h"
+#include "support/ReadFile.h"
+#include "support/SyntheticInput.h"
+#include "support/TrackFixtures.h"
+#include "support/Waiting.h"
+#include "support/ZipEntries.h"
+#include "ui/ConfirmDialog.h"
+#include "ui/LoadDialog.h"
+
+#include "fw/Dialogs.h"
+#include "fw/Image.h"
+#include "fw/JsonTree.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace ks::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProjectOpenRun : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        shows = data.root() / "shows";
+        fs::create_directories(shows);
+        fw::dialogs::setRunner([this](const std::vector<std::string>& argv) {
+            asked.push_back(argv);
+            return fw::dialogs::RunResult{answer.empty() ? 1 : 0, answer.string() + "\n"};
+        });
+        start();
+        runToRunning();
+    }
+
+    // A frame, noting every text the status line shows or holds.
+    void step()
+    {
+        frame();
+        const StatusMessageBar& bar = app->getGui().statusMessageBar;
+        std::vector<std::string> texts = bar.waiting();
+        texts.push_back(bar.visibleText());
+        for (const auto& text : texts)
+            if (!text.empty() && std::find(statusSeen.begin(), statusSeen.end(), text) == statusSeen.end())
+                statusSeen.push_back(text);
+    }
+
+    bool framesUntil(const std::function<bool()>& done)
+    {
+        return waitFor([&] {
+            step();
+            return done();
+        });
+    }
+
+    bool loadDialogOpen()
+    {
+        for (const auto& d : Dialog::openDialogs())
+            if (std::dynamic_pointer_cast<LoadDialog>(d) && d->open)
+                return true;
+        return false;
+    }
+
+    std::vector<std::string> alerts()
+    {
+        std::vector<std::string> out;
+        for (const auto& d : Dialog::openDialogs())
+            if (auto c = std::dynamic_pointer_cast<ConfirmDialog>(d); c && c->open)
+                out.push_back(c->text);
+        return out;
+    }
+
+    // Escape closes the alert, as the user would.
+    void dismissAlert()
+    {
+        sendKeyPress(SDLK_ESCAPE);
+        step();
+        EXPECT_TRUE(alerts().empty());
+    }
+
+    // Ctrl+O answered with `file`, then frames until the open, if one started, has ended and its
+    // dialog is gone.
+    void openWithKeys(const fs::path& file)
+    {
+        answer = file;
+        sendKeyPress(SDLK_o, KMOD_LCTRL);
+        step();
+        // With unsaved changes the open asks first; Return confirms.
+        if (alerts() == std::vector<std::string>{"Any unsaved changes will be lost.\n\nOpen project?"}) {
+            step(); // the window takes the keys of a dialog from the frame after it opened
+            sendKeyPress(SDLK_RETURN);
+            step();
+        }
+        ASSERT_TRUE(framesUntil([&] { return !app->getProjectTree()->loadRunning && !loadDialogOpen(); }));
+    }
+
+    // Ctrl+Shift+S answered with `file`, then frames until the save reached it.
+    void saveAsWithKeys(const fs::path& file)
+    {
+        answer = file;
+        sendKeyPress(SDLK_s, KMOD_LCTRL | KMOD_LSHIFT);
+        step();
+        ASSERT_TRUE(framesUntil([&] { return projectSaved && app->getProjectTree()->getRunningSaves() == 0; }));
+        // The window takes the saved title in the next frame: the show changed before the save.
+        step();
+    }
+
+    // Group names with the times of every element of every track, read under the project guard.
+    std::vector<std::string> showSummary()
+    {
+        std::lock_guard guard(app->getProjectTree()->projectMutex);
+        std::vector<std::string> out;
+        for (const auto& g : app->getTrackList()->getGroups(true)) {
+            std::string line = g->getName() + ":";
+            for (const auto& t : g->getTracks()) {
+                line += " [";
+                for (const auto& e : t->getElements())
+                    line += std::to_string(e->startTime) + "-" + std::to_string(e->endTime) + " ";
+                line += "]";
+            }
+            out.push_back(line);
+        }
+        return out;
+    }
+
+    // Two groups of solids, saved as `name` with the keys; it is then the current project.
+    fs::path savedShow(const std::string& name)
+    {
+        auto list = app->getTrackList();
+        for (const char* group : {"Hoop", "Poi"}) {
+            auto g = list->addGroupFromProject(DeviceConfig(136), group);
+            g->getTracks()[0]->addElements({solid(0, 1000), solid(1000, 2500), solid(4000, 5000)}, false);
+        }
+        const fs::path file = shows / name;
+        saveAsWithKeys(file);
+        return file;
+    }
+
+    fs::path shows;
+    fs::path answer;
+    std::vector<std::vector<std::string>> asked;
+    std::vector<std::string> statusSeen;
+};
+
+// Nothing of these archives can be read: the show that was open stays, still the current
+// project under its name, and the alert says what is wrong with which file.
+TEST_F(ProjectOpenRun, anArchiveThatCannotBeReadLeavesTheOpenShow)
+{
+    const fs::path good = savedShow("good.ksp");
+    const std::vector<std::string> before = showSummary();
+    const std::string title = app->getTitle();
+    ASSERT_EQ(before.size(), 2u);
+    ASSERT_TRUE(title.ends_with(" - good.ksp")) << title;
+
+    const ZipEntries entries = readZipEntries(good);
+    const std::string whole = readFileBytes(good);
+    ZipEntries withDocument = {{"project.ks3", *findZipEntry(entries, "project.ks3")}};
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path&)> write;
+        std::string problem;
+    };
+    auto archive = [](ZipEntries list) {
+        return [list](const fs::path& file) { ASSERT_TRUE(writeZipEntries(file, list)); };
+    };
+    auto plus = [&withDocument](const std::string& name) {
+        ZipEntries list = withDocument;
+        list.emplace_back(name, "x");
+        return list;
+    };
+    const std::vector<Case> cases = {
+        {"cut.ksp", [&](const fs::path& f) { std::ofstream(f, std::ios::binary) << whole.substr(0, whole.size() / 2); },
+         "\"cut.ksp\" is damaged or incomplete."},
+        {"notzip.ksp", [](const fs::path& f) { std::ofstream(f) << "a letter, not a show"; },
+         "\"notzip.ksp\" is not a project archive."},
+        {"nodocument.ksp", archive({{"images/a.png", "x"}}), "\"nodocument.ksp\" holds no project document."},
+        {"notjson.ksp", archive({{"project.ks3", "{\n  \"trackGroups\": [\n    {\"name\": }\n"}}),
+         "The project document in \"notjson.ksp\" cannot be read at line 3, column 14."},
+        {"nogroups.ksp", archive({{"project.ks3", R"({"formatVersion": 5, "images": []})"}}),
+         "The project document in \"nogroups.ksp\" is damaged: Failed to find child: trackGroups."},
+        {"checksum.ksp",
+         [&](const fs::path& f) {
+             std::string bytes = whole;
+             // The first entry is the document: its data starts after the 30-byte header and
+             // the name "project.ks3".
+             bytes[30 + 11 + 4] = static_cast<char>(bytes[30 + 11 + 4] ^ 0x5a);
+             std::ofstream(f, std::ios::binary) << bytes;
+         },
+         "\"checksum.ksp\" is damaged or incomplete."},
+        {"up.ksp", archive(plus("../outside.txt")),
+         "\"up.ksp\" is damaged: its entry \"../outside.txt\" lies outside the project."},
+        {"deepup.ksp", archive(plus("images/../../outside.txt")),
+         "\"deepup.ksp\" is damaged: its entry \"images/../../outside.txt\" lies outside the project."},
+        {"absolute.ksp", archive(plus("/tmp/outside.txt")),
+         "\"absolute.ksp\" is damaged: its entry \"/tmp/outside.txt\" lies outside the project."},
+        {"twice.ksp", archive({withDocument[0], {"project.ks3", R"({"formatVersion": 5})"}}),
+         "\"twice.ksp\" is damaged: it holds the entry \"project.ks3\" twice."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = shows / c.name;
+        c.write(file);
+        const std::string bytes = readFileBytes(file);
+        openWithKeys(file);
+        EXPECT_EQ(alerts(), std::vector<std::string>{"Failed to load project.\n\n" + c.problem});
+        EXPECT_EQ(showSummary(), before);
+        EXPECT_EQ(projectPath, good);
+        EXPECT_FALSE(projectUntitled);
+        EXPECT_TRUE(projectSaved);
+        EXPECT_EQ(app->getTitle(), title);
+        EXPECT_EQ(readFileBytes(file), bytes);
+        EXPECT_FALSE(fs::exists(shows.parent_path() / "outside.txt"));
+        dismissAlert();
+    }
+    // The current project is still the one Save writes, without asking.
+    asked.clear();
+    sendKeyPress(SDLK_s, KMOD_LCTRL);
+    step();
+    EXPECT_TRUE(asked.empty());
+}
+
+// A show the reader had to change, or could read only in part, opens under no name and unsaved:
+// the status line says what happened, and Save asks for a name, so the file keeps its bytes.
+TEST_F(ProjectOpenRun, aShowTheReaderChangedOpensUntitled)
+{
+    const fs::path good = savedShow("good.ksp");
+    const ZipEntries entries = readZipEntries(good);
+    const std::string document = *findZipEntry(entries, "project.ks3");
+    auto edited = [&](const std::function<void(fw::JsonTree&)>& edit) {
+        fw::JsonTree doc = fw::JsonTree::parse(document);
+        edit(doc);
+        ZipEntries list = entries;
+        for (auto& [name, bytes] : list)
+            if (name == "project.ks3")
+                bytes = doc.serialize();
+        return list;
+    };
+    auto element = [](fw::JsonTree& doc, size_t group, size_t index) -> fw::JsonTree& {
+        return doc.getChild("trackGroups").getChild(group).getChild("tracks").getChild(0).getChild("elements").getChild(index);
+    };
+    struct Case {
+        std::string name;
+        std::function<void(fw::JsonTree&)> edit;
+        std::string status;
+        bool alert;
+    };
+    const std::vector<Case> cases = {
+        {"soon.ksp", [&](fw::JsonTree& d) { element(d, 1, 1).getChild("startTime") = fw::JsonTree("startTime", "soon"); },
+         "Error: Project is incomplete: \"startTime\" is \"soon\", not a number", true},
+        {"kind.ksp", [&](fw::JsonTree& d) { element(d, 0, 2).getChild("type") = fw::JsonTree("type", "solid"); },
+         "Error: Project is incomplete: \"type\" is \"solid\", not a number", true},
+        {"model.ksp",
+         [&](fw::JsonTree& d) {
+             d.getChild("trackGroups").getChild(1).getChild("deviceConfig") = fw::JsonTree("deviceConfig", "club");
+         },
+         "Error: Project is incomplete: \"deviceConfig\" is \"club\", not an object", true},
+        {"overlap.ksp", [&](fw::JsonTree& d) { element(d, 1, 1).getChild("startTime") = fw::JsonTree("startTime", 500); },
+         "Read with changes: 1 overlapping element cut", false},
+        {"empty.ksp", [&](fw::JsonTree& d) { element(d, 0, 2).getChild("endTime") = fw::JsonTree("endTime", 4000); },
+         "Read with changes: 1 element left out", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = shows / c.name;
+        ASSERT_TRUE(writeZipEntries(file, edited(c.edit)));
+        const std::string bytes = readFileBytes(file);
+        statusSeen.clear();
+        openWithKeys(file);
+        EXPECT_EQ(alerts(), c.alert ? std::vector<std::string>{"Failed to load project.\n\nWhat could be read is shown."}
+                                    : std::vector<std::string>{});
+        EXPECT_NE(std::find(statusSeen.begin(), statusSeen.end(), c.status), statusSeen.end())
+            << ::testing::PrintToString(statusSeen);
+        EXPECT_TRUE(projectUntitled);
+        EXPECT_FALSE(projectSaved);
+        EXPECT_NE(projectPath, file);
+        EXPECT_TRUE(app->getTitle().ends_with(" - newProject.ksp (unsaved)")) << app->getTitle();
+        if (c.alert)
+            dismissAlert();
+
+        asked.clear();
+        answer.clear();
+        sendKeyPress(SDLK_s, KMOD_LCTRL);
+        step();
+        ASSERT_EQ(asked.size(), 1u) << "Save asks for a name";
+        EXPECT_NE(std::find(asked[0].begin(), asked[0].end(), "--save"), asked[0].end());
+        EXPECT_EQ(readFileBytes(file), bytes);
+    }
+}
+
+// A picture missing from the archive is drawn as the placeholder under its own name, which the
+// status line gives; a save never stores the placeholder's pixels under that name, keeps the
+// picture's bytes where the file it replaces holds them, and the picture comes back once an
+// archive holds it again.
+TEST_F(ProjectOpenRun, aMissingPictureKeepsItsNameAndIsNeverSavedAsThePlaceholder)
+{
+    auto list = app->getTrackList();
+    const fs::path sources = data.root() / "pictures";
+    fs::create_directories(sources);
+    fw::writeImage(sources / "sun.png", solidPicture(8, 8, 250, 200, 0));
+    fw::writeImage(sources / "moon.png", solidPicture(8, 8, 40, 40, 200));
+    auto group = list->addGroupFromProject(DeviceConfig(136), "Pictures");
+    std::vector<AbstractElementRef> elements;
+    int32_t at = 0;
+    for (const char* name : {"sun.png", "moon.png"}) {
+        auto e = std::make_shared<ImgElement>(list->imageBuffer.loadImg(sources / name), false, list->imageBuffer, 1.0, 0.0);
+        e->setTimes(at, at + 1000);
+        at += 1000;
+        elements.push_back(e);
+    }
+    group->getTracks()[0]->addElements(elements, false);
+    const fs::path whole = shows / "whole.ksp";
+    saveAsWithKeys(whole);
+    const ZipEntries wholeEntries = readZipEntries(whole);
+    const std::string moonBytes = *findZipEntry(wholeEntries, "images/moon.png");
+
+    // The moon is gone and the sun's bytes are not a picture.
+    ZipEntries without;
+    for (const auto& entry : wholeEntries)
+        if (entry.first != "images/moon.png")
+            without.push_back(entry);
+    for (auto& [name, bytes] : without)
+        if (name == "images/sun.png")
+            bytes = "not a picture";
+    const fs::path lacking = shows / "lacking.ksp";
+    ASSERT_TRUE(writeZipEntries(lacking, without));
+
+    statusSeen.clear();
+    openWithKeys(lacking);
+    EXPECT_TRUE(alerts().empty());
+    EXPECT_NE(std::find(statusSeen.begin(), statusSeen.end(), "Pictures missing or unreadable: sun.png, moon.png"),
+              statusSeen.end())
+        << ::testing::PrintToString(statusSeen);
+    EXPECT_EQ(projectPath, lacking);
+    auto pictureOf = [&](size_t index) {
+        std::lock_guard guard(app->getProjectTree()->projectMutex);
+        const auto& e = static_cast<const ImgElement&>(*list->getGroups(true)[0]->getTracks()[0]->getElement(index));
+        return std::make_pair(list->imageBuffer.getImagePath(e.imageId).filename().string(),
+                              list->imageBuffer.isPlaceholder(e.imageId));
+    };
+    EXPECT_EQ(pictureOf(0), std::make_pair(std::string("sun.png"), true));
+    EXPECT_EQ(pictureOf(1), std::make_pair(std::string("moon.png"), true));
+
+    // Saved in place: the picture has no bytes to store, so it has no entry; the document
+    // still names it for its element.
+    list->getGroups(true)[0]->setName("Renamed");
+    projectSaved = false;
+    sendKeyPress(SDLK_s, KMOD_LCTRL);
+    step();
+    ASSERT_TRUE(framesUntil([&] { return projectSaved && app->getProjectTree()->getRunningSaves() == 0; }));
+    ZipEntries saved = readZipEntries(lacking);
+    EXPECT_FALSE(findZipEntry(saved, "images/moon.png"));
+    ASSERT_TRUE(findZipEntry(saved, "images/sun.png"));
+    EXPECT_EQ(*findZipEntry(saved, "images/sun.png"), "not a picture") << "the bytes it had, not the placeholder's";
+    const fw::JsonTree doc = fw::JsonTree::parse(*findZipEntry(saved, "project.ks3"));
+    std::vector<std::string> names;
+    for (const auto& image : doc.getChild("images"))
+        names.push_back(image.getValueForKey<std::string>("name"));
+    EXPECT_EQ(names, (std::vector<std::string>{"sun.png", "moon.png"}));
+
+    // Saved over the archive that still holds the picture: its bytes stay.
+    saveAsWithKeys(whole);
+    saved = readZipEntries(whole);
+    ASSERT_TRUE(findZipEntry(saved, "images/moon.png"));
+    EXPECT_EQ(*findZipEntry(saved, "images/moon.png"), moonBytes);
+
+    // Opened again with the picture there, it is the picture.
+    statusSeen.clear();
+    openWithKeys(whole);
+    EXPECT_EQ(pictureOf(1), std::make_pair(std::string("moon.png"), false));
+    EXPECT_NE(std::find(statusSeen.begin(), statusSeen.end(), "Pictures missing or unreadable: sun.png"), statusSeen.end())
+        << ::testing::PrintToString(statusSeen);
+}
+
+// The frame that first draws the whole show still shows the loading dialog over it; the next
+// one shows the show without it.
+TEST_F(ProjectOpenRun, theLoadingDialogStaysUntilTheShowIsDrawnWhole)
+{
+    auto list = app->getTrackList();
+    for (int g = 0; g < 5; ++g) {
+        auto group = list->addGroupFromProject(DeviceConfig(136), "Prop " + std::to_string(g));
+        std::vector<AbstractElementRef> elements;
+        for (int i = 0; i < 224; ++i)
+            elements.push_back(solid(i * 1000, i * 1000 + 900));
+        group->getTracks()[0]->addElements(elements, false);
+    }
+    const fs::path file = shows / "large.ksp";
+    saveAsWithKeys(file);
+    projectSaved = true;
+    sendKeyPress(SDLK_n, KMOD_LCTRL);
+    step();
+    ASSERT_TRUE(showSummary().empty());
+
+    auto elementCount = [&] {
+        std::lock_guard guard(app->getProjectTree()->projectMutex);
+        size_t n = 0;
+        for (const auto& g : list->getGroups(true))
+            for (const auto& t : g->getTracks())
+                n += t->getElementCount();
+        return n;
+    };
+    answer = file;
+    sendKeyPress(SDLK_o, KMOD_LCTRL);
+    step();
+    ASSERT_TRUE(app->getProjectTree()->loadRunning);
+    // Every frame until the load ended drew the dialog.
+    ASSERT_TRUE(framesUntil([&] {
+        EXPECT_TRUE(loadDialogOpen());
+        return !app->getProjectTree()->loadRunning;
+    }));
+    EXPECT_EQ(elementCount(), 5u * 224u);
+    EXPECT_TRUE(loadDialogOpen()) << "the frame of the completion draws the whole show under the dialog";
+    step();
+    EXPECT_FALSE(loadDialogOpen());
+}
+
+} // namespace
+} // namespace ks::test

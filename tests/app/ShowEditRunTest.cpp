@@ -1,0 +1,288 @@
+// Editing a show in the running application with the mouse and the keyboard: the clipboard and
+// undo, the shortcuts over a just-edited number field, and the "(unsaved)" mark of the title.
+#include "app/KsChoreon.h"
+#include "core/ActionIds.h"
+#include "core/Actions.h"
+#include "core/ViewState.h"
+#include "elements/ImgElement.h"
+#include "model/TrackGroup.h"
+#include "model/TrackList.h"
+#include "panels/ImgOptions.h"
+#include "panels/OptionsWindow.h"
+#include "props/DeviceConfig.h"
+#include "support/AppFixture.h"
+#include "support/ImageFixtures.h"
+#include "support/SyntheticInput.h"
+#include "support/TrackFixtures.h"
+#include "support/Waiting.h"
+#include "timeline/history/History.h"
+#include "ui/Menu.h"
+#include "ui/MenuItem.h"
+
+#include "fw/Dialogs.h"
+#include "fw/Image.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace ks::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t zavioPoi = 80;
+constexpr int32_t zavioHoop = 4;
+
+class ShowEditRunTest : public AppFixture {
+protected:
+    void frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            frame();
+    }
+
+    // The queued events, then one frame, as the main loop takes them.
+    void input()
+    {
+        app->processEvents();
+        frame();
+    }
+
+    // A press and release at one point, each in its own frame, well after any earlier click.
+    void click(vec2 p)
+    {
+        const int x = static_cast<int>(p.x);
+        const int y = static_cast<int>(p.y);
+        clock.advance(1.0);
+        sendMouseMove(x, y);
+        input();
+        sendMouseDown(x, y);
+        input();
+        sendMouseUp(x, y);
+        input();
+    }
+
+    // A key held with modifiers: down and up in frames of their own.
+    void chord(SDL_Keycode key, uint16_t mod)
+    {
+        sendKeyDown(key, mod);
+        input();
+        sendKeyUp(key, mod);
+        input();
+    }
+
+    void moveTo(vec2 p)
+    {
+        sendMouseMove(static_cast<int>(p.x), static_cast<int>(p.y));
+        input();
+    }
+
+    // Frames until `done` holds.
+    bool framesUntil(const std::function<bool()>& done)
+    {
+        return waitFor([&] {
+            app->stepFrame();
+            return done();
+        });
+    }
+
+    TrackList& show() { return *app->getTrackList(); }
+
+    // The window point of a time in a track row.
+    vec2 at(const TrackRef& track, int ms)
+    {
+        return vec2(track->getOffsetX() + utils::timeToPixels(ms), track->getRect().getCenter().y);
+    }
+
+    static bool unsaved() { return composeWindowTitle().ends_with(" (unsaved)"); }
+
+    std::shared_ptr<ImgElement> addPicture(const TrackRef& track, int start, int end)
+    {
+        const fs::path file = data.root() / "picture.png";
+        if (!fs::exists(file))
+            fw::writeImage(file, smoothPicture(40, 30));
+        auto picture = std::make_shared<ImgElement>(show().imageBuffer.loadImg(file), false, show().imageBuffer, 1.0, 0.0);
+        picture->setTimes(start, end);
+        track->addElement(picture, false);
+        track->deselectAll();
+        return picture;
+    }
+
+    // The row of an open menu, looked for through the open submenus.
+    static std::shared_ptr<AbstractMenuItem> openRow(const std::string& label)
+    {
+        std::shared_ptr<Menu> menu = Menu::getOpenMenu();
+        while (menu) {
+            std::shared_ptr<Menu> next;
+            for (const auto& row : menu->items) {
+                if (row->label.text == label)
+                    return row;
+                if (menu->openItem == row.get())
+                    next = row->getSubmenu();
+            }
+            menu = next;
+        }
+        return nullptr;
+    }
+};
+
+TEST_F(ShowEditRunTest, oneUndoTakesBackTheDeleteOfAPastedElement)
+{
+    start();
+    runToRunning();
+    show().addNewGroup(DeviceConfig::getPreset(zavioPoi), true);
+    frame();
+    const TrackRef track = show().getTracks().at(0);
+    for (int i = 0; i < 9; ++i)
+        track->addElement(solid(i * 10000, i * 10000 + 5000), false);
+    track->deselectAll();
+    frames(2);
+
+    click(at(track, 2500));
+    chord(SDLK_c, KMOD_LCTRL);
+    moveTo(at(track, 92000));
+    chord(SDLK_v, KMOD_LCTRL);
+    moveTo(at(track, 92500));
+    click(at(track, 92500));
+    ASSERT_EQ(show().getElementCount(), 10u);
+    sendKeyPress(SDLK_DELETE);
+    input();
+    frames(2);
+    ASSERT_EQ(show().getElementCount(), 9u);
+
+    chord(SDLK_z, KMOD_LCTRL);
+    frames(2);
+    EXPECT_EQ(show().getElementCount(), 10u) << "the delete is undone at once";
+    chord(SDLK_z, KMOD_LCTRL);
+    frames(2);
+    EXPECT_EQ(show().getElementCount(), 9u) << "and the next undo takes back the paste";
+}
+
+TEST_F(ShowEditRunTest, ctrlDigitScalesThePictureWhetherItsNumberFieldIsCommittedOrStillBeingTyped)
+{
+    start();
+    runToRunning();
+    show().addNewGroup(DeviceConfig::getPreset(zavioPoi), true);
+    frame();
+    const TrackRef track = show().getTracks().at(0);
+    const auto picture = addPicture(track, 0, 20000);
+    const DeviceSegment segment = track->getDeviceSegment();
+    frames(2);
+    click(at(track, 10000));
+    auto panel = std::dynamic_pointer_cast<ImgOptions>(app->getGui().optionsWindow->mOptions.at(1));
+    ASSERT_TRUE(panel);
+    const auto field = panel->repeatsField;
+
+    // Ten repeats typed into the field and committed with Return.
+    click(vec2(field->rect.x2 - 5.0f, field->rect.getCenter().y));
+    ASSERT_TRUE(field->focused);
+    chord(SDLK_a, KMOD_LCTRL);
+    sendKeyPress(SDLK_1);
+    sendKeyPress(SDLK_0);
+    sendKeyPress(SDLK_RETURN);
+    input();
+    frames(2);
+    EXPECT_FALSE(field->focused) << "a committed field gives up the focus";
+    EXPECT_NEAR(picture->calcScaleForLength(segment), 10.0, 0.01);
+
+    // Over the timeline, Ctrl+3 is the shortcut: the picture at its original size, three times.
+    moveTo(at(track, 30000));
+    chord(SDLK_3, KMOD_LCTRL);
+    frames(2);
+    EXPECT_TRUE(picture->keepOrigSize);
+    EXPECT_NEAR(picture->calcScaleForLength(segment), 3.0, 0.01);
+    EXPECT_FALSE(field->focused);
+
+    // While a number is still being typed, Ctrl+5 is the shortcut too, never a typed 5.
+    click(vec2(field->rect.x2 - 5.0f, field->rect.getCenter().y));
+    ASSERT_TRUE(field->focused);
+    chord(SDLK_a, KMOD_LCTRL);
+    sendKeyPress(SDLK_7);
+    input();
+    chord(SDLK_5, KMOD_LCTRL);
+    frames(2);
+    EXPECT_NEAR(picture->calcScaleForLength(segment), 5.0, 0.01);
+    EXPECT_EQ(field->label.text, "5") << "the field shows the shortcut's result";
+}
+
+TEST_F(ShowEditRunTest, aNewShowIsMarkedUnsavedFromItsFirstNewTrack)
+{
+    start();
+    runToRunning();
+    frames(2);
+    EXPECT_FALSE(unsaved());
+
+    // "New track" of the timeline tools, the plain custom prop row.
+    chord(SDLK_t, KMOD_LCTRL | KMOD_LSHIFT);
+    const auto row = openRow("RQ2 custom");
+    ASSERT_TRUE(row);
+    click(row->rect.getCenter());
+    frames(2);
+    ASSERT_EQ(show().getGroupCount(true), 1u);
+    EXPECT_TRUE(unsaved()) << "the first change of a new show";
+    EXPECT_TRUE(windowTitle.ends_with(" (unsaved)")) << windowTitle;
+
+    chord(SDLK_t, KMOD_LCTRL);
+    frames(2);
+    ASSERT_EQ(show().getGroupCount(true), 2u);
+    EXPECT_TRUE(unsaved());
+}
+
+TEST_F(ShowEditRunTest, exportingAndSelectingTracksLeaveAnOpenedProjectSaved)
+{
+    start();
+    runToRunning();
+    show().addNewGroup(DeviceConfig::getPreset(zavioHoop), true);
+    show().addNewGroup(DeviceConfig::getPreset(zavioPoi), true);
+    frame();
+    for (const auto& track : show().getTracks()) {
+        track->addElement(solid(0, 2000), false);
+        addPicture(track, 3000, 7000);
+    }
+    const fs::path file = data.root() / "show.ksp";
+    const fs::path folder = data.root() / "exports";
+    fs::create_directories(folder);
+    fs::path answer = file;
+    fw::dialogs::setRunner([&answer](const std::vector<std::string>&) {
+        return fw::dialogs::RunResult{0, answer.string() + "\n"};
+    });
+    postAction(action::SaveAs);
+    ASSERT_TRUE(framesUntil([&] { return projectSaved && fs::exists(file); }));
+
+    // Open it again, as a performer would start the day.
+    chord(SDLK_n, KMOD_LCTRL);
+    ASSERT_EQ(show().getGroupCount(true), 0u);
+    sendFileDrop({file});
+    ASSERT_TRUE(framesUntil([&] { return projectPath == file && show().getGroupCount(true) == 2; }));
+    frames(3);
+    EXPECT_FALSE(unsaved()) << "just opened";
+
+    answer = folder;
+    for (int id : {action::ExportQsf, action::ExportZpoi0, action::ExportZpoi1}) {
+        postAction(id);
+        frames(3);
+    }
+    ASSERT_TRUE(framesUntil([&] { return !fs::is_empty(folder); }));
+    for (const auto& group : show().getGroups(true)) {
+        const Rectf handle = group->getTrackHandle()->rect;
+        click(vec2(handle.x1 + 20.0f, handle.getCenter().y));
+        frames(2);
+        ASSERT_TRUE(group->isSelected());
+    }
+    EXPECT_FALSE(unsaved()) << "exports and a selection change nothing of the show";
+
+    const size_t elements = show().getElementCount();
+    click(at(show().getTracks().at(0), 1000));
+    sendKeyPress(SDLK_DELETE);
+    input();
+    frames(2);
+    ASSERT_EQ(show().getElementCount(), elements - 1);
+    EXPECT_TRUE(unsaved());
+}
+
+} // namespace
+} // namespace ks::test

@@ -1,0 +1,55 @@
+#include "fw/RegularFile.h"
+
+#include "support/TempDataDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+// Every kind of thing that can sit at a path: only a regular file is read, and none of the others
+// makes the call wait (a FIFO without a writer would block an ordinary open for good).
+TEST(RegularFile, onlyARegularFileIsRead)
+{
+    ks::test::TempDataDir dir;
+    const fs::path root = dir.root();
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        ks::fw::ReadOutcome outcome;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"regular", [](const fs::path& p) { std::ofstream(p, std::ios::binary) << "{\"a\": 1}\n"; },
+         ks::fw::ReadOutcome::Read, "{\"a\": 1}\n"},
+        {"empty", [](const fs::path& p) { std::ofstream{p}; }, ks::fw::ReadOutcome::Read, ""},
+        {"missing", [](const fs::path&) {}, ks::fw::ReadOutcome::Missing, ""},
+        {"dangling link", [&](const fs::path& p) { fs::create_symlink(root / "nowhere", p); },
+         ks::fw::ReadOutcome::Missing, ""},
+        {"fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, ks::fw::ReadOutcome::NotRegular,
+         ""},
+        {"link to a fifo", [&](const fs::path& p) {
+             ASSERT_EQ(::mkfifo((root / "pipe").c_str(), 0600), 0);
+             fs::create_symlink(root / "pipe", p);
+         },
+         ks::fw::ReadOutcome::NotRegular, ""},
+        {"folder", [](const fs::path& p) { fs::create_directory(p); }, ks::fw::ReadOutcome::NotRegular, ""},
+        {"device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }, ks::fw::ReadOutcome::NotRegular,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = root / (std::string(c.name) + ".json");
+        c.make(path);
+        std::string text = "left over";
+        std::string error;
+        EXPECT_EQ(ks::fw::readRegularFile(path, text, error), c.outcome);
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(error.empty(), c.outcome == ks::fw::ReadOutcome::Read) << error;
+    }
+}
