@@ -6,6 +6,7 @@
 #include "comm/FirmwareConfig.h"
 #include "comm/zpoi/ZpoiReplies.h"
 #include "core/ViewState.h"
+#include "fw/Assets.h"
 
 #include <cmath>
 #include <cstdint>
@@ -36,6 +37,8 @@ void checkVersion(const DeviceInfoVersion& version)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    // No shipped library: the description under test is what is loaded.
+    fw::setAssetsRoot(fuzz::scratchDir() / "no-assets");
     appDataDir = fuzz::scratchDir();
     std::filesystem::create_directories(appDataDir / "firmware");
     fuzz::writeScratch("firmware/firmware.cfg", data, size);

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""Draws the application's pictures into assets/. Run again after changing a picture here;
-the output is committed. Needs python3-pil and fonts-roboto (scripts/packages.txt)."""
+"""Draws the application's pictures into assets/ and writes the shipped firmware library. Run again
+after changing a picture here; the output is committed. Needs python3-pil and fonts-roboto (scripts/packages.txt)."""
 import math
 import os
 import sys
@@ -8,7 +8,7 @@ import sys
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from assetlib import controls, cursors, imagelibrary, instructions, library, mediatracks, panels, previewtools, statusbar, timelinetools  # noqa: E402
+from assetlib import controls, cursors, firmware, imagelibrary, instructions, library, mediatracks, panels, previewtools, statusbar, timelinetools  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ASSETS = os.path.join(ROOT, "assets")
@@ -309,6 +309,7 @@ def main():
     library.make(os.path.join(ASSETS, "images", "library"))
     imagelibrary.make(ui_dir, ASSETS)
     nope().save(os.path.join(ASSETS, "images", "nope.png"), optimize=True)
+    firmware.make(os.path.join(ASSETS, "firmware"))
     return 0
 
 

@@ -188,6 +188,12 @@ bool Serial::waitFor(short events, int ms)
     }
 }
 
+bool Serial::waitReadable(int ms)
+{
+    requireOpen();
+    return waitFor(POLLIN, ms);
+}
+
 size_t Serial::available()
 {
     requireOpen();

@@ -14,10 +14,12 @@
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "comm/DeviceList.h"
+#include "comm/FirmwareConfig.h"
 #include "draw/Draw.h"
 #include "draw/DrawRealtime.h"
 #include "draw/ViewStack.h"
 #include "files/PathUtils.h"
+#include "ui/ConfirmDialog.h"
 #include "ui/Dialog.h"
 #include "files/PathUtils.h"
 #include "export/ZpoiGenerator.h"
@@ -268,8 +270,12 @@ void KsChoreon::handleDroppedFiles(const std::vector<std::filesystem::path>& pat
                 projectManager->openProject(path);
             continue;
         }
-        if (ext == "." + extFirmware)
+        if (ext == "." + extFirmware) {
+            if (deviceList && deviceList->firmwareConfig)
+                if (auto message = deviceList->firmwareConfig->importFirmware(path))
+                    ConfirmDialog::showInfo(*message);
             continue;
+        }
         if (mediaPlayback && utils::isVideoFile(path) && !mediaPlayback->getVideoPlayer().isBuffering()) {
             mediaPlayback->requestVideoLoad(path.string(), true, 0, false, false, 1.0f, 100.0f);
             continue;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <thread>
 #include <typeinfo>
+#include <utility>
 
 namespace ks {
 namespace {
@@ -62,7 +63,7 @@ std::shared_ptr<AbstractSerial> AbstractSerial::makePort(const std::string& port
 }
 
 AbstractSerial::AbstractSerial(std::shared_ptr<fw::serial::Serial> port, const std::string& portName)
-    : portName(portName), port(std::move(port))
+    : port(std::move(port)), portName(portName)
 {
 }
 
@@ -74,6 +75,18 @@ AbstractSerial::~AbstractSerial()
         } catch (...) {
         }
     }
+}
+
+std::shared_ptr<fw::serial::Serial> AbstractSerial::currentPort() const
+{
+    std::lock_guard lock(portMutex);
+    return port;
+}
+
+std::string AbstractSerial::getPortName() const
+{
+    std::lock_guard lock(portMutex);
+    return portName;
 }
 
 void AbstractSerial::open(const std::string& portName)
@@ -94,16 +107,51 @@ void AbstractSerial::open(const std::string& portName)
         KS_LOG_E("Failed opening port");
         return;
     }
+    std::lock_guard lock(portMutex);
     port = fresh;
     this->portName = portName;
 }
 
+void AbstractSerial::adopt(AbstractSerial& other)
+{
+    if (&other == this)
+        return;
+    std::shared_ptr<fw::serial::Serial> taken;
+    std::string name;
+    {
+        std::lock_guard lock(other.portMutex);
+        taken = std::move(other.port);
+        name = std::move(other.portName);
+        other.port.reset();
+        other.portName.clear();
+    }
+    std::shared_ptr<fw::serial::Serial> previous;
+    {
+        std::lock_guard lock(portMutex);
+        previous = std::exchange(port, std::move(taken));
+        portName = std::move(name);
+    }
+    if (previous) {
+        try {
+            previous->close();
+        } catch (...) {
+        }
+    }
+}
+
 void AbstractSerial::close()
 {
+    std::shared_ptr<fw::serial::Serial> closing;
+    {
+        std::lock_guard lock(portMutex);
+        closing = std::move(port);
+        port.reset();
+        portName.clear();
+    }
     bool failed = false;
-    if (port) {
+    if (closing) {
         try {
-            port->close();
+            closing->close();
         } catch (...) {
             failed = true;
         }
@@ -112,12 +160,11 @@ void AbstractSerial::close()
         KS_LOG_E(" ERROR CLOSE PORT");
     else
         KS_LOG_I("CLOSE PORT");
-    port.reset();
-    portName.clear();
 }
 
 bool AbstractSerial::isOpen()
 {
+    const auto port = currentPort();
     if (!port)
         return false;
     try {
@@ -130,6 +177,7 @@ bool AbstractSerial::isOpen()
 
 size_t AbstractSerial::available()
 {
+    const auto port = currentPort();
     if (!port)
         return 0;
     try {
@@ -140,9 +188,21 @@ size_t AbstractSerial::available()
     }
 }
 
+bool AbstractSerial::waitForInput(int ms)
+{
+    const auto port = currentPort();
+    if (!port)
+        return false;
+    try {
+        return port->waitReadable(ms);
+    } catch (...) {
+        return false;
+    }
+}
+
 size_t AbstractSerial::write(const std::string& text)
 {
-    if (!port)
+    if (!currentPort())
         return 0;
     sniffer.recordWrite(text);
     return macWrite(text, 0);
@@ -150,6 +210,7 @@ size_t AbstractSerial::write(const std::string& text)
 
 size_t AbstractSerial::macWrite(const std::string& text, const int waitMs)
 {
+    const auto port = currentPort();
     if (!port || text.empty())
         return 0;
     using Clock = std::chrono::steady_clock;
@@ -192,6 +253,7 @@ size_t AbstractSerial::macWrite(const std::string& text, const int waitMs)
 std::string AbstractSerial::readByte(bool& failed)
 {
     failed = false;
+    const auto port = currentPort();
     if (!port)
         return {};
     try {
@@ -214,7 +276,7 @@ std::string AbstractSerial::read()
 std::string AbstractSerial::readLine()
 {
     std::string text;
-    if (!port)
+    if (!currentPort())
         return text;
     for (int round = 0; round < 1000; ++round) {
         bool failed = false;
@@ -241,6 +303,7 @@ void AbstractSerial::clearInput()
 
 void AbstractSerial::flush()
 {
+    const auto port = currentPort();
     if (!port)
         return;
     try {
@@ -253,7 +316,7 @@ void AbstractSerial::flush()
 std::string AbstractSerial::sendAndReadAll(const std::string& command)
 {
     std::string reply;
-    if (!port)
+    if (!currentPort())
         return reply;
     write(command + "\n");
     utils::sleepMs(10);
@@ -269,7 +332,7 @@ std::string AbstractSerial::sendAndReadAll(const std::string& command)
 std::string AbstractSerial::sendAndReadLine(const std::string& command)
 {
     std::string reply;
-    if (!port)
+    if (!currentPort())
         return reply;
     write(command + "\n");
     utils::sleepMs(10);

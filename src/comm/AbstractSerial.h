@@ -1,10 +1,15 @@
 #pragma once
 // One USB serial port at 115200 baud, used by every device. No operation throws: failures are
 // logged and give a neutral result (0, false, an empty text, a null pointer).
+//
+// Threads: the port object and its name sit under the wrapper's own lock, taken only to copy or
+// swap them, so one thread may close, reopen or adopt a port while others read, write or ask the
+// name; an operation already under way finishes on the port it started with.
 #include "comm/SerialSniffer.h"
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace ks {
@@ -17,8 +22,6 @@ class AbstractSerial {
 public:
     // Set while a worker owns the port for an exclusive exchange; the wrapper never touches it.
     std::atomic<bool> busy{false};
-    // Device path as listed; cleared by close, set again by a successful open.
-    std::string portName;
 
     // Opens `portName`; null when it cannot be opened.
     static std::shared_ptr<AbstractSerial> makePort(const std::string& portName);
@@ -28,11 +31,19 @@ public:
     AbstractSerial(const AbstractSerial&) = delete;
     AbstractSerial& operator=(const AbstractSerial&) = delete;
 
+    // Device path as listed; cleared by close, set again by a successful open or adopt.
+    std::string getPortName() const;
     // Attaches the wrapper to a (possibly new) port; on failure the old port stays.
     void open(const std::string& portName);
+    // Takes over the port and name `other` has opened, which is left closed without closing the
+    // port: everyone holding this wrapper goes on with the new port.
+    void adopt(AbstractSerial& other);
     void close();
     bool isOpen();
     size_t available();
+    // Waits up to `ms` for bytes to read without polling; false on time-out or a closed or failed
+    // port.
+    bool waitForInput(int ms);
     // Recorded by the sniffer, then written like macWrite(text, 0).
     size_t write(const std::string& text);
     // Writes all of `text`; after an attempt that took nothing it waits `waitMs` and tries the
@@ -72,8 +83,11 @@ public:
 private:
     // One byte or empty; `failed` tells an error from an empty input.
     std::string readByte(bool& failed);
+    std::shared_ptr<fw::serial::Serial> currentPort() const;
 
+    mutable std::mutex portMutex;
     std::shared_ptr<fw::serial::Serial> port;
+    std::string portName;
     SerialSniffer sniffer;
 };
 

@@ -2,6 +2,7 @@
 // identified by their USB ids or by their reply to "v".
 #include "comm/AbstractSerial.h"
 #include "comm/DeviceList.h"
+#include "comm/remote/RemoteDevice.h"
 #include "comm/zpoi/ZpoiDevice.h"
 #include "fw/Log.h"
 #include "fw/Serial.h"
@@ -164,7 +165,7 @@ void DeviceList::checkDevices(std::stop_token stop)
     log("1.\t Erase disconnected device from choreon:");
     for (size_t i = 0; i < devices.size();) {
         SerialDeviceRef device = devices[i];
-        std::string name = device->serial ? device->serial->portName : std::string();
+        std::string name = device->serial ? device->serial->getPortName() : std::string();
         bool listed = std::any_of(ports.begin(), ports.end(), [&](const auto& p) { return p.port == name; });
         if (!listed && !device->isUpdatingFw() && !device->isWaitingForPort()) {
             log("\t erase: " + name);
@@ -184,7 +185,7 @@ void DeviceList::checkDevices(std::stop_token stop)
     log("2.\t Erase connected device from serial list:");
     std::erase_if(ports, [&](const fw::serial::PortInfo& port) {
         bool owned = std::any_of(devices.begin(), devices.end(), [&](const SerialDeviceRef& d) {
-            return d->serial && d->serial->portName == port.port;
+            return d->serial && d->serial->getPortName() == port.port;
         });
         if (owned)
             log("\t erase: " + port.port + " " + port.hardwareId);
@@ -307,13 +308,32 @@ SerialDeviceRef DeviceList::findZpoiOrRq2Device(const std::string& devicePath)
         return makers.remote(serial, firmwareConfig, type);
     };
 
-    switch (classifyReply(reply)) {
+    const ProbeResult result = classifyReply(reply);
+    switch (result) {
     case ProbeResult::Rq2:
         log("\t\t - device is Rq2Device");
         return makers.rq2 ? makers.rq2(serial, reply, firmwareConfig) : unbuilt();
     case ProbeResult::Zpoi:
         log("\t\t - device is Zpoi");
         return makers.zpoi ? makers.zpoi(serial, reply, firmwareConfig) : unbuilt();
+    default:
+        break;
+    }
+    // A new-type remote restarted into its boot loader comes back here under a new port.
+    if (auto updating = getUpdatingRemote()) {
+        if (utils::contains(reply, "KSCTRL")) {
+            log("\t\t - device is Booting New Remote");
+            KS_LOG_I("Booting Remote found");
+            serial->clearInput();
+            updating->reconnectBootPort(serial);
+            return nullptr;
+        }
+        KS_LOG_I("Booting Remote NOT found!");
+    }
+    switch (result) {
+    case ProbeResult::Rq2:
+    case ProbeResult::Zpoi:
+        break;
     case ProbeResult::RemoteNew:
         return remote(RemoteType::New, "\t\t - device is New Remote");
     case ProbeResult::RemotePro:
@@ -340,7 +360,7 @@ void DeviceList::waitForZpoiBootLoader(const std::shared_ptr<AbstractSerial>& se
         if (now() - start >= bootLoaderWait) {
             log("\t\t - abort zpoi update FW");
             // The next pass that misses the prop's old port drops it.
-            zpoi->updatingFw = false;
+            zpoi->abortBootPortWait();
             return;
         }
         // A port that keeps talking is read in slices, so the time limit and closing still count.
@@ -352,7 +372,7 @@ void DeviceList::waitForZpoiBootLoader(const std::shared_ptr<AbstractSerial>& se
             text += bytes;
             if (utils::containsAny(text, {"BOOT01", "OFF1"})) {
                 log("\t\t - yes, this is port for zpoi bootloader");
-                // TODO(firmware): give the port to the prop's firmware update.
+                zpoi->updateFw(serial);
                 return;
             }
             // Enough of the tail to find an announcement split across reads.

@@ -241,7 +241,7 @@ std::shared_ptr<RemoteDevice> DeviceList::getActiveNonProRemote()
     for (const auto& remote : getRemoteDevices()) {
         if (remote->getRemoteKind() == RemoteType::Pro)
             continue;
-        if ((remote->isInitialized() && !remote->notResponding) || remote->updater->bootMode)
+        if ((remote->isInitialized() && !remote->notResponding) || remote->updater->isInBootMode())
             return remote;
     }
     return nullptr;
@@ -255,6 +255,26 @@ std::shared_ptr<RemoteDevice> DeviceList::getUpdatingRemote()
             return remote;
         }
     KS_LOG_I("Updating remote not found");
+    return nullptr;
+}
+
+std::shared_ptr<RemoteDevice> DeviceList::getRemoteByPort(const std::string& name)
+{
+    if (name.empty())
+        return nullptr;
+    for (const auto& device : getDevices())
+        if (device->getName() == name)
+            return std::dynamic_pointer_cast<RemoteDevice>(device);
+    return nullptr;
+}
+
+std::shared_ptr<ZpoiDevice> DeviceList::getZpoiByPort(const std::string& name)
+{
+    if (name.empty())
+        return nullptr;
+    for (const auto& device : getDevices())
+        if (device->getName() == name)
+            return std::dynamic_pointer_cast<ZpoiDevice>(device);
     return nullptr;
 }
 

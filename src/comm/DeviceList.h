@@ -72,6 +72,10 @@ public:
     // The first remote other than a Zuvevu Ziv that answers, or sits in its boot loader.
     std::shared_ptr<RemoteDevice> getActiveNonProRemote();
     std::shared_ptr<RemoteDevice> getUpdatingRemote();
+    // The first device named `name` (SerialDevice::getName), when it is of the kind; null for an
+    // empty name, no such device or another kind.
+    std::shared_ptr<RemoteDevice> getRemoteByPort(const std::string& name);
+    std::shared_ptr<ZpoiDevice> getZpoiByPort(const std::string& name);
     // Offers a new port to every remote; true when one took it back (a Zuvevu Ziv that
     // restarted after a firmware update).
     bool reconnectRemotePro(const std::string& devicePath);

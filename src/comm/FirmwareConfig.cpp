@@ -178,10 +178,13 @@ FirmwareConfig::FirmwareConfig()
 {
     libraryDir = appDataDir / "firmware";
     configFile = libraryDir / "firmware.cfg";
+    // Without a data folder there is nowhere to install to; the built-in values stay.
+    if (!appDataDir.empty())
+        prepareLibrary();
     loadFirmwareData(readConfigFile(configFile));
 }
 
-fw::JsonTree FirmwareConfig::readConfigFile(const fs::path& path)
+std::optional<fw::JsonTree> FirmwareConfig::parseConfigFile(const fs::path& path)
 {
     std::string text;
     std::string error;
@@ -189,12 +192,12 @@ fw::JsonTree FirmwareConfig::readConfigFile(const fs::path& path)
     const fw::ReadOutcome outcome = fw::readRegularFile(path, text, error);
     if (outcome == fw::ReadOutcome::Missing) {
         KS_LOG_W("Firmware library description not found, built-in values stay: " << path.string());
-        return fw::JsonTree::makeObject();
+        return std::nullopt;
     }
     if (outcome != fw::ReadOutcome::Read) {
         KS_LOG_W("Firmware library description cannot be read, built-in values stay: " << path.string() << ": "
                                                                                        << error);
-        return fw::JsonTree::makeObject();
+        return std::nullopt;
     }
     try {
         fw::JsonTree doc = fw::JsonTree::parse(text);
@@ -205,7 +208,18 @@ fw::JsonTree FirmwareConfig::readConfigFile(const fs::path& path)
         KS_LOG_W("Firmware library description is not valid JSON, built-in values stay: " << path.string()
                                                                                           << ", what: " << e.what());
     }
-    return fw::JsonTree::makeObject();
+    return std::nullopt;
+}
+
+int FirmwareConfig::stampOf(const fw::JsonTree& doc)
+{
+    return readKey<int>(doc, "timestamp", 0);
+}
+
+fw::JsonTree FirmwareConfig::readConfigFile(const fs::path& path)
+{
+    std::optional<fw::JsonTree> doc = parseConfigFile(path);
+    return doc ? std::move(*doc) : fw::JsonTree::makeObject();
 }
 
 void FirmwareConfig::loadFirmwareData(const fw::JsonTree& doc)

@@ -3,13 +3,23 @@
 // "firmware.cfg". Per device family it holds the recommended (stable) and newest (latest)
 // firmware version, the bootloader version the devices need and the file-name prefixes by which
 // the images are found in the folder. It compares nothing itself: the devices and the update list
-// compare what a device reports with these values.
+// compare what a device reports with these values; the rules that pick a radio prop's image by
+// its CPU id and bootloader are its own.
+//
+// The folder is filled from the shipped "firmware.cfg" and "firmware.zip" assets, and replaced
+// whole by a dropped firmware package. Packages come from outside: only entries with a plain file
+// name are written, and a package whose "firmware.cfg" does not parse leaves the library as it is.
+//
+// Threads: made by the device list on the main thread before any device exists; imports run on
+// the main thread. Every file lookup lists the folder at the time of the call.
+#include "comm/FirmwareKinds.h"
 #include "fw/JsonTree.h"
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace ks {
@@ -44,14 +54,24 @@ struct VersionPair {
 
 class FirmwareConfig {
 public:
-    // Built-in values, then the description found in the library folder of the data folder.
+    // Built-in values; then the library folder is installed from the shipped assets when missing,
+    // without a description or older than the shipped one, and its description is read.
     FirmwareConfig();
+
+    // Fills the library folder from the shipped "firmware.cfg" and "firmware.zip".
+    void installDefaultLibrary();
+    // Replaces the library with the package's entries and reads its description again. Nothing
+    // happens (no message) when the file does not exist; otherwise the message for the user: the
+    // new stamp, or why the library stayed as it was.
+    std::optional<std::string> importFirmware(const std::filesystem::path& package);
 
     // Reads every key of the description into the fields, the current values as defaults, and
     // logs the result as one block. A missing "timestamp" gives 0.
     void loadFirmwareData(const fw::JsonTree& doc);
     // The whole file parsed; a missing or invalid file gives an empty object (and a log line).
     static fw::JsonTree readConfigFile(const std::filesystem::path& path);
+    // The same; nothing when the file is missing, unreadable or not a JSON object.
+    static std::optional<fw::JsonTree> parseConfigFile(const std::filesystem::path& path);
 
     // The image whose file name contains `prefix` (case-sensitive); among several the last in
     // name order. Empty when the prefix is empty or nothing matches.
@@ -79,6 +99,29 @@ public:
 
     // Display form of a pixel-prop version: 0.37 is "v0.37", 1.5 is "v1.50".
     static std::string getVersionText(float version);
+
+    // Choice rules of a radio prop's update. The CPU id fits the selected kind; a prop selected as
+    // an RQ radio prop turns out an nRF52, Cube or Light variant, a pixel prop's radio chip the
+    // generation-5 one (`kind` changes only then). Logs "CPUID: " and the id.
+    bool cpuIdMatchesWithSelection(uint32_t cpuId, int& kind) const;
+    // A prop without product code in its CPU id takes the old boot updater first.
+    bool needOldZizovi(uint32_t cpuId, int kind) const;
+    // The library's bootloader of the kind's family is newer than the prop's.
+    bool needZizovi(uint32_t bootloader, int kind) const;
+    std::string getAppFileName(int kind) const;
+    std::string getAppFileData(int kind) const;
+    // The boot updater for the prop's bootloader; empty path for kinds without one.
+    std::filesystem::path getZizoviFilePath(uint32_t bootloader, int kind) const;
+    std::string getZizoviFileName(uint32_t bootloader, int kind) const;
+    std::string getZizoviFileData(uint32_t bootloader, int kind) const;
+    std::string getOldZizoviFileName(int kind) const;
+    std::string getOldZizoviFileData(int kind) const;
+
+    // Shipped asset names.
+    static constexpr const char* configAsset = "firmware.cfg";
+    static constexpr const char* packageAsset = "firmware.zip";
+    // A package entry larger than this is not written: no image comes near it.
+    static constexpr uint64_t maxEntryBytes = 64ull * 1024 * 1024;
 
     // From this bootloader version on, radio props take the "10k" boot updater.
     uint32_t bootUpdaterThreshold = 0x2C92;
@@ -154,6 +197,22 @@ public:
 
     std::filesystem::path libraryDir;
     std::filesystem::path configFile;
+
+private:
+    // Construction rules 1 to 3: the installed library is kept, installed or rebuilt.
+    void prepareLibrary();
+    void removeLibrary();
+    // "timestamp" of a description, 0 when missing.
+    static int stampOf(const fw::JsonTree& doc);
+    // The shipped description; empty when it is missing or does not parse (logged).
+    static std::optional<fw::JsonTree> loadShippedConfig();
+    // Writes the archive's entries with plain names into `folder`; false when the archive cannot be
+    // opened.
+    static bool unpackFlat(const std::filesystem::path& archive, const std::filesystem::path& folder);
+    // The prefix of the kind's application image; empty for kinds without one.
+    std::string appFilePrefix(int kind) const;
+    std::string zizoviFilePrefix(uint32_t bootloader, int kind) const;
+    std::string oldZizoviFilePrefix(int kind) const;
 };
 
 using FirmwareConfigRef = std::shared_ptr<FirmwareConfig>;

@@ -1,5 +1,7 @@
 #include "comm/RqProductCodes.h"
 
+#include "comm/FirmwareKinds.h"
+
 #include <algorithm>
 
 namespace ks {
@@ -32,6 +34,26 @@ bool isZpoi5RqProductCode(const std::string& code)
 bool isStageLight(const std::string& code, const std::string& hardwareText)
 {
     return hardwareText == stageLightHardwareText || code == stageLightModelCode;
+}
+
+int getSlaveFwSelection(const std::string& code, const std::string& hardwareText)
+{
+    // First match decides: a Cube with the nRF52 hardware text is a Cube.
+    if (isRq2ProductCode(code))
+        return fwkind::rq2;
+    if (isZpoi5RqProductCode(code))
+        return fwkind::rqZpoi5;
+    if (isZpoiRqProductCode(code))
+        return fwkind::rqZpoi;
+    if (code == cubeModelCode)
+        return fwkind::rq1Cube;
+    if (hardwareText == nrf52HardwareText || code == nrf52ModelCode)
+        return fwkind::rq1nRF52;
+    if (isStageLight(code, hardwareText))
+        return fwkind::rq1Light;
+    if (isRq1ProductCode(code))
+        return fwkind::rq1;
+    return fwkind::none;
 }
 
 } // namespace ks

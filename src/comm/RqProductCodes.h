@@ -32,5 +32,8 @@ bool isZpoiLineCode(const std::string& code);
 bool isZpoiRqProductCode(const std::string& code);
 bool isZpoi5RqProductCode(const std::string& code);
 bool isStageLight(const std::string& code, const std::string& hardwareText);
+// The firmware update kind (comm/FirmwareKinds.h) of a radio prop by its product code and
+// hardware text; -1 when they name no family with firmware of its own.
+int getSlaveFwSelection(const std::string& code, const std::string& hardwareText);
 
 } // namespace ks

@@ -12,7 +12,7 @@ SerialDevice::SerialDevice(std::shared_ptr<AbstractSerial> serial, SerialDeviceK
 
 std::string SerialDevice::getName()
 {
-    return serial ? serial->portName : std::string();
+    return serial ? serial->getPortName() : std::string();
 }
 
 bool SerialDevice::isInitialized()

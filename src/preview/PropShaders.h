@@ -2,8 +2,8 @@
 // The prop preview's shader programs, one drawing operation per program: an element texture (the
 // picture the prop's LEDs show over time) painted over a RectShape as the prop shows it, spinning
 // (animated operations) or as the LED picture of one moment (static operations). Each program is
-// made from "default.vert" and its fragment file the first time its operation runs and lives
-// until the process exits. Each operation binds its program, textures and blending for the length
+// made from "default.vert" and its fragment file the first time its operation runs in a GL
+// context and lives as long as that context. Each operation binds its program, textures and blending for the length
 // of its draw only, and leaves the element texture wrapping with repeat. Main thread (GL).
 //
 // The symbols of the arguments: L the duration of one image column in µs, S the spacing after the

@@ -12,6 +12,7 @@
 #include "fw/GlDraw.h"
 #include "fw/GlState.h"
 #include "fw/GlslProg.h"
+#include "fw/Texture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,11 +38,15 @@ struct Shared {
     gl::GlslProgRef club;
     gl::GlslProgRef fade;
     gl::GlslProgRef composite;
+    // The context they were made in: in a later one their names mean nothing, or something else.
+    unsigned epoch = gl::getContextEpoch();
 };
 
 Shared& shared()
 {
     static Shared s;
+    if (s.epoch != gl::getContextEpoch())
+        s = Shared();
     return s;
 }
 

@@ -9,7 +9,7 @@
 // phase, then draw. The trail is rebuilt with 60 steps of 1/60 turn after a size change, a
 // requested reset, a time cursor moved while stopped, and on every draw that does not blend.
 // Main thread (GL). The mask, the club and fade programs and the composite program are shared
-// by all trails and live until the process exits.
+// by all trails and live as long as the GL context they were made in.
 #include "draw/RectShape.h"
 #include "preview/ElementWindow.h"
 #include "preview/FboPingPong.h"

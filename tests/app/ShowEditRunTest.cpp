@@ -12,12 +12,11 @@
 #include "props/DeviceConfig.h"
 #include "support/AppFixture.h"
 #include "support/ImageFixtures.h"
+#include "support/OpenMenus.h"
 #include "support/SyntheticInput.h"
 #include "support/TrackFixtures.h"
 #include "support/Waiting.h"
 #include "timeline/history/History.h"
-#include "ui/Menu.h"
-#include "ui/MenuItem.h"
 
 #include "fw/Dialogs.h"
 #include "fw/Image.h"
@@ -111,23 +110,6 @@ protected:
         track->deselectAll();
         return picture;
     }
-
-    // The row of an open menu, looked for through the open submenus.
-    static std::shared_ptr<AbstractMenuItem> openRow(const std::string& label)
-    {
-        std::shared_ptr<Menu> menu = Menu::getOpenMenu();
-        while (menu) {
-            std::shared_ptr<Menu> next;
-            for (const auto& row : menu->items) {
-                if (row->label.text == label)
-                    return row;
-                if (menu->openItem == row.get())
-                    next = row->getSubmenu();
-            }
-            menu = next;
-        }
-        return nullptr;
-    }
 };
 
 TEST_F(ShowEditRunTest, oneUndoTakesBackTheDeleteOfAPastedElement)
@@ -218,7 +200,7 @@ TEST_F(ShowEditRunTest, aNewShowIsMarkedUnsavedFromItsFirstNewTrack)
 
     // "New track" of the timeline tools, the plain custom prop row.
     chord(SDLK_t, KMOD_LCTRL | KMOD_LSHIFT);
-    const auto row = openRow("RQ2 custom");
+    const auto row = openMenuRow("RQ2 custom");
     ASSERT_TRUE(row);
     click(row->rect.getCenter());
     frames(2);

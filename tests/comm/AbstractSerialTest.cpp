@@ -148,10 +148,10 @@ TEST(AbstractSerial, withoutAPortEveryOperationIsNeutral)
     auto port = AbstractSerial::makePort(peer.path());
     ASSERT_TRUE(port);
     EXPECT_TRUE(port->isOpen());
-    EXPECT_EQ(port->portName, peer.path());
+    EXPECT_EQ(port->getPortName(), peer.path());
     port->close();
     port->close();
-    EXPECT_TRUE(port->portName.empty());
+    EXPECT_TRUE(port->getPortName().empty());
     EXPECT_FALSE(port->isOpen());
     EXPECT_EQ(port->write("v\n"), 0u);
     EXPECT_EQ(port->macWrite("v\n", 0), 0u);
@@ -173,12 +173,12 @@ TEST(AbstractSerial, openMovesToANewPortAndAFailedOpenKeepsTheOldOne)
     EXPECT_EQ(port->macWrite("", 0), 0u);
 
     port->open("/dev/ks-missing-port");
-    EXPECT_EQ(port->portName, first.path());
+    EXPECT_EQ(port->getPortName(), first.path());
     EXPECT_EQ(port->write("a"), 1u);
     EXPECT_TRUE(first.waitForReceived("a", 1s));
 
     port->open(second.path());
-    EXPECT_EQ(port->portName, second.path());
+    EXPECT_EQ(port->getPortName(), second.path());
     EXPECT_EQ(port->write("b"), 1u);
     EXPECT_TRUE(second.waitForReceived("b", 1s));
     EXPECT_EQ(first.received(), "a");

@@ -197,7 +197,9 @@ TEST_F(DeviceListZpoiTest, aNewPortIsWatchedForTheBootLoaderOfAnUpdatingProp)
     }
 
     // A port that never announces the boot loader: after 10 s the update is given up and the
-    // prop, whose old port is gone, leaves at the next pass.
+    // prop, whose old port is gone, leaves at the next pass. (The hand-over above ended the wait.)
+    EXPECT_FALSE(zpoi->updatingFw);
+    zpoi->updatingFw = true;
     PtyPeer silent;
     silent.listAs(0x1669, 0x1026);
     clockStep = 1.0;

@@ -1,6 +1,7 @@
 #include "core/ViewState.h"
 #include "comm/FirmwareConfig.h"
 #include "support/LogCapture.h"
+#include "support/ScopedAssetsRoot.h"
 #include "support/TempDataDir.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,8 @@ protected:
 
 TEST_F(FirmwareConfigTest, withoutDescriptionTheBuiltInValuesStayAndTheLoadIsLogged)
 {
+    // No shipped library either: nothing is installed.
+    const ks::test::ScopedAssetsRoot noAssets(data.root() / "no-assets");
     ks::test::LogCapture log;
     FirmwareConfig config;
     EXPECT_EQ(config.libraryDir, library());
@@ -184,6 +187,7 @@ TEST_F(FirmwareConfigTest, versionTextShowsTwoDecimals)
 
 TEST_F(FirmwareConfigTest, imagesAreFoundByPrefixTheLastByNameWinning)
 {
+    writeFile("firmware.cfg", "{}");
     writeFile("ctrl2-app-v20221024.hex", "new remote");
     FirmwareConfig config;
     // The new remote's image never passes for the classic remote's.

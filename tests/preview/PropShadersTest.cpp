@@ -3,9 +3,11 @@
 #include "support/LogCapture.h"
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <string>
 
 namespace ks {
 namespace {
@@ -416,6 +418,30 @@ TEST_F(PropShadersTest, nullTextureDrawsNothingAndLoadsNothing)
     glDisable(GL_BLEND);
     for (const vec4& p : read(target))
         ASSERT_EQ(p, vec4(0.5f, 0.5f, 0.5f, 1.0f));
+}
+
+// The GL context going takes the programs with it: the next draw, in the next context, makes
+// its program again from the assets instead of using a name that context does not know.
+TEST_F(PropShadersTest, aProgramIsMadeAgainInTheContextAfterTheOneItWasMadeIn)
+{
+    const auto solid = [](const std::string& rgb) {
+        return "#version 330\nuniform sampler2D tex0;\nin vec2 TexCoord0;\nout vec4 oColor;\nvoid main() { oColor = vec4(vec3(" +
+               rgb + ") + texture(tex0, TexCoord0).rgb * 0.0, 1.0); }\n";
+    };
+    useAssets({{"poiColumn.frag", solid("1.0, 0.0, 0.0")}});
+    const auto drawn = [&] {
+        Target target = makeTarget(ivec2(4, 4), ColorA(0, 0, 0, 1), true);
+        {
+            utils::ScopedFboDraw bound(target.fbo);
+            PropShaders::drawPoiColumn(texture, RectShape(Rectf(0, 0, 4, 4)), 36, true, false, 1000, 0, 100, 0);
+        }
+        return pixel(target, 2, 2);
+    };
+    EXPECT_EQ(drawn(), vec4(1, 0, 0, 1));
+    std::ofstream(assets / "poiColumn.frag") << solid("0.0, 0.0, 1.0");
+    EXPECT_EQ(drawn(), vec4(1, 0, 0, 1)) << "made once in a context";
+    gl::markContextDestroyed();
+    EXPECT_EQ(drawn(), vec4(0, 0, 1, 1));
 }
 
 TEST_F(PropShadersTest, unknownUniformIsLoggedOncePerProgramAndName)

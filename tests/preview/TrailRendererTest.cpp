@@ -7,7 +7,9 @@
 #include "support/PictureElement.h"
 
 #include <cmath>
+#include <fstream>
 #include <limits>
+#include <string>
 
 namespace ks {
 namespace {
@@ -269,5 +271,28 @@ TEST_F(TrailRendererTest, compositeLightensWithTheTrailsHueAndLeavesBlackTranspa
     EXPECT_EQ(out.getPixel({56, 16}), ColorA8u(255, 255, 255, 255)) << "black leaves the target as it was";
 }
 
+
+// The GL context going takes the shared programs with it: a trail in the next context makes
+// them again from the assets instead of using names that context does not know.
+TEST_F(TrailRendererTest, theSharedProgramsAreMadeAgainInTheContextAfterTheOneTheyWereMadeIn)
+{
+    const auto club = [](const std::string& rgb) {
+        return "#version 330\nuniform sampler2D tex0;\nin vec2 TexCoord0;\nout vec4 oColor;\nvoid main() { oColor = vec4(vec3(" +
+               rgb + ") + texture(tex0, TexCoord0).rgb * 0.0, 1.0); }\n";
+    };
+    useAssets({{"fadeOut.frag", countingFade}, {"clubAnimated.frag", club("1.0, 0.0, 0.0")}});
+    const auto drawn = [&] {
+        target = makeTarget(ivec2(64, 32), ColorA(0, 0, 0, 1));
+        TrailRenderer trail(&phase);
+        drawOver(trail, target, RectShape(Rectf(0, 0, 64, 32)), {{element, -5.0f, 5.0f, 60.0f}});
+        const ColorA8u c = target.fbo->readPixels8u().getPixel({8, 16});
+        return ivec3(c.r, c.g, c.b);
+    };
+    EXPECT_EQ(drawn(), ivec3(255, 0, 0));
+    std::ofstream(assets / "clubAnimated.frag") << club("0.0, 0.0, 1.0");
+    EXPECT_EQ(drawn(), ivec3(255, 0, 0)) << "made once in a context";
+    gl::markContextDestroyed();
+    EXPECT_EQ(drawn(), ivec3(0, 0, 255));
+}
 } // namespace
 } // namespace ks

@@ -91,6 +91,12 @@ void PtyPeer::onBytes(ByteHandler handler)
     byteHandler_ = std::move(handler);
 }
 
+void PtyPeer::splitAtCarriageReturn(bool split)
+{
+    std::lock_guard lock(mutex_);
+    splitAtCr_ = split;
+}
+
 void PtyPeer::send(const std::string& bytes, std::chrono::milliseconds delay)
 {
     std::lock_guard lock(mutex_);
@@ -405,9 +411,18 @@ void PtyPeer::handle(const std::string& chunk)
         return;
     }
     pendingLine_ += chunk;
-    for (size_t end = pendingLine_.find('\n'); end != std::string::npos; end = pendingLine_.find('\n')) {
+    auto lineEnd = [this] {
+        std::lock_guard lock(mutex_);
+        return pendingLine_.find_first_of(splitAtCr_ ? "\r\n" : "\n");
+    };
+    for (size_t end = lineEnd(); end != std::string::npos; end = lineEnd()) {
         std::string line = pendingLine_.substr(0, end + 1);
         pendingLine_.erase(0, end + 1);
+        if (line == "\n" || line == "\r") {
+            std::lock_guard lock(mutex_);
+            if (splitAtCr_)
+                continue;
+        }
         std::string answer;
         bool scripted = false;
         {

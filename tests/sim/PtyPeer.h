@@ -40,6 +40,9 @@ public:
     void onLine(LineHandler handler);
     // Raw mode for binary protocols: chunks go here and lines are not split.
     void onBytes(ByteHandler handler);
+    // A CR ends a line as well as a LF (boot loaders take lines ended by CR alone); the empty
+    // line between the two of a CR LF is dropped.
+    void splitAtCarriageReturn(bool split);
     // Unsolicited bytes towards the application, after `delay`; bytes sent later wait behind them.
     void send(const std::string& bytes, std::chrono::milliseconds delay = {});
 
@@ -135,6 +138,7 @@ private:
     LineHandler lineHandler_;
     ByteHandler byteHandler_;
     std::string pendingLine_;
+    bool splitAtCr_ = false;
     std::deque<Outgoing> outgoing_;
     std::string received_;
     size_t receivedTotal_ = 0;

@@ -31,6 +31,11 @@ RemoteSim::RemoteSim() : peer_(std::make_unique<PtyPeer>())
 
 RemoteSim::~RemoteSim()
 {
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    stopping_.notify_all();
     if (restarter_.joinable())
         restarter_.join();
     std::string link;
@@ -44,6 +49,7 @@ RemoteSim::~RemoteSim()
         std::filesystem::remove_all(linkDir_, error);
     }
     peer_.reset();
+    bootPeer_.reset();
     retired_.clear();
 }
 
@@ -159,6 +165,72 @@ void RemoteSim::restart()
     listPort();
 }
 
+void RemoteSim::setBootLoader(BootLoader kind, std::chrono::milliseconds restartGap)
+{
+    std::lock_guard lock(mutex_);
+    bootKind_ = kind;
+    bootGap_ = restartGap;
+}
+
+void RemoteSim::startInBootLoader()
+{
+    {
+        std::lock_guard lock(mutex_);
+        bootKind_ = BootLoader::Classic;
+        inBoot_ = true;
+        bootLines_.clear();
+    }
+    peer().splitAtCarriageReturn(true);
+}
+
+PtyPeer* RemoteSim::bootPeer()
+{
+    std::lock_guard lock(mutex_);
+    return bootPeer_.get();
+}
+
+void RemoteSim::restartInBootLoader()
+{
+    PtyPeer* old = nullptr;
+    {
+        std::unique_lock lock(mutex_);
+        old = peer_.get();
+        if (stopping_.wait_for(lock, bootGap_, [this] { return closing_; }))
+            return;
+    }
+    old->vanish();
+    auto boot = std::make_unique<PtyPeer>();
+    boot->splitAtCarriageReturn(true);
+    boot->onLine([this, peer = boot.get()](const std::string& line) { return onLine(*peer, line); });
+    PtyPeer* listed = boot.get();
+    {
+        std::lock_guard lock(mutex_);
+        bootPeer_ = std::move(boot);
+    }
+    listed->listAs(0x1669, 0x1026);
+}
+
+RemoteSim::Reply RemoteSim::lineBootReply(const std::string& command)
+{
+    Reply reply;
+    reply.echo = "";
+    reply.final = "";
+    if (command == "minfo") {
+        reply.lines = {"BO"};
+    } else if (command == "v" && bootKind_ == BootLoader::NewType) {
+        reply.lines = {"KSCTRL boot"};
+    } else if (command == (bootKind_ == BootLoader::NewType ? "r" : "=r")) {
+        inBoot_ = false;
+        reply.silent = true;
+        if (bootKind_ == BootLoader::Classic)
+            peer_->splitAtCarriageReturn(false);
+    } else {
+        bootLines_.push_back(command);
+        reply.lines = {"OK"};
+    }
+    return reply;
+}
+
 void RemoteSim::setBootCheck(const std::string& code)
 {
     std::lock_guard lock(mutex_);
@@ -202,6 +274,14 @@ std::optional<RemoteSim::Reply> RemoteSim::firmwareReply(const std::string& comm
         inBoot_ = true;
         bootClosed_ = false;
         bootLines_.clear();
+        if (bootKind_ == BootLoader::Nordic)
+            return reply;
+        // The boot loaders of the RQ remotes say nothing to it.
+        reply.silent = true;
+        if (bootKind_ == BootLoader::Classic)
+            peer_->splitAtCarriageReturn(true);
+        else if (!restarter_.joinable())
+            restarter_ = std::thread([this] { restartInBootLoader(); });
         return reply;
     }
     if (command.rfind("pufw ", 0) == 0) {
@@ -223,6 +303,8 @@ std::optional<RemoteSim::Reply> RemoteSim::firmwareReply(const std::string& comm
     }
     if (!inBoot_)
         return std::nullopt;
+    if (bootKind_ != BootLoader::Nordic)
+        return lineBootReply(command);
     if (command == "=s") {
         if (!bootClosed_ && refusedOpens_ > 0) {
             --refusedOpens_;
@@ -372,7 +454,10 @@ std::string RemoteSim::onLine(PtyPeer& peer, const std::string& line)
         times_.push_back(std::chrono::steady_clock::now());
         if (planned == PtyPeer::Fault::Vanish)
             return {};
-        if (auto once = once_.find(command); once != once_.end() && !once->second.empty()) {
+        if (inBoot_ && bootKind_ != BootLoader::Nordic) {
+            // The boot loader knows no scripts: the application's answers are not running.
+            reply = lineBootReply(command);
+        } else if (auto once = once_.find(command); once != once_.end() && !once->second.empty()) {
             reply = once->second.front();
             once->second.pop_front();
         } else if (auto standing = standing_.find(command); standing != standing_.end()) {

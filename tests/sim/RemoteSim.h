@@ -14,6 +14,7 @@
 #include "sim/PtyPeer.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -163,9 +164,25 @@ public:
     // Restarts done so far.
     int restarts() const;
 
-    // The Nordic chip's boot loader: "rst2boot <id>" enters it; there "=s" answers the check
-    // code (opening: "9000"; after "=t", `bootCheck`), lines holding ':' are stored, "=t" closes
-    // the image and "=r" leaves. The first `refusedOpens` opening "=s" are refused.
+    // The boot loader "rst2boot <id>" starts.
+    enum class BootLoader {
+        // The Zuvevu Ziv's Nordic chip: "=s" answers the check code (opening: "9000"; after "=t",
+        // `bootCheck`), lines holding ':' are stored, "=t" closes the image and "=r" leaves. The
+        // first `refusedOpens` opening "=s" are refused.
+        Nordic,
+        // The classic remote's, on the same terminal: every line ended by CR is stored and
+        // answered "OK", "minfo" is answered "BO", "=r" leaves.
+        Classic,
+        // The new-type remote's: its terminal goes after `restartGap` and the boot loader comes up
+        // on a second one (bootPeer()) under the pixel-prop USB ids; "v" is answered with its tag
+        // "KSCTRL", lines as the classic one, "r" leaves.
+        NewType,
+    };
+    void setBootLoader(BootLoader kind, std::chrono::milliseconds restartGap = std::chrono::milliseconds(200));
+    // Starts in the classic boot loader, as a remote left there by an update that failed.
+    void startInBootLoader();
+    // The new-type boot loader's terminal once it is up (faults are its peer's); null before.
+    PtyPeer* bootPeer();
     void setBootCheck(const std::string& code);
     void refuseBootOpens(int count);
     std::vector<std::string> bootLines() const;
@@ -223,7 +240,11 @@ private:
     std::optional<Reply> fileReply(const std::string& command);
     // The boot loader's and the image's answers; nothing for other commands. `mutex_` held.
     std::optional<Reply> firmwareReply(const std::string& command);
+    // The classic and new-type boot loaders' answers. `mutex_` held.
+    Reply lineBootReply(const std::string& command);
     void restart();
+    // The new-type remote restarts into its boot loader on a second terminal.
+    void restartInBootLoader();
     void listPort();
 
     mutable std::mutex mutex_;
@@ -242,6 +263,11 @@ private:
     // A raw "hswr" frame whose bytes held a line feed: the lines so far.
     std::string binaryPending_;
     bool inBoot_ = false;
+    BootLoader bootKind_ = BootLoader::Nordic;
+    // Ends the wait of a restart still to come when the simulator goes.
+    std::condition_variable stopping_;
+    bool closing_ = false;
+    std::chrono::milliseconds bootGap_{200};
     bool bootClosed_ = false;
     std::string bootCheck_ = "9000";
     int refusedOpens_ = 0;
@@ -258,6 +284,7 @@ private:
     // Last: their threads call into the members above and are joined first. Earlier terminals
     // stay until the end so that nothing still holding them dangles.
     std::vector<std::unique_ptr<PtyPeer>> retired_;
+    std::unique_ptr<PtyPeer> bootPeer_;
     std::unique_ptr<PtyPeer> peer_;
 };
 

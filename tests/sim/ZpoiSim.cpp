@@ -83,9 +83,101 @@ ZpoiSim::ZpoiSim(std::string hardwareInfo, int totalKiB)
     peer_.onBytes([this](const std::string& bytes) { return onBytes(bytes); });
 }
 
+ZpoiSim::~ZpoiSim()
+{
+    {
+        std::lock_guard lock(mutex_);
+        closing_ = true;
+    }
+    stopping_.notify_all();
+    if (restarter_.joinable())
+        restarter_.join();
+}
+
 void ZpoiSim::plugIn()
 {
     peer_.listAs(0x1669, 0x1026);
+}
+
+void ZpoiSim::setBootLoader(std::string announcement, std::chrono::milliseconds restartGap)
+{
+    std::lock_guard lock(mutex_);
+    bootAnnouncement_ = std::move(announcement);
+    bootGap_ = restartGap;
+}
+
+void ZpoiSim::rejectBootLines(int count)
+{
+    std::lock_guard lock(mutex_);
+    bootRejects_ = count;
+}
+
+PtyPeer* ZpoiSim::bootPeer()
+{
+    std::lock_guard lock(mutex_);
+    return boot_.get();
+}
+
+std::vector<std::string> ZpoiSim::bootLines() const
+{
+    std::lock_guard lock(mutex_);
+    return bootLines_;
+}
+
+int ZpoiSim::confirmedBootLines() const
+{
+    std::lock_guard lock(mutex_);
+    return bootConfirmed_;
+}
+
+void ZpoiSim::restartInBootLoader()
+{
+    std::string announcement;
+    peer_.vanish();
+    {
+        std::unique_lock lock(mutex_);
+        announcement = bootAnnouncement_;
+        if (stopping_.wait_for(lock, bootGap_, [this] { return closing_; }))
+            return;
+    }
+    auto boot = std::make_unique<PtyPeer>();
+    boot->onBytes([this, peer = boot.get()](const std::string& bytes) { return onBootBytes(*peer, bytes); });
+    PtyPeer* listed = boot.get();
+    {
+        std::lock_guard lock(mutex_);
+        boot_ = std::move(boot);
+    }
+    listed->listAs(0x1669, 0x1026);
+    if (!announcement.empty())
+        listed->send(announcement, std::chrono::milliseconds(50));
+}
+
+std::string ZpoiSim::onBootBytes(PtyPeer& boot, const std::string& bytes)
+{
+    std::string reply;
+    std::lock_guard lock(mutex_);
+    bootPending_ += bytes;
+    for (size_t end = bootPending_.find('\r'); end != std::string::npos; end = bootPending_.find('\r')) {
+        std::string line = bootPending_.substr(0, end);
+        bootPending_.erase(0, end + 1);
+        // A line feed the host sends after a command ends nothing here.
+        line.erase(0, line.find_first_not_of('\n'));
+        if (line.empty())
+            continue;
+        const Fault fault = boot.nextStep();
+        if (fault == Fault::Vanish)
+            return reply;
+        bootLines_.push_back(line);
+        std::string answer = "O";
+        if (bootRejects_ > 0) {
+            --bootRejects_;
+            answer = "E";
+        } else {
+            ++bootConfirmed_;
+        }
+        boot.answer(reply, answer + "\r\n", fault);
+    }
+    return reply;
 }
 
 void ZpoiSim::addFile(const File& file)
@@ -413,6 +505,11 @@ std::string ZpoiSim::onCommand(const std::string& line)
     const std::string rest = line.substr(1);
     if (line == "v")
         return hardwareInfo_ + "\r\n";
+    if (line == "R55") {
+        if (!restarter_.joinable())
+            restarter_ = std::thread([this] { restartInBootLoader(); });
+        return {};
+    }
     if (line == "i")
         return name_.empty() ? "ERR - Bad cmd\r\n" : name_ + "\r\n";
     if (command == 'j') {

@@ -6,14 +6,22 @@
 // picture text. Faults: drop or refuse replies, damage picture data or the file list, leave "J"
 // replies open, run out of memory, stall, vanish; and the peer's fault plan, whose steps are the
 // commands and the confirmations after picture or show data.
+//
+// "R55" restarts the prop into its boot loader: its terminal goes, and a second one comes up under
+// the same USB ids, announces "BOOT01" and takes firmware lines ended by CR, each answered "O"
+// (or "E" while rejections are set); its faults are its own peer's, whose fault plan counts a step
+// per line.
 #include "sim/PtyPeer.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -42,6 +50,7 @@ public:
 
     // A prop with the file system when the text contains "ZPOI5A".
     explicit ZpoiSim(std::string hardwareInfo = "ZPOI5A_160_v0.52_x", int totalKiB = 15872);
+    ~ZpoiSim();
     ZpoiSim(const ZpoiSim&) = delete;
     ZpoiSim& operator=(const ZpoiSim&) = delete;
 
@@ -61,6 +70,19 @@ public:
     int freeKiB() const;
     int totalKiB() const;
     void setTotalKiB(int kiB);
+
+    // Boot loader. `announcement` is what it prints when it comes up ("" for nothing), `restartGap`
+    // the time between "R55" and its terminal.
+    void setBootLoader(std::string announcement,
+                       std::chrono::milliseconds restartGap = std::chrono::milliseconds(200));
+    // The next `count` lines are answered "E" (the line is expected again).
+    void rejectBootLines(int count);
+    // The boot loader's terminal once it is up; null before.
+    PtyPeer* bootPeer();
+    // Firmware lines taken, without their CR, in order (a line sent again counts again).
+    std::vector<std::string> bootLines() const;
+    // Lines after the boot loader came up, confirmed "O".
+    int confirmedBootLines() const;
 
     // Older props.
     void setLegacyBank(int bank, const std::string& name, int usedKiB);
@@ -110,6 +132,8 @@ private:
     enum class Mode { Command, Picture, Show, Legacy };
 
     std::string onBytes(const std::string& bytes);
+    std::string onBootBytes(PtyPeer& boot, const std::string& bytes);
+    void restartInBootLoader();
     std::string onCommand(const std::string& line);
     std::string finishPicture();
     std::string finishLegacy();
@@ -146,7 +170,18 @@ private:
     std::set<Key> hidden_;
     ListDamage listDamage_ = ListDamage::Cut;
     int damagedListings_ = 0;
-    // Last: its thread calls into the members above and is joined first.
+    std::string bootAnnouncement_ = "BOOT01\r\n";
+    std::chrono::milliseconds bootGap_{200};
+    int bootRejects_ = 0;
+    std::string bootPending_;
+    std::vector<std::string> bootLines_;
+    int bootConfirmed_ = 0;
+    // Ends the wait of a restart still to come when the simulator goes.
+    std::condition_variable stopping_;
+    bool closing_ = false;
+    std::thread restarter_;
+    // Last: their threads call into the members above and are joined first.
+    std::unique_ptr<PtyPeer> boot_;
     PtyPeer peer_;
 };
 

@@ -9,6 +9,7 @@
 #include "core/KeyPriority.h"
 #include "core/SettingsValues.h"
 #include "core/StatusMessages.h"
+#include "core/UpdateSwitches.h"
 #include "core/ViewState.h"
 #include "comm/DeviceList.h"
 #include "comm/SerialSniffer.h"
@@ -132,6 +133,7 @@ StartState capture()
     keep(s, oscStatus);
     keep(s, checkVersionTimestamp);
     keep(s, firmwarePackageText);
+    keep(s, ignoreVersionStatus);
     keep(s, globTrackView);
     keep(s, globTrackViewOption);
     keep(s, lastAutosaveTime);

@@ -102,6 +102,10 @@ public:
     size_t write(const uint8_t* data, size_t size);
     size_t write(const std::string& data);
 
+    // Waits up to `ms` for bytes to read; true when some are waiting. Lets a reader block instead
+    // of polling.
+    bool waitReadable(int ms);
+
     // Waits until everything written has left (drain).
     void flush();
     // Drops bytes received and not read.

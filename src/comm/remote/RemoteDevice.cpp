@@ -14,12 +14,12 @@ RemoteDevice::RemoteDevice(std::shared_ptr<AbstractSerial> serial, std::shared_p
 {
     callbackLoadGlist = [this](RemoteCmdList reply) { loadGlist(reply); };
     setNotResponding = [this] { notResponding.exchange(true); };
-    portName = this->serial ? this->serial->portName : std::string();
+    portName = this->serial ? this->serial->getPortName() : std::string();
     rqFirmware = std::make_shared<RqFirmware>(remoteKind);
     cmdQueue = std::make_shared<RemoteCmdQueue>(this->serial, this->firmwareConfig, rqFirmware);
     slaveList = std::make_shared<SlaveList>(this->firmwareConfig, cmdQueue);
     uploader = std::make_shared<RemoteUploader>(cmdQueue, slaveList);
-    updater = std::make_shared<RemoteUpdater>(this->serial);
+    updater = std::make_shared<RemoteUpdater>(this->serial, cmdQueue, [this] { return getHexId(); });
     proUploader = std::make_shared<RemoteProUploader>(cmdQueue, this->serial, this->firmwareConfig,
                                                       [this] { return getHexId(); });
     running.exchange(true);
@@ -61,7 +61,12 @@ bool RemoteDevice::takeChangedFlag()
 
 bool RemoteDevice::isUpdatingFw()
 {
-    return updater->updating;
+    return updater->isWaitingForBootPort();
+}
+
+void RemoteDevice::onDisconnected()
+{
+    updater->onDisconnected();
 }
 
 bool RemoteDevice::isWaitingForPort()
@@ -139,9 +144,9 @@ void RemoteDevice::update()
 
 std::string RemoteDevice::getRemoteStatusText()
 {
-    if (const int percent = updater->uploadPercent.load(); percent >= 0)
+    if (const int percent = updater->getFwProgress(); percent >= 0)
         return "Uploading FW " + std::to_string(percent) + "%";
-    if (updater->bootMode)
+    if (updater->isInBootMode())
         return "boot mode";
     if (notResponding)
         return "turned off";

@@ -61,7 +61,10 @@ public:
     void update() override;
     void playShow() override;
     void stopShow() override;
+    // A new-type remote restarting into its boot loader, while its port is missing.
     bool isUpdatingFw() override;
+    // A firmware update under way ends as failed.
+    void onDisconnected() override;
     bool isWaitingForPort() override;
     bool isFirmwareOutOfDate() override;
     // Clears the queue, stops the loop and joins it. Never from the serial thread's callbacks
@@ -139,6 +142,8 @@ public:
     // Queues one round that takes the remote out of its firmware-update mode; the pauses travel
     // with the records, so the caller is never held. Nothing while a round is pending.
     void checkStatusTurnOfUpfw();
+    // The boot loader of a new-type remote came back on `port`: the remote's port wrapper takes it
+    // over, so its queue, uploaders and updater go on with it, and the upload starts.
     void reconnectBootPort(std::shared_ptr<AbstractSerial> port);
     bool isReconnectPort(const std::string& name);
     // One command line from outside; its reply lines go to onDirectCommandReply. A text with a

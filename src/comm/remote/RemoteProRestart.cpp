@@ -47,7 +47,7 @@ bool RemoteProUploader::isWaitingForPort()
         if (port && port->isOpen()) {
             KS_LOG_I("ZUVEVU ZIV WAITING FOR PORT - FIRST CHECK");
             // Closing forgets the name.
-            savedPortName = port->portName;
+            savedPortName = port->getPortName();
             port->close();
             waitStart = appElapsedSeconds();
             return true;

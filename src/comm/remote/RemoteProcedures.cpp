@@ -76,7 +76,7 @@ void RemoteDevice::onFrequencyChecked(const RemoteCmdList& reply)
 void RemoteDevice::checkStatusTurnOfUpfw()
 {
     const bool inUpfw = getStateText() == "upfw";
-    const bool bootMode = updater->bootMode;
+    const bool bootMode = updater->isInBootMode();
     if (!inUpfw && !bootMode)
         return;
     // Called every frame: one round at a time. A round whose records the queue dropped stops
@@ -114,15 +114,12 @@ void RemoteDevice::checkStatusTurnOfUpfw()
 void RemoteDevice::reconnectBootPort(std::shared_ptr<AbstractSerial> port)
 {
     KS_LOG_I("Reconnect boot port");
-    {
-        // The loop takes its port under the same lock: a record goes wholly to one port.
-        std::lock_guard lock(stateMutex);
-        serial = port;
-        cmdQueue->serial = port;
-        proUploader->setSerial(port);
-    }
-    updater->setSerial(port);
-    updater->bootMode.exchange(true);
+    if (!port)
+        return;
+    // The queue, the uploaders and the updater share the remote's wrapper: it takes the new port
+    // over, so nobody holds the closed one.
+    getSerial()->adopt(*port);
+    updater->onBootPortReconnected();
 }
 
 bool RemoteDevice::isReconnectPort(const std::string& name)

@@ -35,8 +35,10 @@ void RemoteDevice::serialLoop(std::stop_token stop)
     while (running && !loopStop.stop_requested()) {
         std::optional<RemoteCmd> record = cmdQueue->popFront();
         if (!record) {
-            // The firmware updater's idle work belongs here once the remote has one. A new record
-            // ends the wait; a stop is seen within one wait.
+            // The firmware update runs here, between records: during an update the queue is
+            // locked and empty, and the upload holds the loop until it ends. A new record ends
+            // the wait; a stop is seen within one wait.
+            updater->updateFwLoop(loopStop);
             cmdQueue->waitForRecord(std::chrono::milliseconds(idlePauseMs));
             continue;
         }
@@ -157,6 +159,7 @@ RemoteCmdList RemoteDevice::readReply(const RemoteCmd& record)
     std::string partial;
 
     auto handleLine = [&](const std::string& line) {
+        updater->testBootResponse(record.command, line);
         cmdQueue->callbackListenLines(line);
         const std::string trimmed = withoutLineEnd(line);
         if (listenGroup)

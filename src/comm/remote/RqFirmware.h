@@ -33,6 +33,10 @@ public:
         mode = value;
     }
 
+    // The quick (packet) transfer of a radio prop's image: remotes other than the classic one
+    // with firmware dated after 2024-10-03.
+    bool isHsrUpdateEnabled() const;
+
     // Dates yyyymmdd; -1 until the remote has told them.
     std::atomic<int> firmwareDate{-1};
     // The Zuvevu Ziv's second chip.

@@ -52,7 +52,7 @@ ZpoiDevice::ZpoiDevice(std::shared_ptr<AbstractSerial> serial, const std::string
                        std::shared_ptr<FirmwareConfig> firmwareConfig)
     : SerialDevice(std::move(serial), SerialDeviceKind::Zpoi, std::move(firmwareConfig))
 {
-    portName = this->serial ? this->serial->portName : std::string();
+    portName = this->serial ? this->serial->getPortName() : std::string();
     parseHardwareInfo(hardwareInfo);
     changedFlag = true;
 }
@@ -245,16 +245,6 @@ bool ZpoiDevice::isFirmwareOutOfDate()
     if (firmwareVersion <= 0.0f || (generation != 4 && generation != 5))
         return false;
     return firmwareVersion < getLatestFirmware().first;
-}
-
-bool ZpoiDevice::isUpdatingFw()
-{
-    return updatingFw;
-}
-
-void ZpoiDevice::onDisconnected()
-{
-    KS_LOG_I("Pixel prop disconnected: " << portName);
 }
 
 std::string ZpoiDevice::getStatusText()

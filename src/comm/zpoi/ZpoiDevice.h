@@ -2,7 +2,8 @@
 // A pixel prop plugged in by USB serial: its identity from the reply to "v", its banks, memory and
 // stored files, and the worker threads that play, upload, erase, format and flash it. Every
 // exchange after start-up runs on a worker of `workers` inside a `PortSession`, which holds
-// `portMutex` and the port's busy flag; the main thread's entries refuse while that flag is set
+// `portMutex` and the port's busy flag (a firmware update holds the flag from its "R55" until its
+// upload worker ends, across the prop's restart); the main thread's entries refuse while it is set
 // and learn how an operation went only through `outcome` (read as `uploadProgress`,
 // `eraseProgress`, `isUploading`, the last message and the operation status). Workers use the
 // device, its port, the log and the status line, so the device stops and joins them before it
@@ -15,9 +16,11 @@
 #include "comm/zpoi/ZpoiReplies.h"
 #include "comm/zpoi/ZpoiShowData.h"
 #include "props/DeviceSegment.h"
+#include "utils/FormatedText.h"
 #include "utils/WorkerSet.h"
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -72,8 +75,12 @@ public:
     bool takeChangedFlag() override;
     void playShow() override;
     void stopShow() override;
+    // Waits for its boot loader's port (`updatingFw`): kept while its own port is missing.
     bool isUpdatingFw() override;
+    // A firmware update under way ends as failed.
     void onDisconnected() override;
+    // Main thread, every frame: a boot loader that never came back ends the update.
+    void update() override;
     bool isFirmwareOutOfDate() override;
     // Asks the running worker to end at its next step and waits for it; no worker starts after.
     void stop() override;
@@ -104,6 +111,21 @@ public:
     std::string getFirmwareProgressText() const;
     // Generation 5, or generation 4 from firmware 0.44, starts and stops shows on command.
     bool canRunShow() const;
+
+    // Firmware update (ZpoiFirmware.cpp). Main thread: checks the port and the file, keeps the
+    // port busy and sends "R55", which restarts the prop into its boot loader; the device list
+    // then finds the boot loader's port and hands it to updateFw (polling thread), whose worker
+    // sends the lines. Every end is reported through the finish callback once per run.
+    using FwFinishCallback = std::function<void(FormatedText text, bool isError)>;
+    void setUpdateFw(const std::string& fwText, const std::string& fwFileName, FwFinishCallback callbackFinish);
+    // The port wrapper takes the boot port over and the upload worker starts; nothing when the
+    // device no longer waits for it.
+    void updateFw(std::shared_ptr<AbstractSerial> bootPort);
+    // The port the device list examined never announced the boot loader.
+    void abortBootPortWait();
+    FormatedText getUpdateText() const;
+    static FormatedText makeFailedText(const std::string& error, const std::string& detail);
+    static FormatedText makeSuccessText(const std::string& title, const std::string& message);
 
     // User name.
     void loadDeviceName();
@@ -194,8 +216,12 @@ public:
     std::atomic<int> lastReportedProgress{-1};
     int generation = -1;
     int ledCount = -1;
+    // The file name the update page shows; under `fwMutex`.
     std::string fwName;
+    // Waiting for the boot loader's port; whoever clears it first (the hand-over, the device
+    // list's give-up, the time limit) decides how the wait ends.
     std::atomic<bool> updatingFw{false};
+    // Under `fwMutex`: filled before "R55" goes out, read by the upload worker.
     std::vector<std::string> fwLines;
     std::atomic<bool> isSelected{false};
     // Chosen in the firmware wizard as the prop a manual update goes to.
@@ -207,6 +233,13 @@ public:
     DebugLogger debugLogger;
 
     static constexpr int blockBytes = 131072;
+    // Each line's answer is due within this of its write.
+    static constexpr std::chrono::milliseconds fwLineLimit{1000};
+    // A line the boot loader keeps answering "E" is given up on after this many resends.
+    static constexpr int maxLineResends = 20;
+    // Application seconds from "R55" until the boot loader's port must have been handed over:
+    // the restart, then the device list's 10 s wait for the announcement.
+    static constexpr double bootPortLimit = 20.0;
 
 private:
     // Which operations report through `outcome` when their worker takes them up.
@@ -239,6 +272,12 @@ private:
     void tFormatMemory(PortSession& session);
     void tFormatMemoryZpoi5(PortSession& session);
     void tFlashIdentify();
+    void tUpdateFw(const std::stop_token& stop);
+    // The finish report of the run, once.
+    void finishFw(const FormatedText& text, bool isError);
+    void failFw(const std::string& error);
+    // The run is over: the port free again.
+    void endFwRun();
 
     void startPlayThread(int bank);
     // The session an entry claims for its worker; not claimed while the port is busy.
@@ -281,6 +320,12 @@ private:
 
     mutable std::mutex textMutex;
     std::string deviceName;
+    mutable std::mutex fwMutex;
+    FwFinishCallback fwCallback;
+    // A firmware update runs: from "R55" to its finish report.
+    std::atomic<bool> fwRunning{false};
+    std::atomic<bool> fwReported{false};
+    std::atomic<double> bootWaitStart{0.0};
     PortLink portLink;
     // Last: stopped and joined before anything above goes.
     utils::WorkerSet workers;

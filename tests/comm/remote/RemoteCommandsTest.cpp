@@ -246,7 +246,7 @@ TEST(RemoteCommands, bootPortSwapKeepsTheNameAndMovesTheTraffic)
     boot.setState({});
     rig.remote->reconnectBootPort(ks::AbstractSerial::makePort(boot.path()));
     EXPECT_EQ(rig.remote->getName(), oldName);
-    EXPECT_TRUE(rig.remote->updater->bootMode);
+    EXPECT_TRUE(rig.remote->updater->isInBootMode());
     EXPECT_EQ(rig.remote->getRemoteStatusText(), "boot mode");
 
     rig.sim.clearCommands();

@@ -322,7 +322,7 @@ TEST_F(ProFirmware, imageRestartAndReconnect)
     sim->clearCommands();
     EXPECT_TRUE(remote->isReconnectPort(name));
     EXPECT_TRUE(serial->isOpen());
-    EXPECT_EQ(serial->portName, name);
+    EXPECT_EQ(serial->getPortName(), name);
     EXPECT_EQ(pro->progress, 100);
     ASSERT_TRUE(watch.waitEnd(*pro));
     ASSERT_TRUE(settle());
@@ -450,7 +450,7 @@ TEST(ProFirmwareDiscovery, restartedRemoteIsHandedItsPortBack)
     list.checkDevices();
     ASSERT_EQ(list.getRemoteDevices().size(), 1u);
     EXPECT_EQ(list.getRemoteDevices().front(), remote);
-    EXPECT_EQ(remote->getSerial()->portName, sim.path());
+    EXPECT_EQ(remote->getSerial()->getPortName(), sim.path());
 }
 
 } // namespace

@@ -1,0 +1,47 @@
+#include "comm/BootLoaderReplies.h"
+
+#include "utils/SerialUtils.h"
+
+#include <cctype>
+
+namespace ks::boot {
+
+bool isRemoteBootLine(const std::string& line)
+{
+    return line == "BO\r\n" || line == "E1\r\n" || line == "E2\r\n" || line == "E4\r\n";
+}
+
+bool isRemoteLineConfirmed(const std::string& reply)
+{
+    return reply == "OK\r\n";
+}
+
+ZpoiReply scanZpoiReply(const std::string& bytes)
+{
+    ZpoiReply reply;
+    for (char c : bytes) {
+        if (c == 'O')
+            reply.confirmed = true;
+        else if (c == 'E')
+            ++reply.errors;
+    }
+    return reply;
+}
+
+std::vector<std::string> splitFirmwareLines(const std::string& text)
+{
+    return utils::split(text, "\r\n");
+}
+
+bool isPlainHexId(const std::string& id)
+{
+    const size_t start = id.rfind("0x", 0) == 0 ? 2 : 0;
+    if (id.size() <= start)
+        return false;
+    for (size_t i = start; i < id.size(); ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(id[i])))
+            return false;
+    return true;
+}
+
+} // namespace ks::boot

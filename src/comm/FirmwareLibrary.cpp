@@ -1,0 +1,255 @@
+// The firmware library's folder: installed from the shipped assets, kept, rebuilt when the
+// application ships a newer one, and replaced by a dropped firmware package.
+#include "comm/FirmwareConfig.h"
+
+#include "fw/Assets.h"
+#include "fw/Log.h"
+#include "fw/SafeFile.h"
+#include "utils/SafeGet.h"
+#include "utils/SerialUtils.h"
+#include "zip/ZipReader.h"
+
+#include <cstdlib>
+#include <sstream>
+#include <system_error>
+#include <typeinfo>
+
+namespace fs = std::filesystem;
+
+namespace ks {
+namespace {
+
+// Entries are written straight into the library folder: a name that could reach another folder
+// ("sub/x", "..\x", "/etc/x", "C:x") or cut a path short (NUL) is not one of its files.
+bool isPlainEntryName(const std::string& name)
+{
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    if (name.find_first_of(std::string("/\\\0", 3)) != std::string::npos)
+        return false;
+    return !(name.size() >= 2 && name[1] == ':');
+}
+
+std::string shown(const std::string& name)
+{
+    return utils::printableExcerpt(name, 120);
+}
+
+// A new folder beside `near` (or in the system's temporary folder) that nobody else uses.
+fs::path makeFreshFolder(const fs::path& parent, const std::string& stem)
+{
+    std::error_code ec;
+    fs::create_directories(parent, ec);
+    std::string pattern = (parent / (stem + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    return pattern;
+}
+
+void removeQuietly(const fs::path& path)
+{
+    if (path.empty())
+        return;
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (ec)
+        KS_LOG_W("Cannot remove " << path.string() << ": " << ec.message());
+}
+
+} // namespace
+
+std::optional<fw::JsonTree> FirmwareConfig::loadShippedConfig()
+{
+    std::string text;
+    try {
+        text = fw::loadAsset(configAsset)->text();
+    } catch (const std::exception& e) {
+        KS_LOG_W("The shipped firmware library description is missing: " << e.what());
+        return std::nullopt;
+    }
+    try {
+        fw::JsonTree doc = fw::JsonTree::parse(text);
+        if (doc.isObject())
+            return doc;
+    } catch (const std::exception& e) {
+        KS_LOG_W("The shipped firmware library description is not valid JSON, what: " << e.what());
+        return std::nullopt;
+    }
+    KS_LOG_W("The shipped firmware library description is not a JSON object");
+    return std::nullopt;
+}
+
+void FirmwareConfig::removeLibrary()
+{
+    removeQuietly(libraryDir);
+}
+
+void FirmwareConfig::prepareLibrary()
+{
+    const std::optional<fw::JsonTree> shipped = loadShippedConfig();
+    // Without the shipped library there is nothing to install or rebuild from: whatever is
+    // installed serves better than an empty folder.
+    auto installFresh = [&] {
+        if (!shipped) {
+            KS_LOG_W("The firmware library stays as it is");
+            return;
+        }
+        removeLibrary();
+        installDefaultLibrary();
+    };
+    std::error_code ec;
+    if (!fs::exists(libraryDir, ec)) {
+        KS_LOG_I("Firmware lib not exists");
+        installFresh();
+        return;
+    }
+    if (!fs::is_directory(libraryDir, ec) || !fs::exists(configFile, ec)) {
+        KS_LOG_I("File firmware.cfg not exists");
+        installFresh();
+        return;
+    }
+    const std::optional<fw::JsonTree> installed = parseConfigFile(configFile);
+    if (!installed) {
+        KS_LOG_W("Installed firmware.cfg is not valid, the firmware library is installed again");
+        installFresh();
+        return;
+    }
+    if (shipped && stampOf(*shipped) > stampOf(*installed)) {
+        installFresh();
+        KS_LOG_I("Instaled firmware library is old");
+        return;
+    }
+    KS_LOG_I("Instaled firmware library is newer or up to date");
+}
+
+void FirmwareConfig::installDefaultLibrary()
+{
+    std::error_code ec;
+    fs::create_directories(libraryDir, ec);
+    if (ec) {
+        KS_LOG_E("Cannot create the firmware library " << libraryDir.string() << ": " << ec.message());
+        return;
+    }
+    try {
+        const std::string text = fw::loadAsset(configAsset)->text();
+        if (!fw::writeFileSafely(configFile, text))
+            KS_LOG_E("Cannot write " << configFile.string());
+    } catch (const std::exception& e) {
+        KS_LOG_W("The shipped firmware library description is missing: " << e.what());
+    }
+    fw::DataSourceRef package;
+    try {
+        package = fw::loadAsset(packageAsset);
+    } catch (const std::exception& e) {
+        KS_LOG_W("The shipped firmware package is missing: " << e.what());
+        return;
+    }
+    // The reader opens archives by path; the run's temporary folder is not made this early.
+    const fs::path scratch = makeFreshFolder(fs::temp_directory_path(ec), "ks-firmware");
+    if (scratch.empty()) {
+        KS_LOG_E("No temporary folder for the shipped firmware package");
+        return;
+    }
+    const fs::path archive = scratch / packageAsset;
+    if (fw::writeFileSafely(archive, std::string_view(reinterpret_cast<const char*>(package->bytes.data()),
+                                                      package->bytes.size()))) {
+        if (!unpackFlat(archive, libraryDir))
+            KS_LOG_E("The shipped firmware package cannot be opened");
+    } else {
+        KS_LOG_E("Cannot write " << archive.string());
+    }
+    removeQuietly(scratch);
+}
+
+bool FirmwareConfig::unpackFlat(const fs::path& archive, const fs::path& folder)
+{
+    ZipReader zip;
+    if (!zip.open(archive.string()))
+        return false;
+    for (const std::string& name : zip.files()) {
+        if (!isPlainEntryName(name)) {
+            KS_LOG_W("Firmware package entry skipped, not a plain file name: " << shown(name));
+            continue;
+        }
+        if (!zip.openEntry(name.c_str())) {
+            KS_LOG_W("Firmware package entry skipped, it cannot be opened: " << shown(name));
+            continue;
+        }
+        if (zip.entrySize() > maxEntryBytes) {
+            KS_LOG_W("Firmware package entry skipped, it is too large: " << shown(name));
+            zip.closeEntry();
+            continue;
+        }
+        std::ostringstream data;
+        zip.readEntry(data);
+        const bool failed = zip.readFailed();
+        zip.closeEntry();
+        if (failed) {
+            KS_LOG_W("Firmware package entry skipped, " << zip.readError() << ": " << shown(name));
+            continue;
+        }
+        if (!fw::writeFileSafely(folder / name, data.str()))
+            KS_LOG_W("Firmware package entry not written: " << shown(name));
+    }
+    zip.close();
+    return true;
+}
+
+std::optional<std::string> FirmwareConfig::importFirmware(const fs::path& package)
+{
+    std::error_code ec;
+    if (package.empty() || !fs::exists(package, ec))
+        return std::nullopt;
+    const std::string name = package.filename().string();
+
+    // Unpacked beside the library, so that the finished folder takes its place in one rename.
+    const fs::path fresh = makeFreshFolder(libraryDir.parent_path(), "firmware-import");
+    if (fresh.empty()) {
+        KS_LOG_E("No folder to unpack the firmware package " << shown(name) << " into");
+        return "The firmware package " + name + " could not be installed.\n\nThe firmware library was not changed.";
+    }
+    bool opened = false;
+    try {
+        opened = unpackFlat(package, fresh);
+    } catch (const std::exception& e) {
+        KS_LOG_E("Failed to decompress firmware " << ", exception type: " << utils::demangle(typeid(e).name())
+                                                  << ", what: " << e.what());
+    }
+    const bool described = opened && parseConfigFile(fresh / "firmware.cfg").has_value();
+    if (!described) {
+        removeQuietly(fresh);
+        const std::string reason = opened ? "it holds no valid firmware.cfg" : "it is not a readable archive";
+        KS_LOG_W("Firmware package " << shown(name) << " not installed, " << reason);
+        return "The firmware package " + name + " cannot be used: " + reason +
+               ".\n\nThe firmware library was not changed.";
+    }
+
+    const fs::path previous = fs::exists(libraryDir, ec) ? makeFreshFolder(libraryDir.parent_path(), "firmware-old")
+                                                         : fs::path();
+    if (!previous.empty()) {
+        // mkdtemp made the folder; the rename needs the name free.
+        fs::remove(previous, ec);
+        fs::rename(libraryDir, previous, ec);
+        if (ec) {
+            KS_LOG_E("Cannot move the firmware library aside: " << ec.message());
+            removeQuietly(fresh);
+            return "The firmware package " + name + " could not be installed.\n\nThe firmware library was not changed.";
+        }
+    }
+    fs::rename(fresh, libraryDir, ec);
+    if (ec) {
+        KS_LOG_E("Cannot install the firmware package: " << ec.message());
+        std::error_code back;
+        if (!previous.empty())
+            fs::rename(previous, libraryDir, back);
+        removeQuietly(fresh);
+        return "The firmware package " + name + " could not be installed.\n\nThe firmware library was not changed.";
+    }
+    removeQuietly(previous);
+
+    loadFirmwareData(readConfigFile(configFile));
+    KS_LOG_I("Firmware package " << name << " loaded");
+    return "Firmware package has been updated.\n\nTimestamp: " + std::to_string(timestamp);
+}
+
+} // namespace ks

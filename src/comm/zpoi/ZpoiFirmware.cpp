@@ -1,0 +1,273 @@
+// The pixel prop's firmware update: "R55" restarts it into its boot loader, which comes back on
+// a new port; each firmware line goes out with a CR and is confirmed "O" or asked for again "E".
+#include "comm/AbstractSerial.h"
+#include "comm/BootLoaderReplies.h"
+#include "comm/zpoi/ZpoiDevice.h"
+#include "core/AppClock.h"
+#include "fw/Log.h"
+#include "utils/SerialUtils.h"
+#include "utils/Thread.h"
+#include "utils/UpdateTexts.h"
+
+#include <optional>
+
+namespace ks {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Bytes left over before the upload that are read and logged at most.
+constexpr size_t maxLeftoverBytes = 64 * 1024;
+// Bytes of one line's answer taken in one pass: a boot loader that keeps talking cannot hold it.
+constexpr size_t maxReplyBytes = 4096;
+
+} // namespace
+
+bool ZpoiDevice::isUpdatingFw()
+{
+    return updatingFw;
+}
+
+void ZpoiDevice::onDisconnected()
+{
+    KS_LOG_I("Pixel prop disconnected: " << portName);
+    const int progress = fwProgress;
+    if (fwRunning && progress >= 1 && progress <= 99)
+        failFw("Error, device is disconnected");
+}
+
+void ZpoiDevice::update()
+{
+    if (!updatingFw || appElapsedSeconds() - bootWaitStart.load() <= bootPortLimit)
+        return;
+    if (!updatingFw.exchange(false))
+        return;
+    KS_LOG_I("Zpoi boot loader not found in time, update FW aborted: " << portName);
+    failFw("Error, the device did not restart in boot mode");
+    endFwRun();
+}
+
+void ZpoiDevice::setUpdateFw(const std::string& fwText, const std::string& fileName, FwFinishCallback callbackFinish)
+{
+    KS_LOG_I("Set update Zpoi FW");
+    if (fwRunning) {
+        // The run under way keeps its own report.
+        if (callbackFinish)
+            callbackFinish(makeFailedText("Error, device is busy", ""), true);
+        return;
+    }
+    {
+        std::lock_guard lock(fwMutex);
+        fwCallback = std::move(callbackFinish);
+        fwName = fileName;
+    }
+    fwReported = false;
+    // The lock as well as the flag: a worker past its busy flag may still be talking to the prop.
+    PortSession session = PortSession::enterNow(serial, portMutex, portLink);
+    if (!session.claimed()) {
+        failFw("Error, device is busy");
+        return;
+    }
+    std::vector<std::string> lines = boot::splitFirmwareLines(fwText);
+    if (lines.empty()) {
+        failFw("Error, firmware file is empty");
+        return;
+    }
+    fwProgress = 0;
+    {
+        std::lock_guard lock(fwMutex);
+        fwLines = std::move(lines);
+    }
+    fwRunning = true;
+    bootWaitStart = appElapsedSeconds();
+    updatingFw = true;
+    // The port stays busy through the restart: nothing else may talk to the prop until the upload
+    // worker ends.
+    session.keepBusy();
+    if (!send("R55\n"))
+        KS_LOG_I("The prop did not take R55: " << portName);
+}
+
+void ZpoiDevice::updateFw(std::shared_ptr<AbstractSerial> bootPort)
+{
+    if (!bootPort || !updatingFw.exchange(false)) {
+        KS_LOG_I("Zpoi boot port not taken, no update waits for it");
+        return;
+    }
+    // The wrapper everyone holds takes the new port, so the main thread and the device list never
+    // see the device's port change under them.
+    serial->adopt(*bootPort);
+    serial->busy = true;
+    KS_LOG_I("Update Zpoi FW");
+    if (!workers.start([this](std::stop_token stop) { tUpdateFw(stop); })) {
+        failFw("Error, device is disconnected");
+        endFwRun();
+    }
+}
+
+void ZpoiDevice::abortBootPortWait()
+{
+    if (!updatingFw.exchange(false))
+        return;
+    failFw("Error, the device did not restart in boot mode");
+    endFwRun();
+}
+
+void ZpoiDevice::tUpdateFw(const std::stop_token& stop)
+{
+    std::unique_lock lock(portMutex);
+    KS_LOG_I(utils::getThreadPrefix() << "Update Zpoi FW thread begin");
+    std::vector<std::string> lines;
+    {
+        std::lock_guard fwLock(fwMutex);
+        lines = fwLines;
+    }
+    if (lines.empty()) {
+        endFwRun();
+        return;
+    }
+
+    KS_LOG_I("Clear buffer");
+    std::string leftover;
+    for (size_t taken = 0; taken < maxLeftoverBytes && serial->available() > 0; ++taken) {
+        const std::string byte = serial->read();
+        if (byte.empty())
+            break;
+        leftover += byte;
+    }
+    if (!leftover.empty())
+        KS_LOG_I(utils::printableExcerpt(leftover, 200));
+    KS_LOG_I("Lines size: " << lines.size());
+
+    int errors = 0;
+    const float step = 100.0f / static_cast<float>(lines.size());
+    // The way the run ended: empty for success, else the error for the report ("" while stopped).
+    std::optional<std::string> failure;
+    for (size_t i = 0; i < lines.size() && !failure; ++i) {
+        const int percent = static_cast<int>(step * static_cast<float>(i));
+        const std::string text = lines[i] + "\r";
+        for (int resends = 0;; ++resends) {
+            if (stop.stop_requested()) {
+                failure = "";
+                break;
+            }
+            if (resends > maxLineResends) {
+                KS_LOG_I("The boot loader refused a line " << resends << " times");
+                failure = "Error, the device refused the firmware";
+                break;
+            }
+            // Straight to the port, past the traffic log.
+            if (serial->macWrite(text, 0) != text.size()) {
+                failure = "Error, cannot write data";
+                break;
+            }
+            const auto written = SteadyClock::now();
+            std::string reply;
+            boot::ZpoiReply answer;
+            bool answered = false;
+            for (;;) {
+                if (serial->available() > 0) {
+                    std::string chunk;
+                    while (chunk.size() < maxReplyBytes && serial->available() > 0) {
+                        const std::string byte = serial->read();
+                        if (byte.empty())
+                            break;
+                        chunk += byte;
+                    }
+                    reply += chunk;
+                    KS_LOG_I("upload response << " << utils::markLineEnds(utils::printableExcerpt(reply, 200)));
+                    const boot::ZpoiReply seen = boot::scanZpoiReply(chunk);
+                    for (int e = 0; e < seen.errors; ++e)
+                        KS_LOG_I("ERORR");
+                    errors += seen.errors;
+                    if (seen.confirmed && !answer.confirmed) {
+                        fwProgress = percent;
+                        KS_LOG_I(percent << "%");
+                        updateFlag = true;
+                    }
+                    answer.confirmed = answer.confirmed || seen.confirmed;
+                    answered = answered || seen.confirmed || seen.errors > 0;
+                    continue;
+                }
+                if (answered)
+                    break;
+                const auto left = fwLineLimit - (SteadyClock::now() - written);
+                if (left <= SteadyClock::duration::zero() || stop.stop_requested())
+                    break;
+                // A port that went ends the wait at once: closed, or hung up (ready to read with
+                // nothing to read).
+                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+                const bool ready = serial->waitForInput(static_cast<int>(ms));
+                if (ready ? serial->available() == 0 : !serial->isOpen())
+                    break;
+            }
+            if (answer.confirmed)
+                break;
+            if (answered)
+                continue;
+            if (stop.stop_requested()) {
+                failure = "";
+                break;
+            }
+            KS_LOG_I("End of limit for read OK, errors: " << errors);
+            failure = "Error, cannot read data";
+            break;
+        }
+    }
+    if (!failure) {
+        fwProgress = 100;
+        finishFw(makeSuccessText("The update of the firmware has been finished!",
+                                 "Now you can disconnect your ZPOI device."),
+                 false);
+        KS_LOG_I("Upload done, errors: " << errors);
+    } else if (!failure->empty()) {
+        failFw(*failure);
+    } else {
+        KS_LOG_I("Zpoi FW upload stopped");
+        if (disconnected)
+            failFw("Error, device is disconnected");
+    }
+    endFwRun();
+}
+
+void ZpoiDevice::endFwRun()
+{
+    serial->busy = false;
+    fwRunning = false;
+}
+
+void ZpoiDevice::finishFw(const FormatedText& text, bool isError)
+{
+    if (fwReported.exchange(true))
+        return;
+    FwFinishCallback callback;
+    {
+        std::lock_guard lock(fwMutex);
+        callback = fwCallback;
+    }
+    if (callback)
+        callback(text, isError);
+}
+
+void ZpoiDevice::failFw(const std::string& error)
+{
+    finishFw(makeFailedText(error, ""), true);
+}
+
+FormatedText ZpoiDevice::getUpdateText() const
+{
+    std::lock_guard lock(fwMutex);
+    return utils::makeUpdateFileText("Updating ZPOI chip...", fwName);
+}
+
+FormatedText ZpoiDevice::makeFailedText(const std::string& error, const std::string& detail)
+{
+    return utils::buildFailedText(error, detail);
+}
+
+FormatedText ZpoiDevice::makeSuccessText(const std::string& title, const std::string& message)
+{
+    return utils::buildSuccessText(title, message);
+}
+
+} // namespace ks

@@ -1,0 +1,7 @@
+#include "core/UpdateSwitches.h"
+
+namespace ks {
+
+bool ignoreVersionStatus = false;
+
+} // namespace ks

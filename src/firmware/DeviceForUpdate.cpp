@@ -1,0 +1,285 @@
+#include "firmware/DeviceForUpdate.h"
+
+#include "core/Constants.h"
+#include "fw/Log.h"
+
+#include <ctime>
+
+namespace ks {
+namespace {
+
+// Hours, minutes and seconds of the local time of day, as in 14:03:59.
+std::string timeOfDay()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%T", &local);
+    return text;
+}
+
+} // namespace
+
+DeviceForUpdate::DeviceForUpdate() : logLines{appVersion} {}
+
+bool DeviceForUpdate::isSlave() const
+{
+    return false;
+}
+
+bool DeviceForUpdate::needsRemoteUpdate() const
+{
+    return false;
+}
+
+bool DeviceForUpdate::hasOldRemote() const
+{
+    return false;
+}
+
+int DeviceForUpdate::getFwStatus() const
+{
+    return 0;
+}
+
+void DeviceForUpdate::log(const std::string& text, bool withTime, bool toLog)
+{
+    std::lock_guard lock(mutex);
+    logInternal(text, withTime, toLog);
+}
+
+void DeviceForUpdate::logInternal(std::string text, bool withTime, bool toLog)
+{
+    std::string line = withTime ? timeOfDay() + "   " + text : std::move(text);
+    if (toLog)
+        KS_LOG_I(line);
+    logLines.push_back(std::move(line));
+}
+
+void DeviceForUpdate::logFinishText(FormatedText text)
+{
+    std::lock_guard lock(mutex);
+    for (const auto& run : text.runs) {
+        KS_LOG_I(run.text);
+        logLines.push_back(run.text);
+    }
+}
+
+bool DeviceForUpdate::checkNextAttempt()
+{
+    std::lock_guard lock(mutex);
+    if (!selected) {
+        // An entry that failed gets its second attempt without being chosen again.
+        if (state == updstate::error && updateAttempt > 0 && updateAttempt < maxAttempts) {
+            selected = true;
+            logInternal("Device selected for next attempt", true, true);
+        }
+        if (!selected)
+            return false;
+    }
+    if (!connected) {
+        if (isSlave() && state == updstate::retry) {
+            logInternal("Ignore disconnection, try update again", true, true);
+        } else {
+            logInternal("Skip - device disconnected", true, true);
+            selected = false;
+        }
+    }
+    if (state == updstate::error && updateAttempt == 0) {
+        logInternal("Skip - error device, use update button", true, true);
+        selected = false;
+    }
+    ++updateAttempt;
+    logInternal("update attempt: " + std::to_string(updateAttempt), true, true);
+    return selected;
+}
+
+void DeviceForUpdate::setErrorByOther()
+{
+    std::lock_guard lock(mutex);
+    if (state != updstate::updating)
+        return;
+    state = updstate::error;
+    selected = false;
+    // The interrupted attempt does not count.
+    --updateAttempt;
+    logInternal("Another device with an error found, use it", true, true);
+}
+
+void DeviceForUpdate::setSwitchedByOther()
+{
+    std::lock_guard lock(mutex);
+    state = updstate::updating;
+    selected = true;
+    ++updateAttempt;
+    logInternal("Switched during update from other device", true, true);
+}
+
+void DeviceForUpdate::resetAttempts()
+{
+    std::lock_guard lock(mutex);
+    if (updateAttempt > 0)
+        logInternal("updateAttempt > 0 - reset", true, true);
+    updateAttempt = 0;
+}
+
+bool DeviceForUpdate::isLastAttempt() const
+{
+    std::lock_guard lock(mutex);
+    return updateAttempt == maxAttempts;
+}
+
+void DeviceForUpdate::updateConnection()
+{
+    std::lock_guard lock(mutex);
+    if (found) {
+        if (!connected) {
+            connected = true;
+            logInternal("Device connected", true, true);
+        }
+        return;
+    }
+    if (!connected)
+        return;
+    if (state == updstate::updating || (state == updstate::error && progress >= 2)) {
+        // The end of the update sets the state.
+        progress = -1;
+        selected = false;
+        connected = false;
+        logInternal("Error, the device was disconnected during the update", true, true);
+        if (updateAttempt > 0)
+            logInternal("updateAttempt > 0 - reset", true, true);
+        updateAttempt = 0;
+        return;
+    }
+    connected = false;
+    logInternal("Device disconnected", true, true);
+}
+
+void DeviceForUpdate::clearFound()
+{
+    std::lock_guard lock(mutex);
+    found = false;
+}
+
+int DeviceForUpdate::getFwStatusLocked() const
+{
+    std::lock_guard lock(mutex);
+    return state == updstate::done ? 0 : getFwStatus();
+}
+
+void DeviceForUpdate::updateStatusText()
+{
+    statusText.clear();
+    const int status = getFwStatus();
+    if (status == 2)
+        statusText = "Out of date";
+    else if (status == 1)
+        statusText = "Update";
+    if (state == updstate::updating)
+        statusText = progress >= 0 ? "Updating " + std::to_string(progress) + "%" : "Updating";
+    else if (state == updstate::done)
+        statusText = "Done";
+    else if (state == updstate::error)
+        statusText = "Error";
+}
+
+void DeviceForUpdate::markCreated(uint64_t position)
+{
+    connected = true;
+    logInternal("Device connected", true, true);
+    index = position;
+}
+
+std::string DeviceForUpdate::getPort() const
+{
+    std::lock_guard lock(mutex);
+    return port;
+}
+
+std::string DeviceForUpdate::getName() const
+{
+    std::lock_guard lock(mutex);
+    return name;
+}
+
+int DeviceForUpdate::getState() const
+{
+    std::lock_guard lock(mutex);
+    return state;
+}
+
+void DeviceForUpdate::setState(int value)
+{
+    std::lock_guard lock(mutex);
+    state = value;
+}
+
+bool DeviceForUpdate::isSelected() const
+{
+    std::lock_guard lock(mutex);
+    return selected;
+}
+
+void DeviceForUpdate::setSelected(bool value)
+{
+    std::lock_guard lock(mutex);
+    selected = value;
+}
+
+bool DeviceForUpdate::isConnected() const
+{
+    std::lock_guard lock(mutex);
+    return connected;
+}
+
+int DeviceForUpdate::getProgress() const
+{
+    std::lock_guard lock(mutex);
+    return progress;
+}
+
+uint64_t DeviceForUpdate::getIndex() const
+{
+    std::lock_guard lock(mutex);
+    return index;
+}
+
+int DeviceForUpdate::getFwSelection() const
+{
+    std::lock_guard lock(mutex);
+    return fwSelection;
+}
+
+std::vector<std::string> DeviceForUpdate::getLog() const
+{
+    std::lock_guard lock(mutex);
+    return logLines;
+}
+
+DeviceForUpdate::Info DeviceForUpdate::getInfo() const
+{
+    std::lock_guard lock(mutex);
+    return {selected, marked, progress, name, installedVersionText, latestVersionText, statusText};
+}
+
+void DeviceForUpdate::setMarked()
+{
+    std::lock_guard lock(mutex);
+    marked = true;
+}
+
+void DeviceForUpdate::clearMarked()
+{
+    std::lock_guard lock(mutex);
+    marked = false;
+}
+
+bool DeviceForUpdate::isMarked() const
+{
+    std::lock_guard lock(mutex);
+    return marked;
+}
+
+} // namespace ks

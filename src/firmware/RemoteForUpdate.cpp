@@ -1,0 +1,85 @@
+#include "firmware/RemoteForUpdate.h"
+
+#include "comm/FirmwareKinds.h"
+#include "comm/remote/RemoteDevice.h"
+
+namespace ks {
+
+RemoteForUpdate::RemoteForUpdate(const std::shared_ptr<RemoteDevice>& remote, uint64_t position, int remoteNumber)
+{
+    {
+        std::lock_guard lock(mutex);
+        markCreated(position);
+        port = remote->getName();
+        number = remoteNumber;
+    }
+    update(remote);
+}
+
+int RemoteForUpdate::remoteStatus(bool isPro, int version, const VersionPair<int>& pair, int chip,
+                                  const VersionPair<int>& chipPair)
+{
+    const int main = statusOf(version, pair);
+    return isPro ? std::max(main, statusOf(chip, chipPair)) : main;
+}
+
+void RemoteForUpdate::update(const std::shared_ptr<RemoteDevice>& remote)
+{
+    const RemoteType kind = remote->getRemoteKind();
+    const auto [stable, latest] = remote->getLatestFirmwareVersion();
+    const auto [chipStable, chipLatest] = remote->getLatestProChipFirmware();
+    const int version = remote->rqFirmware->firmwareDate;
+    const int chip = remote->rqFirmware->secondChipDate;
+    const int updaterProgress = remote->updater->getFwProgress();
+    const int proProgress = remote->proUploader->progress;
+
+    std::lock_guard lock(mutex);
+    found = true;
+    name = remote->getDisplayName(number);
+    fwSelection = kind == RemoteType::Pro ? fwkind::remotePro : fwkind::remote;
+    if (kind == RemoteType::Classic)
+        oldRemote = true;
+    if (kind == RemoteType::Pro)
+        pro = true;
+    fwVersion = version;
+    fwVersionPair = {stable, latest};
+    if (kind == RemoteType::Pro) {
+        chipVersion = chip;
+        chipVersionPair = {chipStable, chipLatest};
+    }
+    const int mainStatus = statusOf(fwVersion, fwVersionPair);
+    const int chipStatus = kind == RemoteType::Pro ? statusOf(chipVersion, chipVersionPair) : 0;
+    if (chipStatus > mainStatus) {
+        installedVersionText = std::to_string(chipVersion);
+        latestVersionText = std::to_string(chipVersionPair.latest);
+    } else {
+        installedVersionText = std::to_string(fwVersion);
+        latestVersionText = std::to_string(fwVersionPair.latest);
+    }
+    // A finished update shows what the remote now runs.
+    if (state == updstate::done)
+        installedVersionText = latestVersionText;
+    progress = -1;
+    if (state == updstate::updating)
+        progress = kind == RemoteType::Pro ? proProgress : updaterProgress;
+    updateStatusText();
+}
+
+bool RemoteForUpdate::isPro() const
+{
+    std::lock_guard lock(mutex);
+    return pro;
+}
+
+bool RemoteForUpdate::hasOldRemote() const
+{
+    std::lock_guard lock(mutex);
+    return oldRemote;
+}
+
+int RemoteForUpdate::getFwStatus() const
+{
+    return remoteStatus(pro, fwVersion, fwVersionPair, chipVersion, chipVersionPair);
+}
+
+} // namespace ks

@@ -1,0 +1,37 @@
+#pragma once
+// The update-list entry of a remote connected over USB: a classic or new-type remote, or a
+// Zuvevu Ziv, whose status is the worse of its two chips. Named "Remote control <number>" (with
+// "Pro" for a Zuvevu Ziv); its port is the remote's port name. Threads as DeviceForUpdate.
+#include "firmware/DeviceForUpdate.h"
+
+namespace ks {
+
+class RemoteDevice;
+
+class RemoteForUpdate : public DeviceForUpdate {
+public:
+    RemoteForUpdate(const std::shared_ptr<RemoteDevice>& remote, uint64_t index, int number);
+
+    // Refreshes from the remote; main thread.
+    void update(const std::shared_ptr<RemoteDevice>& remote);
+    bool isPro() const;
+    bool hasOldRemote() const override;
+
+    // The status of a remote's own firmware: the worse of its chips for a Zuvevu Ziv.
+    static int remoteStatus(bool pro, int fwVersion, const VersionPair<int>& fwPair, int chipVersion,
+                            const VersionPair<int>& chipPair);
+
+protected:
+    int getFwStatus() const override;
+
+private:
+    bool pro = false;
+    bool oldRemote = false;
+    int fwVersion = 0;
+    int chipVersion = 0;
+    VersionPair<int> fwVersionPair{0, 0};
+    VersionPair<int> chipVersionPair{0, 0};
+    int number = 0;
+};
+
+} // namespace ks

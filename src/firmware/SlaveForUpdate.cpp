@@ -1,0 +1,158 @@
+#include "firmware/SlaveForUpdate.h"
+
+#include "comm/RqProductCodes.h"
+#include "comm/remote/RemoteDevice.h"
+#include "comm/remote/SlaveDevice.h"
+#include "firmware/RemoteForUpdate.h"
+
+#include <optional>
+
+namespace ks {
+
+void SlaveVersionInfo::load(const SlaveDevice& slave)
+{
+    const std::string product = slave.mainVariables->getProductId();
+    const std::string hardware = slave.mainVariables->getHardwareText();
+    hasStm = isStageLight(product, hardware);
+    version = slave.mainVariables->firmwareVersion;
+    const auto [stable, latest] = slave.getLatestFirmwareVersion();
+    versionPair = {stable, latest};
+    if (hasStm) {
+        stmVersion = slave.mainVariables->getStmFirmwareVersion();
+        const auto [stmStable, stmLatest] = slave.getLibraryStmVersion();
+        stmVersionPair = {stmStable, stmLatest};
+    }
+}
+
+int SlaveVersionInfo::getStmStatus() const
+{
+    // Element by element through the library's numbers: the first that differs decides.
+    auto compare = [this](const std::vector<int>& library, int lower) -> std::optional<int> {
+        for (size_t i = 0; i < library.size(); ++i) {
+            if (i >= stmVersion.size() || stmVersion[i] < library[i])
+                return lower;
+            if (stmVersion[i] > library[i])
+                return std::nullopt;
+        }
+        return std::nullopt;
+    };
+    if (auto status = compare(stmVersionPair.stable, 2))
+        return *status;
+    if (auto status = compare(stmVersionPair.latest, 1))
+        return *status;
+    return 0;
+}
+
+std::string SlaveVersionInfo::versionText(const std::vector<int>& numbers)
+{
+    std::string text;
+    for (size_t i = 0; i < numbers.size(); ++i)
+        text += (i ? "." : "") + std::to_string(numbers[i]);
+    return text;
+}
+
+SlaveForUpdate::SlaveForUpdate(const std::shared_ptr<SlaveDevice>& slave, const std::shared_ptr<RemoteDevice>& remote,
+                               RemoteSupplier remoteSupplier, uint64_t position)
+    : callbackGetRemote(std::move(remoteSupplier))
+{
+    {
+        std::lock_guard lock(mutex);
+        markCreated(position);
+        uid = slave->getUid();
+    }
+    update(slave, remote);
+}
+
+void SlaveForUpdate::update(const std::shared_ptr<SlaveDevice>& slave, const std::shared_ptr<RemoteDevice>& remote)
+{
+    std::string remotePort;
+    int remoteStatus = 0;
+    bool classic = false;
+    if (remote) {
+        const RemoteType kind = remote->getRemoteKind();
+        const auto [stable, latest] = remote->getLatestFirmwareVersion();
+        const auto [chipStable, chipLatest] = remote->getLatestProChipFirmware();
+        remotePort = remote->getName();
+        remoteStatus = RemoteForUpdate::remoteStatus(kind == RemoteType::Pro, remote->rqFirmware->firmwareDate,
+                                                     {stable, latest}, remote->rqFirmware->secondChipDate,
+                                                     {chipStable, chipLatest});
+        classic = kind == RemoteType::Classic;
+    }
+    const std::string slaveName = slave->getName();
+    const int selection =
+        getSlaveFwSelection(slave->mainVariables->getProductId(), slave->mainVariables->getHardwareText());
+    SlaveVersionInfo read;
+    int current = 0;
+    {
+        std::lock_guard lock(mutex);
+        read = versions;
+    }
+    read.load(*slave);
+    {
+        std::lock_guard lock(mutex);
+        if (remote) {
+            port = remotePort;
+            remoteNeedsUpdate = remoteStatus > 0;
+            oldRemote = classic;
+        }
+        found = true;
+        name = slaveName;
+        fwSelection = selection;
+        versions = read;
+        const int status = statusOf(versions.version, versions.versionPair);
+        if (versions.hasStm && versions.getStmStatus() > status) {
+            installedVersionText = SlaveVersionInfo::versionText(versions.stmVersion);
+            latestVersionText = SlaveVersionInfo::versionText(versions.stmVersionPair.latest);
+        } else {
+            installedVersionText = std::to_string(versions.version);
+            latestVersionText = std::to_string(versions.versionPair.latest);
+        }
+        progress = -1;
+        current = state;
+    }
+    int running = -1;
+    if (current == updstate::updating) {
+        // Asked without the lock: the supplier walks the list's other entries.
+        if (auto updating = callbackGetRemote ? callbackGetRemote() : nullptr) {
+            running = updating->updater->getFwProgress();
+            if (const int ota = updating->uploader->getOtaProgress(); ota != -1)
+                running = ota;
+        }
+    }
+    std::lock_guard lock(mutex);
+    progress = running;
+    updateStatusText();
+}
+
+utils::HexUint SlaveForUpdate::getUid() const
+{
+    std::lock_guard lock(mutex);
+    return uid;
+}
+
+bool SlaveForUpdate::isSlave() const
+{
+    return true;
+}
+
+bool SlaveForUpdate::needsRemoteUpdate() const
+{
+    std::lock_guard lock(mutex);
+    return remoteNeedsUpdate;
+}
+
+bool SlaveForUpdate::hasOldRemote() const
+{
+    std::lock_guard lock(mutex);
+    return oldRemote;
+}
+
+int SlaveForUpdate::getFwStatus() const
+{
+    const int status = statusOf(versions.version, versions.versionPair);
+    if (versions.hasStm)
+        return std::max(status, versions.getStmStatus());
+    return status;
+}
+
+} // namespace ks

@@ -1,0 +1,361 @@
+#include "firmware/UpdateList.h"
+
+#include "comm/DeviceList.h"
+#include "comm/remote/RemoteDevice.h"
+#include "comm/remote/SlaveDevice.h"
+#include "comm/zpoi/ZpoiDevice.h"
+#include "core/AppClock.h"
+#include "core/Constants.h"
+#include "core/UpdateSwitches.h"
+#include "firmware/RemoteForUpdate.h"
+#include "firmware/SlaveForUpdate.h"
+#include "firmware/ZpoiForUpdate.h"
+#include "fw/Log.h"
+
+namespace ks {
+namespace {
+
+template <typename Kind>
+std::vector<std::shared_ptr<Kind>> ofKind(const std::vector<DeviceForUpdateRef>& entries, bool withoutOldRemote)
+{
+    std::vector<std::shared_ptr<Kind>> out;
+    for (const auto& entry : entries)
+        if (auto kind = std::dynamic_pointer_cast<Kind>(entry); kind && !(withoutOldRemote && kind->hasOldRemote()))
+            out.push_back(std::move(kind));
+    return out;
+}
+
+bool sameUid(const utils::HexUint& a, const utils::HexUint& b)
+{
+    return a.value == b.value && a.invalid == b.invalid;
+}
+
+} // namespace
+
+UpdateList::UpdateList(std::shared_ptr<DeviceList> list, std::atomic<int>* selection, std::atomic<int>* status)
+    : deviceList(std::move(list)), managerSelection(selection), managerStatus(status)
+{
+    checkTargetDevicesCllbck = [this](utils::HexUint uid, int& kind) { return checkTargetDevices(uid, kind); };
+}
+
+void UpdateList::refresh()
+{
+    for (const auto& entry : getDevices())
+        entry->clearFound();
+    for (const auto& zpoi : deviceList->getZpoiDevices())
+        addZpoiDevice(zpoi);
+    for (const auto& remote : deviceList->getRemoteDevices()) {
+        addRemoteDevice(remote);
+        for (const auto& slave : remote->slaveList->getSlaves(false))
+            if (slave->isInGroup())
+                addSlaveDevice(slave, remote);
+    }
+    for (const auto& entry : getDevices())
+        entry->updateConnection();
+    if (canceling) {
+        if (!isAnyUpdating()) {
+            canceling = false;
+            cancelText.clear();
+        } else {
+            cancelText = "Canceling" + runningDots();
+        }
+    }
+    updateStatusText();
+}
+
+std::string UpdateList::runningDots()
+{
+    const auto steps = static_cast<long long>(appElapsedSeconds() * 2.0);
+    return std::string(static_cast<size_t>(((steps % 4) + 4) % 4), '.');
+}
+
+void UpdateList::append(const DeviceForUpdateRef& entry)
+{
+    std::lock_guard lock(devicesMutex);
+    devices.push_back(entry);
+}
+
+std::vector<DeviceForUpdateRef> UpdateList::getDevices() const
+{
+    std::lock_guard lock(devicesMutex);
+    return devices;
+}
+
+void UpdateList::addZpoiDevice(const std::shared_ptr<ZpoiDevice>& device)
+{
+    if (auto entry = findZpoi(device->getName())) {
+        entry->update(device);
+        return;
+    }
+    auto entry = std::make_shared<ZpoiForUpdate>(device, getDevices().size());
+    append(entry);
+    KS_LOG_I("Zpoi device Added: " << entry->getPort());
+}
+
+void UpdateList::addRemoteDevice(const std::shared_ptr<RemoteDevice>& remote)
+{
+    if (auto entry = findRemote(remote->getName())) {
+        entry->update(remote);
+        return;
+    }
+    // A classic remote never gets an entry.
+    if (remote->getRemoteKind() == RemoteType::Classic)
+        return;
+    ++remoteCount;
+    auto entry = std::make_shared<RemoteForUpdate>(remote, getDevices().size(), remoteCount);
+    append(entry);
+    KS_LOG_I("Remote device Added: " << entry->getPort());
+}
+
+void UpdateList::addSlaveDevice(const std::shared_ptr<SlaveDevice>& slave, const std::shared_ptr<RemoteDevice>& remote)
+{
+    if (remote->getRemoteKind() == RemoteType::Classic)
+        return;
+    const utils::HexUint uid = slave->getUid();
+    if (auto entry = findSlave(uid)) {
+        // A prop that moved to another remote keeps its entry and takes the new remote's port.
+        entry->update(slave, remote);
+        return;
+    }
+    auto entry = std::make_shared<SlaveForUpdate>(
+        slave, remote, [this] { return getRemoteForSlaveUpdate(); }, getDevices().size());
+    append(entry);
+    KS_LOG_I("Slave device Added: " << uid.toString() << " Remote port: " << entry->getPort());
+}
+
+std::vector<std::shared_ptr<ZpoiForUpdate>> UpdateList::getZpois() const
+{
+    return ofKind<ZpoiForUpdate>(getDevices(), false);
+}
+
+std::vector<std::shared_ptr<RemoteForUpdate>> UpdateList::getRemotes() const
+{
+    return ofKind<RemoteForUpdate>(getDevices(), true);
+}
+
+std::vector<std::shared_ptr<SlaveForUpdate>> UpdateList::getSlaves() const
+{
+    return ofKind<SlaveForUpdate>(getDevices(), true);
+}
+
+std::shared_ptr<ZpoiForUpdate> UpdateList::findZpoi(const std::string& port) const
+{
+    for (const auto& entry : getZpois())
+        if (entry->getPort() == port)
+            return entry;
+    return nullptr;
+}
+
+std::shared_ptr<RemoteForUpdate> UpdateList::findRemote(const std::string& port) const
+{
+    for (const auto& entry : getRemotes())
+        if (entry->getPort() == port)
+            return entry;
+    return nullptr;
+}
+
+std::shared_ptr<SlaveForUpdate> UpdateList::findSlave(const utils::HexUint& uid) const
+{
+    for (const auto& entry : getSlaves())
+        if (sameUid(entry->getUid(), uid))
+            return entry;
+    return nullptr;
+}
+
+std::vector<DeviceForUpdateRef> UpdateList::getDisplayedDevices() const
+{
+    std::vector<DeviceForUpdateRef> candidates;
+    if (mode == modeAll || mode == modeUsb) {
+        for (const auto& entry : getZpois())
+            candidates.push_back(entry);
+        for (const auto& entry : getRemotes())
+            candidates.push_back(entry);
+    }
+    if (mode == modeAll || mode == modeRadio)
+        for (const auto& entry : getSlaves())
+            candidates.push_back(entry);
+    std::vector<DeviceForUpdateRef> shown;
+    for (const auto& entry : candidates) {
+        // A finished or failed update stays on screen after its device went.
+        const int state = entry->getState();
+        if (state == updstate::error || state == updstate::done || entry->isConnected())
+            shown.push_back(entry);
+    }
+    return shown;
+}
+
+std::vector<uint64_t> UpdateList::getDevicesForDisplay() const
+{
+    std::vector<uint64_t> positions;
+    for (const auto& entry : getDisplayedDevices())
+        positions.push_back(entry->getIndex());
+    return positions;
+}
+
+void UpdateList::setMode(int newMode)
+{
+    if (newMode == mode)
+        return;
+    for (const auto& entry : getDevices())
+        if (entry->getState() != updstate::updating)
+            entry->setSelected(false);
+    mode = newMode;
+}
+
+void UpdateList::selectZpoiForUpdate(const std::string& port)
+{
+    resetAll();
+    if (auto entry = findZpoi(port)) {
+        entry->setMarked();
+        KS_LOG_I("Zpoi device Selected: " << port);
+    }
+}
+
+void UpdateList::selectRemoteForUpdate(const std::string& port)
+{
+    resetAll();
+    if (auto entry = findRemote(port)) {
+        entry->setMarked();
+        KS_LOG_I("Remote device Selected: " << port);
+    }
+}
+
+void UpdateList::selectSlaveForUpdate(const utils::HexUint& uid)
+{
+    resetAll();
+    if (auto entry = findSlave(uid)) {
+        entry->setMarked();
+        KS_LOG_I("Slave device Selected: " << uid.toString());
+    }
+}
+
+void UpdateList::resetAll()
+{
+    for (const auto& entry : getDevices())
+        entry->clearMarked();
+}
+
+DeviceForUpdateRef UpdateList::getMarkedDevice() const
+{
+    for (const auto& entry : getDevices())
+        if (entry->isMarked())
+            return entry;
+    return nullptr;
+}
+
+void UpdateList::onLineMouseDown()
+{
+    // A ping must not reach a device while an update talks to it.
+    if (isAnyUpdating())
+        return;
+    const auto marked = getMarkedDevice();
+    if (!marked)
+        return;
+    if (std::dynamic_pointer_cast<ZpoiForUpdate>(marked)) {
+        if (auto zpoi = deviceList->getZpoiByPort(marked->getPort()))
+            zpoi->flashIdentify();
+        return;
+    }
+    if (auto slave = std::dynamic_pointer_cast<SlaveForUpdate>(marked)) {
+        const std::string uid = slave->getUid().toString();
+        for (const auto& remote : deviceList->getRemoteDevices())
+            if (remote->slaveList->getSlaveByUid(uid)) {
+                remote->stopAndPing(uid);
+                return;
+            }
+    }
+}
+
+bool UpdateList::isAnyUpdating() const
+{
+    for (const auto& entry : getDevices())
+        if (entry->getState() == updstate::updating)
+            return true;
+    return false;
+}
+
+bool UpdateList::hasOutOfDate() const
+{
+    for (const auto& entry : getDisplayedDevices())
+        if (entry->getState() != updstate::error && (entry->getFwStatusLocked() != 0 || ignoreVersionStatus))
+            return true;
+    return false;
+}
+
+bool UpdateList::hasErrorDevice() const
+{
+    if (startingPoint == StartingPoint::Batch)
+        return false;
+    for (const auto& entry : getDisplayedDevices())
+        if (entry->getState() == updstate::error)
+            return true;
+    return false;
+}
+
+bool UpdateList::isRemoteUpdateRequired() const
+{
+    if (mode != modeRadio)
+        return false;
+    for (const auto& entry : getDisplayedDevices())
+        if (entry->needsRemoteUpdate())
+            return true;
+    return false;
+}
+
+void UpdateList::clearDone()
+{
+    for (const auto& entry : getDevices())
+        if (entry->getState() == updstate::done)
+            entry->setState(updstate::idle);
+}
+
+std::string UpdateList::getSubjectText(int count, const std::string& name)
+{
+    return count >= 2 ? std::to_string(count) + " devices" : name;
+}
+
+void UpdateList::updateStatusText()
+{
+    statusColor = colWhite;
+    if (canceling) {
+        statusText = cancelText;
+        return;
+    }
+    if (isRemoteUpdateRequired()) {
+        statusColor = colAmber;
+        statusText = "RQ remote must be updated first.";
+        return;
+    }
+    int errors = 0, belowStable = 0, belowLatest = 0;
+    std::string errorName, stableName, latestName;
+    for (const auto& entry : getDisplayedDevices()) {
+        if (entry->getState() == updstate::error) {
+            ++errors;
+            errorName = entry->getName();
+        }
+        const int status = entry->getFwStatusLocked();
+        if (status == 2) {
+            ++belowStable;
+            stableName = entry->getName();
+        } else if (status == 1) {
+            ++belowLatest;
+            latestName = entry->getName();
+        }
+    }
+    if (errors > 0) {
+        statusColor = colRed;
+        statusText = getSubjectText(errors, errorName) + " update failed, try again.";
+    } else if (belowStable > 0) {
+        statusText = getSubjectText(belowStable, stableName) + (belowStable == 1 ? " requires" : " require") +
+                     " a firmware update.";
+    } else if (belowLatest > 0) {
+        statusText = "New firmware is available for " + getSubjectText(belowLatest, latestName) + ".";
+    } else if (deviceList->hasClassicRemote()) {
+        statusColor = colAmber;
+        statusText = "Unsupported RQ remote connected.";
+    } else {
+        statusText.clear();
+    }
+}
+
+} // namespace ks

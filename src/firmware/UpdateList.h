@@ -1,0 +1,141 @@
+#pragma once
+// The list of devices the firmware update screens show and a batch update walks: one entry for
+// every pixel prop on USB, every remote that is not a classic one, and every radio prop in such a
+// remote's group. Refreshed from the device list every frame; entries are never dropped, so a
+// device that comes back under the same key finds its entry, state and log again. Beside the
+// entries: the display mode and its filter, the marked entry and its ping, the status line, the
+// lookups that tell the update manager which device to update, and the hand-over of a batch's
+// radio-prop entry to the remotes' updaters with the uid check they call.
+//
+// Threads: everything runs on the main thread except the uid check, which a remote's serial
+// thread calls during a radio-prop update. The entries vector is guarded by `devicesMutex` and
+// every walk goes over a copy taken under it; each entry guards its own fields.
+#include "comm/remote/SlaveUidOperation.h"
+#include "firmware/DeviceForUpdate.h"
+#include "fw/Color.h"
+#include "utils/HexUint.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ks {
+
+class DeviceList;
+class RemoteDevice;
+class RemoteForUpdate;
+class SlaveDevice;
+class SlaveForUpdate;
+class ZpoiDevice;
+class ZpoiForUpdate;
+
+class UpdateList {
+public:
+    // How the update under way was started: step by step in the wizard, or by the batch loop.
+    enum class StartingPoint { Manual = 0, Batch = 1 };
+
+    // Display modes.
+    static constexpr int modeAll = 0;
+    static constexpr int modeUsb = 1;
+    static constexpr int modeRadio = 2;
+    static constexpr int modeManual = 3;
+
+    // `managerSelection` and `managerStatus` are the update manager's; the batch loop and the uid
+    // check write them.
+    UpdateList(std::shared_ptr<DeviceList> deviceList, std::atomic<int>* managerSelection,
+               std::atomic<int>* managerStatus);
+    UpdateList(const UpdateList&) = delete;
+    UpdateList& operator=(const UpdateList&) = delete;
+
+    // The entries in line with the connected devices, their connection states, the cancel dots
+    // and the status line; every frame.
+    void refresh();
+    void addZpoiDevice(const std::shared_ptr<ZpoiDevice>& device);
+    void addRemoteDevice(const std::shared_ptr<RemoteDevice>& remote);
+    void addSlaveDevice(const std::shared_ptr<SlaveDevice>& slave, const std::shared_ptr<RemoteDevice>& remote);
+
+    // Every entry, in order of creation.
+    std::vector<DeviceForUpdateRef> getDevices() const;
+    std::vector<std::shared_ptr<ZpoiForUpdate>> getZpois() const;
+    // Remote and radio-prop entries not of a classic remote.
+    std::vector<std::shared_ptr<RemoteForUpdate>> getRemotes() const;
+    std::vector<std::shared_ptr<SlaveForUpdate>> getSlaves() const;
+    std::shared_ptr<ZpoiForUpdate> findZpoi(const std::string& port) const;
+    std::shared_ptr<RemoteForUpdate> findRemote(const std::string& port) const;
+    std::shared_ptr<SlaveForUpdate> findSlave(const utils::HexUint& uid) const;
+
+    // The entries of the current mode that are shown: connected, or in error, or done.
+    std::vector<DeviceForUpdateRef> getDisplayedDevices() const;
+    std::vector<uint64_t> getDevicesForDisplay() const;
+    // Another mode unselects every entry not updating.
+    void setMode(int mode);
+
+    // Marks the one entry of the device; nothing is marked when it has none.
+    void selectZpoiForUpdate(const std::string& port);
+    void selectRemoteForUpdate(const std::string& port);
+    void selectSlaveForUpdate(const utils::HexUint& uid);
+    void resetAll();
+    DeviceForUpdateRef getMarkedDevice() const;
+    // Makes the marked entry's device show itself (a pixel prop blinks, a radio prop is pinged);
+    // nothing while an entry updates.
+    void onLineMouseDown();
+
+    bool isAnyUpdating() const;
+    bool hasOutOfDate() const;
+    bool hasErrorDevice() const;
+    // In the radio-prop view: some shown prop's remote needs an update first.
+    bool isRemoteUpdateRequired() const;
+    // Done entries start again as idle (each time the batch window opens).
+    void clearDone();
+    void updateStatusText();
+    // "<n> devices" for two or more, else the remembered name.
+    static std::string getSubjectText(int count, const std::string& name);
+
+    // Update targets: the batch's selected entries during a batch, the device list's choice else.
+    std::shared_ptr<RemoteDevice> getRemoteForSlaveUpdate() const;
+    std::shared_ptr<RemoteDevice> getRemoteForOwnUpdate() const;
+    std::shared_ptr<RemoteDevice> getRemoteProForUpdate() const;
+    std::shared_ptr<ZpoiDevice> getZpoiForUpdate() const;
+    // A selected stage light and its remote, only during a batch.
+    std::pair<std::shared_ptr<RemoteDevice>, std::shared_ptr<SlaveDevice>> getOtaTarget() const;
+    std::shared_ptr<RemoteDevice> getOtaRemote() const;
+    std::shared_ptr<SlaveForUpdate> getSelectedSlaveEntry() const;
+    // Hands every remote's updater the batch's radio-prop entry and the uid check (nothing
+    // outside a batch); resetUpdaters takes them back.
+    void registerForUpdater();
+    void resetUpdaters();
+
+    int mode = modeUsb;
+    // The uid check handed to the updaters; bound to this list.
+    SlaveUidCheck checkTargetDevicesCllbck;
+    std::string statusText;
+    fw::Color statusColor{1.0f, 1.0f, 1.0f};
+    bool canceling = false;
+    StartingPoint startingPoint = StartingPoint::Manual;
+    std::string cancelText;
+    // The last update was started with the update button of a radio prop in error.
+    std::atomic<bool> errorButtonMode{false};
+    int batchCount = 0;
+    int remoteCount = 0;
+    double slaveStartTime = 0.0;
+    std::shared_ptr<DeviceList> deviceList;
+    std::atomic<int>* managerSelection = nullptr;
+    std::atomic<int>* managerStatus = nullptr;
+
+private:
+    // The answer to a radio prop with `uid` waiting in its boot loader. Serial thread.
+    SlaveUidOperation checkTargetDevices(const utils::HexUint& uid, int& kind);
+    void append(const DeviceForUpdateRef& entry);
+    // The connected remote whose name is the entry's port.
+    std::shared_ptr<RemoteDevice> remoteOf(const DeviceForUpdate& entry) const;
+    // Running dots of the cancel and batch texts: 0 to 3, one step every half second.
+    static std::string runningDots();
+
+    mutable std::mutex devicesMutex;
+    std::vector<DeviceForUpdateRef> devices;
+};
+
+} // namespace ks

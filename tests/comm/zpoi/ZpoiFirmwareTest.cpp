@@ -1,0 +1,385 @@
+// The pixel prop's firmware update against simulated props: "R55", the boot loader's port that a
+// discovery pass hands over, the lines confirmed "O" or asked for again "E", and one finish report
+// for every way a run can end.
+#include "comm/AbstractSerial.h"
+#include "comm/BootLoaderReplies.h"
+#include "comm/DeviceList.h"
+#include "comm/zpoi/ZpoiDevice.h"
+#include "comm/zpoi/ZpoiHandle.h"
+#include "core/AppClock.h"
+#include "fw/Serial.h"
+#include "sim/FaultTable.h"
+#include "sim/ZpoiSim.h"
+#include "support/FakeClock.h"
+#include "support/LogCapture.h"
+#include "support/PortSandbox.h"
+#include "support/Waiting.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+namespace ks::test {
+namespace {
+
+using namespace std::chrono_literals;
+using sim::PtyPeer;
+using sim::ZpoiSim;
+
+class Reports {
+public:
+    ZpoiDevice::FwFinishCallback callback()
+    {
+        return [this](FormatedText text, bool isError) {
+            std::lock_guard lock(mutex);
+            std::string joined;
+            for (const auto& run : text.runs)
+                joined += run.text + "|";
+            texts.push_back(joined);
+            errors.push_back(isError);
+        };
+    }
+    bool waitFor(size_t count, std::chrono::milliseconds limit = 60s)
+    {
+        return ks::test::waitFor([&] { return size() >= count; }, limit);
+    }
+    size_t size() const
+    {
+        std::lock_guard lock(mutex);
+        return texts.size();
+    }
+    std::string text(size_t i) const
+    {
+        std::lock_guard lock(mutex);
+        return texts.at(i);
+    }
+    // The first run of the report: the error or the title with its status.
+    std::string head(size_t i) const { return text(i).substr(0, text(i).find('|')); }
+    bool isError(size_t i) const
+    {
+        std::lock_guard lock(mutex);
+        return errors.at(i);
+    }
+
+private:
+    mutable std::mutex mutex;
+    std::vector<std::string> texts;
+    std::vector<bool> errors;
+};
+
+std::vector<std::string> firmwareLines(size_t count)
+{
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < count; ++i) {
+        char line[64];
+        std::snprintf(line, sizeof line, ":10%04zX0021460136012147013600ABCD1234%02zX", i * 16, i % 256);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const auto& line : lines)
+        text += line + "\r\n\r\n";
+    return text;
+}
+
+// A prop found by discovery in a sandbox of its own; passes run on the test's thread.
+class ZpoiFirmwareTest : public ::testing::Test {
+protected:
+    // Every reading of the list's clock moves it on by `clockStep` seconds.
+    std::unique_ptr<DeviceList> makeList(double clockStep = 0.0)
+    {
+        DeviceList::Options options;
+        options.startPolling = false;
+        options.clock = [this, clockStep] {
+            clock.advance(clockStep);
+            return clock.now();
+        };
+        return std::make_unique<DeviceList>(std::move(options));
+    }
+    ZpoiDeviceRef discover(DeviceList& list)
+    {
+        sim.plugIn();
+        list.checkDevices();
+        auto props = list.getZpoiDevices();
+        return props.size() == 1 ? props[0] : nullptr;
+    }
+
+    PortSandbox ports;
+    FakeClock clock{10.0};
+    ZpoiSim sim{"ZPOI4_72_v0.37_x", 4096};
+};
+
+} // namespace
+
+TEST_F(ZpoiFirmwareTest, thePropRestartsAndTakesEveryLineOnItsBootPort)
+{
+    auto list = makeList();
+    auto zpoi = discover(*list);
+    ASSERT_TRUE(zpoi);
+    sim.rejectBootLines(2);
+    const auto lines = firmwareLines(6);
+    Reports reports;
+    LogCapture log;
+    zpoi->setUpdateFw(joined(lines), "zav-poi4-0.40.hex", reports.callback());
+    ASSERT_TRUE(waitFor([&] { return sim.countCommands("R55") == 1; }, 20s));
+    EXPECT_TRUE(zpoi->isUpdatingFw());
+    EXPECT_TRUE(zpoi->serial->busy);
+    EXPECT_EQ(zpoi->getFirmwareProgressText(), "Uploading FW 0%");
+    const auto page = zpoi->getUpdateText();
+    ASSERT_EQ(page.runs.size(), 3u);
+    EXPECT_EQ(page.runs[0].text, "Updating ZPOI chip...");
+    EXPECT_EQ(page.runs[2].text, "Update file:\n\"zav-poi4-0.40.hex\"");
+
+    // The prop's port goes and its boot loader's comes; the pass keeps the prop and hands it over.
+    ASSERT_TRUE(waitFor([&] { return sim.bootPeer() != nullptr; }, 20s));
+    list->checkDevices();
+    EXPECT_EQ(list->getZpoiDevices(), std::vector<ZpoiDeviceRef>{zpoi});
+    EXPECT_NE(list->getSerialLog().find("yes, this is port for zpoi bootloader"), std::string::npos);
+    EXPECT_FALSE(zpoi->isUpdatingFw());
+
+    ASSERT_TRUE(reports.waitFor(1));
+    EXPECT_FALSE(reports.isError(0));
+    EXPECT_EQ(reports.text(0), "The update of the firmware has been finished!\n Status: SUCCESS.| |"
+                               "Now you can disconnect your ZPOI device.|");
+    ASSERT_TRUE(waitFor([&] { return zpoi->runningWorkerCount() == 0; }, 20s));
+    // The first two lines were asked for again.
+    std::vector<std::string> expected = {lines[0], lines[0], lines[0]};
+    expected.insert(expected.end(), lines.begin() + 1, lines.end());
+    EXPECT_EQ(sim.bootLines(), expected);
+    EXPECT_EQ(sim.bootPeer()->received().find("v\n"), std::string::npos) << "the boot loader was probed";
+    EXPECT_EQ(zpoi->fwProgress, 100);
+    EXPECT_EQ(zpoi->getFirmwareProgressText(), "Uploading FW 100%");
+    EXPECT_TRUE(zpoi->takeUpdateFlag());
+    EXPECT_FALSE(zpoi->serial->busy);
+    EXPECT_EQ(log.count("ERORR"), 2);
+    EXPECT_TRUE(log.contains("Upload done, errors: 2"));
+    EXPECT_TRUE(log.contains("Lines size: 6"));
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+TEST_F(ZpoiFirmwareTest, aBusyPortOrAnEmptyFileSendsNothing)
+{
+    auto list = makeList();
+    auto zpoi = discover(*list);
+    ASSERT_TRUE(zpoi);
+    struct Case {
+        const char* name;
+        bool busy;
+        std::string text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"busy, empty file", true, "", "Error, device is busy"},
+        {"busy", true, ":00\r\n", "Error, device is busy"},
+        {"line ends only", false, "\r\n\r\n\n", "Error, firmware file is empty"},
+    };
+    sim.clearCommands();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zpoi->serial->busy = c.busy;
+        Reports reports;
+        zpoi->setUpdateFw(c.text, "f", reports.callback());
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_TRUE(reports.isError(0));
+        EXPECT_EQ(reports.head(0), std::string(c.error) + "\n Status: FAILED.");
+        EXPECT_EQ(zpoi->serial->busy, c.busy);
+        EXPECT_FALSE(zpoi->isUpdatingFw());
+        EXPECT_EQ(zpoi->fwProgress, -1);
+        zpoi->serial->busy = false;
+    }
+    std::this_thread::sleep_for(100ms);
+    EXPECT_TRUE(sim.commands().empty());
+}
+
+TEST_F(ZpoiFirmwareTest, aPropDroppedMidUpdateLeavesNoWorker)
+{
+    auto list = makeList();
+    auto zpoi = discover(*list);
+    ASSERT_TRUE(zpoi);
+    const auto lines = firmwareLines(40);
+    Reports reports;
+    zpoi->setUpdateFw(joined(lines), "f", reports.callback());
+    ASSERT_TRUE(waitFor([&] { return sim.bootPeer() != nullptr; }, 20s));
+    // With line 20 at the prop, the boot loader's port leaves the listing and a pass drops the prop.
+    PtyPeer* boot = sim.bootPeer();
+    std::atomic<bool> dropped{false};
+    boot->afterReceiving(20 * (lines[0].size() + 1), [&] {
+        fw::serial::testing::removePort(boot->path());
+        list->checkDevices();
+        dropped = true;
+    });
+    list->checkDevices();
+    ASSERT_TRUE(reports.waitFor(1));
+    ASSERT_TRUE(waitFor([&] { return dropped.load(); }, 20s));
+    EXPECT_TRUE(list->getZpoiDevices().empty());
+    EXPECT_EQ(zpoi->runningWorkerCount(), 0u);
+    EXPECT_EQ(zpoi->workerCount(), 0u);
+    EXPECT_TRUE(reports.isError(0));
+    EXPECT_EQ(reports.head(0), "Error, device is disconnected\n Status: FAILED.");
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+TEST_F(ZpoiFirmwareTest, aBootLoaderThatNeverAnnouncesItselfEndsTheUpdate)
+{
+    // The pass listens on the new port until ten seconds of the list's clock have passed; here
+    // every look at the clock is half a second.
+    auto list = makeList(0.5);
+    auto zpoi = discover(*list);
+    ASSERT_TRUE(zpoi);
+    sim.setBootLoader("");
+    Reports reports;
+    zpoi->setUpdateFw(joined(firmwareLines(3)), "f", reports.callback());
+    ASSERT_TRUE(waitFor([&] { return sim.bootPeer() != nullptr; }, 20s));
+    list->checkDevices();
+    const std::string pass = list->getSerialLog();
+    EXPECT_NE(pass.find("find zpoi bootloader string"), std::string::npos);
+    EXPECT_NE(pass.find("abort zpoi update FW"), std::string::npos);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports.head(0), "Error, the device did not restart in boot mode\n Status: FAILED.");
+    EXPECT_FALSE(zpoi->isUpdatingFw());
+    EXPECT_FALSE(zpoi->serial->busy);
+    // The prop's old port is gone: the next pass drops it.
+    list->checkDevices();
+    EXPECT_EQ(list->getZpoiDevices().size(), 0u);
+    EXPECT_EQ(reports.size(), 1u);
+}
+
+TEST_F(ZpoiFirmwareTest, aBootPortThatNeverShowsUpEndsTheUpdate)
+{
+    FakeClock appClock(50.0);
+    setAppClock(appClock.fn());
+    auto list = makeList();
+    auto zpoi = discover(*list);
+    ASSERT_TRUE(zpoi);
+    sim.setBootLoader("BOOT01\r\n", 24h);
+    Reports reports;
+    zpoi->setUpdateFw(joined(firmwareLines(3)), "f", reports.callback());
+    ASSERT_TRUE(waitFor([&] { return sim.peer().hasVanished(); }, 20s));
+    list->checkDevices();
+    EXPECT_EQ(list->getZpoiDevices().size(), 1u) << "a prop waiting for its boot port is kept";
+    list->updateDevices();
+    EXPECT_EQ(reports.size(), 0u);
+    appClock.advance(ZpoiDevice::bootPortLimit + 1.0);
+    list->updateDevices();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports.head(0), "Error, the device did not restart in boot mode\n Status: FAILED.");
+    list->checkDevices();
+    EXPECT_TRUE(list->getZpoiDevices().empty()) << list->getSerialLog();
+    setAppClock({});
+}
+
+TEST_F(ZpoiFirmwareTest, aSecondStartWhileOneRunsIsRefusedAlone)
+{
+    auto list = makeList();
+    auto zpoi = discover(*list);
+    ASSERT_TRUE(zpoi);
+    sim.setBootLoader("BOOT01\r\n", 24h);
+    Reports first, second;
+    zpoi->setUpdateFw(joined(firmwareLines(3)), "f", first.callback());
+    zpoi->setUpdateFw(joined(firmwareLines(3)), "g", second.callback());
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second.head(0), "Error, device is busy\n Status: FAILED.");
+    EXPECT_EQ(first.size(), 0u);
+    EXPECT_TRUE(zpoi->isUpdatingFw());
+    zpoi->abortBootPortWait();
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_TRUE(first.isError(0));
+}
+
+TEST(ZpoiFirmware, aLineTheBootLoaderKeepsRefusingEndsTheRun)
+{
+    ZpoiSim sim("ZPOI4_72_v0.37_x", 4096);
+    sim.setBootLoader("BOOT01\r\n", 10ms);
+    sim.rejectBootLines(1000);
+    auto zpoi = std::make_shared<ZpoiDevice>(AbstractSerial::makePort(sim.path()), "ZPOI4_72_v0.37_x", nullptr);
+    Reports reports;
+    const auto lines = firmwareLines(3);
+    zpoi->setUpdateFw(joined(lines), "f", reports.callback());
+    ASSERT_TRUE(waitFor([&] { return sim.bootPeer() != nullptr; }, 20s));
+    // Handed over once it has announced itself, as discovery does.
+    auto boot = AbstractSerial::makePort(sim.bootPeer()->path());
+    ASSERT_TRUE(waitFor([&] { return boot->available() >= 8; }, 20s));
+    zpoi->updateFw(boot);
+    ASSERT_TRUE(reports.waitFor(1));
+    EXPECT_EQ(reports.head(0), "Error, the device refused the firmware\n Status: FAILED.");
+    ASSERT_TRUE(waitFor([&] { return zpoi->runningWorkerCount() == 0; }, 20s));
+    EXPECT_EQ(sim.bootLines(), std::vector<std::string>(ZpoiDevice::maxLineResends + 1, lines[0]));
+    EXPECT_FALSE(zpoi->serial->busy);
+}
+
+TEST(BootLoaderReplies, thePixelPropConfirmsOnAnOAndCountsEveryE)
+{
+    struct Case {
+        const char* bytes;
+        bool confirmed;
+        int errors;
+    };
+    const Case cases[] = {
+        {"O\r\n", true, 0}, {"E\r\n", false, 1}, {"EO", true, 1}, {"E\r\nE\r\n", false, 2},
+        {"\r\n", false, 0}, {"", false, 0},      {"o e", false, 0}, {"xxOxxEE", true, 2},
+    };
+    for (const Case& c : cases) {
+        const auto reply = boot::scanZpoiReply(c.bytes);
+        EXPECT_EQ(reply.confirmed, c.confirmed) << c.bytes;
+        EXPECT_EQ(reply.errors, c.errors) << c.bytes;
+    }
+}
+
+TEST(ZpoiFirmware, faultsAtEveryStepEndWithOneReportAndNoWorkerLeft)
+{
+    const auto lines = firmwareLines(4);
+    struct Outcome {
+        int steps = 0;
+        std::vector<std::string> problems;
+    };
+    const auto outcome = sim::runFaultTable("pixel-prop update", [&](PtyPeer::Fault fault, int step) {
+        Outcome out;
+        // The hand-over without discovery: cases run side by side, each with its own prop.
+        ZpoiSim sim("ZPOI4_72_v0.37_x", 4096);
+        sim.setBootLoader("BOOT01\r\n", 10ms);
+        auto serial = AbstractSerial::makePort(sim.path());
+        auto zpoi = std::make_shared<ZpoiDevice>(serial, "ZPOI4_72_v0.37_x", nullptr);
+        Reports reports;
+        zpoi->setUpdateFw(joined(lines), "f", reports.callback());
+        if (!waitFor([&] { return sim.bootPeer() != nullptr; }, 20s)) {
+            out.problems.push_back("no boot loader");
+            return out;
+        }
+        sim.bootPeer()->planFault(fault, step);
+        auto boot = AbstractSerial::makePort(sim.bootPeer()->path());
+        if (!boot || !waitFor([&] { return boot->available() >= 8; }, 20s)) {
+            out.problems.push_back("no announcement");
+            return out;
+        }
+        zpoi->updateFw(boot);
+        if (!reports.waitFor(1, 60s) || !waitFor([&] { return zpoi->runningWorkerCount() == 0; }, 60s)) {
+            out.problems.push_back("the run did not end");
+            return out;
+        }
+        out.steps = sim.bootPeer()->steps();
+        // Half of "O\r\n" is still the "O"; noise after it changes nothing; a port that goes after
+        // the last answer has every line.
+        const bool harmless = fault == PtyPeer::Fault::None || fault == PtyPeer::Fault::Garbage ||
+                              fault == PtyPeer::Fault::Short ||
+                              (fault == PtyPeer::Fault::Cut && step == static_cast<int>(lines.size()));
+        if (reports.isError(0) == harmless)
+            out.problems.push_back("report: " + reports.text(0));
+        if (zpoi->serial->busy)
+            out.problems.push_back("the port stayed busy");
+        std::this_thread::sleep_for(100ms);
+        if (reports.size() != 1)
+            out.problems.push_back(std::to_string(reports.size()) + " reports");
+        zpoi->stop();
+        return out;
+    });
+    EXPECT_EQ(outcome.steps, static_cast<int>(lines.size()));
+    EXPECT_TRUE(outcome.failures.empty()) << ::testing::PrintToString(outcome.failures);
+}
+
+} // namespace ks::test
