@@ -8,7 +8,7 @@ import sys
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from assetlib import controls, cursors, firmware, imagelibrary, instructions, library, mediatracks, panels, previewtools, statusbar, timelinetools  # noqa: E402
+from assetlib import controls, cursors, devicepages, firmware, imagelibrary, instructions, library, mediatracks, panels, previewtools, statusbar, timelinetools  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ASSETS = os.path.join(ROOT, "assets")
@@ -300,6 +300,7 @@ def main():
         picture.save(os.path.join(ui_dir, name), optimize=True)
     controls.make(ui_dir)
     panels.make(ui_dir)
+    devicepages.make(ui_dir)
     statusbar.make(ui_dir)
     mediatracks.make(ui_dir)
     timelinetools.make(ui_dir)

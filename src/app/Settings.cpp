@@ -218,6 +218,8 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings_, std::sha
     DeviceConfig::updateCustomPreset();
 
     readPatternService(tree);
+    if (tree.hasChild(keyConfigPassword, true) && tree.getChild(keyConfigPassword, true).isValue())
+        configPassword = tree.getChild(keyConfigPassword, true).getValue();
     readValue(tree, keyCheckDevVersion, checkDevVersion);
     readValue(tree, keyCheckVersionTimestamp, checkVersionTimestamp);
     readOsc(tree);
@@ -363,6 +365,8 @@ void Settings::save(bool appRunning)
         for (const auto& [key, value] : patternServiceValues())
             if (!value->empty())
                 tree.addChild(fw::JsonTree(key, *value));
+        if (!configPassword.empty() && configPassword != defaultConfigPassword)
+            tree.addChild(fw::JsonTree(keyConfigPassword, configPassword));
         tree.addChild(fw::JsonTree(keyOscLocalPort, oscReceiver ? oscReceiver->port : heldOscPort));
         tree.addChild(
             makePathArray(keyOscAllowedSenders, oscReceiver ? oscReceiver->getAllowedSenders() : heldOscAllowedSenders));

@@ -57,6 +57,7 @@ public:
     const std::string keyImportImgDir;
     const std::string keyExportQsfDir;
     const std::string keyConfigPath;
+    const std::string keyConfigPassword = "configPassword";
     const std::string keyRecentProjectDir;
     const std::string keyRecentLibraryDir;
     const std::string keyTrackViewActive;

@@ -16,6 +16,14 @@ bool isRq2ProductCode(const std::string& code)
     return !code.empty() && code[0] == radioPropLineLetter;
 }
 
+bool isOpenConfigProductCode(const std::string& code)
+{
+    for (const auto model : openConfigModelCodes)
+        if (code.compare(0, model.size(), model) == 0)
+            return true;
+    return false;
+}
+
 bool isZpoiLineCode(const std::string& code)
 {
     return !code.empty() && code[0] == zpoiLineLetter;

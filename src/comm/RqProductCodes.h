@@ -23,6 +23,8 @@ constexpr std::string_view stageLightModelCode = "K407";
 constexpr std::string_view stageLightHardwareText = "GVKD-2.0.0";
 constexpr std::array<std::string_view, 4> zpoi4ModelCodes = {"Z210", "Z220", "Z230", "Z240"};
 constexpr std::array<std::string_view, 5> zpoi5ModelCodes = {"Z310", "Z320", "Z330", "Z340", "Z331"};
+// Models of the second-generation line whose configuration is open without the password.
+constexpr std::array<std::string_view, 3> openConfigModelCodes = {"R110", "R120", "R130"};
 
 // Not empty and its first letter is one of rq1LineLetters.
 bool isRq1ProductCode(const std::string& code);
@@ -31,6 +33,8 @@ bool isRq2ProductCode(const std::string& code);
 bool isZpoiLineCode(const std::string& code);
 bool isZpoiRqProductCode(const std::string& code);
 bool isZpoi5RqProductCode(const std::string& code);
+// The code begins with one of openConfigModelCodes.
+bool isOpenConfigProductCode(const std::string& code);
 bool isStageLight(const std::string& code, const std::string& hardwareText);
 // The firmware update kind (comm/FirmwareKinds.h) of a radio prop by its product code and
 // hardware text; -1 when they name no family with firmware of its own.

@@ -15,6 +15,7 @@ int globTrackViewOption = 3;
 double lastAutosaveTime = -1.0;
 std::string patternServiceAddress;
 std::string patternServiceKey;
+std::string configPassword;
 std::string patternServiceDomain;
 
 } // namespace ks

@@ -26,6 +26,10 @@ extern double lastAutosaveTime;
 // address's host). Read once when the online page is built.
 extern std::string patternServiceAddress;
 extern std::string patternServiceKey;
+// Unlocks the device configuration in the service dialog; an interface lock, not a protection.
+inline constexpr const char* defaultConfigPassword = "quovimbel";
+// Setting "configPassword"; empty means the default.
+extern std::string configPassword;
 extern std::string patternServiceDomain;
 
 } // namespace ks

@@ -26,6 +26,11 @@ fs::path getSaveFilePath(const fs::path& initialPath, const std::vector<std::str
     return runChooser([&] { return fw::dialogs::saveFile(initialPath, extensions); });
 }
 
+fs::path getOpenFilePath(const fs::path& initialPath, const std::vector<std::string>& extensions)
+{
+    return runChooser([&] { return fw::dialogs::openFile(initialPath, extensions); });
+}
+
 fs::path getFolderPath(const fs::path& startFolder)
 {
     return runChooser([&] { return fw::dialogs::chooseFolder(startFolder); });

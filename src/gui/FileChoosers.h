@@ -11,6 +11,10 @@ namespace ks::utils {
 // chooser here, it shows the system pointer first.
 std::filesystem::path getSaveFilePath(const std::filesystem::path& initialPath,
                                       const std::vector<std::string>& extensions);
+// The file chosen in the open dialog starting at `initialPath`, its listing limited to
+// `extensions` (no dot) when any are given; empty when the user cancels.
+std::filesystem::path getOpenFilePath(const std::filesystem::path& initialPath,
+                                      const std::vector<std::string>& extensions);
 // The folder chosen in the folder dialog, or an empty path when the user cancels.
 std::filesystem::path getFolderPath(const std::filesystem::path& startFolder);
 

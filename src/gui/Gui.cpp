@@ -8,10 +8,12 @@
 #include "draw/Draw.h"
 #include "gui/DeviceIndicator.h"
 #include "gui/dialogs/AboutDialog.h"
+#include "gui/dialogs/ConfigDialog.h"
 #include "gui/dialogs/HelpDialog.h"
 #include "gui/dialogs/LiveControlDialog.h"
 #include "gui/dialogs/MusicDialog.h"
 #include "gui/dialogs/OscDialog.h"
+#include "gui/dialogs/ServiceDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
 #include "gui/dialogs/UploadDialog.h"
 #include "library/LibraryTools.h"
@@ -154,6 +156,11 @@ void Gui::setup(Collaborators parts)
     Dialog::registerOpen(aboutDialog);
     Dialog::registerOpen(oscDialog);
     Dialog::registerOpen(uploadDialog);
+    // The configurator opens from the service dialog and stands above it.
+    serviceDialog = std::make_shared<ServiceDialog>(deviceList, ServiceDialog::makeFormat());
+    Dialog::registerOpen(serviceDialog);
+    configDialog = std::make_shared<ConfigDialog>(deviceList, ConfigDialog::makeFormat());
+    Dialog::registerOpen(configDialog);
     dialogs = Dialog::removeClosed();
 
     listenForPanels();
@@ -203,6 +210,10 @@ void Gui::takeActions()
         aboutDialog->reopen();
     if (takeAction(a::OpenOsc))
         oscDialog->reopen();
+    if (takeAction(a::OpenService))
+        serviceDialog->reopen();
+    if (takeAction(a::OpenConfiguration))
+        configDialog->reopen();
     // A show running on the devices keeps their ports to itself; playing only on the screen
     // leaves them free.
     if (takeAction(a::OpenUpload) && !isDeviceSync)

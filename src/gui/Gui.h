@@ -25,6 +25,8 @@
 namespace ks {
 
 class AboutDialog;
+class ConfigDialog;
+class ServiceDialog;
 class DeviceList;
 class HelpDialog;
 class History;
@@ -188,6 +190,8 @@ public:
     std::shared_ptr<AboutDialog> aboutDialog;
     std::shared_ptr<OscDialog> oscDialog;
     std::shared_ptr<UploadDialog> uploadDialog;
+    std::shared_ptr<ConfigDialog> configDialog;
+    std::shared_ptr<ServiceDialog> serviceDialog;
     // This frame's copy of the shared dialog list.
     Dialog::List dialogs;
     // The preview's picture rebuild; empty until the preview exists.

@@ -286,11 +286,9 @@ TEST_F(ConnectionsRunTest, escapeInADialogsFieldRevertsItAndASecondOneClosesTheD
 
 // The ids of subsystems still to be built: posted, and taken once those are there.
 const std::map<int, const char*> notYetTaken = {
-    {action::OpenService, "device service"},
     {action::OpenFirmwareUpdate, "firmware update"},
     {action::OpenBatchFirmwareUpdate, "firmware update"},
     {action::CloseFirmwareUpdate, "firmware update"},
-    {action::OpenConfiguration, "device configuration"},
 };
 
 TEST_F(ConnectionsRunTest, everyPostedActionIdHasATakerUnlessItsSubsystemIsStillToBeBuilt)

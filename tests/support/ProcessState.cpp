@@ -16,6 +16,7 @@
 #include "comm/remote/RemoteProUploader.h"
 #include "draw/ViewStack.h"
 #include "formats/ZpoiCompiler.h"
+#include "gui/ConfigParamControl.h"
 #include "export/ZpoiGenerator.h"
 #include "model/TrackViewItem.h"
 #include "props/DeviceConfig.h"
@@ -123,6 +124,7 @@ StartState capture()
     keep(s, videoDir);
     keep(s, exportDir);
     keep(s, configPath);
+    keep(s, ConfigParamControl::lastConfigFilePath);
     // Settings values.
     keep(s, libraryContent);
     keep(s, realtimeDisplay);
@@ -139,6 +141,7 @@ StartState capture()
     keep(s, lastAutosaveTime);
     keep(s, patternServiceAddress);
     keep(s, patternServiceKey);
+    keep(s, configPassword);
     keep(s, patternServiceDomain);
     // Developer switches.
     keep(s, Developer::debugExport);

@@ -107,10 +107,15 @@ public:
     // Brings the values of `params` (either set) into the form of the layout.
     void normalizeParams(ParamMap& params);
 
-    // Product date and run time.
+    // Product date and run time. The setters run on the transport's thread; the windows read
+    // the texts through the getters, which copy them under `textsMutex`.
     static std::string parseProductDateCommand(int year, int month, int day);
     void setProductDate(const std::string& text);
     void setRunTime(const std::string& text);
+    std::string getRunTimeText() const;
+    std::string getRunTimePanelText() const;
+    std::string getProductDateText() const;
+    bool isProductDateNotSet() const;
 
     std::shared_ptr<ConfigMessageQueue> messages;
     std::shared_ptr<RqMainVariables> mainVariables;
@@ -131,6 +136,8 @@ private:
     const ParamMap& mapOf(bool edited) const { return edited ? editedParams : loadedParams; }
     void insertUnlocked(const std::string& key, const std::string& value);
 
+    // Guards the run-time and product-date texts and the not-set mark.
+    mutable std::mutex textsMutex;
     // Recursive: normalizing a set asks the layout, which reads the loaded set.
     mutable std::recursive_mutex paramsMutex;
     ParamMap loadedParams;

@@ -103,6 +103,7 @@ std::string RqFactorySettings::parseProductDateCommand(int year, int month, int 
 void RqFactorySettings::setProductDate(const std::string& text)
 {
     std::string status;
+    std::unique_lock lock(textsMutex);
     if (text.empty()) {
         productDateText = "Product date:    N/A";
         status = "Product date is not loaded";
@@ -119,6 +120,7 @@ void RqFactorySettings::setProductDate(const std::string& text)
         productDateNotSet = false;
         status = "Product date: " + date;
     }
+    lock.unlock();
     if (messages)
         messages->push(status, false, 0);
 }
@@ -133,8 +135,33 @@ void RqFactorySettings::setRunTime(const std::string& text)
     const int hours = seconds / 3600;
     const int minutes = seconds / 60 - hours * 60;
     const std::string span = std::to_string(hours) + " h " + std::to_string(minutes) + " min";
+    std::lock_guard lock(textsMutex);
     runTimePanelText = "Run time:    " + span;
     runTimeText = "Run time: " + span;
+}
+
+std::string RqFactorySettings::getRunTimeText() const
+{
+    std::lock_guard lock(textsMutex);
+    return runTimeText;
+}
+
+std::string RqFactorySettings::getRunTimePanelText() const
+{
+    std::lock_guard lock(textsMutex);
+    return runTimePanelText;
+}
+
+std::string RqFactorySettings::getProductDateText() const
+{
+    std::lock_guard lock(textsMutex);
+    return productDateText;
+}
+
+bool RqFactorySettings::isProductDateNotSet() const
+{
+    std::lock_guard lock(textsMutex);
+    return productDateNotSet;
 }
 
 } // namespace ks

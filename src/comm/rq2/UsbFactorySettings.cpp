@@ -67,6 +67,14 @@ void UsbFactorySettings::loadProductDate()
 
 void UsbFactorySettings::writeProductDate(int year, int month, int day)
 {
+    // An apply or an upload holding the port finishes first.
+    if (!port)
+        return;
+    PortSession session = port->enterNow();
+    if (!session.claimed()) {
+        messages->push("The device is busy, the product date was not set", false, 2);
+        return;
+    }
     exchange("tst");
     exchange(parseProductDateCommand(year, month, day));
     loadProductDate();
@@ -75,11 +83,26 @@ void UsbFactorySettings::writeProductDate(int year, int month, int day)
 
 void UsbFactorySettings::loadConfig(std::function<void()> onDone)
 {
+    // An apply or an upload holding the port finishes first: their exchanges and these must
+    // not interleave.
+    PortSession session = port ? port->enterNow() : PortSession(nullptr, noPortMutex, noPortLink);
+    if (!session.claimed()) {
+        messages->push("The device is busy, the configuration was not loaded", false, 2);
+        if (onDone)
+            onDone();
+        return;
+    }
+    loadInSession(std::move(onDone));
+}
+
+void UsbFactorySettings::loadInSession(std::function<void()> onDone)
+{
     loadUptimeCounter();
     loadProductDate();
     messages->push("Loading configuration from device", false, 0);
     loadConfigInDevice();
     clear();
+    bool loaded = false;
     if (configLoadedInDevice) {
         auto lines = exchange("cp");
         if (rq2::endsWithOk(lines)) {
@@ -91,19 +114,28 @@ void UsbFactorySettings::loadConfig(std::function<void()> onDone)
                 if (pieces.size() >= 2)
                     pairs.emplace_back(pieces[0], pieces[1]);
             }
-            if (lines.empty()) {
-                messages->push("Loading configuration failed", false, 2);
-            } else {
+            if (!pairs.empty()) {
                 messages->push("Configuration loaded", false, 0);
                 loadFromLines(pairs);
+                loaded = true;
                 if (!expectedParams.empty()) {
-                    if (expectedParams == getEditedParams())
+                    // A write the device did not confirm is no upload, whatever reads back.
+                    if (expectedParams == getEditedParams() && writesAcknowledged)
                         messages->push("Config is correctly uploaded", false, 1);
                     else
                         messages->push("Error, upload failed", false, 2);
                     expectedParams.clear();
                 }
             }
+        }
+    }
+    // A list that did not come whole (no answer, an error, a device gone) is a failed load, and
+    // an apply whose verifying load failed confirmed nothing.
+    if (!loaded) {
+        messages->push("Loading configuration failed", false, 2);
+        if (!expectedParams.empty()) {
+            messages->push("Error, upload failed", false, 2);
+            expectedParams.clear();
         }
     }
     if (onDone)
@@ -143,16 +175,20 @@ void UsbFactorySettings::tApplyChanges(const std::stop_token& stop, std::functio
     const ParamMap changed = getChangedParams();
     const float step = 100.0f / static_cast<float>(changed.size());
     int i = 1;
+    writesAcknowledged = true;
     for (const auto& [key, value] : changed) {
         if (stop.stop_requested())
             return;
         messages->push("Applying " + std::to_string(static_cast<int>(static_cast<float>(i) * step)) + " %", true, 0);
-        exchange("cw " + key + "=" + value);
+        if (!rq2::endsWithOk(exchange("cw " + key + "=" + value)))
+            writesAcknowledged = false;
         ++i;
     }
-    exchange("csf");
-    exchange("cu");
-    loadConfig(std::move(onDone));
+    for (const char* command : {"csf", "cu"})
+        if (!rq2::endsWithOk(exchange(command)))
+            writesAcknowledged = false;
+    // The worker holds the port already.
+    loadInSession(std::move(onDone));
 }
 
 } // namespace ks

@@ -8,6 +8,7 @@
 #include "draw/Draw.h"
 #include "draw/FitText.h"
 #include "gui/DeviceIndicator.h"
+#include "gui/MemoryIndicator.h"
 #include "gui/dialogs/UploadSelectHandle.h"
 #include "ui/ConfirmDialog.h"
 #include "upload/UploadManager.h"
@@ -235,10 +236,21 @@ UploadBanks::UploadBanks(Rectf& contentRect_, Rectf& viewRect_, std::shared_ptr<
     formatButton = std::make_shared<Button>(contentRect, viewRect, [this] { formatMemory(); }, vec2(30.0f, 90.0f), f);
     formatButton->hide();
 
+    MemoryIndicator::Settings memory;
+    memory.align = 2;
+    memory.verticalAlign = 1;
+    memory.useMarkedHandle = false;
+    memory.backgroundColor = Color(0.159f, 0.159f, 0.159f);
+    memory.margin = 30.0f;
+    memory.fixedWidth = 100.0f;
+    memory.fitToParent = true;
+    memoryIndicator = std::make_shared<MemoryIndicator>(contentRect, viewRect, vec2(0.0f, 65.0f), deviceList, memory);
+
     for (const auto& row : bankRows)
         components.push_back(row);
     components.push_back(deviceIndicator);
     components.push_back(formatButton);
+    components.push_back(memoryIndicator);
     for (const auto& c : components)
         c->resize();
     for (const auto& row : bankRows)

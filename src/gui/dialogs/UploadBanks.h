@@ -21,6 +21,7 @@
 namespace ks {
 
 class DeviceIndicator;
+class MemoryIndicator;
 class DeviceList;
 class UploadManager;
 
@@ -105,6 +106,8 @@ public:
     std::function<void()> reopenDialog;
     std::vector<std::shared_ptr<UploadSelectBank>> bankRows;
     std::shared_ptr<Button> formatButton;
+    // The primary device's used memory, under the "Memory usage:" caption.
+    std::shared_ptr<MemoryIndicator> memoryIndicator;
     std::shared_ptr<DeviceIndicator> deviceIndicator;
     DeviceHandleRef primary;
     std::string message;

@@ -1,0 +1,112 @@
+#pragma once
+// The service dialog's right-hand column: the base of its detail pages, each a passive view over
+// the marked device's handle, and the page shown while nothing is marked. Main thread only.
+#include "ui/Content.h"
+
+#include <memory>
+#include <string>
+
+namespace ks {
+
+class Button;
+class DeviceHandle;
+class DeviceList;
+class SimpleText;
+
+class ServiceDetailContent : public Content {
+public:
+    ServiceDetailContent(Rectf& contentRect, Rectf& windowRect, std::shared_ptr<DeviceList> deviceList,
+                         std::string& pageTitle);
+    ~ServiceDetailContent() override;
+
+    void update() override;
+    void resize() override;
+    void draw() override;
+    // Builds the page for the handle marked now.
+    virtual void init();
+
+    // Whether the handle's device opens the configurator without the password.
+    static bool isFreelyConfigurable(DeviceHandle& handle);
+    // The configuration password: the setting, or the built-in one while the setting is empty.
+    static std::string configurationPassword();
+    // "Device Config": the configurator at once, or after the password.
+    void openConfiguration();
+
+    std::shared_ptr<DeviceList> deviceList;
+    std::shared_ptr<DeviceHandle> handle;
+    // The dialog's heading over the column; the page writes it.
+    std::string* pageTitle;
+    vec2 startPos;
+    vec2 topPos{7.0f, 2.0f};
+    vec2 bottomPos{7.0f, 2.0f};
+    bool buttonsBlocked = false;
+    std::shared_ptr<SimpleText> hardwareLabel;
+    std::shared_ptr<SimpleText> firmwareLabel;
+    std::string firmwareText;
+    std::shared_ptr<Button> formatButton;
+    std::shared_ptr<Button> configButton;
+    std::string memoryText;
+    std::string deviceText;
+    std::string hardwareText;
+    std::string runTimeText;
+    std::string batteryText;
+
+protected:
+    // Rows 30 px apart; a label 8 px below its row. `bottom`: measured from the page's bottom.
+    void addDeviceLabel(vec2 pos);
+    void addHardwareLabel(vec2 pos);
+    void addFirmwareLabel(vec2 pos);
+    void addMemoryInfo(vec2 pos);
+    void addRunTimeLabel(vec2 pos);
+    void addBatteryLabel(vec2 pos);
+    void addConfigButton(vec2 pos, bool bottom);
+    void addPingButton(vec2 pos, bool bottom);
+    void addEraseChipButton(vec2 pos, bool bottom);
+    void updateDeviceText();
+    void updateHardwareText();
+    void updateFirmwareText();
+    void updateMemoryText();
+    void updateRunTimeText();
+    void updateBatteryText();
+    // Discards the rows and takes the marked handle; false without one.
+    bool beginInit();
+    void drawPage();
+};
+
+class ServiceDetailEmpty : public ServiceDetailContent {
+public:
+    using ServiceDetailContent::ServiceDetailContent;
+
+    void init() override;
+    void draw() override;
+
+    static constexpr const char* text = "No device selected";
+};
+
+} // namespace ks
+
+namespace ks {
+
+// A pixel prop on USB.
+class ServiceDetailZpoi : public ServiceDetailContent {
+public:
+    using ServiceDetailContent::ServiceDetailContent;
+
+    void init() override;
+    void update() override;
+    void draw() override;
+};
+
+// An RQ2 device on USB.
+class ServiceDetailRq2 : public ServiceDetailContent {
+public:
+    using ServiceDetailContent::ServiceDetailContent;
+
+    void init() override;
+    void update() override;
+    void draw() override;
+
+    int lastBufferSize = -1;
+};
+
+} // namespace ks

@@ -1,0 +1,178 @@
+// The device configurator in the running application, over a simulated RQ2 device on a
+// pseudo-terminal: opened from the device's page of the service dialog behind the password, it
+// loads the device's parameters;
+// a name typed into its field and applied reaches the device; a saved configuration file loads
+// back the same values over edits made since.
+#include "gui/ConfigRig.h"
+
+#include "comm/DeviceHandle.h"
+#include "comm/DeviceList.h"
+#include "comm/remote/RqFactorySettings.h"
+#include "core/ActionIds.h"
+#include "core/Actions.h"
+#include "gui/dialogs/ConfigDialog.h"
+#include "gui/dialogs/ConfigParamContent.h"
+#include "gui/dialogs/ServiceDetail.h"
+#include "gui/dialogs/ServiceDialog.h"
+#include "gui/dialogs/ServiceList.h"
+#include "ui/ConfirmDialog.h"
+#include "support/AppFixture.h"
+#include "support/PortSandbox.h"
+#include "support/SyntheticInput.h"
+#include "support/Waiting.h"
+#include "ui/Button.h"
+#include "ui/TextArray.h"
+
+#include "fw/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace ks::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class ConfigRunTest : public AppFixture {
+protected:
+    bool framesUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 60s)
+    {
+        return waitFor(
+            [&] {
+                frame();
+                clock.advance(1.0 / 60.0);
+                if (auto dialog = app->getGui().configDialog; dialog && dialog->model)
+                    for (const auto& line : dialog->model->messages->getLines())
+                        if (std::find(lines.begin(), lines.end(), line.text) == lines.end())
+                            lines.push_back(line.text);
+                return condition();
+            },
+            limit);
+    }
+    bool saw(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+
+    void clickOn(const Rectf& rect)
+    {
+        // Apart from the click before, so that it is no double click.
+        clock.advance(1.0);
+        const auto at = rect.getCenter();
+        sendMouseMove(int(at.x), int(at.y));
+        sendMouseDown(int(at.x), int(at.y));
+        sendMouseUp(int(at.x), int(at.y));
+        frame();
+    }
+    void clickButton(const std::string& label)
+    {
+        for (const auto& c : app->getGui().configDialog->menuContent->components)
+            if (auto b = std::dynamic_pointer_cast<Button>(c); b && b->label.text == label) {
+                clickOn(b->rect);
+                return;
+            }
+        ADD_FAILURE() << "no button " << label;
+    }
+    // Clicks into the field, types `text` over what it holds and presses Enter.
+    void typeInto(const TextArray& field, const std::string& text)
+    {
+        clickOn(field.boxRect());
+        sendKeyPress(SDLK_END);
+        for (int i = 0; i < 40; ++i)
+            sendKeyPress(SDLK_BACKSPACE);
+        for (char c : text)
+            sendKeyPress(static_cast<SDL_Keycode>(c));
+        sendKeyPress(SDLK_RETURN);
+        frame();
+    }
+
+    PortSandbox ports;
+    std::vector<std::string> lines;
+};
+
+TEST_F(ConfigRunTest, loadsAppliesAndSavesTheMarkedDevicesParameters)
+{
+    sim::Rq2Sim rq2;
+    rq2.setParams(rq2ConfigParams());
+    rq2.plugIn();
+    start();
+    runToRunning();
+    const auto dialog = app->getGui().configDialog;
+    ASSERT_TRUE(dialog);
+    const auto devices = dialog->deviceList;
+    DeviceHandleRef handle;
+    ASSERT_TRUE(framesUntil([&] {
+        for (const auto& h : devices->getServiceHandles())
+            if (h->isRq2Handle() && h->getName() != "Not init" && !h->isPortBusy())
+                handle = h;
+        return handle != nullptr;
+    })) << "the device is found";
+
+    // From the service dialog: the device's line, its page's "Device Config", the password.
+    sendMouseMove(600, 600);
+    frame();
+    sendKeyPress(SDLK_d);
+    const auto service = app->getGui().serviceDialog;
+    ASSERT_TRUE(framesUntil([&] { return service->isOpen() && service->listContent->lines().size() == 1; }));
+    clickOn(service->listContent->lines()[0]->rect);
+    ASSERT_TRUE(framesUntil([&] { return service->rq2Page->configButton != nullptr; }));
+    clickOn(service->rq2Page->configButton->rect);
+    std::shared_ptr<ConfirmDialog> gate;
+    for (const auto& open : Dialog::openDialogs())
+        if (auto confirm = std::dynamic_pointer_cast<ConfirmDialog>(open); confirm && confirm->isOpen())
+            gate = confirm;
+    ASSERT_TRUE(gate && gate->passwordField) << "the password is asked";
+    typeInto(*gate->passwordField, "quovimbel");
+    ASSERT_TRUE(framesUntil([&] { return dialog->isOpen() && dialog->model && !dialog->model->outputs.empty(); }))
+        << "the parameters load";
+    const auto model = dialog->model;
+    EXPECT_EQ(model->deviceName, "Bob");
+    EXPECT_EQ(model->bufferSize, 100);
+    ASSERT_EQ(model->outputs.size(), 1u);
+    EXPECT_EQ(model->outputs[0]->segments[0]->to, 99);
+    EXPECT_EQ(model->configFileText, "Config file:    Device");
+
+    // A new name typed and applied reaches the device.
+    ASSERT_TRUE(dialog->paramContent->deviceNameField);
+    typeInto(*dialog->paramContent->deviceNameField, "ann");
+    EXPECT_EQ(model->deviceName, "ann");
+    EXPECT_EQ(model->factorySettings->getParamText("ustr", true), "ann");
+    clickButton("Apply to device");
+    ASSERT_TRUE(framesUntil([&] { return saw("Config is correctly uploaded") || saw("Error, upload failed"); }))
+        << testing::PrintToString(lines) << testing::PrintToString(rq2.commands());
+    EXPECT_TRUE(saw("Config is correctly uploaded"));
+    EXPECT_EQ(rq2.params().at("ustr"), "ann");
+
+    // Saved, edited again, loaded back: the saved values return.
+    const fs::path chosen = data.root() / "bench";
+    fw::dialogs::setRunner([&](const std::vector<std::string>&) {
+        return fw::dialogs::RunResult{0, chosen.string() + "\n"};
+    });
+    clickButton("Save to file");
+    const fs::path saved = data.root() / "bench.fcfg";
+    ASSERT_TRUE(framesUntil([&] { return saw("bench.fcfg saved"); }));
+    const auto savedParams = model->factorySettings->getEditedParams();
+    {
+        std::ifstream in(saved, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        EXPECT_EQ(text.str(), model->factorySettings->exportParams());
+    }
+    typeInto(*dialog->paramContent->deviceNameField, "zed");
+    EXPECT_EQ(model->factorySettings->getParamText("ustr", true), "zed");
+    fw::dialogs::setRunner([&](const std::vector<std::string>&) {
+        return fw::dialogs::RunResult{0, saved.string() + "\n"};
+    });
+    clickButton("Load from file");
+    ASSERT_TRUE(framesUntil([&] { return saw("bench.fcfg loaded"); }));
+    frame();
+    EXPECT_EQ(dialog->model->deviceName, "ann");
+    EXPECT_EQ(dialog->model->factorySettings->getEditedParams(), savedParams);
+    EXPECT_EQ(dialog->model->configFileText, "Config file:    bench.fcfg");
+    fw::dialogs::setRunner([](const std::vector<std::string>&) { return fw::dialogs::RunResult{1, ""}; });
+}
+
+} // namespace
+} // namespace ks::test

@@ -1,0 +1,107 @@
+// The service dialog in the running application: the D key, the menu bar's "Devices" button and
+// a click on the status bar's device indicator each open it; the devices connected on simulated
+// ports are listed, and a click on a line marks that device.
+#include "comm/DeviceHandle.h"
+#include "comm/DeviceList.h"
+#include "gui/DeviceIndicator.h"
+#include "gui/MainMenu.h"
+#include "gui/dialogs/ServiceDialog.h"
+#include "gui/dialogs/ServiceList.h"
+#include "sim/RemoteSim.h"
+#include "sim/ZpoiSim.h"
+#include "support/AppFixture.h"
+#include "support/PortSandbox.h"
+#include "support/SyntheticInput.h"
+#include "support/Waiting.h"
+#include "timeline/StatusBar.h"
+#include "ui/Button.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace ks::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ServiceRunTest : public AppFixture {
+protected:
+    bool framesUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 60s)
+    {
+        return waitFor(
+            [&] {
+                frame();
+                clock.advance(1.0 / 60.0);
+                return condition();
+            },
+            limit);
+    }
+    void clickAt(vec2 at)
+    {
+        // Apart from the click before, so that it is no double click.
+        clock.advance(1.0);
+        sendMouseMove(int(at.x), int(at.y));
+        frame();
+        sendMouseDown(int(at.x), int(at.y));
+        sendMouseUp(int(at.x), int(at.y));
+        frame();
+    }
+    void closeDialog()
+    {
+        sendKeyPress(SDLK_ESCAPE);
+        frame();
+        ASSERT_FALSE(app->getGui().serviceDialog->isOpen());
+        // Keys go to the window under the mouse: the timeline, away from every field.
+        sendMouseMove(600, 600);
+        frame();
+    }
+    DeviceIndicator& statusBarIndicator()
+    {
+        auto bar = std::dynamic_pointer_cast<StatusBar>(app->getGui().windows[7]->contents.get(0));
+        EXPECT_TRUE(bar);
+        auto indicator = std::dynamic_pointer_cast<DeviceIndicator>(bar->deviceIndicator);
+        EXPECT_TRUE(indicator);
+        return *indicator;
+    }
+
+    PortSandbox ports;
+};
+
+TEST_F(ServiceRunTest, theKeyTheDevicesButtonAndTheIndicatorOpenTheListOfConnectedDevices)
+{
+    sim::ZpoiSim prop;
+    prop.plugIn();
+    sim::RemoteSim remote;
+    remote.plugIn();
+    start();
+    runToRunning();
+    sendMouseMove(600, 600);
+    frame();
+    const auto dialog = app->getGui().serviceDialog;
+    ASSERT_TRUE(dialog);
+    ASSERT_FALSE(dialog->isOpen());
+
+    sendKeyPress(SDLK_d);
+    ASSERT_TRUE(framesUntil([&] { return dialog->isOpen(); })) << "D opens it";
+    ASSERT_TRUE(framesUntil([&] {
+        const auto lines = dialog->listContent->lines();
+        return lines.size() == 2 && lines[0]->handle->getName() != "Not init" && lines[1]->handle->isMasterHandle();
+    })) << "both devices are listed";
+    const auto propLine = dialog->listContent->lines()[0];
+    EXPECT_TRUE(propLine->handle->isZpoiHandle());
+    clickAt(propLine->rect.getUpperLeft() + vec2(300.0f, 15.0f));
+    frame();
+    EXPECT_TRUE(dialog->deviceList->getMarkedHandle() && dialog->deviceList->getMarkedHandle()->isZpoiHandle());
+    closeDialog();
+
+    clickAt(app->getGui().mainMenu->devicesButton->rect.getCenter());
+    ASSERT_TRUE(framesUntil([&] { return dialog->isOpen(); })) << "the Devices button opens it";
+    closeDialog();
+
+    clickAt(statusBarIndicator().rect.getCenter());
+    ASSERT_TRUE(framesUntil([&] { return dialog->isOpen(); })) << "the device indicator opens it";
+}
+
+} // namespace
+} // namespace ks::test

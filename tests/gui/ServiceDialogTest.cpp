@@ -1,0 +1,408 @@
+// The service dialog over simulated devices found by a real device list: its columns and
+// headings, the filter buttons and what each lists, a line click marking and pinging its device,
+// renaming by double click and Enter, and the list following devices that leave or are swapped
+// for others between two frames.
+#include "ui/DialogFixture.h"
+
+#include "comm/DeviceHandle.h"
+#include "comm/DeviceList.h"
+#include "core/ActionIds.h"
+#include "core/Actions.h"
+#include "core/Developer.h"
+#include "core/SettingsValues.h"
+#include "draw/Draw.h"
+#include "draw/UiTextures.h"
+#include "gui/dialogs/ServiceDetail.h"
+#include "gui/dialogs/ServiceDialog.h"
+#include "gui/dialogs/ServiceList.h"
+#include "sim/RemoteSim.h"
+#include "sim/Rq2Sim.h"
+#include "sim/ZpoiSim.h"
+#include "support/PortSandbox.h"
+#include "support/Waiting.h"
+#include "ui/Button.h"
+#include "ui/ConfirmDialog.h"
+#include "ui/ScrollableWindow.h"
+#include "ui/TextArray.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace ks::test {
+namespace {
+
+class ServiceDialogTest : public DialogFixture {
+protected:
+    void SetUp() override
+    {
+        DialogFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        UiTextures::load();
+        setTarget(ivec2(1280, 800));
+        connectedDevicesOnly = false;
+    }
+    void TearDown() override
+    {
+        if (dialog && dialog->isOpen())
+            dialog->close();
+        dialog.reset();
+        devices.reset();
+        DialogFixture::TearDown();
+    }
+
+    // A list that has found `count` service entries, each ready.
+    void discover(size_t count)
+    {
+        DeviceList::Options options;
+        options.startPolling = false;
+        devices = std::make_shared<DeviceList>(std::move(options));
+        ASSERT_TRUE(waitFor([&] {
+            devices->checkDevices();
+            auto handles = devices->getServiceHandles();
+            return handles.size() == count && std::all_of(handles.begin(), handles.end(), [](const auto& h) {
+                       return h->getName() != "Not init" && !h->isPortBusy();
+                   });
+        }));
+    }
+    void open()
+    {
+        dialog = std::make_shared<ServiceDialog>(devices, ServiceDialog::makeFormat());
+        Dialog::registerOpen(dialog);
+        dialog->reopen();
+        step();
+    }
+    void step()
+    {
+        Dialog::List list = frame();
+        Dialog::drawAll(list);
+        Draw::flush();
+    }
+    void press(vec2 at)
+    {
+        Dialog::List list = Dialog::openDialogs();
+        auto down = leftPressAt(int(at.x), int(at.y));
+        Dialog::mouseDownAll(list, down);
+        auto up = releaseAt(int(at.x), int(at.y));
+        Dialog::mouseUpAll(list, up);
+    }
+    // A click, then the frame in which the dialog follows it.
+    void click(vec2 at)
+    {
+        press(at);
+        step();
+    }
+    // The first press is a line click: the list is rebuilt in the frame before the second.
+    std::shared_ptr<ServiceListLine> doubleClick(vec2 at)
+    {
+        press(at);
+        step();
+        std::shared_ptr<ServiceListLine> hit;
+        for (const auto& line : lines())
+            if (UiComponent::contains(line->rect, at))
+                hit = line;
+        Dialog::List list = Dialog::openDialogs();
+        auto second = leftPressAt(int(at.x), int(at.y));
+        Dialog::mouseDoubleClickAll(list, second);
+        return hit;
+    }
+    void key(int code, char32_t ch = 0)
+    {
+        Dialog::List list = Dialog::openDialogs();
+        fw::KeyEvent event(code, ch, 0, 0);
+        Dialog::keyDownAll(list, event);
+    }
+    void type(const std::string& text)
+    {
+        for (char c : text)
+            key(c, static_cast<char32_t>(c));
+    }
+    std::vector<std::shared_ptr<ServiceListLine>> lines() { return dialog->listContent->lines(); }
+    std::shared_ptr<ServiceListLine> lineOf(const std::function<bool(DeviceHandle&)>& pick)
+    {
+        for (const auto& line : lines())
+            if (pick(*line->handle))
+                return line;
+        return nullptr;
+    }
+    std::vector<std::shared_ptr<ServiceFilterButton>> filterButtons()
+    {
+        std::vector<std::shared_ptr<ServiceFilterButton>> out;
+        for (const auto& c : dialog->filterContent->components)
+            if (auto b = std::dynamic_pointer_cast<ServiceFilterButton>(c))
+                out.push_back(b);
+        return out;
+    }
+    static vec2 nameSpot(const ServiceListLine& line) { return line.rect.getUpperLeft() + vec2(20.0f, 15.0f); }
+
+    PortSandbox ports;
+    std::shared_ptr<DeviceList> devices;
+    std::shared_ptr<ServiceDialog> dialog;
+};
+
+TEST_F(ServiceDialogTest, withNothingConnectedTheColumnsStandEmptyUnderTheirHeadings)
+{
+    discover(0);
+    open();
+    const Rectf& r = dialog->rect;
+    EXPECT_EQ(r.getWidth(), 1035.0f);
+    const float h = r.getHeight() - 95.0f;
+    EXPECT_EQ(dialog->filterRect, Rectf(r.x1, r.y1 + 60.0f, r.x1 + 35.0f, r.y1 + 60.0f + h));
+    EXPECT_EQ(dialog->listRect, Rectf(r.x1 + 35.0f, r.y1 + 60.0f, r.x1 + 835.0f, r.y1 + 60.0f + h));
+    EXPECT_EQ(dialog->detailRect, Rectf(r.x1 + 835.0f, r.y1 + 60.0f, r.x1 + 1035.0f, r.y1 + 60.0f + h));
+    EXPECT_EQ(dialog->headerRect, Rectf(r.x1, r.y1, r.x1 + 1035.0f, r.y1 + 60.0f));
+    // Only "All" and the USB button, the first one lit.
+    const auto buttons = filterButtons();
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<ServiceFilterButtonAll>(buttons[0]));
+    EXPECT_TRUE(buttons[0]->isActive());
+    EXPECT_EQ(buttons[1]->rect.y1 - buttons[0]->rect.y1, 30.0f);
+    EXPECT_EQ(buttons[0]->rect.x2, dialog->filterRect.x2);
+    EXPECT_TRUE(lines().empty());
+    EXPECT_EQ(dialog->shownPage(), 0);
+    EXPECT_TRUE(dialog->pageTitle.empty());
+    // The show columns end at the list's visible right edge, 140 wide each.
+    const Rectf& view = dialog->windows[1]->viewRect;
+    EXPECT_EQ(dialog->listContent->showColumns[0].x1, view.x2 - 560.0f);
+    EXPECT_EQ(dialog->listContent->showColumns[3].x2, view.x2);
+    // "Active:" flips the in-range switch.
+    const auto box = dialog->headerContent->components.front();
+    click(box->rect.getCenter());
+    EXPECT_TRUE(connectedDevicesOnly);
+    connectedDevicesOnly = false;
+}
+
+TEST_F(ServiceDialogTest, theFilterButtonsChooseTheGroupsAndSeparatorsFollowOnlyUnderAll)
+{
+    sim::Rq2Sim rq2;
+    rq2.plugIn();
+    sim::ZpoiSim prop;
+    prop.plugIn();
+    sim::RemoteSim first;
+    first.plugIn();
+    sim::RemoteSim second;
+    second.plugIn();
+    discover(4);
+    open();
+    ASSERT_EQ(lines().size(), 4u);
+    std::vector<bool> ends;
+    for (const auto& line : lines())
+        ends.push_back(line->handle->groupEnd);
+    // After the USB group and after the first remote's group only.
+    EXPECT_EQ(ends, (std::vector<bool>{false, true, true, false}));
+    ASSERT_EQ(filterButtons().size(), 4u);
+
+    // The second remote's button: its entry alone, without a separator, still numbered 2.
+    click(filterButtons()[3]->rect.getCenter());
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_EQ(lines()[0]->handle->getName(), "> Remote control 2");
+    EXPECT_FALSE(lines()[0]->handle->groupEnd);
+    EXPECT_TRUE(filterButtons()[3]->isActive());
+    EXPECT_FALSE(filterButtons()[0]->isActive());
+
+    click(filterButtons()[1]->rect.getCenter());
+    ASSERT_EQ(lines().size(), 2u);
+    EXPECT_TRUE(lines()[0]->handle->isRq2Handle());
+    EXPECT_TRUE(lines()[1]->handle->isZpoiHandle());
+    EXPECT_FALSE(lines()[1]->handle->groupEnd);
+
+    click(filterButtons()[0]->rect.getCenter());
+    EXPECT_EQ(lines().size(), 4u);
+}
+
+TEST_F(ServiceDialogTest, aLineClickMarksAndPingsItsDeviceAndADoubleClickRenamesIt)
+{
+    sim::Rq2Sim rq2;
+    rq2.plugIn();
+    sim::ZpoiSim prop;
+    prop.plugIn();
+    discover(2);
+    open();
+    auto rq2Line = lineOf([](DeviceHandle& h) { return h.isRq2Handle(); });
+    ASSERT_TRUE(rq2Line);
+    rq2.clearCommands();
+    click(nameSpot(*rq2Line));
+    EXPECT_TRUE(rq2Line->handle->isMarked());
+    ASSERT_TRUE(waitFor([&] {
+        const auto sent = rq2.commands();
+        return std::count(sent.begin(), sent.end(), "p") > 0;
+    })) << "the device is pinged";
+    // The list was rebuilt on the next frame; the page follows the marked device.
+    EXPECT_NE(dialog->shownPage(), 0);
+    auto propLine = lineOf([](DeviceHandle& h) { return h.isZpoiHandle(); });
+    click(nameSpot(*propLine));
+    EXPECT_TRUE(devices->getMarkedHandle()->isZpoiHandle());
+    EXPECT_EQ(dialog->shownPage(), ServiceDialog::zpoiPageIndex);
+    EXPECT_TRUE(dialog->zpoiPage->formatButton);
+    step();
+    EXPECT_EQ(dialog->pageTitle, propLine->handle->getName());
+    EXPECT_EQ(dialog->zpoiPage->memoryText.rfind("Used memory: ", 0), 0u);
+    const auto shown = lines();
+    EXPECT_EQ(std::count_if(shown.begin(), shown.end(), [](const auto& l) { return l->handle->isMarked(); }), 1);
+
+    // RQ2: double click, a new name with a comma refused, Enter.
+    rq2Line = lineOf([](DeviceHandle& h) { return h.isRq2Handle(); });
+    ASSERT_TRUE(waitFor([&] { return !rq2Line->handle->isPortBusy(); }));
+    rq2Line = doubleClick(nameSpot(*rq2Line));
+    ASSERT_TRUE(rq2Line && rq2Line->isEditing());
+    type("an,n");
+    // A press inside the field being edited moves its cursor: no line click, no rebuild.
+    devices->unmarkAll();
+    press(rq2Line->nameField->boxRect().getCenter());
+    EXPECT_TRUE(rq2Line->isEditing());
+    EXPECT_FALSE(rq2Line->handle->isMarked());
+    EXPECT_FALSE(dialog->refreshRequested);
+    rq2Line->handle->mark();
+    // A name being typed stays while the device keeps its own.
+    step();
+    EXPECT_EQ(rq2Line->nameField->getText(), "ann");
+    // The double click's first press pinged the device; the name comes after, as a user types it.
+    ASSERT_TRUE(waitFor([&] { return !rq2Line->handle->isPortBusy(); }));
+    key(fw::key::Return);
+    ASSERT_TRUE(waitFor([&] {
+        const auto sent = rq2.commands();
+        return std::count(sent.begin(), sent.end(), "tsn ann") > 0;
+    })) << testing::PrintToString(rq2.commands());
+
+    // Pixel prop: "j<name>\n"; an unchanged name sends nothing.
+    propLine = lineOf([](DeviceHandle& h) { return h.isZpoiHandle(); });
+    ASSERT_TRUE(waitFor([&] { return !propLine->handle->isPortBusy(); }));
+    const std::string oldName = propLine->handle->getName();
+    prop.clearCommands();
+    propLine = doubleClick(nameSpot(*propLine));
+    ASSERT_TRUE(propLine && propLine->isEditing());
+    ASSERT_TRUE(waitFor([&] { return !propLine->handle->isPortBusy(); }));
+    EXPECT_EQ(propLine->nameField->getText(), oldName);
+    key(fw::key::Return);
+    step();
+    EXPECT_FALSE(propLine->isEditing());
+    propLine = doubleClick(nameSpot(*propLine));
+    ASSERT_TRUE(propLine && propLine->isEditing());
+    ASSERT_TRUE(waitFor([&] { return !propLine->handle->isPortBusy(); }));
+    type("bob");
+    key(fw::key::Return);
+    ASSERT_TRUE(waitFor([&] { return prop.deviceName() == "bob"; }));
+    const auto sent = prop.commands();
+    EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& c) { return c.rfind("j", 0) == 0; }), 1)
+        << testing::PrintToString(sent);
+}
+
+TEST_F(ServiceDialogTest, theListFollowsDevicesThatLeaveOrAreSwappedBetweenTwoFrames)
+{
+    auto first = std::make_unique<sim::Rq2Sim>();
+    first->plugIn();
+    discover(1);
+    open();
+    ASSERT_EQ(lines().size(), 1u);
+    click(nameSpot(*lines()[0]));
+    ASSERT_NE(dialog->shownPage(), 0);
+
+    // Gone: the empty page shows in the next frame.
+    first->peer().vanish();
+    ASSERT_TRUE(waitFor([&] {
+        devices->checkDevices();
+        return devices->getServiceHandles().empty();
+    }));
+    step();
+    EXPECT_TRUE(lines().empty());
+    EXPECT_EQ(dialog->shownPage(), 0);
+
+    // One device for another with the count unchanged: the line shows the new one.
+    sim::ZpoiSim prop;
+    prop.plugIn();
+    ASSERT_TRUE(waitFor([&] {
+        devices->checkDevices();
+        return devices->getServiceHandles().size() == 1;
+    }));
+    step();
+    ASSERT_EQ(lines().size(), 1u);
+    sim::Rq2Sim other;
+    prop.peer().vanish();
+    other.plugIn();
+    ASSERT_TRUE(waitFor([&] {
+        devices->checkDevices();
+        const auto handles = devices->getServiceHandles();
+        return handles.size() == 1 && handles[0]->isRq2Handle();
+    }));
+    step();
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_TRUE(lines()[0]->handle->isRq2Handle());
+    EXPECT_EQ(dialog->shownPage(), 0);
+}
+
+TEST_F(ServiceDialogTest, theDevicePageShowsItsRowsAndAsksThePasswordBeforeTheConfigurator)
+{
+    sim::Rq2Sim rq2;
+    rq2.plugIn();
+    discover(1);
+    open();
+    click(nameSpot(*lines()[0]));
+    ASSERT_EQ(dialog->shownPage(), ServiceDialog::rq2PageIndex);
+    const auto page = dialog->rq2Page;
+    ASSERT_TRUE(page->configButton);
+    step();
+    EXPECT_EQ(dialog->pageTitle, page->handle->getName());
+    EXPECT_EQ(page->memoryText.rfind("Used memory: ", 0), 0u);
+    EXPECT_EQ(page->hardwareText.rfind("No. of pixels: ", 0), 0u);
+    // Bottom-anchored buttons: "Format Memory" lowest, then "Device Config" 30 above it.
+    EXPECT_EQ(page->formatButton->rect.y1 - page->configButton->rect.y1, 30.0f);
+    EXPECT_EQ(page->formatButton->rect.y2, page->viewRect.y2 - 2.0f);
+
+    const auto gate = [&]() -> std::shared_ptr<ConfirmDialog> {
+        for (const auto& d : Dialog::openDialogs())
+            if (auto confirm = std::dynamic_pointer_cast<ConfirmDialog>(d); confirm && confirm->isOpen())
+                return confirm;
+        return nullptr;
+    };
+    const auto enter = [&](const std::string& text) {
+        auto asking = gate();
+        ASSERT_TRUE(asking);
+        press(asking->passwordField->boxRect().getCenter());
+        type(text);
+        key(fw::key::Return);
+        step();
+    };
+    const auto opens = [&] {
+        auto& pending = pendingActions();
+        const bool posted = std::count(pending.begin(), pending.end(), action::OpenConfiguration) > 0;
+        pending.clear();
+        return posted;
+    };
+    struct Case {
+        std::string setting;
+        std::string typed;
+        bool opens;
+    };
+    const std::vector<Case> cases = {
+        {"", "Quovimbel", false}, {"", "quovimbel ", false}, {"", "quovimbel", true},
+        {"mesa", "quovimbel", false}, {"mesa", "mesa", true},
+    };
+    for (const auto& c : cases) {
+        configPassword = c.setting;
+        opens();
+        click(page->configButton->rect.getCenter());
+        ASSERT_TRUE(gate()) << c.typed;
+        enter(c.typed);
+        EXPECT_EQ(opens(), c.opens) << "setting \"" << c.setting << "\", typed \"" << c.typed << "\"";
+        if (auto asking = gate()) {
+            // A wrong password empties the field and asks again.
+            EXPECT_TRUE(asking->passwordField->getText().empty());
+            asking->close();
+            step();
+        }
+    }
+    configPassword.clear();
+
+    // The developer switch skips the question.
+    Developer::advancedRqConfig = true;
+    click(page->configButton->rect.getCenter());
+    EXPECT_FALSE(gate());
+    EXPECT_TRUE(opens());
+    Developer::advancedRqConfig = false;
+}
+
+} // namespace
+} // namespace ks::test
