@@ -74,8 +74,8 @@ TEST(RemoteSerialLoop, echoMustMatchWholeOrAsALongPart)
         RemoteSim::Reply reply = remoteReply({"GRP>R:s;DA:1a2b"});
         reply.echo = c.echo;
         rig.sim.script(c.command, reply);
+        // The default passes: an accepted reply must come within them on a loaded machine too.
         RemoteCmd record = rig.recording(c.command);
-        record.readAttempts = 20;
         rig.queue(record);
         ASSERT_TRUE(rig.waitReplies(1));
         const RemoteCmdList got = rig.replies()[0].reply;

@@ -170,6 +170,9 @@ CaseResult runCase(const Operation& op, Fault fault, int step, const std::shared
         device->stop();
         return result;
     }
+    // A command sent without waiting for its reply may still be on its way to the simulator.
+    if (!sim.peer().waitForInputHandled(30s))
+        problem("the simulated device did not take in what was sent");
     result.steps = sim.peer().steps();
 
     if (serial->busy)

@@ -231,6 +231,9 @@ CaseResult runCase(const Operation& op, Fault fault, int step, const std::shared
         device->stop();
         return result;
     }
+    // A command sent without waiting for its reply may still be on its way to the simulator.
+    if (!sim.peer().waitForInputHandled(30s))
+        problem("the simulated prop did not take in what was sent");
     result.steps = sim.peer().steps();
 
     if (serial->busy)
@@ -289,6 +292,7 @@ CaseResult discoverCase(Fault fault, int step)
 
     sim.peer().planFault(fault, step);
     list.checkDevices();
+    sim.peer().waitForInputHandled(30s);
     result.steps = sim.peer().steps();
     for (int pass = 0; pass < 2 && !sim.peer().hasVanished() && list.getZpoiDevices().empty(); ++pass) {
         sim.peer().waitForOutputSent(10s);
