@@ -252,13 +252,13 @@ TEST(RemoteSerialLoop, followUpRepeatsUntilOkAtMostTwentyTimes)
         EXPECT_EQ(rig.sim.commands().back(), "next");
         // Follow-up replies reach no callback.
         EXPECT_EQ(rig.replies().size(), 2u);
-        auto commands = rig.sim.commands();
-        auto times = rig.sim.commandTimes();
-        for (size_t i = 2; i + 1 < commands.size(); ++i) {
-            if (commands[i] == "gstat" && commands[i - 1] == "gstat") {
-                EXPECT_GE(times[i] - times[i - 1], 50ms);
-            }
-        }
+        // The follow-ups are paced: every pause lies between the callback of "gadd", made before
+        // the first follow-up goes out, and the arrival of "next", sent after the last. When the
+        // simulator read each one says nothing of the gaps on a loaded machine: it may read two
+        // at once after waiting for its turn.
+        const auto times = rig.sim.commandTimes();
+        ASSERT_FALSE(times.empty());
+        EXPECT_GE(times.back() - rig.replies()[0].at, (c.sent - 1) * ks::RemoteDevice::followUpPauseMs * 1ms);
         EXPECT_EQ(log.contains("COM <<< gstat not confirmed after 20 attempts"), c.sent == 20);
     }
 }

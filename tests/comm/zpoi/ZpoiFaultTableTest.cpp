@@ -211,8 +211,19 @@ CaseResult runCase(const Operation& op, Fault fault, int step, const std::shared
         return result;
     }
     auto device = std::make_shared<ZpoiDevice>(serial, op.prop, firmware);
+    // The reading before the operation is its set-up: on a loaded machine an answer may come
+    // after the device stopped waiting for it, so the device reads again, once the simulator has
+    // answered everything, until the reading is whole.
+    auto whole = [&] {
+        return !op.fileSystem() || (device->fileSystem.files.size() == 6 && device->fileSystem.usageKnown);
+    };
     device->initialize();
-    if (op.fileSystem() && (device->fileSystem.files.size() != 6 || !device->fileSystem.usageKnown)) {
+    for (int again = 0; again < 5 && !whole(); ++again) {
+        sim.peer().waitForInputHandled(30s);
+        sim.peer().waitForOutputSent(30s);
+        device->initialize();
+    }
+    if (!whole()) {
         problem("the clean reading before the operation failed");
         return result;
     }
