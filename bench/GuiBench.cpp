@@ -2,11 +2,11 @@
 // closed dialogs, the status line and the separator lines), every pane shown from its cached
 // picture. Headless context; glFinish makes each frame include the GPU's work. The frame
 // budget is 16.7 ms.
+#include "core/CbQueue.h"
 #include "draw/Draw.h"
 #include "draw/UiTextures.h"
 #include "draw/ViewStack.h"
 #include "gui/Gui.h"
-#include "gui/UpdateChecker.h"
 #include "model/TrackList.h"
 #include "ui/Dialog.h"
 
@@ -14,6 +14,7 @@
 #include "fw/GlState.h"
 
 #include "support/GlContext.h"
+#include "support/MainWindowParts.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,8 +46,9 @@ void BM_GuiIdleFrame(benchmark::State& state)
     auto trackList = std::make_shared<TrackList>();
     trackList->setup(&area, &clip);
     {
+        test::MainWindowParts parts;
         Gui gui;
-        gui.setup(trackList, nullptr, MainMenu::Sources{}, std::make_shared<UpdateChecker>());
+        gui.setup(parts.collaborators(trackList, MainMenu::Sources{}));
         auto frame = [&] {
             gui.update();
             gui.draw();
@@ -68,6 +70,9 @@ void BM_GuiIdleFrame(benchmark::State& state)
         state.counters["renders"] = after - before;
         gui.cleanup();
     }
+    // As the application does at its end: the window's listeners go with it, so the next run's
+    // window is not called through them.
+    ActionCbRegistry::clearAll();
     Dialog::clearAll();
     ViewStack::pop();
 }

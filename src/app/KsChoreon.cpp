@@ -273,8 +273,8 @@ void KsChoreon::postSetup()
     menuSources.setAutosaveCallback = [this](std::function<void()> callback) {
         projectManager->setAutosaveCallback(std::move(callback));
     };
-    gui.setup(trackList, deviceList, std::move(menuSources), updateChecker, mediaPlayback, history, uploadManager,
-              liveControlVariables, oscReceiver);
+    gui.setup(Gui::Collaborators(trackList, deviceList, mediaPlayback, history, uploadManager, updateChecker,
+                                 liveControlVariables, oscReceiver, std::move(menuSources)));
     // Live settings are written as the dialog closes, so an abnormal end later keeps them.
     gui.liveControlDialog->saveSettings = [this] { settings->save(true); };
 

@@ -93,6 +93,7 @@ public:
     std::shared_ptr<OscReceiver> getOscReceiver() const { return oscReceiver; }
     asio::io_context& getIoContext() { return ioContext; }
     Gui& getGui() { return gui; }
+    const Keyboard& getKeyboard() const { return keyboard; }
 
 private:
     void postSetup();

@@ -9,6 +9,7 @@
 #include "fw/Texture.h"
 #include "fw/TextureFont.h"
 
+#include <functional>
 #include <span>
 #include <string>
 
@@ -96,6 +97,10 @@ public:
     static std::size_t getFontCacheSize();
     static void text(const std::string& text, vec2 baseline, const ColorA& color, int fontType, float size);
     static void label(TextLabel& label, vec2 position);
+    // Test seam: told every text queued, with the bounds of its glyphs in drawing coordinates
+    // (empty for a text without glyphs); an empty function stops it.
+    using TextObserver = std::function<void(const std::string& text, const Rectf& glyphBounds)>;
+    static void setTextObserver(TextObserver observer);
     static vec2 textWidth(const std::string& text, float size);
     static vec2 textSize(const std::string& text, float size);
     // The glyphs every font atlas holds.

@@ -5,6 +5,7 @@
 #include "draw/ViewStack.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace ks {
@@ -53,6 +54,33 @@ void queueGlyph(const Rectf& r, const ColorA& color, const gl::TextureRef& tex, 
     Draw::pushQuad(corners, color, color, tex, tex->getAreaTexCoords(area), 0.0f);
 }
 
+Draw::TextObserver& textObserver()
+{
+    static Draw::TextObserver observer;
+    return observer;
+}
+
+// The glyphs' bounds of one text, gathered only while a test observes.
+struct GlyphBounds {
+    bool any = false;
+    Rectf bounds;
+    void add(const Rectf& r)
+    {
+        if (!textObserver())
+            return;
+        if (!any)
+            bounds = r;
+        bounds.include(r.getUpperLeft());
+        bounds.include(r.getLowerRight());
+        any = true;
+    }
+    void report(const std::string& text) const
+    {
+        if (const auto& observer = textObserver())
+            observer(text, any ? bounds : Rectf());
+    }
+};
+
 } // namespace
 
 const std::string& Draw::glyphSet()
@@ -99,6 +127,7 @@ void Draw::text(const std::string& text, vec2 baseline, const ColorA& color, int
     const vec2 origin = pixelAlign(baseline);
     const float scale = ViewStack::getInvContentScale();
     const auto& glyphs = font->getGlyphMap();
+    GlyphBounds bounds;
     for (const auto& [index, pos] : placements) {
         auto it = glyphs.find(index);
         if (it == glyphs.end())
@@ -106,9 +135,11 @@ void Draw::text(const std::string& text, vec2 baseline, const ColorA& color, int
         const auto& info = it->second;
         const gl::TextureRef& tex = font->getTextures()[info.textureIndex];
         const vec2 offset(std::floor(info.originOffset.x + 0.5f), std::floor(info.originOffset.y));
-        queueGlyph(glyphRect(info.texCoords, pos + offset, origin, font->getAscent(), scale), color, tex,
-                   info.texCoords);
+        const Rectf r = glyphRect(info.texCoords, pos + offset, origin, font->getAscent(), scale);
+        queueGlyph(r, color, tex, info.texCoords);
+        bounds.add(r);
     }
+    bounds.report(text);
 }
 
 void Draw::label(TextLabel& label, vec2 position)
@@ -121,8 +152,18 @@ void Draw::label(TextLabel& label, vec2 position)
     const float scale = ViewStack::getInvContentScale();
     // The run may have been built with a font made again since; its ascent is the same.
     const float ascent = font->getAscent();
-    for (const TextLabel::Glyph& g : label.glyphs)
-        queueGlyph(glyphRect(g.texCoords, g.position, origin, ascent, scale), label.color, g.texture, g.texCoords);
+    GlyphBounds bounds;
+    for (const TextLabel::Glyph& g : label.glyphs) {
+        const Rectf r = glyphRect(g.texCoords, g.position, origin, ascent, scale);
+        queueGlyph(r, label.color, g.texture, g.texCoords);
+        bounds.add(r);
+    }
+    bounds.report(label.text);
+}
+
+void Draw::setTextObserver(TextObserver observer)
+{
+    textObserver() = std::move(observer);
 }
 
 vec2 Draw::textWidth(const std::string& text, float size)

@@ -46,6 +46,12 @@ gl::GlslProgRef RqGradientElement::getGradientShader()
 {
     static gl::GlslProgRef program;
     static bool failed = false;
+    static unsigned epoch = gl::getContextEpoch();
+    // A program of a context that is gone is made again in the current one.
+    if (epoch != gl::getContextEpoch()) {
+        epoch = gl::getContextEpoch();
+        program.reset();
+    }
     if (!program && !failed) {
         try {
             program = gl::GlslProg::createFromAssets("default.vert", "gradient.frag");

@@ -59,6 +59,12 @@ gl::GlslProgRef RqRainbowElement::getHueStripShader()
 {
     static gl::GlslProgRef program;
     static bool failed = false;
+    static unsigned epoch = gl::getContextEpoch();
+    // A program of a context that is gone is made again in the current one.
+    if (epoch != gl::getContextEpoch()) {
+        epoch = gl::getContextEpoch();
+        program.reset();
+    }
     if (!program && !failed) {
         try {
             std::string fragment = fw::loadAsset("hueStrip.frag")->text();

@@ -34,7 +34,7 @@ DeviceIndicator::~DeviceIndicator() = default;
 
 bool DeviceIndicator::isWarningShown()
 {
-    return !uploadMode && deviceList->isAnyFirmwareOutOfDate();
+    return !uploadMode && (deviceList->isAnyFirmwareOutOfDate() || deviceList->hasClassicRemote());
 }
 
 std::string DeviceIndicator::getHandleText(DeviceHandle& handle)
@@ -45,6 +45,8 @@ std::string DeviceIndicator::getHandleText(DeviceHandle& handle)
 
 std::string DeviceIndicator::getTooltipText()
 {
+    if (deviceList->hasClassicRemote())
+        return "Obsolete RQ Remote\nconnected, please upgrade\nto the new type.\n";
     const auto names = deviceList->getOutOfDateFirmwareNames();
     if (names.empty())
         return "Open device list";
@@ -105,9 +107,10 @@ void DeviceIndicator::update()
         lastDeviceCount = count;
         dirty = true;
     }
-    const bool outOfDate = deviceList->isAnyFirmwareOutOfDate();
-    if (outOfDate != firmwareOutOfDate) {
-        firmwareOutOfDate = outOfDate;
+    // The warning icon widens the line, whichever of its two reasons came or went.
+    const bool warning = isWarningShown();
+    if (warning != warningShown) {
+        warningShown = warning;
         resize();
         dirty = true;
     }

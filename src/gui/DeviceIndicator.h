@@ -1,8 +1,9 @@
 #pragma once
 // One line of text with a device icon showing the connected devices. In the status bar (upload
 // mode off) it shows how many devices are connected (a remote counts once it has answered) or
-// that none is, a warning icon when some device has out-of-date firmware, a tooltip on hover
-// (naming the out-of-date devices), and opens the device list on a click. On
+// that none is, a warning icon when a classic (old type) remote is connected or some device has
+// out-of-date firmware, a tooltip on hover (the classic remote's upgrade note, else naming the
+// out-of-date devices), and opens the device list on a click. On
 // the upload dialog's bank page (upload mode on) it shows the device chosen for upload and, for a
 // radio prop, whether it is in range; there it takes no mouse input and shows no tooltip or
 // warning. Main thread only: it reads the device list every frame through its locking queries.
@@ -80,7 +81,8 @@ private:
     ColorA textColorConnected, textColorNone, textColorWarning;
     bool uploadMode = false;
     size_t lastDeviceCount = 0;
-    bool firmwareOutOfDate = false;
+    // The warning showed at the last update.
+    bool warningShown = false;
     bool hovered = false;
     bool lastHovered = false;
     std::shared_ptr<DeviceList> deviceList;

@@ -28,6 +28,10 @@
 
 #include "fw/Log.h"
 
+#include <stdexcept>
+#include <string>
+#include <utility>
+
 namespace ks {
 
 namespace {
@@ -43,12 +47,37 @@ Gui::Gui() = default;
 
 Gui::~Gui() = default;
 
-void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList> deviceList,
-                MainMenu::Sources menuSources, std::shared_ptr<UpdateChecker> updateChecker,
-                std::shared_ptr<MediaPlayback> mediaPlayback, std::shared_ptr<History> history,
-                std::shared_ptr<UploadManager> uploadManager,
-                std::shared_ptr<LiveControlVariables> liveControlVariables, std::shared_ptr<OscReceiver> oscReceiver)
+Gui::Collaborators::Collaborators(std::shared_ptr<TrackList> trackList_, std::shared_ptr<DeviceList> deviceList_,
+                                  std::shared_ptr<MediaPlayback> mediaPlayback_, std::shared_ptr<History> history_,
+                                  std::shared_ptr<UploadManager> uploadManager_,
+                                  std::shared_ptr<UpdateChecker> updateChecker_,
+                                  std::shared_ptr<LiveControlVariables> liveControlVariables_,
+                                  std::shared_ptr<OscReceiver> oscReceiver_, MainMenu::Sources menuSources_)
+    : trackList(std::move(trackList_)), deviceList(std::move(deviceList_)), mediaPlayback(std::move(mediaPlayback_)),
+      history(std::move(history_)), uploadManager(std::move(uploadManager_)),
+      updateChecker(std::move(updateChecker_)), liveControlVariables(std::move(liveControlVariables_)),
+      oscReceiver(std::move(oscReceiver_)), menuSources(std::move(menuSources_))
 {
+    const std::pair<const char*, bool> given[] = {{"track list", trackList != nullptr},
+                                                  {"device list", deviceList != nullptr},
+                                                  {"media playback", mediaPlayback != nullptr},
+                                                  {"history", history != nullptr},
+                                                  {"upload manager", uploadManager != nullptr},
+                                                  {"update checker", updateChecker != nullptr},
+                                                  {"live control model", liveControlVariables != nullptr},
+                                                  {"OSC receiver", oscReceiver != nullptr}};
+    for (const auto& [name, present] : given)
+        if (!present)
+            throw std::invalid_argument(std::string("the main window needs a ") + name);
+}
+
+void Gui::setup(Collaborators parts)
+{
+    const auto& trackList = parts.trackList;
+    const auto& deviceList = parts.deviceList;
+    const auto& mediaPlayback = parts.mediaPlayback;
+    const auto& history = parts.history;
+    const auto& uploadManager = parts.uploadManager;
     KS_LOG_I("gui setup ");
     libraryWidth = targetLibraryWidth = defaultLibraryWidth;
     optionsWidth = targetOptionsWidth = defaultOptionsWidth;
@@ -59,92 +88,72 @@ void Gui::setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList
     statusMessageBar.setPosition(statusMessagePos);
 
     auto menuWindow = std::make_shared<SimpleWindow>(menuRect);
-    mainMenu = std::make_shared<MainMenu>(menuWindow->contentRect, menuWindow->viewRect, std::move(menuSources));
+    mainMenu = std::make_shared<MainMenu>(menuWindow->contentRect, menuWindow->viewRect, std::move(parts.menuSources));
     menuWindow->contents.push(mainMenu);
 
     auto previewWindow = std::make_shared<ScrollableWindow>(previewRect);
-    if (trackList) {
-        preview = std::make_shared<Preview>(previewWindow->contentRect, previewWindow->viewRect, trackList,
-                                            mediaPlayback, PreviewSettings::get());
-        previewWindow->addContent(preview);
-        previewRefresh = [p = std::weak_ptr<Preview>(preview)] {
-            if (auto shown = p.lock())
-                shown->cllbckSetRefreshFboVisualization();
-        };
-    }
-    std::shared_ptr<Window> timelinePane;
-    if (trackList) {
-        timelineWindow = std::make_shared<TimelineWindow>(timelineRect, trackList, mediaPlayback, history);
-        timelinePane = timelineWindow;
-        // No undo step is stored or restored while a timeline gesture holds elements.
-        if (history)
-            history->gestureEngaged = [window = std::weak_ptr<TimelineWindow>(timelineWindow)] {
-                auto w = window.lock();
-                return w && w->getComposition() && w->getComposition()->isGestureEngaged();
-            };
-    } else {
-        timelinePane = std::make_shared<ScrollableWindow>(timelineRect);
-    }
+    preview = std::make_shared<Preview>(previewWindow->contentRect, previewWindow->viewRect, trackList, mediaPlayback,
+                                        PreviewSettings::get());
+    previewWindow->addContent(preview);
+    previewRefresh = [p = std::weak_ptr<Preview>(preview)] {
+        if (auto shown = p.lock())
+            shown->cllbckSetRefreshFboVisualization();
+    };
+    timelineWindow = std::make_shared<TimelineWindow>(timelineRect, trackList, mediaPlayback, history);
+    // No undo step is stored or restored while a timeline gesture holds elements.
+    history->gestureEngaged = [window = std::weak_ptr<TimelineWindow>(timelineWindow)] {
+        auto w = window.lock();
+        return w && w->getComposition() && w->getComposition()->isGestureEngaged();
+    };
     libraryWindow = std::make_shared<ScrollableWindow>(libraryRect);
     libraryWindow->setVerticalScrollOnly();
-    std::shared_ptr<ScrollableWindow> optionsPane;
-    if (trackList) {
-        optionsWindow = std::make_shared<OptionsWindow>(optionsRect, trackList, preview, mediaPlayback);
-        optionsPane = optionsWindow;
-    } else {
-        optionsPane = std::make_shared<ScrollableWindow>(optionsRect);
-    }
+    optionsWindow = std::make_shared<OptionsWindow>(optionsRect, trackList, preview, mediaPlayback);
     auto libraryToolsWindow = std::make_shared<SimpleWindow>(libraryToolsRect);
     buildLibrary(trackList, *libraryToolsWindow);
     auto timelineToolsWindow = std::make_shared<SimpleWindow>(timelineToolsRect);
-    if (trackList) {
-        timelineTools = std::make_shared<TimelineTools>(timelineToolsWindow->contentRect, timelineToolsWindow->viewRect,
-                                                        trackList);
-        timelineToolsWindow->contents.push(timelineTools);
-    }
+    timelineTools =
+        std::make_shared<TimelineTools>(timelineToolsWindow->contentRect, timelineToolsWindow->viewRect, trackList);
+    timelineToolsWindow->contents.push(timelineTools);
 
     auto statusWindow = std::make_shared<SimpleWindow>(statusRect);
     StatusBar::Options statusOptions;
-    if (deviceList)
-        statusOptions.makeDeviceIndicator = [deviceList](Rectf& area, Rectf& clip) -> std::shared_ptr<UiComponent> {
-            DeviceIndicator::Format format;
-            format.hAlign = 1;
-            format.vAlign = 2;
-            format.iconColorNone = format.textColorNone = textGrey;
-            format.iconColorConnected = format.textColorConnected = green;
-            format.iconColorWarning = format.textColorWarning = amber;
-            return std::make_shared<DeviceIndicator>(area, clip, vec2(410.0f, 0.0f), deviceList, format);
-        };
-    if (trackList)
-        statusWindow->contents.push(std::make_shared<StatusBar>(statusWindow->contentRect, statusWindow->viewRect,
-                                                                trackList, statusOptions));
+    statusOptions.makeDeviceIndicator = [deviceList](Rectf& area, Rectf& clip) -> std::shared_ptr<UiComponent> {
+        DeviceIndicator::Format format;
+        format.hAlign = 1;
+        format.vAlign = 2;
+        format.iconColorNone = format.textColorNone = textGrey;
+        format.iconColorConnected = format.textColorConnected = green;
+        format.iconColorWarning = format.textColorWarning = amber;
+        return std::make_shared<DeviceIndicator>(area, clip, vec2(410.0f, 0.0f), deviceList, format);
+    };
+    statusOptions.mediaPlayback = mediaPlayback;
+    statusOptions.refreshPreview = [p = std::weak_ptr<Preview>(preview)] {
+        if (auto shown = p.lock())
+            shown->refresh();
+    };
+    statusWindow->contents.push(
+        std::make_shared<StatusBar>(statusWindow->contentRect, statusWindow->viewRect, trackList, statusOptions));
 
     windows = {menuWindow, libraryWindow, previewWindow, libraryToolsWindow,
-               timelineToolsWindow, optionsPane, timelinePane, statusWindow};
+               timelineToolsWindow, optionsWindow, timelineWindow, statusWindow};
     for (auto& window : windows)
         window->resize();
 
-    if (liveControlVariables)
-        liveControlDialog = std::make_shared<LiveControlDialog>(deviceList, liveControlVariables,
-                                                                LiveControlDialog::makeFormat());
+    liveControlDialog =
+        std::make_shared<LiveControlDialog>(deviceList, parts.liveControlVariables, LiveControlDialog::makeFormat());
     musicDialog = std::make_shared<MusicDialog>(deviceList, MusicDialog::makeFormat());
-    updateCheckerDialog = std::make_shared<UpdateCheckerDialog>(updateChecker, UpdateCheckerDialog::makeFormat());
+    updateCheckerDialog = std::make_shared<UpdateCheckerDialog>(parts.updateChecker, UpdateCheckerDialog::makeFormat());
     helpDialog = std::make_shared<HelpDialog>(HelpDialog::makeFormat());
     aboutDialog = std::make_shared<AboutDialog>(AboutDialog::makeFormat());
-    if (liveControlDialog)
-        Dialog::registerOpen(liveControlDialog);
+    oscDialog = std::make_shared<OscDialog>(parts.oscReceiver, OscDialog::makeFormat());
+    uploadDialog = std::make_shared<UploadDialog>(trackList, deviceList, uploadManager, UploadDialog::makeFormat());
+    Dialog::registerOpen(liveControlDialog);
     Dialog::registerOpen(musicDialog);
     Dialog::registerOpen(updateCheckerDialog);
     Dialog::registerOpen(helpDialog);
     Dialog::registerOpen(aboutDialog);
-    if (oscReceiver) {
-        oscDialog = std::make_shared<OscDialog>(oscReceiver, OscDialog::makeFormat());
-        Dialog::registerOpen(oscDialog);
-    }
-    if (trackList && deviceList && uploadManager) {
-        uploadDialog = std::make_shared<UploadDialog>(trackList, deviceList, uploadManager, UploadDialog::makeFormat());
-        Dialog::registerOpen(uploadDialog);
-    }
+    Dialog::registerOpen(oscDialog);
+    Dialog::registerOpen(uploadDialog);
     dialogs = Dialog::removeClosed();
 
     listenForPanels();
@@ -160,8 +169,7 @@ void Gui::listenForPanels()
 
 void Gui::showOptions(ElementType kind)
 {
-    if (optionsWindow)
-        optionsWindow->getOptions(static_cast<int>(kind));
+    optionsWindow->getOptions(static_cast<int>(kind));
 }
 
 void Gui::update()
@@ -182,21 +190,22 @@ void Gui::update()
 void Gui::takeActions()
 {
     namespace a = action;
-    // Fixed order; the dialogs not built yet leave their ids to nobody, as before.
-    if (takeAction(a::OpenLiveControl) && liveControlDialog)
+    // Fixed order; the ids of the dialogs not built yet stay for their takers to come.
+    if (takeAction(a::OpenLiveControl))
         liveControlDialog->reopen();
-    if (takeAction(a::OpenMusic) && musicDialog)
+    if (takeAction(a::OpenMusic))
         musicDialog->reopen();
-    if (takeAction(a::OpenUpdateAvailable) && updateCheckerDialog)
+    if (takeAction(a::OpenUpdateAvailable))
         updateCheckerDialog->reopen();
-    if (takeAction(a::OpenHelp) && helpDialog)
+    if (takeAction(a::OpenHelp))
         helpDialog->reopen();
-    if (takeAction(a::OpenAbout) && aboutDialog)
+    if (takeAction(a::OpenAbout))
         aboutDialog->reopen();
-    if (takeAction(a::OpenOsc) && oscDialog)
+    if (takeAction(a::OpenOsc))
         oscDialog->reopen();
-    // A running show keeps the devices' ports to itself.
-    if (takeAction(a::OpenUpload) && uploadDialog && !isPlaying)
+    // A show running on the devices keeps their ports to itself; playing only on the screen
+    // leaves them free.
+    if (takeAction(a::OpenUpload) && !isDeviceSync)
         uploadDialog->reopen();
 }
 

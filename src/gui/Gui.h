@@ -58,14 +58,28 @@ public:
     Gui(const Gui&) = delete;
     Gui& operator=(const Gui&) = delete;
 
-    // Builds every pane, content and dialog that exists; called once. Any pointer may be empty:
-    // the part needing it is then left out (the status bar's device indicator).
-    void setup(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList> deviceList,
-               MainMenu::Sources menuSources, std::shared_ptr<UpdateChecker> updateChecker,
-               std::shared_ptr<MediaPlayback> mediaPlayback = nullptr, std::shared_ptr<History> history = nullptr,
-               std::shared_ptr<UploadManager> uploadManager = nullptr,
-               std::shared_ptr<LiveControlVariables> liveControlVariables = nullptr,
-               std::shared_ptr<OscReceiver> oscReceiver = nullptr);
+    // The managers the running application always has. Each must be given: the constructor
+    // refuses an empty one, so no pane, toggle or dialog is quietly left without what it shows.
+    struct Collaborators {
+        Collaborators(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList> deviceList,
+                      std::shared_ptr<MediaPlayback> mediaPlayback, std::shared_ptr<History> history,
+                      std::shared_ptr<UploadManager> uploadManager, std::shared_ptr<UpdateChecker> updateChecker,
+                      std::shared_ptr<LiveControlVariables> liveControlVariables,
+                      std::shared_ptr<OscReceiver> oscReceiver, MainMenu::Sources menuSources);
+
+        std::shared_ptr<TrackList> trackList;
+        std::shared_ptr<DeviceList> deviceList;
+        std::shared_ptr<MediaPlayback> mediaPlayback;
+        std::shared_ptr<History> history;
+        std::shared_ptr<UploadManager> uploadManager;
+        std::shared_ptr<UpdateChecker> updateChecker;
+        std::shared_ptr<LiveControlVariables> liveControlVariables;
+        std::shared_ptr<OscReceiver> oscReceiver;
+        MainMenu::Sources menuSources;
+    };
+
+    // Builds every pane, content and dialog; called once.
+    void setup(Collaborators parts);
     void update();
     // After update: asks every window and open dialog whether it changed (the answers wait for
     // draw) and compares what is drawn straight to the screen with the last drawn frame. False
@@ -156,7 +170,6 @@ public:
     std::vector<std::shared_ptr<Window>> windows;
     StatusMessageBar statusMessageBar;
     std::shared_ptr<MainMenu> mainMenu;
-    // Empty without a show.
     std::shared_ptr<OptionsWindow> optionsWindow;
     std::shared_ptr<Preview> preview;
     // Its pages in tab order: images (0), effects (1), online patterns (2).
@@ -166,18 +179,14 @@ public:
     std::shared_ptr<PaviraImageLibrary> onlineLibrary;
     // The library's tab bar, in the library tools pane.
     std::shared_ptr<LibraryTools> libraryTools;
-    // Empty without a show.
     std::shared_ptr<TimelineWindow> timelineWindow;
     std::shared_ptr<TimelineTools> timelineTools;
-    // Empty without the live control model.
     std::shared_ptr<LiveControlDialog> liveControlDialog;
     std::shared_ptr<MusicDialog> musicDialog;
     std::shared_ptr<UpdateCheckerDialog> updateCheckerDialog;
     std::shared_ptr<HelpDialog> helpDialog;
     std::shared_ptr<AboutDialog> aboutDialog;
-    // Empty without an OSC receiver.
     std::shared_ptr<OscDialog> oscDialog;
-    // Empty without a show, a device list or an upload manager.
     std::shared_ptr<UploadDialog> uploadDialog;
     // This frame's copy of the shared dialog list.
     Dialog::List dialogs;

@@ -148,8 +148,10 @@ LiveControlContent::LiveControlContent(Rectf& contentRect_, Rectf& viewRect_, st
 
     CheckBox::Format compactFormat;
     compactFormat.text = "Compact:";
+    // Beside the "Dynamic modes:" caption of the selectors it switches; off the colour wheel,
+    // whose square it would lie on at (427, 50).
     components.push_back(
-        std::make_shared<CheckBox>(contentRect, viewRect, vec2(427.0f, 50.0f), model.compactView, compactFormat));
+        std::make_shared<CheckBox>(contentRect, viewRect, vec2(184.0f, 222.0f), model.compactView, compactFormat));
 }
 
 LiveControlContent::~LiveControlContent() = default;

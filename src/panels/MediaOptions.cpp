@@ -141,12 +141,14 @@ void MediaOptions::addOffsetRow(float y)
         .setColor(buttonGrey)
         .setColorFocused(ColorA(0.0f, 0.0f, 0.0f, 1.0f));
     offsetField = std::make_shared<TextArrayTime>(contentRect, viewRect, vec2(left, y), player->offset, fieldFmt);
+    // A typed offset and every arrow step are undone one by one.
     offsetField->callbackCommit = [this] {
         if (player->offset == offsetBefore)
             return;
         offsetBefore = player->offset;
         onStoreHistoryStep.call();
     };
+    offsetField->callbackStep = offsetField->callbackCommit;
     components.push_back(offsetField);
 
     Button::Format lockFmt;

@@ -40,13 +40,20 @@ constexpr const char* fragmentFiles[ProgramCount] = {
 constexpr double maxColumnsTogether = 1.0e6;
 
 struct Shared {
+    unsigned epoch = 0;
     gl::GlslProgRef programs[ProgramCount];
     gl::TextureRef clubMask;
 };
 
+// Names made in a context that is gone mean nothing in the next one (several application
+// windows in one process, one after the other): they are made again.
 Shared& shared()
 {
     static Shared s;
+    if (s.epoch != gl::getContextEpoch()) {
+        s = Shared();
+        s.epoch = gl::getContextEpoch();
+    }
     return s;
 }
 

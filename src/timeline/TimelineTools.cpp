@@ -54,11 +54,12 @@ Button::Format iconButton(const std::string& tooltip, int align, vec2 padding)
     return f;
 }
 
-TextArray::Format timeFormat(const std::shared_ptr<FocusGroup>& focus, const std::string& caption, vec2 size,
+// The field's name is its hover text: the toolbar leaves no room for a caption beside the box.
+TextArray::Format timeFormat(const std::shared_ptr<FocusGroup>& focus, const std::string& name, vec2 size,
                              const ColorA& accent)
 {
     TextArray::Format f;
-    f.setText(caption)
+    f.setTooltip(name)
         .setAlign(0)
         .setVerticalAlign(2)
         .setTextAlign(2)
@@ -136,7 +137,9 @@ void TimelineTools::build()
     runShowButton->setEnabled(false);
     components.push_back(runShowButton);
 
-    bankCombobox = std::make_shared<Combobox<int>>(area, clip, vec2(478.0f, 0.0f), currentBank, menuFormat(4.0f));
+    // A narrower margin before the digit keeps the selector clear of the brightness one 38 points on.
+    bankCombobox = std::make_shared<Combobox<int>>(area, clip, vec2(478.0f, 0.0f), currentBank,
+                                                   menuFormat(4.0f).setIndent(6.0f));
     const std::vector<Color> bankColors{PlayBankButton::ringColor(0), PlayBankButton::ringColor(1),
                                         PlayBankButton::ringColor(2), PlayBankButton::ringColor(3)};
     for (int bank = 0; bank < 4; ++bank) {

@@ -50,6 +50,12 @@ float distance2(vec2 a, vec2 b)
 gl::GlslProgRef ColorWheel::ringShader()
 {
     static gl::GlslProgRef program;
+    static unsigned epoch = gl::getContextEpoch();
+    // A program of a context that is gone is made again in the current one.
+    if (epoch != gl::getContextEpoch()) {
+        epoch = gl::getContextEpoch();
+        program.reset();
+    }
     if (program)
         return program;
     try {

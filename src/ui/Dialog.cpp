@@ -199,13 +199,14 @@ void Dialog::keyDown(fw::KeyEvent& event)
 {
     if (!open)
         return;
+    // The windows first: a field being edited takes Escape to revert itself, and only an
+    // Escape nobody took closes the dialog.
+    for (auto& w : windows)
+        w->keyDown(event);
     if (event.getCode() == fw::key::Escape && !event.isHandled()) {
         onClose();
         open = false;
-        event.setHandled();
     }
-    for (auto& w : windows)
-        w->keyDown(event);
     event.setHandled();
 }
 

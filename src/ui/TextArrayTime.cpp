@@ -117,6 +117,8 @@ void TextArrayTime::step(int direction, bool large)
     if (!allowNegative && next <= 0)
         next = 0;
     showValue(static_cast<int>(next));
+    // A step is written at once like a commit: Escape afterwards drops only what was typed since.
+    savedText = getText();
 
     // The cursor stays in the part it stepped.
     const std::string& shown = getText();
@@ -132,6 +134,8 @@ void TextArrayTime::step(int direction, bool large)
     }
     setCursor(place);
     layoutText();
+    if (callbackStep)
+        callbackStep();
 }
 
 } // namespace ks

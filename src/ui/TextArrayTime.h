@@ -31,6 +31,8 @@ public:
 
     // Runs after every committed edit, also one that leaves the time as it was.
     std::function<void()> callbackCommit;
+    // Runs after every arrow step, which writes the bound int at once.
+    std::function<void()> callbackStep;
     int* value = nullptr;
     // The time the text shows.
     int shownValue = 0;

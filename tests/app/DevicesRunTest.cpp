@@ -1,7 +1,8 @@
 // Devices in the running application, on simulated ports: an upload cut off by unplugging the
 // prop or the remote ends as failed on the status line and on the upload dialog's row, a remote
-// counts as connected in the status bar only once it has answered, and the firmware warning's
-// tooltip names the devices it is about.
+// counts as connected in the status bar only once it has answered, the firmware warning's
+// tooltip names the devices it is about, a classic remote brings the warning with its upgrade
+// note, and the bank page tells when the chosen radio prop is out of range.
 #include "app/Cursor.h"
 #include "app/KsChoreon.h"
 #include "comm/DeviceList.h"
@@ -285,6 +286,121 @@ TEST_F(DevicesRunTest, theFirmwareWarningsTooltipNamesTheOutOfDateDevices)
     ASSERT_TRUE(framesUntil([&] { return !Cursor::get()->getTooltipText().empty(); }));
     EXPECT_EQ(Cursor::get()->getTooltipText(), "Firmware is out of date\nOld poi");
 }
+
+TEST_F(DevicesRunTest, aClassicRemoteShowsTheWarningWithItsUpgradeNote)
+{
+    sim::RemoteSim remote;
+    // Its information names the old type ("KSM-").
+    remote.setState({});
+    remote.plugIn();
+    startRunning();
+    ASSERT_TRUE(framesUntil([&] { return statusBarIndicator().getText() == "Connected devices: 1"; }))
+        << statusBarIndicator().getText();
+    ASSERT_TRUE(devices()->hasClassicRemote());
+    auto& indicator = statusBarIndicator();
+    EXPECT_TRUE(indicator.isWarningShown());
+    EXPECT_EQ(indicator.getTextColor(), ColorA(1.0f, 0.752f, 0.0f, 1.0f));
+    // The warning icon comes first on the line.
+    EXPECT_EQ(indicator.getWarningRect().x1, indicator.rect.x1);
+
+    sendMouseMove(static_cast<int>(indicator.rect.x1) + 3, static_cast<int>(indicator.rect.y1) + 3);
+    ASSERT_TRUE(framesUntil([&] { return !Cursor::get()->getTooltipText().empty(); }));
+    EXPECT_EQ(Cursor::get()->getTooltipText(), "Obsolete RQ Remote\nconnected, please upgrade\nto the new type.\n");
+}
+
+TEST_F(DevicesRunTest, theBankPageSaysWhenTheChosenRadioPropIsOutOfRange)
+{
+    sim::RemoteSim remote;
+    remote.setState({});
+    sim::RemoteSim::Prop prop;
+    prop.address = "0x2a";
+    // Listed by the remote, but it answers nothing: out of range.
+    prop.listLine = "GRP>R:s;DA:2a;FL:IG----";
+    prop.outOfRange = true;
+    prop.name = "Far";
+    prop.productId = "K101";
+    prop.infoLine = "INF>HW:RQ1;DT:20210803120000;PD:K101;UN:Far";
+    remote.addProp(prop);
+    remote.plugIn();
+    startRunning();
+    addShow();
+
+    sendKeyPress(SDLK_u);
+    auto dialog = app->getGui().uploadDialog;
+    ASSERT_TRUE(framesUntil([&] {
+        const auto rows = dialog->devicesPage->getDeviceRows();
+        return dialog->isOpen() && rows.size() == 1 && rows[0]->isPrimary();
+    })) << "the prop is offered and chosen";
+    const auto& indicator = *dialog->banksPage->deviceIndicator;
+    ASSERT_TRUE(framesUntil([&] { return indicator.getText() == "Not in range"; })) << indicator.getText();
+    EXPECT_EQ(indicator.getIcon(), UiTextures::handleNotInRange);
+    EXPECT_EQ(indicator.getState(), 2);
+    // It stays so while the remote keeps asking.
+    clock.advance(5.0);
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_EQ(indicator.getText(), "Not in range");
+}
+
+// How the remote drops out once the erase has reached it.
+struct DropOut {
+    const char* name;
+    std::function<void(sim::RemoteSim&)> strike;
+};
+
+void PrintTo(const DropOut& d, std::ostream* out)
+{
+    *out << d.name;
+}
+
+class ErasedBankAfterDropOut : public DevicesRunTest, public testing::WithParamInterface<DropOut> {};
+
+TEST_P(ErasedBankAfterDropOut, noLongerShowsTheOldShow)
+{
+    sim::RemoteSim remote;
+    remote.setState({});
+    sim::RemoteSim::Prop prop;
+    prop.address = "0x2a";
+    prop.listLine = "GRP>R:s;DA:2a;FL:IG---+";
+    prop.name = "Near";
+    prop.productId = "K101";
+    prop.infoLine = "INF>HW:RQ1;DT:20210803120000;PD:K101;UN:Near";
+    prop.bankLines = {"1:abcd1234 400 0 [Old]"};
+    prop.totalMemory = 100000;
+    prop.freeMemory = 90000;
+    remote.addProp(prop);
+    std::atomic<bool> struck = false;
+    remote.watchCommands([&](const std::string& command) {
+        if (!struck && command.rfind("dcmd 0x2a,fd", 0) == 0) {
+            struck = true;
+            GetParam().strike(remote);
+        }
+    });
+    remote.plugIn();
+    startRunning();
+    addShow();
+
+    sendKeyPress(SDLK_u);
+    auto dialog = app->getGui().uploadDialog;
+    const auto& row = *dialog->banksPage->bankRows.at(0);
+    ASSERT_TRUE(framesUntil([&] { return dialog->isOpen() && !row.hidden && row.shownText() == "Old"; }))
+        << row.shownText();
+    ASSERT_FALSE(row.eraseButton->hidden);
+    const vec2 erase = row.eraseButton->rect.getCenter();
+    sendMouseMove(static_cast<int>(erase.x), static_cast<int>(erase.y));
+    frame();
+    sendMouseDown(static_cast<int>(erase.x), static_cast<int>(erase.y));
+    sendMouseUp(static_cast<int>(erase.x), static_cast<int>(erase.y));
+    ASSERT_TRUE(framesUntil([&] { return struck.load(); })) << "the erase reaches the remote";
+
+    EXPECT_TRUE(framesUntil([&] { return row.hidden || row.shownText() != "Old"; }))
+        << "the bank still shows " << row.shownText();
+}
+
+INSTANTIATE_TEST_SUITE_P(DevicesRunTest, ErasedBankAfterDropOut,
+                         testing::Values(DropOut{"unplugged", [](sim::RemoteSim& r) { r.peer().vanish(); }},
+                                         DropOut{"silent", [](sim::RemoteSim& r) { r.peer().dropReplies(1000000); }}),
+                         [](const testing::TestParamInfo<DropOut>& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace ks::test

@@ -70,8 +70,10 @@ TEST_F(DeviceListOscTest, everyQueueReachesTheConnectedRemoteUntilTheListIsGone)
         {[] { onOscColor.call("1,2,3,-1,-1,-1"); }, "leach 0,1,2,3,-1,-1,-1"},
         {[] { onOscDirect.call("ginfo 0"); }, "ginfo 0"},
     };
-    for (const auto& [emit, command] : cases) {
+    for (const auto& [emit, expected] : cases) {
         emit();
+        // A lambda may not capture a structured binding under clang 14.
+        const std::string& command = expected;
         EXPECT_TRUE(test::waitFor([&] { return remote.countCommands(command) == 1; }, 30s))
             << command << ": " << testing::PrintToString(remote.commands());
     }

@@ -1,7 +1,8 @@
 #pragma once
 // A main window built the way the application builds it, over a 1280 x 800 application window,
-// a real track list, real settings lists and an update check that never fetches; events are
-// made by hand and frames are run with update and draw on the headless context.
+// a real track list, real settings lists and the managers of MainWindowParts; a test may set any
+// of them before build(). Events are made by hand and frames are run with update and draw on the
+// headless context.
 #include "ui/DialogFixture.h"
 
 #include "app/Settings.h"
@@ -9,15 +10,14 @@
 #include "core/CursorState.h"
 #include "draw/UiTextures.h"
 #include "gui/Gui.h"
-#include "gui/UpdateChecker.h"
 #include "model/TrackList.h"
-#include "timeline/history/History.h"
+#include "support/MainWindowParts.h"
 
 #include <memory>
 
 namespace ks::test {
 
-class GuiFixture : public DialogFixture {
+class GuiFixture : public DialogFixture, protected MainWindowParts {
 protected:
     void SetUp() override
     {
@@ -37,9 +37,11 @@ protected:
             gui->cleanup();
         Dialog::clearAll();
         gui.reset();
+        releaseParts();
         DialogFixture::TearDown();
     }
 
+    // The collaborators a test did not set itself are made here.
     void build()
     {
         gui.reset();
@@ -50,7 +52,7 @@ protected:
         sources.recentLibraryDirs = &settings.recentLibraryDirs;
         sources.recentPathsChanged = &settings.callbackRecentPaths;
         sources.openProject = [this](const std::filesystem::path& p) { openedProjects.push_back(p); };
-        gui->setup(trackList, nullptr, std::move(sources), std::make_shared<UpdateChecker>(), nullptr, history);
+        gui->setup(collaborators(trackList, std::move(sources)));
     }
 
     // One frame as the application runs it.
@@ -118,7 +120,6 @@ protected:
     Settings settings;
     std::vector<std::filesystem::path> openedProjects;
     std::unique_ptr<Gui> gui;
-    std::shared_ptr<History> history;
 };
 
 } // namespace ks::test

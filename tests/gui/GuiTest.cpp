@@ -8,6 +8,7 @@
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "draw/ViewStack.h"
+#include "gui/UpdateChecker.h"
 #include "gui/dialogs/AboutDialog.h"
 #include "gui/dialogs/HelpDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
@@ -25,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 
 namespace ks {
 namespace {
@@ -34,7 +36,7 @@ using test::GuiFixture;
 TEST_F(GuiFixture, ActionsReopenTheDialogsMadeAtSetUp)
 {
     build();
-    ASSERT_EQ(Dialog::openDialogs().size(), 4u);
+    ASSERT_EQ(Dialog::openDialogs().size(), 7u);
     struct Case {
         int id;
         Dialog* dialog;
@@ -58,47 +60,52 @@ TEST_F(GuiFixture, ActionsReopenTheDialogsMadeAtSetUp)
         postAction(c.id);
         frame();
         EXPECT_TRUE(c.dialog->isOpen());
-        EXPECT_EQ(Dialog::openDialogs().size(), 4u);
+        EXPECT_EQ(Dialog::openDialogs().size(), 7u);
         c.dialog->close();
     }
 }
 
-// The upload dialog needs the device list and the upload manager; it opens only while the show
-// is not playing, and tells the device list that a device dialog is open.
-TEST_F(GuiFixture, TheUploadActionOpensTheUploadDialogWhileTheShowIsStill)
+// Each manager the running application always has must be given; none is quietly left out.
+TEST_F(GuiFixture, TheMainWindowRefusesAMissingManager)
 {
-    DeviceList::Options options;
-    options.startPolling = false;
-    auto devices = std::make_shared<DeviceList>(std::move(options));
-    auto uploads = std::make_shared<UploadManager>(devices, trackList);
-    gui = std::make_unique<Gui>();
-    MainMenu::Sources sources;
-    sources.recentProjectDirs = &settings.recentProjectDirs;
-    sources.recentLibraryDirs = &settings.recentLibraryDirs;
-    sources.recentPathsChanged = &settings.callbackRecentPaths;
-    gui->setup(trackList, devices, std::move(sources), std::make_shared<UpdateChecker>(), nullptr, history, uploads);
+    collaborators(trackList, {});
+    const auto checker = std::make_shared<UpdateChecker>();
+    for (int missing = 0; missing < 8; ++missing) {
+        SCOPED_TRACE(missing);
+        const auto given = [missing](auto p, int slot) { return slot == missing ? decltype(p)() : p; };
+        EXPECT_THROW(Gui::Collaborators(given(trackList, 0), given(devices, 1), given(media, 2), given(history, 3),
+                                        given(uploads, 4), given(checker, 5), given(live, 6), given(osc, 7), {}),
+                     std::invalid_argument);
+    }
+}
+
+// The upload dialog opens unless the show runs on the devices, and tells the device list that
+// a device dialog is open.
+TEST_F(GuiFixture, TheUploadActionOpensTheUploadDialogUnlessTheDevicesPlay)
+{
+    build();
     ASSERT_TRUE(gui->uploadDialog);
     EXPECT_EQ(gui->uploadDialog->rect.getSize(), vec2(871, 500));
 
-    isPlaying = true;
+    isDeviceSync = true;
     postAction(action::OpenUpload);
     frame();
     EXPECT_TRUE(pendingActions().empty());
     EXPECT_FALSE(gui->uploadDialog->isOpen());
     EXPECT_EQ(devices->getOpenDialogCount(), 0);
+    isDeviceSync = false;
 
-    isPlaying = false;
+    // Playing on the screen alone leaves the devices free.
+    isPlaying = true;
     postAction(action::OpenUpload);
     frame();
+    isPlaying = false;
     EXPECT_TRUE(gui->uploadDialog->isOpen());
     EXPECT_EQ(devices->getOpenDialogCount(), 1);
     key(fw::key::Escape, 0, 27);
     frame();
     EXPECT_FALSE(gui->uploadDialog->isOpen());
     EXPECT_EQ(devices->getOpenDialogCount(), 0);
-    gui->cleanup();
-    gui.reset();
-    Dialog::clearAll();
 }
 
 TEST_F(GuiFixture, AnOpenDialogKeepsTheDividersStill)
@@ -235,11 +242,12 @@ TEST_F(GuiFixture, RefreshedPanesTakeTheNewContentScale)
     build();
     frame();
     ASSERT_TRUE(gui->windows[6]->fbo);
-    // The timeline caches its composition area: the pane less both scroll bars and the ruler.
-    EXPECT_EQ(gui->windows[6]->fbo->getSize(), ivec2(1014, 292));
+    // The timeline caches its composition area: the pane less both scroll bars, the ruler and
+    // the music and video rows.
+    EXPECT_EQ(gui->windows[6]->fbo->getSize(), ivec2(1014, 242));
     ViewStack::setContentScale(2.0f);
     gui->rebuildWindowBuffers();
-    EXPECT_EQ(gui->windows[6]->fbo->getSize(), ivec2(2028, 584));
+    EXPECT_EQ(gui->windows[6]->fbo->getSize(), ivec2(2028, 484));
 }
 
 } // namespace

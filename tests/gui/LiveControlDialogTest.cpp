@@ -28,13 +28,9 @@ protected:
             return;
         ASSERT_TRUE(remote.connect());
         variables = std::make_shared<LiveControlVariables>();
-        gui = std::make_unique<Gui>();
-        MainMenu::Sources sources;
-        sources.recentProjectDirs = &settings.recentProjectDirs;
-        sources.recentLibraryDirs = &settings.recentLibraryDirs;
-        sources.recentPathsChanged = &settings.callbackRecentPaths;
-        gui->setup(trackList, remote.list, std::move(sources), std::make_shared<UpdateChecker>(), nullptr, history,
-                   nullptr, variables);
+        devices = remote.list;
+        live = variables;
+        build();
         dialog = gui->liveControlDialog;
         ASSERT_TRUE(dialog);
         dialog->saveSettings = [this] { ++saves; };

@@ -70,12 +70,8 @@ protected:
                 handle->mark();
         ASSERT_TRUE(list->getMarkedHandle());
 
-        gui = std::make_unique<Gui>();
-        MainMenu::Sources sources;
-        sources.recentProjectDirs = &settings.recentProjectDirs;
-        sources.recentLibraryDirs = &settings.recentLibraryDirs;
-        sources.recentPathsChanged = &settings.callbackRecentPaths;
-        gui->setup(trackList, list, std::move(sources), std::make_shared<UpdateChecker>(), nullptr, nullptr);
+        devices = list;
+        build();
         sim.clearCommands();
     }
 

@@ -1,12 +1,14 @@
 #pragma once
 // The application started in this process: the offscreen video driver, one 1920 x 1080 display,
-// a throwaway data folder and a clock the test moves by hand.
+// a throwaway data folder and a clock the test moves by hand; input is given as SDL events, the
+// way a user gives it.
 #include "app/KsChoreon.h"
 #include "core/StatusMessages.h"
 #include "gui/Gui.h"
 #include "library/LocalImageLibrary.h"
 #include "library/PaviraImageLibrary.h"
 #include "support/FakeClock.h"
+#include "support/SyntheticInput.h"
 #include "support/TempDataDir.h"
 #include "support/Waiting.h"
 
@@ -14,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +75,59 @@ protected:
             return gui.imageLibrary && !gui.imageLibrary->loading && gui.onlineLibrary && !gui.onlineLibrary->isBusy();
         }));
         frame();
+    }
+
+    // ---- input as a user gives it; each step is taken by the frame after it ----
+
+    // The queued events, then one frame, as the main loop takes them.
+    void input()
+    {
+        app->processEvents();
+        frame();
+    }
+    void moveTo(vec2 p)
+    {
+        sendMouseMove(static_cast<int>(p.x), static_cast<int>(p.y));
+        input();
+    }
+    // Move, press and release at one point, each in a frame of its own, well after any earlier
+    // press (no double click).
+    void click(vec2 p, uint8_t button = SDL_BUTTON_LEFT)
+    {
+        const int x = static_cast<int>(p.x);
+        const int y = static_cast<int>(p.y);
+        clock.advance(1.0);
+        sendMouseMove(x, y);
+        input();
+        sendMouseDown(x, y, button);
+        input();
+        sendMouseUp(x, y, button);
+        input();
+    }
+    // A key with its modifiers held, down and up in frames of their own; a plain letter or
+    // digit also types itself.
+    void press(SDL_Keycode key, uint16_t mod = KMOD_NONE)
+    {
+        if (mod == KMOD_NONE) {
+            sendKeyPress(key);
+            input();
+            return;
+        }
+        sendKeyDown(key, mod);
+        input();
+        sendKeyUp(key, mod);
+        input();
+    }
+    // Frames until `done` holds.
+    bool framesUntil(const std::function<bool()>& done,
+                     std::chrono::milliseconds limit = std::chrono::milliseconds(60000))
+    {
+        return waitFor(
+            [&] {
+                frame();
+                return done();
+            },
+            limit);
     }
 
     TempDataDir data;

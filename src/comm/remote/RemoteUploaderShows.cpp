@@ -200,7 +200,11 @@ void RemoteUploader::eraseBank(unsigned bank)
             cmdQueue->add("dcmd " + a + ",fd " + slave->mainVariables->getBank(index).uid);
             last = "dcmd " + a + ",sd";
         }
-        cmdQueue->addRecord(RemoteCmd(last).setAfterErasingCallback(slave->callbackAfterErasing, index));
+        RemoteCmd record = RemoteCmd(last).setAfterErasingCallback(slave->callbackAfterErasing, index);
+        // A remote that falls silent mid-erase is heard of too: the prop's banks are then unknown
+        // and no longer shown as they were before the erase.
+        record.callbackAlways = true;
+        cmdQueue->addRecord(record);
     }
 }
 

@@ -46,7 +46,7 @@ SlaveDevice::SlaveDevice(const RemoteCmdLine& line, std::shared_ptr<FirmwareConf
             lastMessage.clear();
         }
         parseBanks(reply);
-        if (remoteDate() >= 20180814)
+        if (remoteDate() >= 20180814 && !reply.noResponse)
             loadMemory();
     };
     callbackProgress = [this](int percent) { uploadProgress = percent; };

@@ -25,6 +25,8 @@ UploadHeaderContent::UploadHeaderContent(Rectf& contentRect_, Rectf& viewRect_) 
     CheckBox::Format f;
     f.text = "Active:";
     f.tooltip = "Display devices in range only";
+    // At the header's right end: the page captions take its left part on the same line.
+    f.align = 1;
     checkBox = std::make_shared<CheckBox>(contentRect, viewRect, vec2(30.0f, 28.0f), connectedDevicesOnly, f);
     components.push_back(checkBox);
 }

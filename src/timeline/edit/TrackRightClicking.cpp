@@ -9,6 +9,7 @@
 #include "ui/UiComponent.h"
 
 #include <utility>
+#include <vector>
 
 namespace ks {
 
@@ -41,9 +42,18 @@ void TrackRightClicking::mouseUp(fw::MouseEvent& event)
     checkElement(event);
 }
 
-void TrackRightClicking::checkTrackHandle(fw::MouseEvent&)
+void TrackRightClicking::checkTrackHandle(fw::MouseEvent& event)
 {
-    // Groups have no handle to hit yet; openTrackMenu is what a hit on one runs.
+    const vec2 p = positionOf(event);
+    // A copy: the menu is only opened here, but the list may be replaced while handles react.
+    const std::vector<TrackGroupRef> groups = trackList->getGroups();
+    for (const auto& group : groups) {
+        const TrackHandleRef& handle = group->getTrackHandle();
+        if (UiComponent::contains(handle->rect, p))
+            openTrackMenu(group, event);
+        // A handle whose name is being edited takes the click whatever the mark says.
+        handle->mouseDown(event);
+    }
 }
 
 void TrackRightClicking::openTrackMenu(const TrackGroupRef& group, fw::MouseEvent& event)
