@@ -207,6 +207,8 @@ public:
     DebugLogger debugLogger;
 
     static constexpr int blockBytes = 131072;
+    // Further looks, 100 ms apart, for an older prop's answer to a show it was sent.
+    static constexpr int showConfirmLooks = 12;
 
 private:
     // Which operations report through `outcome` when their worker takes them up.

@@ -246,6 +246,10 @@ CaseResult runCase(const Operation& op, Fault fault, int step, const std::shared
     if (!sim.peer().waitForInputHandled(30s))
         problem("the simulated prop did not take in what was sent");
     result.steps = sim.peer().steps();
+    // A fault at a step the operation did not reach (a reply that came after the device stopped
+    // waiting for it can shorten its path on a loaded machine) is not the next command's.
+    if (result.steps < step)
+        sim.peer().planFault(Fault::None, 0);
 
     if (serial->busy)
         problem("the port was left busy");
