@@ -5,6 +5,7 @@
 #include "sim/EndlessSender.h"
 #include "sim/PtyPeer.h"
 #include "support/CountOf.h"
+#include "support/DiscoveryPasses.h"
 #include "support/FakeClock.h"
 #include "support/FakeSerialDevice.h"
 #include "support/LogCapture.h"
@@ -346,7 +347,7 @@ TEST_F(DeviceDiscoveryTest, vanishedPortLeavesTheListAfterOnDisconnected)
     zpoi.listAs(0x1669, 0x1026);
     rq2.listAs(0x1669, 0xffff);
     auto list = makeList();
-    list->checkDevices();
+    ASSERT_TRUE(ks::test::passUntil(*list, [&] { return fakes.made().size() == 2; }));
     auto made = fakes.made();
     ASSERT_EQ(made.size(), 2u);
     EXPECT_EQ(made[0]->kind, SerialDeviceKind::Zpoi);

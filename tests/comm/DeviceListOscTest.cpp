@@ -8,6 +8,7 @@
 #include "sim/RemoteSim.h"
 #include "support/FakeSerialDevice.h"
 #include "support/PortSandbox.h"
+#include "support/RemoteHandshake.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
@@ -55,7 +56,7 @@ TEST_F(DeviceListOscTest, everyQueueReachesTheConnectedRemoteUntilTheListIsGone)
     list->checkDevices();
     const auto remotes = list->getRemoteDevices();
     ASSERT_EQ(remotes.size(), 1u);
-    ASSERT_TRUE(test::waitFor([&] { return remotes[0]->isInitialized(); }, 30s));
+    ASSERT_TRUE(test::waitForHandshakes(*list, remotes));
     remote.clearCommands();
 
     // One at a time: most commands are queued exclusively and would drop the one before them.

@@ -8,6 +8,7 @@
 #include "sim/RemoteSim.h"
 #include "support/FakeSerialDevice.h"
 #include "support/PortSandbox.h"
+#include "support/RemoteHandshake.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@ using ks::RemoteType;
 using ks::sim::PtyPeer;
 using ks::sim::RemoteSim;
 using ks::test::waitFor;
+using ks::test::waitForHandshakes;
 using namespace std::chrono_literals;
 
 namespace {
@@ -75,7 +77,7 @@ TEST_F(DeviceListRemoteTest, remotesAreMadeByUsbIdOrProbeAndStarted)
     auto first = remoteOn(*list, classic);
     auto second = remoteOn(*list, fresh);
     ASSERT_TRUE(first && second);
-    EXPECT_TRUE(waitFor([&] { return first->isInitialized() && second->isInitialized(); }, 30s));
+    EXPECT_TRUE(waitForHandshakes(*list, {first, second}));
     EXPECT_EQ(first->getRemoteKind(), RemoteType::Classic);
     EXPECT_EQ(second->getRemoteKind(), RemoteType::New);
     EXPECT_EQ(list->getFirstNewTypeRemote(), second);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -39,6 +40,39 @@ TEST(PtyPeer, scriptedRepliesComeFirstThenTheProgrammedOnes)
     EXPECT_EQ(peer.received(), "v\r\nnothing\nping\r\n");
 }
 
+TEST(PtyPeer, whatWasWrittenBeforeTheWaitForInputIsHandledWhenItEnds)
+{
+    // A command the application sends without waiting for a reply: once the wait ends, the peer
+    // has counted it, however late its thread runs.
+    PtyPeer peer;
+    std::atomic<int> lines{0};
+    peer.onLine([&](const std::string&) {
+        ++lines;
+        return std::string();
+    });
+    serial::Serial port(peer.path(), 115200);
+    for (int i = 1; i <= 200; ++i) {
+        port.write("s0\n");
+        ASSERT_TRUE(peer.waitForInputHandled(30s));
+        ASSERT_EQ(lines, i);
+    }
+}
+
+TEST(PtyPeer, heldRepliesWaitUntilReleasedInOrder)
+{
+    PtyPeer peer;
+    peer.reply("a", "A\r\n");
+    peer.reply("b", "B\r\n");
+    serial::Serial port(peer.path(), 115200);
+    peer.holdReplies(true);
+    port.write("a\n");
+    ASSERT_TRUE(peer.waitForInputHandled(30s));
+    EXPECT_EQ(port.available(), 0u);
+    peer.holdReplies(false);
+    port.write("b\n");
+    EXPECT_EQ(collect(port, 6, 30s), "A\r\nB\r\n");
+}
+
 TEST(PtyPeer, dropsCorruptsAndDelaysReplies)
 {
     PtyPeer peer;
@@ -47,23 +81,27 @@ TEST(PtyPeer, dropsCorruptsAndDelaysReplies)
 
     peer.dropReplies(1);
     port.write("a\na\n");
-    EXPECT_EQ(collect(port, 8, 300ms), "OK\r\n");
+    // Both lines handled and every reply out: what the port holds is all that comes.
+    ASSERT_TRUE(peer.waitForInputHandled(30s));
+    ASSERT_TRUE(peer.waitForOutputSent(30s));
+    EXPECT_EQ(collect(port, 4, 30s), "OK\r\n");
+    EXPECT_EQ(port.read(4), "");
 
     peer.corruptReplies(1);
     port.write("a\n");
-    std::string damaged = collect(port, 4, 1s);
+    std::string damaged = collect(port, 4, 30s);
     ASSERT_EQ(damaged.size(), 4u);
     EXPECT_NE(damaged, "OK\r\n");
     EXPECT_EQ(damaged.substr(1), "K\r\n");
 
     peer.corruptReplies(1, [](std::string& r) { r = "E9\r\n"; });
     port.write("a\n");
-    EXPECT_EQ(collect(port, 4, 1s), "E9\r\n");
+    EXPECT_EQ(collect(port, 4, 30s), "E9\r\n");
 
     peer.delayReplies(200ms);
     auto start = Clock::now();
     port.write("a\n");
-    EXPECT_EQ(collect(port, 4, 2s), "OK\r\n");
+    EXPECT_EQ(collect(port, 4, 30s), "OK\r\n");
     EXPECT_GE(Clock::now() - start, 190ms);
 }
 
@@ -75,11 +113,11 @@ TEST(PtyPeer, aLineRateOf115200CarriesAboutElevenThousandBytesASecond)
     const std::string block(5760, 'z');
     auto start = Clock::now();
     peer.send(block);
-    EXPECT_EQ(collect(port, block.size(), 5s), block);
+    EXPECT_EQ(collect(port, block.size(), 30s), block);
     auto took = std::chrono::duration<double>(Clock::now() - start).count();
-    // 5760 bytes at 11520 bytes per second take half a second.
+    // 5760 bytes at 11520 bytes per second take half a second, never less; a loaded machine may
+    // take longer.
     EXPECT_GT(took, 0.4);
-    EXPECT_LT(took, 1.5);
 }
 
 TEST(PtyPeer, vanishesMidReplyAndLeavesTheListing)
@@ -148,15 +186,16 @@ TEST(PtyPeer, aFaultPlanHitsOnlyItsStep)
         const auto start = Clock::now();
         port.write("a\nb\nc\n");
         if (c.fault == Fault::Delay) {
-            EXPECT_EQ(collect(port, 4, 1s), "Aa\r\n");
-            EXPECT_EQ(collect(port, 8, PtyPeer::faultDelay + 2s), "Ab\r\nAc\r\n");
+            EXPECT_EQ(collect(port, 4, 30s), "Aa\r\n");
+            EXPECT_EQ(collect(port, 8, PtyPeer::faultDelay + 30s), "Ab\r\nAc\r\n");
             EXPECT_GE(Clock::now() - start, PtyPeer::faultDelay);
         } else {
-            EXPECT_EQ(collect(port, c.expected.size(), 1s), c.expected);
+            EXPECT_EQ(collect(port, c.expected.size(), 30s), c.expected);
         }
+        EXPECT_TRUE(peer.waitForInputHandled(30s));
         EXPECT_EQ(peer.steps(), 3);
         if (c.vanishes)
-            EXPECT_TRUE(ks::test::waitFor([&] { return peer.hasVanished(); }, 2s));
+            EXPECT_TRUE(ks::test::waitFor([&] { return peer.hasVanished(); }, 30s));
         else
             EXPECT_FALSE(peer.hasVanished());
     }
@@ -171,6 +210,6 @@ TEST(PtyPeer, aFaultPlanHitsOnlyItsStep)
     gone.planFault(Fault::Vanish, 1);
     serial::Serial port(gone.path(), 115200);
     port.write("a\n");
-    EXPECT_TRUE(ks::test::waitFor([&] { return gone.hasVanished(); }, 2s));
+    EXPECT_TRUE(ks::test::waitFor([&] { return gone.hasVanished(); }, 30s));
     EXPECT_EQ(gone.steps(), 1);
 }

@@ -14,6 +14,7 @@
 #include "sim/RemoteSim.h"
 #include "support/FakeSerialDevice.h"
 #include "support/PortSandbox.h"
+#include "support/RemoteHandshake.h"
 #include "support/Waiting.h"
 #include "ui/Button.h"
 #include "ui/CheckBox.h"
@@ -62,7 +63,7 @@ protected:
         const auto remotes = list->getRemoteDevices();
         ASSERT_EQ(remotes.size(), 1u);
         remote = remotes.front();
-        ASSERT_TRUE(waitFor([&] { return remote->isInitialized(); }, 30s));
+        ASSERT_TRUE(waitForHandshakes(*list, {remote}));
         ASSERT_TRUE(waitFor([&] { return remote->cmdQueue->isEmpty(); }, 20s));
         for (const auto& handle : list->getServiceHandles())
             if (handle->getMasterRemote() == remote)
@@ -162,7 +163,7 @@ TEST_F(MusicDialogTest, opensAtItsSizeListsTheMusicAndLinksShows)
     sim.putFile("song.mp3", "abc");
     sim.putFile("intro.mp3", "12345");
     sim.putFile("notes.txt", "x");
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     auto content = open();
     ASSERT_TRUE(content);
     EXPECT_TRUE(gui->musicDialog->isOpen());
@@ -210,7 +211,7 @@ TEST_F(MusicDialogTest, opensAtItsSizeListsTheMusicAndLinksShows)
 TEST_F(MusicDialogTest, withoutMusicNothingIsSelectedAndTheButtonsSendNothing)
 {
     sim.putFile("notes.txt", "x");
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     auto content = open();
     ASSERT_TRUE(content);
     settleFrames();
@@ -226,7 +227,7 @@ TEST_F(MusicDialogTest, withoutMusicNothingIsSelectedAndTheButtonsSendNothing)
 TEST_F(MusicDialogTest, formattingWaitsForYes)
 {
     sim.putFile("song.mp3", "abc");
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     auto content = open();
     ASSERT_TRUE(content);
     settleFrames();
@@ -253,7 +254,7 @@ TEST_F(MusicDialogTest, formattingWaitsForYes)
 
 TEST_F(MusicDialogTest, theProgressBarIsFivePointsPerPercent)
 {
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     auto content = open();
     ASSERT_TRUE(content);
     const vec2 origin = content->contentRect.getUpperLeft();
@@ -280,7 +281,7 @@ TEST_F(MusicDialogTest, theDeveloperSwitchListsEveryFileAndOffersAudioOnly)
     Developer::remoteProFilesystem = true;
     sim.putFile("song.mp3", "abc");
     sim.putFile("notes.txt", "x");
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     auto content = open();
     ASSERT_TRUE(content);
     settleFrames();
@@ -295,7 +296,7 @@ TEST_F(MusicDialogTest, theDeveloperSwitchListsEveryFileAndOffersAudioOnly)
 TEST_F(MusicDialogTest, aNameTheCommandsCannotCarryIsListedButNeverSent)
 {
     sim.putFile("a,b.mp3", "abc");
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     auto content = open();
     ASSERT_TRUE(content);
     settleFrames();
@@ -313,7 +314,7 @@ TEST_F(MusicDialogTest, aDroppedOrDamagedListingInventsNoFiles)
 {
     sim.putFile("song.mp3", "abc");
     sim.putFile("intro.mp3", "12345");
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     for (int fault = 0; fault < 2; ++fault) {
         if (fault == 0)
             sim.peer().dropReplies(1);
@@ -335,7 +336,7 @@ TEST_F(MusicDialogTest, aDroppedOrDamagedListingInventsNoFiles)
 TEST_F(MusicDialogTest, losingTheRemoteClosesTheDialog)
 {
     sim.putFile("song.mp3", "abc");
-    start();
+    ASSERT_NO_FATAL_FAILURE(start());
     auto content = open();
     ASSERT_TRUE(content);
     settleFrames();

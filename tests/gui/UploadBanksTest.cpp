@@ -305,11 +305,15 @@ TEST_F(UploadBanksTest, theKeyUploadsTheChosenTrackToEverySelectedProp)
     key('2', U'2');
     EXPECT_EQ(currentBank, 1);
     ASSERT_EQ(manager->getRelations().size(), 1u);
+    std::vector<bool> sawProgress(2, false);
+    auto busy = [](int status) { return status <= 100 || status == DeviceStatus::waiting; };
+    // Both wait for their show from the key on. A short transfer may be over before a later look
+    // on a loaded machine, so the first look is here.
+    for (size_t i = 0; i < 2; ++i)
+        sawProgress[i] = busy(devRows[i]->handle->getStatus());
     // Closing leaves the upload running; the main window goes on polling the manager.
     key(fw::key::Escape);
     EXPECT_FALSE(dialog->isOpen());
-    std::vector<bool> sawProgress(2, false);
-    auto busy = [](int status) { return status <= 100 || status == DeviceStatus::waiting; };
     ASSERT_TRUE(test::waitFor([&] {
         manager->update();
         for (size_t i = 0; i < 2; ++i)

@@ -9,6 +9,7 @@
 #include "support/FakeSerialDevice.h"
 #include "support/OscTools.h"
 #include "support/PortSandbox.h"
+#include "support/RemoteHandshake.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ TEST(OscRemoteTest, commandsReachTheRemoteAsItsCommandLines)
     list.checkDevices();
     const auto remotes = list.getRemoteDevices();
     ASSERT_EQ(remotes.size(), 1u);
-    ASSERT_TRUE(test::waitFor([&] { return remotes[0]->isInitialized(); }, 30s));
+    ASSERT_TRUE(test::waitForHandshakes(list, remotes));
 
     asio::io_context io;
     auto osc = std::make_shared<OscReceiver>(io);

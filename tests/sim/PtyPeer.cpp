@@ -130,6 +130,12 @@ void PtyPeer::delayReplies(std::chrono::milliseconds delay)
     delay_ = delay;
 }
 
+void PtyPeer::holdReplies(bool held)
+{
+    std::lock_guard lock(mutex_);
+    held_ = held;
+}
+
 void PtyPeer::stall(bool stalled)
 {
     std::lock_guard lock(mutex_);
@@ -241,6 +247,15 @@ bool PtyPeer::waitForOutputSent(std::chrono::milliseconds timeout) const
     return changed_.wait_for(lock, timeout, [this] { return outgoing_.empty() || vanished_; });
 }
 
+bool PtyPeer::waitForInputHandled(std::chrono::milliseconds timeout) const
+{
+    std::unique_lock lock(mutex_);
+    // The second empty read from now began after the first ended, so after this call: what came
+    // before it has been read, and the peer's thread handles each chunk before its next read.
+    const uint64_t until = emptyReads_ + 2;
+    return changed_.wait_for(lock, timeout, [&] { return emptyReads_ >= until || vanished_; });
+}
+
 bool PtyPeer::hasVanished() const
 {
     std::lock_guard lock(mutex_);
@@ -345,8 +360,15 @@ bool PtyPeer::readInput()
             return false;
         char buf[4096];
         ssize_t n = ::read(master_, buf, want);
-        if (n <= 0)
+        if (n <= 0) {
+            // A read of the master that finds nothing first lets the terminal pass on bytes
+            // still under way from the application's side.
+            if (n < 0 && errno == EAGAIN) {
+                ++emptyReads_;
+                changed_.notify_all();
+            }
             return false;
+        }
         chunk.assign(buf, size_t(n));
         received_ += chunk;
         receivedTotal_ += chunk.size();
@@ -368,7 +390,7 @@ bool PtyPeer::writeOutput()
 {
     {
         std::lock_guard lock(mutex_);
-        if (outgoing_.empty() || outgoing_.front().due > Clock::now())
+        if (held_ || outgoing_.empty() || outgoing_.front().due > Clock::now())
             return false;
         Outgoing& front = outgoing_.front();
         size_t n = std::min(front.bytes.size(), allowance(outBucket_, outLast_));

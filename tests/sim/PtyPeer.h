@@ -54,6 +54,9 @@ public:
     // The next `count` replies are damaged; by default their first byte has bits flipped.
     void corruptReplies(int count, Corruption how = {});
     void delayReplies(std::chrono::milliseconds delay);
+    // Held replies wait, in order, until released: a reply that comes after the application
+    // gave up, however long its waits took.
+    void holdReplies(bool held);
     // A stalled peer neither reads nor sends; what the application writes piles up until the
     // terminal buffer is full and its writes take nothing.
     void stall(bool stalled);
@@ -98,6 +101,10 @@ public:
     void answer(std::string& reply, std::string answer, Fault fault);
     // True once every byte queued towards the application has gone out (or the port is gone).
     bool waitForOutputSent(std::chrono::milliseconds timeout) const;
+    // True once every byte the application wrote before the call has been read and handled, its
+    // steps counted and its replies queued (or the port is gone). An operation that ends without
+    // waiting for a reply may end before the peer has read its last command.
+    bool waitForInputHandled(std::chrono::milliseconds timeout) const;
 
     // Everything received so far, bytes unchanged.
     std::string received() const;
@@ -142,6 +149,9 @@ private:
     std::deque<Outgoing> outgoing_;
     std::string received_;
     size_t receivedTotal_ = 0;
+    // Reads that found the terminal empty; such a read first takes in whatever the other side
+    // wrote before it.
+    uint64_t emptyReads_ = 0;
     size_t strikeAt_ = 0;
     std::function<void()> strike_;
     size_t sent_ = 0;
@@ -153,6 +163,7 @@ private:
     Corruption corruption_;
     std::chrono::milliseconds delay_{0};
     bool stalled_ = false;
+    bool held_ = false;
     Fault plannedFault_ = Fault::None;
     int plannedStep_ = 0;
     int steps_ = 0;

@@ -6,6 +6,7 @@
 #include "comm/remote/RemoteDevice.h"
 #include "sim/RemoteSim.h"
 #include "support/PortSandbox.h"
+#include "support/RemoteHandshake.h"
 #include "support/Waiting.h"
 
 #include <chrono>
@@ -37,7 +38,7 @@ public:
         if (remotes.size() != 1)
             return false;
         remote = remotes.front();
-        if (!waitFor([&] { return remote->isInitialized(); }, 30s) || !settle())
+        if (!waitForHandshakes(*list, {remote}) || !settle())
             return false;
         sim.clearCommands();
         return true;

@@ -108,7 +108,12 @@ void Rq2Device::loadConfigData()
     factorySettings->loadConfigInDevice();
     for (const char* key : {"buf-sz", "ustr", "pid"})
         factorySettings->loadParam(key);
-    mainVariables->setProductId(factorySettings->getParamChars("pid", false));
+    // A code only from a reading that gave one: a device whose parameters did not come (or came
+    // as something else) has no code, as its list entry says, rather than four zero bytes.
+    std::string code = factorySettings->hasParam("pid") ? factorySettings->getParamChars("pid", false) : std::string();
+    if (code.find('\0') != std::string::npos)
+        code.clear();
+    mainVariables->setProductId(code);
     KS_LOG_I("PID = " << mainVariables->getProductId());
 }
 

@@ -75,7 +75,11 @@ std::optional<int> numberReply(const std::vector<std::string>& lines, int fallba
 {
     if (lines.size() != 2 || !endsWithOk(lines))
         return std::nullopt;
-    return utils::safeStoi(lines[0], fallback);
+    // Only a whole number: a late answer to another command ("1:0a1b 300 0[Keep]") must not
+    // pass for one.
+    size_t used = 0;
+    const int value = utils::safeStoi(lines[0], fallback, &used);
+    return used == lines[0].size() ? value : fallback;
 }
 
 std::string deviceName(const std::string& name)

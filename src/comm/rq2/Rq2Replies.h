@@ -33,7 +33,7 @@ VersionReply parseVersionReply(const std::string& text);
 // for a line of another form.
 std::optional<std::pair<int, BankInfo>> parseBankLine(const std::string& line);
 // The number of a reply of exactly one line and "OK"; nothing otherwise, `fallback` for a line
-// that is no number.
+// that is not wholly a number.
 std::optional<int> numberReply(const std::vector<std::string>& lines, int fallback);
 
 // A name the device stores: control characters dropped, at most 32 bytes, never half a UTF-8

@@ -240,6 +240,8 @@ public:
     // Application seconds from "R55" until the boot loader's port must have been handed over:
     // the restart, then the device list's 10 s wait for the announcement.
     static constexpr double bootPortLimit = 20.0;
+    // Further looks, 100 ms apart, for an older prop's answer to a show it was sent.
+    static constexpr int showConfirmLooks = 12;
 
 private:
     // Which operations report through `outcome` when their worker takes them up.

@@ -84,13 +84,19 @@ void ZpoiDevice::tUploadLegacySequence(unsigned bank, std::string name, std::str
         } else {
             failure = answer.empty() ? "the prop did not answer" : "the prop refused the show (" + withoutLineEnd(answer) + ")";
         }
-        pauseMs(200);
+        // The prop answers once the show is stored. A prop (or a machine) slower than the first
+        // look is looked at again, up to a limit, until its answer line has come.
         std::string reply;
-        while (!portLost() && serial->available() > 0) {
-            std::string line = serial->readLine();
-            if (line.empty())
+        for (int look = 0; look <= showConfirmLooks && !portLost(); ++look) {
+            pauseMs(look == 0 ? 200 : 100);
+            while (!portLost() && serial->available() > 0) {
+                std::string line = serial->readLine();
+                if (line.empty())
+                    break;
+                reply += line;
+            }
+            if (!failure.empty() || reply.find('\n') != std::string::npos)
                 break;
-            reply += line;
         }
         if (failure.empty() && reply.find("OK\r\n") == std::string::npos)
             failure = "the prop did not confirm the show";

@@ -207,12 +207,15 @@ TEST(RemoteCmdQueue, aLockTakenDuringExclusiveAddsOutlastsThem)
 {
     // Whenever the procedure's lock falls inside an exclusive add, the add must leave it; over
     // many rounds some lock lands there.
+    // Every exclusive add queues one more record: on a loaded machine the adding thread may run
+    // alone for a long while, so it stops at a bound that keeps each round small.
+    constexpr int maxAdds = 2000;
     for (int round = 0; round < 300; ++round) {
         auto queue = makeQueue();
         std::atomic<int> adds{0};
         std::atomic<bool> stop{false};
         std::thread user([&] {
-            while (!stop) {
+            while (!stop && adds < maxAdds) {
                 queue.addExclusive("gping 0");
                 ++adds;
             }
@@ -223,9 +226,10 @@ TEST(RemoteCmdQueue, aLockTakenDuringExclusiveAddsOutlastsThem)
         stop = true;
         user.join();
         ASSERT_TRUE(queue.locked) << "round " << round;
+        // A record added now is refused: it would be queued last.
+        const size_t queued = queue.size();
         queue.add("dropped");
-        const auto left = drain(queue);
-        EXPECT_TRUE(left.empty() || left.back() != "dropped");
+        EXPECT_EQ(queue.size(), queued) << "round " << round;
     }
 }
 

@@ -31,7 +31,8 @@ TEST(RemoteLoopFaults, lostOrDamagedRepliesAreNeverAFalseOk)
              peer.corruptReplies(1, [](std::string& reply) { reply[reply.find("OK")] = '0'; });
          },
          true},
-        {"delayed past the passes", [](ks::sim::PtyPeer& peer) { peer.delayReplies(1000ms); }, false},
+        // Past the passes however long they take on a loaded machine: sent once they failed.
+        {"late past the passes", [](ks::sim::PtyPeer& peer) { peer.holdReplies(true); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -51,7 +52,7 @@ TEST(RemoteLoopFaults, lostOrDamagedRepliesAreNeverAFalseOk)
 
         // The remote recovers: a late reply comes first and is skipped as lines before the next
         // command's echo.
-        rig.sim.peer().delayReplies(0ms);
+        rig.sim.peer().holdReplies(false);
         rig.queue(rig.recording("glist"));
         ASSERT_TRUE(rig.waitReplies(2));
         EXPECT_TRUE(rig.replies()[1].reply.ok);
@@ -68,14 +69,14 @@ TEST(RemoteLoopFaults, anUnusableReplyReachesCallbackAlwaysAsANoResponse)
     blank.lines = {"", ""};
     blank.final = "";
     rig.sim.script("pflist", blank);
+    // A reply without a final line is read for all its passes: as many as a command has by
+    // default, so that on a loaded machine the blank lines come within them.
     RemoteCmd record = rig.recording("pflist");
     record.noEcho = true;
-    record.readAttempts = 20;
     rig.queue(record);
     // Without callbackAlways nothing is called.
     RemoteCmd plain("pflist");
     plain.noEcho = true;
-    plain.readAttempts = 20;
     std::atomic<bool> called{false};
     plain.setReplyCallback([&](RemoteCmdList) { called = true; });
     rig.queue(plain);
@@ -94,13 +95,14 @@ TEST(RemoteLoopFaults, aReplyStalledBeforeItsFinalLineEndsAfterItsPassesNotOk)
 {
     RemoteRig rig;
     rig.sim.script("cp 0x1a", remoteReply({"PAR>K:vmin;V:10", "PAR>K:vmax;V:255"}, ""));
+    // Passes enough for the lines to come within them on a loaded machine.
     RemoteCmd record = rig.recording("cp 0x1a");
-    record.readAttempts = 30;
+    record.readAttempts = 100;
     const auto start = std::chrono::steady_clock::now();
     rig.queue(record);
     ASSERT_TRUE(rig.waitReplies(1));
     auto seen = rig.replies()[0];
-    EXPECT_GE(seen.at - start, 290ms);
+    EXPECT_GE(seen.at - start, 990ms);
     EXPECT_TRUE(seen.reply.returned);
     EXPECT_FALSE(seen.reply.ok || seen.reply.noResponse);
     EXPECT_EQ(seen.reply.error, "PAR>K:vmax;V:255");

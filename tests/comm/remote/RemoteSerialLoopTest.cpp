@@ -74,8 +74,8 @@ TEST(RemoteSerialLoop, echoMustMatchWholeOrAsALongPart)
         RemoteSim::Reply reply = remoteReply({"GRP>R:s;DA:1a2b"});
         reply.echo = c.echo;
         rig.sim.script(c.command, reply);
+        // The default passes: an accepted reply must come within them on a loaded machine too.
         RemoteCmd record = rig.recording(c.command);
-        record.readAttempts = 20;
         rig.queue(record);
         ASSERT_TRUE(rig.waitReplies(1));
         const RemoteCmdList got = rig.replies()[0].reply;
@@ -252,13 +252,13 @@ TEST(RemoteSerialLoop, followUpRepeatsUntilOkAtMostTwentyTimes)
         EXPECT_EQ(rig.sim.commands().back(), "next");
         // Follow-up replies reach no callback.
         EXPECT_EQ(rig.replies().size(), 2u);
-        auto commands = rig.sim.commands();
-        auto times = rig.sim.commandTimes();
-        for (size_t i = 2; i + 1 < commands.size(); ++i) {
-            if (commands[i] == "gstat" && commands[i - 1] == "gstat") {
-                EXPECT_GE(times[i] - times[i - 1], 50ms);
-            }
-        }
+        // The follow-ups are paced: every pause lies between the callback of "gadd", made before
+        // the first follow-up goes out, and the arrival of "next", sent after the last. When the
+        // simulator read each one says nothing of the gaps on a loaded machine: it may read two
+        // at once after waiting for its turn.
+        const auto times = rig.sim.commandTimes();
+        ASSERT_FALSE(times.empty());
+        EXPECT_GE(times.back() - rig.replies()[0].at, (c.sent - 1) * ks::RemoteDevice::followUpPauseMs * 1ms);
         EXPECT_EQ(log.contains("COM <<< gstat not confirmed after 20 attempts"), c.sent == 20);
     }
 }

@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <utility>
+
 using ks::test::Rq2Rig;
 using ks::test::waitFor;
 using namespace std::chrono_literals;
@@ -44,6 +47,20 @@ TEST(Rq2Device, initialisesNameCodeBanksAndMemory)
     EXPECT_EQ(handle.getDeviceSegment().resolution, 120);
     EXPECT_EQ(handle.getBankNames(), (std::vector<std::string>{"Intro", "", "Third", ""}));
     EXPECT_EQ(handle.getBankName(9), "");
+}
+
+TEST(Rq2Device, showsNoProductCodeWhenItsReadingGaveNone)
+{
+    const std::pair<const char*, std::function<void(ks::sim::Rq2Sim&)>> cases[] = {
+        {"the parameter list is not loaded", [](ks::sim::Rq2Sim& sim) { sim.setClfAnswer(""); }},
+        {"the code is no number", [](ks::sim::Rq2Sim& sim) { sim.setParam("pid", "Bob"); }},
+    };
+    for (const auto& [name, fault] : cases) {
+        Rq2Rig rig;
+        fault(rig.sim);
+        rig.initialize();
+        EXPECT_EQ(rig.device->mainVariables->getProductId(), "") << name;
+    }
 }
 
 TEST(Rq2Device, fitsAShowIntoTheSpaceItReplaces)

@@ -155,8 +155,21 @@ CaseResult runCase(const Operation& op, Fault fault, int step, const std::shared
         return result;
     }
     auto device = std::make_shared<Rq2Device>(serial, sim.versionReply(), firmware);
+    // The reading before the operation is its set-up: on a loaded machine an answer may come
+    // after the device stopped waiting for it and pass for the next one's, so the device reads
+    // again, once the simulator has answered everything, until the reading is whole.
+    auto whole = [&] {
+        const auto& vars = *device->mainVariables;
+        return device->isInitialized() && vars.getBank(1).uid == "0c2d" && vars.getName() == sim.name() &&
+               vars.getProductId() == "R999" && vars.totalMemory == 1000000 && vars.freeMemory == sim.freeMemory();
+    };
     device->initialize();
-    if (!device->isInitialized() || device->mainVariables->getBank(1).uid != "0c2d") {
+    for (int again = 0; again < 5 && !whole(); ++again) {
+        sim.peer().waitForInputHandled(30s);
+        sim.peer().waitForOutputSent(30s);
+        device->initialize();
+    }
+    if (!whole()) {
         problem("the clean reading before the operation failed");
         return result;
     }
@@ -170,7 +183,14 @@ CaseResult runCase(const Operation& op, Fault fault, int step, const std::shared
         device->stop();
         return result;
     }
+    // A command sent without waiting for its reply may still be on its way to the simulator.
+    if (!sim.peer().waitForInputHandled(30s))
+        problem("the simulated device did not take in what was sent");
     result.steps = sim.peer().steps();
+    // A fault at a step the operation did not reach (a reply that came after the device stopped
+    // waiting for it can shorten its path on a loaded machine) is not the next command's.
+    if (result.steps < step)
+        sim.peer().planFault(Fault::None, 0);
 
     if (serial->busy)
         problem("the port was left busy");

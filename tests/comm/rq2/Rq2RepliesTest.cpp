@@ -62,6 +62,7 @@ TEST(Rq2Replies, readsBankLines)
     EXPECT_EQ(rq2::numberReply({"1000", "OK"}, -1), 1000);
     EXPECT_FALSE(rq2::numberReply({"fsem", "1000", "OK"}, -1)) << "an echo makes three lines";
     EXPECT_FALSE(rq2::numberReply({"1000", "E2"}, -1));
+    EXPECT_EQ(rq2::numberReply({"1:0a1b 300 0[Keep]", "OK"}, -1), -1) << "a late bank list is no number";
 }
 
 TEST(Rq2Replies, buildsBlocksWithCheckBytes)

@@ -5,6 +5,7 @@
 #include "comm/zpoi/ZpoiReplies.h"
 #include "images/ImageKey.h"
 #include "props/DeviceConfig.h"
+#include "support/DiscoveryPasses.h"
 #include "support/LogCapture.h"
 #include "support/PortSandbox.h"
 #include "ZpoiRig.h"
@@ -544,7 +545,10 @@ TEST_F(ZpoiDiscoveryTest, aZpoiReplyMakesAnInitialisedPixelPropWithItsHandle)
     sim.setLegacyBank(2, "Fire", 100);
     sim.plugIn();
     auto list = makeList();
-    list->checkDevices();
+    ASSERT_TRUE(ks::test::passUntil(*list, [&] {
+        const auto found = list->getZpoiDevices();
+        return found.size() == 1 && found[0]->isInitialized() && !found[0]->needsBankReading();
+    }));
 
     auto props = list->getZpoiDevices();
     ASSERT_EQ(props.size(), 1u);
@@ -565,7 +569,6 @@ TEST_F(ZpoiDiscoveryTest, olderFirmwareAloneCannotRunShows)
     ZpoiSim sim("ZPOI4_72_v0.43_x", 4096);
     sim.plugIn();
     auto list = makeList();
-    list->checkDevices();
-    ASSERT_EQ(list->getZpoiDevices().size(), 1u);
+    ASSERT_TRUE(ks::test::passUntil(*list, [&] { return list->getZpoiDevices().size() == 1; }));
     EXPECT_FALSE(ks::canRunShowOnDevices);
 }

@@ -211,8 +211,19 @@ CaseResult runCase(const Operation& op, Fault fault, int step, const std::shared
         return result;
     }
     auto device = std::make_shared<ZpoiDevice>(serial, op.prop, firmware);
+    // The reading before the operation is its set-up: on a loaded machine an answer may come
+    // after the device stopped waiting for it, so the device reads again, once the simulator has
+    // answered everything, until the reading is whole.
+    auto whole = [&] {
+        return !op.fileSystem() || (device->fileSystem.files.size() == 6 && device->fileSystem.usageKnown);
+    };
     device->initialize();
-    if (op.fileSystem() && (device->fileSystem.files.size() != 6 || !device->fileSystem.usageKnown)) {
+    for (int again = 0; again < 5 && !whole(); ++again) {
+        sim.peer().waitForInputHandled(30s);
+        sim.peer().waitForOutputSent(30s);
+        device->initialize();
+    }
+    if (!whole()) {
         problem("the clean reading before the operation failed");
         return result;
     }
@@ -231,7 +242,14 @@ CaseResult runCase(const Operation& op, Fault fault, int step, const std::shared
         device->stop();
         return result;
     }
+    // A command sent without waiting for its reply may still be on its way to the simulator.
+    if (!sim.peer().waitForInputHandled(30s))
+        problem("the simulated prop did not take in what was sent");
     result.steps = sim.peer().steps();
+    // A fault at a step the operation did not reach (a reply that came after the device stopped
+    // waiting for it can shorten its path on a loaded machine) is not the next command's.
+    if (result.steps < step)
+        sim.peer().planFault(Fault::None, 0);
 
     if (serial->busy)
         problem("the port was left busy");
@@ -289,6 +307,7 @@ CaseResult discoverCase(Fault fault, int step)
 
     sim.peer().planFault(fault, step);
     list.checkDevices();
+    sim.peer().waitForInputHandled(30s);
     result.steps = sim.peer().steps();
     for (int pass = 0; pass < 2 && !sim.peer().hasVanished() && list.getZpoiDevices().empty(); ++pass) {
         sim.peer().waitForOutputSent(10s);

@@ -57,6 +57,22 @@ TEST(ZpoiLegacyUpload, showTextGoesOutOnceThePropAcceptsTheBank)
     EXPECT_FALSE(rig.device->isUploading);
 }
 
+TEST(ZpoiLegacyUpload, aShowConfirmedAfterTheFirstLookStillCounts)
+{
+    // The prop stores the show and says so half a second after its last byte.
+    ZpoiRig rig("ZPOI4_72_v0.44_x", 4096);
+    rig.device->initialize();
+    ASSERT_TRUE(rig.sim.peer().waitForInputHandled(30s));
+    const std::string text = ks::sim::makeShowText(500);
+    const std::string command = "w1,Late\n";
+    rig.sim.peer().afterReceiving(command.size() + text.size(), [&rig] { rig.sim.peer().delayReplies(500ms); });
+    rig.device->uploadZpoiSequence(0, "Late", legacyShow(text, 1));
+    ASSERT_TRUE(rig.waitIdle());
+    EXPECT_EQ(rig.sim.legacyBank(1).data, text);
+    EXPECT_EQ(rig.device->getLastMessage(), "");
+    EXPECT_TRUE(anyStartsWith(rig.statusTexts(), "Upload finished "));
+}
+
 TEST(ZpoiLegacyUpload, failuresSetTheMessageAndResetTheProgress)
 {
     // "w" refused: no data goes out.
