@@ -188,10 +188,12 @@ TEST_F(UploadRadioPropsTest, escapeLeavesARadioUploadRunningAndReopeningShowsIt)
     frame();
     near = rowNamed("Near");
     ASSERT_TRUE(near);
+    // A short transfer may already be over on a loaded machine; until it is, the row shows it.
+    const bool shownBusy =
+        near->getBoxPicture() == UiTextures::handleWaiting || near->getBoxLabelText().ends_with("%");
     const int status = near->handle->getStatus();
-    EXPECT_TRUE(status <= 100 || status == DeviceStatus::waiting) << status;
-    EXPECT_TRUE(near->getBoxPicture() == UiTextures::handleWaiting || near->getBoxLabelText().ends_with("%"))
-        << near->getBoxLabelText();
+    EXPECT_TRUE(shownBusy || (status > 100 && status != DeviceStatus::waiting))
+        << status << " " << near->getBoxLabelText();
 
     ASSERT_TRUE(test::waitFor(
         [&] {

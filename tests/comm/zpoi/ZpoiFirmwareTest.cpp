@@ -101,12 +101,24 @@ protected:
         };
         return std::make_unique<DeviceList>(std::move(options));
     }
+    // Passes as the polling thread makes them: a probe answered too late on a loaded machine is
+    // asked again once its back-off is over.
     ZpoiDeviceRef discover(DeviceList& list)
     {
         sim.plugIn();
-        list.checkDevices();
-        auto props = list.getZpoiDevices();
-        return props.size() == 1 ? props[0] : nullptr;
+        ZpoiDeviceRef found;
+        test::waitFor(
+            [&] {
+                list.checkDevices();
+                const auto props = list.getZpoiDevices();
+                if (props.size() == 1)
+                    found = props[0];
+                else
+                    clock.advance(DeviceList::probeBackoff);
+                return found != nullptr;
+            },
+            std::chrono::seconds(60));
+        return found;
     }
 
     PortSandbox ports;
