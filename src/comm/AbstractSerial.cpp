@@ -266,7 +266,7 @@ std::string AbstractSerial::sendAndReadAll(const std::string& command)
     return reply;
 }
 
-std::string AbstractSerial::sendAndReadLine(const std::string& command)
+std::string AbstractSerial::sendAndReadLine(const std::string& command, int silentWaits)
 {
     std::string reply;
     if (!port)
@@ -277,10 +277,10 @@ std::string AbstractSerial::sendAndReadLine(const std::string& command)
     int idle = 0;
     for (;;) {
         if (available() == 0) {
-            if (idle >= 100)
+            if (idle >= silentWaits)
                 break;
             utils::sleepMs(10);
-            if (++idle >= 100)
+            if (++idle >= silentWaits)
                 break;
             continue;
         }
@@ -288,7 +288,7 @@ std::string AbstractSerial::sendAndReadLine(const std::string& command)
         reply += line;
         // After the closing line only bytes already waiting are taken.
         if (isReplyEnd(line))
-            idle = 100;
+            idle = silentWaits;
     }
     return reply;
 }
