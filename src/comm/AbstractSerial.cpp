@@ -329,7 +329,7 @@ std::string AbstractSerial::sendAndReadAll(const std::string& command)
     return reply;
 }
 
-std::string AbstractSerial::sendAndReadLine(const std::string& command)
+std::string AbstractSerial::sendAndReadLine(const std::string& command, int silentWaits)
 {
     std::string reply;
     if (!currentPort())
@@ -340,10 +340,10 @@ std::string AbstractSerial::sendAndReadLine(const std::string& command)
     int idle = 0;
     for (;;) {
         if (available() == 0) {
-            if (idle >= 100)
+            if (idle >= silentWaits)
                 break;
             utils::sleepMs(10);
-            if (++idle >= 100)
+            if (++idle >= silentWaits)
                 break;
             continue;
         }
@@ -351,7 +351,7 @@ std::string AbstractSerial::sendAndReadLine(const std::string& command)
         reply += line;
         // After the closing line only bytes already waiting are taken.
         if (isReplyEnd(line))
-            idle = 100;
+            idle = silentWaits;
     }
     return reply;
 }

@@ -60,10 +60,12 @@ public:
     // Sends `command` and a newline, waits 10 ms and returns every byte waiting then.
     std::string sendAndReadAll(const std::string& command);
     // Sends `command` and a newline and collects reply lines up to "OK" or an error line
-    // "E1".."E12", or until the device has been silent for 100 waits of 10 ms in all.
-    std::string sendAndReadLine(const std::string& command);
+    // "E1".."E12", or until the device has been silent for `silentWaits` waits of 10 ms in all.
+    std::string sendAndReadLine(const std::string& command, int silentWaits = defaultSilentWaits);
 
     static constexpr int writeStallLimitMs = 2000;
+    // About a second of silence ends a reply: a device answers within milliseconds.
+    static constexpr int defaultSilentWaits = 100;
     // More than a terminal keeps buffered: a port that still has bytes after this many keeps
     // talking, and must not hold the caller.
     static constexpr size_t clearInputLimit = 64 * 1024;

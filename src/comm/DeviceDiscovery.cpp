@@ -22,9 +22,6 @@ constexpr const char* probedPortName = "/dev/ttyACM";
 
 using SteadyClock = std::chrono::steady_clock;
 
-// A reply that is late is not taken for silence, since a silent port waits out the back-off
-// before its next probe.
-constexpr int lateReplyWaitMs = 250;
 // The reply is complete once the port has been quiet this long.
 constexpr int replyQuietMs = 20;
 // Bytes of the reply the pass log shows.
@@ -56,17 +53,19 @@ bool readWaiting(AbstractSerial& serial, std::string& reply, const ReplyLimit& l
     return got;
 }
 
-// What the port sends after "v" (the 50 ms the device is given have passed).
-std::string collectReply(AbstractSerial& serial, const std::stop_token& stop)
+// What the port sends after "v" (the 50 ms the device is given have passed). A reply that is late
+// by up to `lateReplyWaitMs` is not taken for silence, since a silent port waits out the back-off
+// before its next probe.
+std::string collectReply(AbstractSerial& serial, const std::stop_token& stop, int lateReplyWaitMs)
 {
-    const ReplyLimit limit{SteadyClock::now() + std::chrono::milliseconds(DeviceList::probeReplyLimitMs), stop};
     std::string reply;
-    readWaiting(serial, reply, limit);
-    for (int waited = 0; reply.empty() && waited < lateReplyWaitMs && !limit.reached(reply); waited += 5) {
+    const ReplyLimit firstByte{SteadyClock::now() + std::chrono::milliseconds(lateReplyWaitMs), stop};
+    while (!readWaiting(serial, reply, firstByte) && !firstByte.reached(reply))
         utils::sleepMs(5);
-        readWaiting(serial, reply, limit);
-    }
-    while (!reply.empty() && !limit.reached(reply)) {
+    if (reply.empty())
+        return reply;
+    const ReplyLimit limit{SteadyClock::now() + std::chrono::milliseconds(DeviceList::probeReplyLimitMs), stop};
+    while (!limit.reached(reply)) {
         utils::sleepMs(replyQuietMs);
         if (!readWaiting(serial, reply, limit))
             break;
@@ -289,7 +288,7 @@ SerialDeviceRef DeviceList::findZpoiOrRq2Device(const std::string& devicePath)
     serial->write("v\n");
     utils::sleepMs(50);
     log("\t\t - send command \"v\" for recognize device");
-    std::string reply = collectReply(*serial, passStop);
+    std::string reply = collectReply(*serial, passStop, probeReplyWaitMs);
     // The start of the reply as printable text: the pass log reaches the application log.
     log("\t\t - returned: " + utils::printableExcerpt(reply, replyExcerptBytes));
 

@@ -25,7 +25,8 @@ std::atomic<bool> canRunShowOnDevices{false};
 DeviceList::DeviceList() : DeviceList(Options{}) {}
 
 DeviceList::DeviceList(Options options)
-    : makers(std::move(options.makers)), clock(std::move(options.clock)), self(std::make_shared<DeviceList*>(this))
+    : makers(std::move(options.makers)), clock(std::move(options.clock)),
+      probeReplyWaitMs(options.probeReplyWaitMs), self(std::make_shared<DeviceList*>(this))
 {
     firmwareConfig = std::make_shared<FirmwareConfig>();
     openDialogs = 0;

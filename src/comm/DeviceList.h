@@ -37,6 +37,9 @@ public:
         std::function<double()> clock;
         // Tests drive checkDevices themselves.
         bool startPolling = true;
+        // How long a probed port may take to begin its reply before it counts as silent. A device
+        // answers within milliseconds; a simulated one on a loaded machine may need longer.
+        int probeReplyWaitMs = 250;
     };
 
     // Makes the firmware library, listens to the ten OSC device queues (each command reaches the
@@ -154,8 +157,8 @@ public:
     // A port that did not answer the probe usefully is not probed again sooner, unless a device
     // dialog forces a pass: unrelated gadgets must not get "v" several times a second.
     static constexpr double probeBackoff = 5.0;
-    // A probe reply is cut at this size and this long after it began to be read: a device that
-    // keeps talking holds neither the pass nor the list's closing.
+    // A probe reply is cut at this size and this long after its first byte: a device that keeps
+    // talking holds neither the pass nor the list's closing.
     static constexpr size_t maxProbeReply = 4096;
     static constexpr int probeReplyLimitMs = 1000;
     // How long a new port may take to announce itself as a pixel prop's boot loader.
@@ -181,6 +184,7 @@ private:
     std::vector<SerialDeviceRef> devices;
     DeviceMakers makers;
     std::function<double()> clock;
+    int probeReplyWaitMs;
     uint64_t lastPortCount = 0;
     std::mutex devicesMutex;
     // The stop token of the pass in progress.

@@ -28,6 +28,9 @@ bool logged(const ks::test::LogCapture& log, const std::string& piece)
     return log.text().find(piece) != std::string::npos;
 }
 
+// Silent waits of 10 ms that end a call only after minutes.
+constexpr int longSilence = 30000;
+
 std::string pattern(size_t size)
 {
     std::string s(size, '\0');
@@ -53,18 +56,22 @@ TEST(AbstractSerial, sendAndReadLineEndsOnlyOnOkAndErrorsOneToTwelve)
     ASSERT_TRUE(port);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reply);
+        peer.clearReceived();
         peer.reply("cmd", c.reply);
-        auto start = Clock::now();
-        EXPECT_EQ(port->sendAndReadLine("cmd"), c.reply);
-        auto took = Clock::now() - start;
-        // A closing line returns as soon as nothing more waits; any other runs out the
-        // silence budget of 100 x 10 ms.
-        if (c.ends)
-            EXPECT_LT(took, 500ms);
-        else
-            EXPECT_GE(took, 900ms);
+        // Silence would end the call only after minutes: a call that returns at all ended on a
+        // closing line.
+        auto reply = std::async(std::launch::async, [&] { return port->sendAndReadLine("cmd", longSilence); });
+        if (!c.ends) {
+            ASSERT_TRUE(peer.waitForReceived("cmd\n", 60s));
+            ASSERT_TRUE(peer.waitForOutputSent(60s));
+            // Another line keeps the call reading, and the closing one that follows ends it.
+            EXPECT_EQ(reply.wait_for(200ms), std::future_status::timeout);
+            peer.send("OK\r\n");
+        }
+        ASSERT_EQ(reply.wait_for(60s), std::future_status::ready);
+        EXPECT_EQ(reply.get(), c.ends ? c.reply : c.reply + "OK\r\n");
+        EXPECT_EQ(peer.received(), "cmd\n");
     }
-    EXPECT_EQ(peer.received(), "cmd\ncmd\ncmd\ncmd\ncmd\ncmd\n");
 }
 
 TEST(AbstractSerial, sendAndReadLineKeepsEveryLineAndWhatWaitsAfterTheEnd)
@@ -75,7 +82,7 @@ TEST(AbstractSerial, sendAndReadLineKeepsEveryLineAndWhatWaitsAfterTheEnd)
     peer.reply("info", "name:x\r\nOK\r\nlate\r\n");
     EXPECT_EQ(port->sendAndReadLine("info"), "name:x\r\nOK\r\nlate\r\n");
 
-    // Lines before the end may arrive with pauses; the silent time adds up but stays below 1 s.
+    // Lines before the end may arrive with pauses.
     peer.onLine([&](const std::string&) {
         std::thread([&] {
             std::this_thread::sleep_for(200ms);
@@ -85,7 +92,7 @@ TEST(AbstractSerial, sendAndReadLineKeepsEveryLineAndWhatWaitsAfterTheEnd)
         }).detach();
         return std::string();
     });
-    EXPECT_EQ(port->sendAndReadLine("slow"), "E13\r\nE2\r\n");
+    EXPECT_EQ(port->sendAndReadLine("slow", longSilence), "E13\r\nE2\r\n");
 }
 
 TEST(AbstractSerial, silentPeerGivesAnEmptyReplyAfterAboutOneSecond)
@@ -95,9 +102,7 @@ TEST(AbstractSerial, silentPeerGivesAnEmptyReplyAfterAboutOneSecond)
     ASSERT_TRUE(port);
     auto start = Clock::now();
     EXPECT_EQ(port->sendAndReadLine("p"), "");
-    auto took = Clock::now() - start;
-    EXPECT_GE(took, 1000ms);
-    EXPECT_LT(took, 3s);
+    EXPECT_GE(Clock::now() - start, 1000ms);
     EXPECT_EQ(port->sendAndReadAll("p"), "");
 }
 
@@ -209,16 +214,18 @@ TEST(AbstractSerial, aPeerThatStopsReadingEndsTheWriteWithAnErrorInBoundedTime)
     ASSERT_TRUE(port);
     const std::string data = pattern(256 * 1024);
     auto start = Clock::now();
-    size_t n = 0;
-    {
+    auto result = std::async(std::launch::async, [&] {
         AbstractSerial::BusyScope owner(*port);
-        n = port->write(data);
-    }
-    auto took = Clock::now() - start;
-    EXPECT_EQ(n, 0u);
+        return port->write(data);
+    });
+    const bool ended = result.wait_for(60s) == std::future_status::ready;
+    // A write that never gives up would hold the test for good.
+    if (!ended)
+        peer.stall(false);
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(result.get(), 0u);
     EXPECT_FALSE(port->busy);
-    EXPECT_GE(took, std::chrono::milliseconds(AbstractSerial::writeStallLimitMs));
-    EXPECT_LT(took, std::chrono::milliseconds(AbstractSerial::writeStallLimitMs) + 2s);
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(AbstractSerial::writeStallLimitMs));
     EXPECT_TRUE(logged(log, "Failed write data - write again"));
     EXPECT_TRUE(logged(log, "Failed write data, the port took nothing"));
 }

@@ -5,6 +5,7 @@
 #include "sim/EndlessSender.h"
 #include "sim/PtyPeer.h"
 #include "support/CountOf.h"
+#include "support/DeviceWaits.h"
 #include "support/DiscoveryPasses.h"
 #include "support/FakeClock.h"
 #include "support/FakeSerialDevice.h"
@@ -30,12 +31,16 @@ namespace {
 
 class DeviceDiscoveryTest : public ::testing::Test {
 protected:
+    // Probed ports are given the long wait unless the test sets `silentPorts`: a port meant to
+    // stay silent gets the product's own wait.
     std::unique_ptr<DeviceList> makeList(ks::DeviceMakers makers)
     {
         DeviceList::Options options;
         options.makers = std::move(makers);
         options.clock = clock.fn();
         options.startPolling = false;
+        if (!silentPorts)
+            options.probeReplyWaitMs = ks::test::probeReplyWaitMs;
         return std::make_unique<DeviceList>(std::move(options));
     }
     std::unique_ptr<DeviceList> makeList() { return makeList(fakes.makers()); }
@@ -43,6 +48,7 @@ protected:
     ks::test::PortSandbox ports;
     ks::test::FakeDeviceMakers fakes;
     ks::test::FakeClock clock{10.0};
+    bool silentPorts = false;
 };
 
 } // namespace
@@ -109,6 +115,8 @@ TEST_F(DeviceDiscoveryTest, probeReplyChoosesTheDevice)
         DeviceList::Options options;
         options.makers = fakes.makers();
         options.startPolling = false;
+        if (!c.reply.empty())
+            options.probeReplyWaitMs = ks::test::probeReplyWaitMs;
         DeviceList list(std::move(options));
 
         list.checkDevices();
@@ -240,6 +248,7 @@ TEST_F(DeviceDiscoveryTest, silentPortIsNotProbedAgainWithinTheBackoff)
 {
     PtyPeer silent;
     silent.listAs(0x1669, 0x1026);
+    silentPorts = true;
     auto list = makeList();
     list->checkDevices();
     EXPECT_TRUE(silent.waitForReceivedCount(2, 1000ms));
@@ -271,13 +280,13 @@ TEST_F(DeviceDiscoveryTest, aGadgetThatKeepsTalkingDoesNotHoldThePass)
 {
     PtyPeer chatty;
     chatty.setLineRate(9600);
-    chatty.reply("v", std::string(5000, 'x'));
+    // The whole reply takes over a minute at this rate; the pass cuts it after 1 s.
+    const size_t replySize = 60000;
+    chatty.reply("v", std::string(replySize, 'x'));
     chatty.listAs(0x1669, 0x1026);
     auto list = makeList();
-    auto start = std::chrono::steady_clock::now();
     list->checkDevices();
-    // Cut at 1 s; the whole reply would take over 5 s at this rate.
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 4000ms);
+    EXPECT_LT(chatty.sentCount(), replySize);
     EXPECT_TRUE(list->getDevices().empty());
     EXPECT_TRUE(list->isCheckForced());
 }
@@ -387,6 +396,7 @@ TEST_F(DeviceDiscoveryTest, peerThatVanishesDuringTheProbeIsNotRecognised)
     peer.reply("v", "ZPOI04;fw:0.44\r\n");
     peer.vanishAfterReceiving(2);
     peer.listAs(0x1669, 0x1026);
+    silentPorts = true;
     auto list = makeList();
     list->checkDevices();
     EXPECT_TRUE(list->getDevices().empty());

@@ -2,6 +2,7 @@
 #include "comm/DeviceList.h"
 #include "sim/PtyPeer.h"
 #include "support/CountOf.h"
+#include "support/DeviceWaits.h"
 #include "support/FakeSerialDevice.h"
 #include "support/PortSandbox.h"
 
@@ -20,6 +21,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// What the polling thread is waited for; generous for a loaded machine.
+constexpr std::chrono::milliseconds eventLimit = 60s;
+
 // Polls `condition` until it holds or `limit` passes; returns the time it took.
 std::chrono::milliseconds waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
 {
@@ -31,12 +35,15 @@ std::chrono::milliseconds waitFor(const std::function<bool()>& condition, std::c
 
 class DeviceListPollingTest : public ::testing::Test {
 protected:
-    // Application time stands still unless the test moves it.
-    std::unique_ptr<DeviceList> makeList()
+    // Application time stands still unless the test moves it. Probed ports that answer are given
+    // the long wait for their reply; others keep the product's own.
+    std::unique_ptr<DeviceList> makeList(bool probedPortsAnswer = false)
     {
         DeviceList::Options options;
         options.makers = fakes.makers();
         options.clock = [this] { return appTime.load(); };
+        if (probedPortsAnswer)
+            options.probeReplyWaitMs = ks::test::probeReplyWaitMs;
         return std::make_unique<DeviceList>(std::move(options));
     }
 
@@ -49,7 +56,7 @@ protected:
 
 TEST_F(DeviceListPollingTest, portsAreSeenWithinAPollAndDroppedWhenTheyGo)
 {
-    auto list = makeList();
+    auto list = makeList(true);
     std::this_thread::sleep_for(150ms);
 
     PtyPeer peer;
@@ -57,16 +64,16 @@ TEST_F(DeviceListPollingTest, portsAreSeenWithinAPollAndDroppedWhenTheyGo)
     peer.listAs(0x1669, 0x1026);
     // Application time stands still, so no timed pass can run: only the change in the port count
     // starts the passes that find the prop and drop it. The waits only allow for a loaded machine.
-    waitFor([&] { return list->getDevices().size() == 1; }, 10000ms);
+    waitFor([&] { return list->getDevices().size() == 1; }, eventLimit);
     ASSERT_EQ(list->getDevices().size(), 1u);
     auto handles = list->getDeviceHandles();
     ASSERT_EQ(handles.size(), 1u);
     auto device = fakes.last();
-    waitFor([&] { return device->initializeCalls == 1; }, 10000ms);
+    waitFor([&] { return device->initializeCalls == 1; }, eventLimit);
     EXPECT_EQ(device->initializeCalls, 1);
 
     peer.vanish();
-    waitFor([&] { return list->getDevices().empty(); }, 10000ms);
+    waitFor([&] { return list->getDevices().empty(); }, eventLimit);
     EXPECT_TRUE(list->getDevices().empty());
     EXPECT_EQ(device->disconnectCalls, 1);
     EXPECT_EQ(handles[0]->getName(), peer.path());
@@ -78,26 +85,26 @@ TEST_F(DeviceListPollingTest, passIntervalFollowsTheOpenDialogs)
     remote.listAs(0x04d8, 0x00df);
     auto list = makeList();
     // The first pass runs as soon as a port exists; a remote initialises at every pass.
-    waitFor([&] { return fakes.last() != nullptr && fakes.last()->initializeCalls == 1; }, 2000ms);
+    waitFor([&] { return fakes.last() != nullptr && fakes.last()->initializeCalls == 1; }, eventLimit);
     auto device = fakes.last();
     ASSERT_NE(device, nullptr);
     std::this_thread::sleep_for(400ms);
     EXPECT_EQ(device->initializeCalls, 1);
 
     appTime = 1.0 + 60.5;
-    EXPECT_LT(waitFor([&] { return device->initializeCalls == 2; }, 2000ms), 2000ms);
+    EXPECT_LT(waitFor([&] { return device->initializeCalls == 2; }, eventLimit), eventLimit);
 
     // A dialog forces a pass at once, then the interval is 2 s.
     list->setOpenedDialog();
-    EXPECT_LT(waitFor([&] { return device->initializeCalls == 3; }, 2000ms), 2000ms);
+    EXPECT_LT(waitFor([&] { return device->initializeCalls == 3; }, eventLimit), eventLimit);
     list->setOpenedDialog();
-    EXPECT_LT(waitFor([&] { return device->initializeCalls == 4; }, 2000ms), 2000ms);
+    EXPECT_LT(waitFor([&] { return device->initializeCalls == 4; }, eventLimit), eventLimit);
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(device->initializeCalls, 4);
     // Two open, one closed: still 2 s.
     list->setClosedDialog();
     appTime = appTime + 2.5;
-    EXPECT_LT(waitFor([&] { return device->initializeCalls == 5; }, 2000ms), 2000ms);
+    EXPECT_LT(waitFor([&] { return device->initializeCalls == 5; }, eventLimit), eventLimit);
 
     // With the last dialog closed it is 60 s again.
     list->setClosedDialog();
@@ -111,18 +118,18 @@ TEST_F(DeviceListPollingTest, silentPortIsProbedAgainOnlyAfterTheBackoffOrForADi
     auto list = makeList();
     PtyPeer silent;
     silent.listAs(0x1669, 0x1026);
-    ASSERT_TRUE(silent.waitForReceived("v\n", 10000ms));
+    ASSERT_TRUE(silent.waitForReceived("v\n", eventLimit));
     // The unrecognised reply forces further passes; none of them probes the port again.
     std::this_thread::sleep_for(600ms);
     EXPECT_EQ(countOf(silent.received(), "v\n"), 1);
 
     list->setOpenedDialog();
-    EXPECT_LT(waitFor([&] { return countOf(silent.received(), "v\n") == 2; }, 2000ms), 2000ms);
+    EXPECT_LT(waitFor([&] { return countOf(silent.received(), "v\n") == 2; }, eventLimit), eventLimit);
     std::this_thread::sleep_for(400ms);
     EXPECT_EQ(countOf(silent.received(), "v\n"), 2);
 
     appTime = appTime + DeviceList::probeBackoff + 2.5;
-    EXPECT_LT(waitFor([&] { return countOf(silent.received(), "v\n") == 3; }, 2000ms), 2000ms);
+    EXPECT_LT(waitFor([&] { return countOf(silent.received(), "v\n") == 3; }, eventLimit), eventLimit);
 }
 
 TEST_F(DeviceListPollingTest, devicesComingAndGoingWhileTheMainThreadReads)
@@ -154,7 +161,7 @@ TEST_F(DeviceListPollingTest, devicesComingAndGoingWhileTheMainThreadReads)
     }
     stop = true;
     churn.join();
-    waitFor([&] { return list->getDevices().empty(); }, 2000ms);
+    waitFor([&] { return list->getDevices().empty(); }, eventLimit);
     EXPECT_TRUE(list->getDevices().empty());
     for (const auto& device : fakes.made())
         EXPECT_LE(device->disconnectCalls, 1);

@@ -6,6 +6,7 @@
 #include "sim/EndlessSender.h"
 #include "sim/PtyPeer.h"
 #include "sim/ZpoiSim.h"
+#include "support/DeviceWaits.h"
 #include "support/PortSandbox.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ protected:
         DeviceList::Options options;
         options.startPolling = false;
         options.clock = [this] { return appTime += clockStep; };
+        options.probeReplyWaitMs = ks::test::probeReplyWaitMs;
         return std::make_unique<DeviceList>(std::move(options));
     }
 
@@ -208,6 +210,8 @@ TEST_F(DeviceListZpoiTest, aNewPortIsWatchedForTheBootLoaderOfAnUpdatingProp)
     EXPECT_EQ(silent.received().find("v\n"), std::string::npos);
     EXPECT_FALSE(zpoi->updatingFw);
     EXPECT_EQ(list->getZpoiDevices().size(), 1u);
+    // Unplugged too, so the pass does not give it the long wait for a probe reply.
+    silent.vanish();
     list->checkDevices();
     EXPECT_TRUE(list->getZpoiDevices().empty());
 }

@@ -194,7 +194,9 @@ RemoteCmdList RemoteDevice::readReply(const RemoteCmd& record)
                 handleLine(partial);
                 partial.clear();
             }
-            if (taken > maxReplyBytes || Clock::now() - passStart > maxPassTime) {
+            // Only a reply still under way is a flood: a whole one stands, however long its pass
+            // took on a machine that left the thread waiting.
+            if (!end && (taken > maxReplyBytes || Clock::now() - passStart > maxPassTime)) {
                 flooded = true;
                 break;
             }

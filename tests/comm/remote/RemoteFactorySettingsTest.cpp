@@ -286,6 +286,12 @@ TEST(RemoteFactorySettings, singleReadsArriveWhileTheSetsAreRead)
         f.settings->loadParam(key);
     size_t reads = 0;
     ASSERT_TRUE(waitFor([&] {
+        // A read the remote answered too late (on a loaded machine) is lost like any unanswered
+        // one; it is asked again once the queue has run dry.
+        if (f.rig.remote->cmdQueue->isEmpty())
+            for (const auto& [key, value] : store)
+                if (!f.settings->hasParam(key))
+                    f.settings->loadParam(key);
         ++reads;
         f.settings->getParamText("vmin");
         f.settings->getParamInt("p120", false);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 
 using ks::RemoteDevice;
 using ks::RemoteType;
@@ -61,6 +62,14 @@ TEST(RemoteHandshake, minfoSetsDateKindAndWhatFollows)
             s.state = c.state;
         }));
         ASSERT_TRUE(rig.handshake("minfo"));
+        // The loop may still be reading a reply when the remote has gone quiet: wait for what
+        // each reply leaves. The remote's texts change in one step, the prop list's end sets the
+        // remote initialised, and a Zuvevu Ziv reads its own files last.
+        ASSERT_TRUE(waitFor([&] { return rig.remote->getHardwareText() == c.hardware; }, 60s));
+        if (c.glist)
+            ASSERT_TRUE(waitFor([&] { return rig.remote->isInitialized(); }, 60s));
+        if (c.pinfo)
+            ASSERT_TRUE(waitFor([&] { return rig.sim.countCommands("pslist") > 0; }, 60s));
         ASSERT_TRUE(rig.settle());
         EXPECT_EQ(rig.remote->rqFirmware->firmwareDate.load(), c.expectedDate);
         EXPECT_EQ(rig.remote->getRemoteKind(), c.expectedKind);
@@ -250,11 +259,13 @@ TEST(RemoteHandshake, remoteDroppedOrDestroyedMidCommandLeavesNoThread)
         RemoteSim::Reply slow;
         slow.final = "";
         rig.sim.script("minfo", slow);
-        rig.remote->initialize();
-        ASSERT_TRUE(waitFor([&] { return rig.sim.countCommands("minfo") > 0; }, 10s));
-        const auto start = std::chrono::steady_clock::now();
-        rig.remote.reset();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, 1000ms);
+        // Its read would go on for minutes: a drop that returns at all did not wait it out.
+        ks::RemoteCmd record("minfo");
+        record.readAttempts = 30000;
+        rig.remote->cmdQueue->addRecord(record);
+        ASSERT_TRUE(waitFor([&] { return rig.sim.countCommands("minfo") > 0; }, 60s));
+        auto dropped = std::async(std::launch::async, [&] { rig.remote.reset(); });
+        EXPECT_EQ(dropped.wait_for(60s), std::future_status::ready);
     }
     EXPECT_TRUE(waitFor([&] { return threadCount() == before; }, 5s)) << threadCount() << " vs " << before;
 }

@@ -134,6 +134,24 @@ TEST(RemoteSerialLoop, bytesAfterTheFinalLineWaitForTheNextCommand)
     EXPECT_TRUE(rig.remote->getGroupSlaveAddresses().empty());
 }
 
+TEST(RemoteSerialLoop, aWholeReplyStandsHoweverLongItsReadTook)
+{
+    RemoteRig rig;
+    // As when a loaded machine leaves the serial thread waiting: the pass that reads the final
+    // line outlasts the flood limit.
+    rig.remote->cmdQueue->callbackListenLines = [](const std::string& line) {
+        if (line.rfind("CMD>", 0) == 0)
+            std::this_thread::sleep_for(ks::RemoteDevice::maxPassTime + 200ms);
+    };
+    rig.sim.script("minfo", remoteReply({"INF>HW:KSC-2"}));
+    rig.queue(rig.recording("minfo"));
+    ASSERT_TRUE(rig.waitReplies(1));
+    const RemoteCmdList got = rig.replies()[0].reply;
+    EXPECT_TRUE(got.returned);
+    EXPECT_TRUE(got.ok);
+    EXPECT_EQ(got.getLine("INF").getValue("HW"), "KSC-2");
+}
+
 TEST(RemoteSerialLoop, withoutEchoTheFirstLineStartsTheReply)
 {
     RemoteRig rig;

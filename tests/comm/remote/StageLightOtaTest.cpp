@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -224,14 +225,22 @@ TEST(StageLightOta, faultsWhilePollingEndFailedAndFree)
                     p.otaGetFaults.push_back(RemoteSim::Fault::Corrupt);
             }
         });
+        // The remote stalls or goes at the second poll, on the simulator's own thread: a test
+        // that struck after seeing the first could strike after the next poll found the update done.
+        auto polls = std::make_shared<std::atomic<int>>(0);
+        if (fault == Fault::Stall || fault == Fault::Vanish)
+            s.rig.sim.watchCommands([&peer = s.rig.sim.peer(), fault, polls](const std::string& command) {
+                if (command != "otaget 0x2a" || ++*polls != 2)
+                    return;
+                if (fault == Fault::Stall)
+                    peer.stall(true);
+                else
+                    peer.vanish();
+            });
         OtaEnd end;
         s.uploader->updateOtaFirmwareFile(s.prop, end.callback());
-        ASSERT_TRUE(waitFor([&] { return s.rig.sim.countCommands("otaget 0x2a") > 0; }, 60s));
-        if (fault == Fault::Stall)
-            s.rig.sim.peer().stall(true);
-        if (fault == Fault::Vanish)
-            s.rig.sim.peer().vanish();
         ASSERT_TRUE(s.waitEnd(end));
+        s.rig.sim.watchCommands({});
         EXPECT_TRUE(end.failed);
         EXPECT_EQ(end.text.runs[2].text.rfind("Cmd otaget, any error: ", 0), 0u) << end.text.runs[2].text;
         EXPECT_FALSE(s.uploader->otaUpdating);
