@@ -217,11 +217,12 @@ TEST(RemoteCommands, firmwareModeExitQueuesOneRoundWithoutHoldingTheCaller)
     ASSERT_TRUE(rig.handshake());
     rig.sim.clearCommands();
 
-    rig.holdLoop(300);
-    const auto start = std::chrono::steady_clock::now();
+    // The loop is held long past the calls: had they waited for it, their commands would have
+    // gone out before they returned.
+    rig.holdLoop(5000);
     for (int frame = 0; frame < 5; ++frame)
         rig.remote->checkStatusTurnOfUpfw();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 100ms);
+    EXPECT_TRUE(rig.sent().empty());
     ASSERT_TRUE(rig.waitSent(3));
     ASSERT_TRUE(rig.settle());
     const Sent sent = rig.sent();

@@ -179,10 +179,10 @@ TEST(ZpoiFraming, confirmationWaitsThroughOtherCodesAndFailsOnE8)
     peer.send("xxOKyy\r\n");
     EXPECT_TRUE(device->readConfirmOk(1));
 
-    peer.send("E8\r\n");
-    auto start = std::chrono::steady_clock::now();
+    // E8 ends the wait at once: the confirmation behind it is left for the next read.
+    peer.send("E8\r\nOK\r\n");
     EXPECT_FALSE(device->readConfirmOk(10));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 200ms);
+    EXPECT_TRUE(device->readConfirmOk(3));
     EXPECT_FALSE(device->readConfirmOk(0));
 }
 
