@@ -506,7 +506,8 @@ std::string ZpoiSim::onCommand(const std::string& line)
     if (line == "v")
         return hardwareInfo_ + "\r\n";
     if (line == "R55") {
-        if (!restarter_.joinable())
+        // A restart asked for while the simulator closes would outlive its join.
+        if (!restarter_.joinable() && !closing_)
             restarter_ = std::thread([this] { restartInBootLoader(); });
         return {};
     }
