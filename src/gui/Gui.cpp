@@ -197,7 +197,7 @@ void Gui::update()
 void Gui::takeActions()
 {
     namespace a = action;
-    // Fixed order; the ids of the dialogs not built yet stay for their takers to come.
+    // Fixed order. The firmware update ids stay posted until the update screens take them.
     if (takeAction(a::OpenLiveControl))
         liveControlDialog->reopen();
     if (takeAction(a::OpenMusic))

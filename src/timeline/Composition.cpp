@@ -68,7 +68,7 @@ Composition::~Composition() = default;
 void Composition::setup()
 {
     // Built in the order their track-list hooks must run; chained in the order they must see
-    // events. Managers not built yet keep their places in both orders.
+    // events.
     selectionOrigin = std::make_shared<SelectionOrigin>(trackList);
     auto rightClicking = std::make_shared<TrackRightClicking>(trackList);
     auto handleEditing = std::make_shared<TrackHandleEditing>(trackList);
