@@ -15,6 +15,9 @@ namespace ks {
 // Sent after "goff <address>," a prop switches into its boot loader instead of off.
 constexpr std::string_view bootLoaderGuard = "0xB007";
 
+// A radio prop's boot loader erases its application only when "ufwcmd 7," carries this value.
+constexpr unsigned slaveEraseValue = 0x5a3c;
+
 class RqFirmware {
 public:
     explicit RqFirmware(RemoteType remoteKind) : remoteKind(remoteKind) {}
