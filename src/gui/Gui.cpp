@@ -150,7 +150,6 @@ void Gui::setup(Collaborators parts)
     oscDialog = std::make_shared<OscDialog>(parts.oscReceiver, OscDialog::makeFormat());
     uploadDialog = std::make_shared<UploadDialog>(trackList, deviceList, uploadManager, UploadDialog::makeFormat());
     Dialog::registerOpen(liveControlDialog);
-    Dialog::registerOpen(musicDialog);
     Dialog::registerOpen(updateCheckerDialog);
     Dialog::registerOpen(helpDialog);
     Dialog::registerOpen(aboutDialog);
@@ -161,6 +160,8 @@ void Gui::setup(Collaborators parts)
     Dialog::registerOpen(serviceDialog);
     configDialog = std::make_shared<ConfigDialog>(deviceList, ConfigDialog::makeFormat());
     Dialog::registerOpen(configDialog);
+    // Opened from the live control and from the remote's service page: above both.
+    Dialog::registerOpen(musicDialog);
     dialogs = Dialog::removeClosed();
 
     listenForPanels();
