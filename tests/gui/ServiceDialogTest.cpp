@@ -1,7 +1,8 @@
 // The service dialog over simulated devices found by a real device list: its columns and
-// headings, the filter buttons and what each lists, a line click marking and pinging its device,
-// renaming by double click and Enter, and the list following devices that leave or are swapped
-// for others between two frames.
+// headings (where they are drawn), the filter buttons and what each lists, a line click marking and
+// pinging its device, renaming by double click and Enter, the list following devices that leave
+// or are swapped for others between two frames, the RQ2 page with its password gate and run time,
+// and the format question each device generation gets.
 #include "gui/ServiceDialogFixture.h"
 
 #include "comm/DeviceHandle.h"
