@@ -133,6 +133,11 @@ TEST_F(ServiceRemotePagesTest, theRemotePageConfirmsItsCommandsAndFollowsItsRadi
     // Rows 30 apart from the top: the firmware row of a one-chip remote at 212, its icon 127 on.
     EXPECT_EQ(page->firmwareLabel->rect.y1 - page->viewRect.y1, 220.0f);
     EXPECT_EQ(page->updateButton->rect.getUpperLeft() - page->viewRect.getUpperLeft(), vec2(134.0f, 217.0f));
+    // Its firmware (20210803) is older than the library's: the row and its icon in amber.
+    EXPECT_EQ(page->firmwareText, "Firmware: 20210803");
+    EXPECT_EQ(page->firmwareLabel->color, amber);
+    EXPECT_EQ(page->updateButton->colorText, amber);
+    EXPECT_FALSE(page->updateButton->hidden);
 
     // The channel: "Auto" leaves nothing to change; "Custom" swaps the value for the field.
     EXPECT_EQ(page->frequencyText, "2421 MHz");
