@@ -52,11 +52,13 @@ Gui::~Gui() = default;
 Gui::Collaborators::Collaborators(std::shared_ptr<TrackList> trackList_, std::shared_ptr<DeviceList> deviceList_,
                                   std::shared_ptr<MediaPlayback> mediaPlayback_, std::shared_ptr<History> history_,
                                   std::shared_ptr<UploadManager> uploadManager_,
+                                  std::shared_ptr<UpdateFwManager> updateFwManager_,
                                   std::shared_ptr<UpdateChecker> updateChecker_,
                                   std::shared_ptr<LiveControlVariables> liveControlVariables_,
                                   std::shared_ptr<OscReceiver> oscReceiver_, MainMenu::Sources menuSources_)
     : trackList(std::move(trackList_)), deviceList(std::move(deviceList_)), mediaPlayback(std::move(mediaPlayback_)),
       history(std::move(history_)), uploadManager(std::move(uploadManager_)),
+      updateFwManager(std::move(updateFwManager_)),
       updateChecker(std::move(updateChecker_)), liveControlVariables(std::move(liveControlVariables_)),
       oscReceiver(std::move(oscReceiver_)), menuSources(std::move(menuSources_))
 {
@@ -65,6 +67,7 @@ Gui::Collaborators::Collaborators(std::shared_ptr<TrackList> trackList_, std::sh
                                                   {"media playback", mediaPlayback != nullptr},
                                                   {"history", history != nullptr},
                                                   {"upload manager", uploadManager != nullptr},
+                                                  {"firmware update manager", updateFwManager != nullptr},
                                                   {"update checker", updateChecker != nullptr},
                                                   {"live control model", liveControlVariables != nullptr},
                                                   {"OSC receiver", oscReceiver != nullptr}};

@@ -47,6 +47,7 @@ class TimelineTools;
 class TimelineWindow;
 class ScrollableWindow;
 class TrackList;
+class UpdateFwManager;
 class UpdateChecker;
 class UpdateCheckerDialog;
 class UploadDialog;
@@ -65,7 +66,8 @@ public:
     struct Collaborators {
         Collaborators(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList> deviceList,
                       std::shared_ptr<MediaPlayback> mediaPlayback, std::shared_ptr<History> history,
-                      std::shared_ptr<UploadManager> uploadManager, std::shared_ptr<UpdateChecker> updateChecker,
+                      std::shared_ptr<UploadManager> uploadManager, std::shared_ptr<UpdateFwManager> updateFwManager,
+                      std::shared_ptr<UpdateChecker> updateChecker,
                       std::shared_ptr<LiveControlVariables> liveControlVariables,
                       std::shared_ptr<OscReceiver> oscReceiver, MainMenu::Sources menuSources);
 
@@ -74,6 +76,7 @@ public:
         std::shared_ptr<MediaPlayback> mediaPlayback;
         std::shared_ptr<History> history;
         std::shared_ptr<UploadManager> uploadManager;
+        std::shared_ptr<UpdateFwManager> updateFwManager;
         std::shared_ptr<UpdateChecker> updateChecker;
         std::shared_ptr<LiveControlVariables> liveControlVariables;
         std::shared_ptr<OscReceiver> oscReceiver;

@@ -14,6 +14,7 @@
 #include "gui/dialogs/UpdateCheckerDialog.h"
 #include "gui/dialogs/UploadDialog.h"
 #include "comm/DeviceList.h"
+#include "firmware/UpdateFwManager.h"
 #include "upload/UploadManager.h"
 #include "panels/OptionsWindow.h"
 #include "preview/Preview.h"
@@ -70,11 +71,13 @@ TEST_F(GuiFixture, TheMainWindowRefusesAMissingManager)
 {
     collaborators(trackList, {});
     const auto checker = std::make_shared<UpdateChecker>();
-    for (int missing = 0; missing < 8; ++missing) {
+    const auto firmware = std::make_shared<UpdateFwManager>(devices);
+    for (int missing = 0; missing < 9; ++missing) {
         SCOPED_TRACE(missing);
         const auto given = [missing](auto p, int slot) { return slot == missing ? decltype(p)() : p; };
         EXPECT_THROW(Gui::Collaborators(given(trackList, 0), given(devices, 1), given(media, 2), given(history, 3),
-                                        given(uploads, 4), given(checker, 5), given(live, 6), given(osc, 7), {}),
+                                        given(uploads, 4), given(firmware, 5), given(checker, 6), given(live, 7),
+                                        given(osc, 8), {}),
                      std::invalid_argument);
     }
 }
