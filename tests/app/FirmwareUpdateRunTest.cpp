@@ -14,6 +14,7 @@
 #include "support/AppFixture.h"
 #include "ui/Button.h"
 #include "ui/Menu.h"
+#include "ui/ToolbarMenu.h"
 #include "ui/MenuItem.h"
 #include "ui/WindowSwitch.h"
 

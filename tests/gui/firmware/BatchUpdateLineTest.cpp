@@ -181,6 +181,12 @@ TEST_F(BatchUpdateLineTest, AClickMarksAndPingsTheButtonOnlyMarksAndABatchOrTheS
     EXPECT_EQ(log.count("PING"), 1);
     manager->updateList.setStartingPoint(UpdateList::StartingPoint::Manual, true);
 
+    // A click on another row of the window is that row's: this one neither marks nor pings.
+    entry->clearMarked();
+    press(*row, row->rect.getLowerLeft() + vec2(100.0f, 12.0f));
+    EXPECT_FALSE(entry->isMarked());
+    EXPECT_EQ(log.count("PING"), 1);
+
     // Scrolled out of the window's view: no mark.
     entry->clearMarked();
     clip = Rectf(306.0f, 480.0f, 974.0f, 592.0f);
