@@ -336,8 +336,8 @@ RemoteSim::Reply RadioPropBootSim::bootCommand(BootProp& prop, unsigned step, co
             prop.image.clear();
             prop.written.clear();
             prop.announcedSize = 0;
-            prop.started = prop.saved = prop.tested = false;
-        } else {
+            prop.started = prop.saved = prop.tested = prop.appValid = false;
+        } else if (prop.appValid) {
             prop.mode = Mode::App;
         }
         return ok();
@@ -353,7 +353,7 @@ RemoteSim::Reply RadioPropBootSim::bootCommand(BootProp& prop, unsigned step, co
         prop.image.clear();
         prop.written.clear();
         prop.announcedSize = 0;
-        prop.saved = prop.tested = prop.restartPending = false;
+        prop.saved = prop.tested = prop.restartPending = prop.appValid = false;
         if (args.size() > 2) {
             const auto size = parseHex(args[2]);
             if (!(prop.capability & hsrCapability) || !size || *size == 0 || *size > 0x1000000)
@@ -371,15 +371,12 @@ RemoteSim::Reply RadioPropBootSim::bootCommand(BootProp& prop, unsigned step, co
         return word("0x" + hex(prop.appAddress));
     case 5:
         prop.tested = true;
-        if (wholeImage(prop) && prop.testResult.empty() && !prop.bootUpdater.empty() && prop.image == prop.bootUpdater)
-            prop.restartPending = true;
+        prop.testWord = !prop.testResult.empty() ? prop.testResult : wholeImage(prop) ? "0x90" : "0x95";
+        prop.appValid = prop.testWord == "0x90";
+        prop.restartPending = prop.appValid && !prop.bootUpdater.empty() && prop.image == prop.bootUpdater;
         return ok();
     case 6:
-        if (!prop.tested)
-            return word("0x" + hex(prop.capability));
-        if (!prop.testResult.empty())
-            return word(prop.testResult);
-        return word(wholeImage(prop) ? "0x90" : "0x95");
+        return word(prop.tested ? prop.testWord : "0x" + hex(prop.capability));
     case 7: {
         const auto value = args.size() > 2 ? parseHex(args[2]) : std::nullopt;
         if (!value || *value != slaveEraseValue) {
@@ -388,6 +385,7 @@ RemoteSim::Reply RadioPropBootSim::bootCommand(BootProp& prop, unsigned step, co
         }
         ++prop.erases;
         prop.erased = true;
+        prop.appValid = false;
         prop.image.clear();
         prop.written.clear();
         return ok();

@@ -11,7 +11,7 @@
 //
 // Each prop rebuilds its image from the lines or from packets whose length and sums match, reports
 // the holes a lost packet leaves, answers its test with "0x90" or the bad word it was given, goes
-// back to its application or off when sent away, and after a boot updater restarts: the searches
+// back to its application (when it holds one that passed) or off when sent away, and after a boot updater restarts: the searches
 // miss it a while, then find it with its new boot loader version. Faults of the link (dropped,
 // damaged or late answers, a stalled or vanished remote) are the remote's peer's.
 //
@@ -60,6 +60,10 @@ public:
         uint32_t capability = 0;
         uint32_t appAddress = 0x08004000;
         Mode mode = Mode::Boot;
+        // It holds an application that runs: sent to its application ("ufwcmd 2,<uid>,0") it
+        // starts it, while without one it stays in its boot loader. An erase or a write takes it
+        // away; a passed test gives it back.
+        bool appValid = true;
         // The write starts only after an erase with the right value. Unset: as the props whose
         // update erases (CPU ids 0x010CC200, 0x010FC241, 0x070FC241).
         std::optional<bool> needsErase;
@@ -88,6 +92,8 @@ public:
         bool started = false;
         bool saved = false;
         bool tested = false;
+        // The word of the last test.
+        std::string testWord;
         // What it went through.
         int goffs = 0;
         int erases = 0;

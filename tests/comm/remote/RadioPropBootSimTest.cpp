@@ -202,9 +202,14 @@ TEST(RadioPropBootSim, testWordsAndTheWayBackToTheApplicationOrOff)
         std::string testResult;
         size_t imageSize;
         std::string word;
+        // Where "ufwcmd 2,<uid>,0" leaves it: only an application that passed starts.
+        Mode sentBack;
     };
     // A whole image passes unless the prop was given a bad word; a part of one fails its checksum.
-    const Case cases[] = {{"", 300, "0x90"}, {"", 0, "0x95"}, {"0x94", 300, "0x94"}, {"0x95", 300, "0x95"}};
+    const Case cases[] = {{"", 300, "0x90", Mode::App},
+                          {"", 0, "0x95", Mode::Boot},
+                          {"0x94", 300, "0x94", Mode::Boot},
+                          {"0x95", 300, "0x95", Mode::Boot}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.word);
         Relay relay;
@@ -218,6 +223,10 @@ TEST(RadioPropBootSim, testWordsAndTheWayBackToTheApplicationOrOff)
             relay.ask("ufwcmd 8,0x1a2b,0x8004000," + ks::utils::encodeBase64(imageOf(c.imageSize), false));
         relay.ask("ufwcmd 5,0x1a2b");
         EXPECT_EQ(relay.ask("ufwcmd 6,0x1a2b"), "UFW>" + c.word + " CMD>OK");
+        EXPECT_EQ(relay.ask("ufwcmd 2,0x1a2b,0"), "CMD>OK");
+        EXPECT_EQ(relay.props().prop(0x1a2b)->mode, c.sentBack);
+        // Back into the boot loader, then off.
+        EXPECT_EQ(relay.ask("goff 0x1a2b," + std::string(ks::bootLoaderGuard)), "CMD>OK");
         EXPECT_EQ(relay.ask("ufwcmd 2,0x1a2b,0x0FF"), "CMD>OK");
         EXPECT_EQ(relay.props().prop(0x1a2b)->mode, Mode::Off);
         EXPECT_EQ(relay.ask("ufwcmd 0,0"), "CMD>Error 4");
