@@ -214,7 +214,7 @@ std::optional<RemoteSim::Reply> RadioPropBootSim::reply(const std::string& comma
         // Only the remote's own radio id turns the mode on.
         const std::string id = command.size() > 6 && command[5] == ' ' ? command.substr(6) : std::string();
         if (!parseHex(id))
-            return refused("Error 1");
+            return props_.empty() ? std::nullopt : std::optional(refused("Error 1"));
         updateMode_ = true;
         return std::nullopt;
     }
@@ -223,6 +223,9 @@ std::optional<RemoteSim::Reply> RadioPropBootSim::reply(const std::string& comma
         connected_ = 0;
         return std::nullopt;
     }
+    // Without a prop the remote answers as before any was simulated: scripts or the plain reply.
+    if (props_.empty())
+        return std::nullopt;
     const size_t space = command.find(' ');
     const std::string verb = command.substr(0, space);
     const std::string args = space == std::string::npos ? std::string() : command.substr(space + 1);

@@ -121,7 +121,8 @@ public:
     std::optional<BootProp> prop(uint32_t uid) const;
 
     // The remote's answer to a command of the update; nothing for any other command, and for
-    // "ufwon" and "ufwoff" once noted (the remote's own answer follows).
+    // "ufwon" and "ufwoff" once noted (the remote's own answer follows). Nothing but those notes
+    // while no prop was added, so that scripted runs keep the plain answers.
     std::optional<RemoteSim::Reply> reply(const std::string& command);
 
     // A packet command whose binary packet begins on this line.
