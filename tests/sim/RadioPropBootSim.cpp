@@ -302,10 +302,15 @@ RemoteSim::Reply RadioPropBootSim::search()
         else
             prop.mode = Mode::Boot;
     }
+    // The turn goes on from the prop found last.
+    size_t first = 0;
+    for (size_t i = 0; i < props_.size(); ++i)
+        if (props_[i].uid == lastFound_)
+            first = i + 1;
     for (size_t i = 0; i < props_.size(); ++i) {
-        BootProp& prop = props_[(nextFound_ + i) % props_.size()];
+        BootProp& prop = props_[(first + i) % props_.size()];
         if (prop.mode == Mode::Boot) {
-            nextFound_ = (nextFound_ + i + 1) % props_.size();
+            lastFound_ = prop.uid;
             return word("0x" + hex(prop.uid));
         }
     }

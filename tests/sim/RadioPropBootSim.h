@@ -146,7 +146,7 @@ private:
     bool updateMode_ = false;
     uint32_t connected_ = 0;
     // The search finds the props in boot in turn.
-    size_t nextFound_ = 0;
+    uint32_t lastFound_ = 0;
 };
 
 } // namespace ks::sim

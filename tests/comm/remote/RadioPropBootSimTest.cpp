@@ -233,7 +233,7 @@ TEST(RadioPropBootSim, testWordsAndTheWayBackToTheApplicationOrOff)
     }
 }
 
-TEST(RadioPropBootSim, goffSwitchesTheApplicationIntoItsBootLoader)
+TEST(RadioPropBootSim, goffSwitchesTheApplicationIntoItsBootLoaderAndTheSearchFindsEachInTurn)
 {
     Relay relay;
     RadioPropBootSim::BootProp prop;
@@ -247,6 +247,16 @@ TEST(RadioPropBootSim, goffSwitchesTheApplicationIntoItsBootLoader)
     EXPECT_EQ(relay.ask("goff 0x1a2b," + std::string(ks::bootLoaderGuard)), "CMD>OK");
     EXPECT_EQ(relay.ask("ufwcmd 0,0"), "UFW>0x1a2b CMD>OK");
     EXPECT_EQ(relay.props().prop(0x1a2b)->goffs, 3);
+
+    // Props in their boot loaders are found in turn, until one is sent away.
+    RadioPropBootSim::BootProp other;
+    other.uid = 0x77;
+    relay.props().addProp(other);
+    EXPECT_EQ(relay.ask("ufwcmd 0,0"), "UFW>0x77 CMD>OK");
+    EXPECT_EQ(relay.ask("ufwcmd 0,0"), "UFW>0x1a2b CMD>OK");
+    EXPECT_EQ(relay.ask("ufwcmd 2,0x77,0"), "CMD>OK");
+    EXPECT_EQ(relay.ask("ufwcmd 0,0"), "UFW>0x1a2b CMD>OK");
+    EXPECT_EQ(relay.ask("ufwcmd 0,0"), "UFW>0x1a2b CMD>OK");
 }
 
 TEST(RadioPropBootSim, bootUpdaterRestartsThePropWithItsNewBootLoader)
