@@ -11,9 +11,13 @@
 //
 // Each prop rebuilds its image from the lines or from packets whose length and sums match, reports
 // the holes a lost packet leaves, answers its test with "0x90" or the bad word it was given, goes
-// back to its application (when it holds one that passed) or off when sent away, and after a boot updater restarts: the searches
-// miss it a while, then find it with its new boot loader version. Faults of the link (dropped,
-// damaged or late answers, a stalled or vanished remote) are the remote's peer's.
+// back to its application (when it holds one that passed) or off when sent away, and after a boot
+// updater restarts: the searches miss it a while, then find it with its new boot loader version.
+// Faults of the link (dropped, damaged or late answers, a stalled or vanished remote) are the
+// remote's peer's: its fault plan counts these commands like any other.
+//
+// A test adds a prop (RemoteSim::radioProps().addProp), runs the update, and reads back with
+// prop(uid) the image it holds, the commands and packets it got, and its mode.
 //
 // Threads: the remote's peer thread answers under the simulator's lock; tests read and change the
 // props from their own thread.
