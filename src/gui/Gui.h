@@ -25,6 +25,7 @@
 namespace ks {
 
 class AboutDialog;
+class BatchUpdateFwDialog;
 class ConfigDialog;
 class ServiceDialog;
 class DeviceList;
@@ -47,6 +48,7 @@ class TimelineTools;
 class TimelineWindow;
 class ScrollableWindow;
 class TrackList;
+class UpdateFwDialog;
 class UpdateFwManager;
 class UpdateChecker;
 class UpdateCheckerDialog;
@@ -195,6 +197,9 @@ public:
     std::shared_ptr<UploadDialog> uploadDialog;
     std::shared_ptr<ConfigDialog> configDialog;
     std::shared_ptr<ServiceDialog> serviceDialog;
+    // The firmware update wizard and the batch update dialog.
+    std::shared_ptr<UpdateFwDialog> updateFwDialog;
+    std::shared_ptr<BatchUpdateFwDialog> batchUpdateFwDialog;
     // This frame's copy of the shared dialog list.
     Dialog::List dialogs;
     // The preview's picture rebuild; empty until the preview exists.

@@ -13,6 +13,7 @@
 #include "gui/dialogs/HelpDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
 #include "gui/dialogs/UploadDialog.h"
+#include "gui/dialogs/firmware/UpdateFwDialog.h"
 #include "comm/DeviceList.h"
 #include "firmware/UpdateFwManager.h"
 #include "upload/UploadManager.h"
@@ -37,7 +38,7 @@ using test::GuiFixture;
 TEST_F(GuiFixture, ActionsReopenTheDialogsMadeAtSetUp)
 {
     build();
-    ASSERT_EQ(Dialog::openDialogs().size(), 9u);
+    ASSERT_EQ(Dialog::openDialogs().size(), 11u);
     struct Case {
         int id;
         Dialog* dialog;
@@ -45,7 +46,8 @@ TEST_F(GuiFixture, ActionsReopenTheDialogsMadeAtSetUp)
     };
     const Case cases[] = {{action::OpenUpdateAvailable, gui->updateCheckerDialog.get(), {620, 605}},
                           {action::OpenHelp, gui->helpDialog.get(), {400, 500}},
-                          {action::OpenAbout, gui->aboutDialog.get(), {400, 295}}};
+                          {action::OpenAbout, gui->aboutDialog.get(), {400, 295}},
+                          {action::OpenFirmwareUpdate, gui->updateFwDialog.get(), {800, 544}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_FALSE(c.dialog->isOpen());
@@ -61,7 +63,7 @@ TEST_F(GuiFixture, ActionsReopenTheDialogsMadeAtSetUp)
         postAction(c.id);
         frame();
         EXPECT_TRUE(c.dialog->isOpen());
-        EXPECT_EQ(Dialog::openDialogs().size(), 9u);
+        EXPECT_EQ(Dialog::openDialogs().size(), 11u);
         c.dialog->close();
     }
 }
