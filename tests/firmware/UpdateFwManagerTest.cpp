@@ -5,6 +5,7 @@
 
 #include "comm/DeviceHandle.h"
 #include "comm/FirmwareKinds.h"
+#include "comm/remote/RemoteUploader.h"
 #include "core/ActionIds.h"
 #include "core/Actions.h"
 #include "firmware/ZpoiForUpdate.h"
@@ -310,6 +311,47 @@ TEST_F(UpdateFwManagerTest, theServiceIconsMarkTheDeviceAndOpenTheFirmwareUpdate
     manager->setUpdateFromServiceDialog(nullptr);
     EXPECT_TRUE(log.contains("Device handle not found"));
     EXPECT_TRUE(takeAction(action::OpenBatchFirmwareUpdate));
+}
+
+} // namespace ks::test
+
+namespace ks::test {
+
+// A stage light's main chip done in a batch goes on to its second chip over the air, started
+// once; the same report in the wizard ends the update.
+TEST_F(UpdateFwManagerTest, aStageLightDoneInABatchGoesOnOverTheAirOnce)
+{
+    addRemote(RemoteType::New, {{"2c", "K407", "GVKD-2.0.0"}});
+    discover();
+    const auto entry = list().findSlave(utils::HexUint(0x2cu));
+    ASSERT_TRUE(entry);
+    const auto remote = remoteOn(*remotes[0]);
+    ASSERT_TRUE(remote);
+
+    // From the wizard: no batch target, so the update ends.
+    manager->selection = fwkind::rq1Light;
+    manager->status = M::Updating;
+    manager->finishUpdate(FormatedText{}.addText("done"), false);
+    EXPECT_EQ(status(), M::FinishedOk);
+
+    LogCapture log;
+    entry->setSelected(true);
+    entry->setState(updstate::updating);
+    list().startingPoint = UpdateList::StartingPoint::Batch;
+    manager->selection = fwkind::rq1Light;
+    manager->status = M::Updating;
+    manager->finishUpdate(FormatedText{}.addText("done"), false);
+    EXPECT_EQ(status(), M::OtaUpdate);
+    EXPECT_EQ(entry->getState(), updstate::updating) << "the entry waits for the second chip";
+    for (int i = 0; i < 5; ++i)
+        manager->update();
+    EXPECT_EQ(log.count("Ready to ota update"), 1);
+    // Its report ends the entry (the library here holds no second-chip image: an error).
+    ASSERT_TRUE(framesUntil([&] { return status() != M::OtaUpdate; }));
+    EXPECT_EQ(status(), M::FinishedError) << runsOf(manager->getFinishText());
+    EXPECT_EQ(entry->getState(), updstate::error);
+    EXPECT_EQ(log.count("Ready to ota update"), 1);
+    list().startingPoint = UpdateList::StartingPoint::Manual;
 }
 
 } // namespace ks::test
