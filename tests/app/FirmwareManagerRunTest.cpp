@@ -43,6 +43,13 @@ TEST_F(FirmwareManagerRunTest, theManagerFollowsTheDevicesEveryFrameAndRunsABatc
         const auto entries = list.getZpois();
         return entries.size() == 1 && entries[0]->isConnected() && entries[0]->getFwStatusLocked() != 0;
     }));
+    // The application reads the prop's banks once it knows it; the update waits until the port
+    // has stayed free for a while.
+    int quietFrames = 0;
+    ASSERT_TRUE(framesUntil([&] {
+        quietFrames = manager->deviceList->isAnyPortBusy() ? 0 : quietFrames + 1;
+        return quietFrames >= 30;
+    }));
 
     const auto& library = *manager->deviceList->firmwareConfig;
     std::ofstream(library.libraryDir / "zav-poi4-9.99.hex") << ":10000000214601360121470136007EFE09D21901A0\r\n"
