@@ -7,6 +7,7 @@
 #include "draw/Draw.h"
 #include "draw/UiTextures.h"
 #include "draw/ViewStack.h"
+#include "firmware/UpdateFwManager.h"
 #include "gui/dialogs/ServiceDialog.h"
 #include "gui/dialogs/ServiceList.h"
 #include "sim/RemoteSim.h"
@@ -74,7 +75,7 @@ void BM_ServiceDialogFrame(benchmark::State& state)
         return;
     }
     devices->getServiceHandles()[1]->mark();
-    auto dialog = std::make_shared<ServiceDialog>(devices, ServiceDialog::makeFormat());
+    auto dialog = std::make_shared<ServiceDialog>(devices, std::make_shared<UpdateFwManager>(devices), ServiceDialog::makeFormat());
     dialog->reopen();
     dialog->update();
 

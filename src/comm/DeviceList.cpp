@@ -149,9 +149,14 @@ std::vector<SerialDeviceRef> DeviceList::devicesOfKind(SerialDeviceKind kind)
 
 void DeviceList::updateDevices()
 {
-    // A device's update must not call back into the list: the mutex is held throughout.
-    std::lock_guard lock(devicesMutex);
-    for (const auto& device : devices)
+    // Outside the mutex: a device's update may end a firmware update, whose report reaches the
+    // update list and through it this list again.
+    std::vector<SerialDeviceRef> current;
+    {
+        std::lock_guard lock(devicesMutex);
+        current = devices;
+    }
+    for (const auto& device : current)
         device->update();
 }
 

@@ -8,6 +8,7 @@
 #include "core/SettingsValues.h"
 #include "draw/Draw.h"
 #include "draw/UiTextures.h"
+#include "firmware/UpdateFwManager.h"
 #include "gui/dialogs/ServiceDialog.h"
 #include "gui/dialogs/ServiceList.h"
 #include "support/PortSandbox.h"
@@ -41,6 +42,7 @@ protected:
         if (dialog && dialog->isOpen())
             dialog->close();
         dialog.reset();
+        firmware.reset();
         devices.reset();
         DialogFixture::TearDown();
     }
@@ -51,6 +53,7 @@ protected:
         DeviceList::Options options;
         options.startPolling = false;
         devices = std::make_shared<DeviceList>(std::move(options));
+        firmware = std::make_shared<UpdateFwManager>(devices);
         ASSERT_TRUE(waitFor([&] {
             devices->checkDevices();
             auto handles = devices->getServiceHandles();
@@ -62,7 +65,7 @@ protected:
     }
     void open()
     {
-        dialog = std::make_shared<ServiceDialog>(devices, ServiceDialog::makeFormat());
+        dialog = std::make_shared<ServiceDialog>(devices, firmware, ServiceDialog::makeFormat());
         Dialog::registerOpen(dialog);
         dialog->reopen();
         step();
@@ -140,6 +143,7 @@ protected:
 
     PortSandbox ports;
     std::shared_ptr<DeviceList> devices;
+    std::shared_ptr<UpdateFwManager> firmware;
     std::shared_ptr<ServiceDialog> dialog;
 };
 

@@ -15,6 +15,7 @@
 #include "draw/UiTextures.h"
 #include "gui/dialogs/ServiceDetail.h"
 #include "gui/dialogs/ServiceDialog.h"
+#include "firmware/ZpoiForUpdate.h"
 #include "gui/dialogs/ServiceList.h"
 #include "sim/RemoteSim.h"
 #include "sim/Rq2Sim.h"
@@ -370,4 +371,31 @@ TEST_F(ServiceDialogTest, theFormatQuestionFollowsTheDeviceGeneration)
 }
 
 } // namespace
+} // namespace ks::test
+
+namespace ks::test {
+
+// The pixel prop's firmware icon hands the prop to the firmware update: its entry in the update
+// list is marked in the USB view, and the firmware update opens (action 69).
+TEST_F(ServiceDialogTest, theFirmwareIconMarksTheDeviceForTheFirmwareUpdate)
+{
+    sim::ZpoiSim prop;
+    prop.plugIn();
+    discover(1);
+    firmware->update();
+    firmware->updateList.setMode(UpdateList::modeRadio);
+    open();
+    auto propLine = lineOf([](DeviceHandle& h) { return h.isZpoiHandle(); });
+    ASSERT_TRUE(propLine);
+    click(nameSpot(*propLine));
+    step();
+    ASSERT_EQ(dialog->shownPage(), ServiceDialog::zpoiPageIndex);
+    ASSERT_TRUE(dialog->zpoiPage->updateButton);
+    pendingActions().clear();
+    click(dialog->zpoiPage->updateButton->rect.getCenter());
+    EXPECT_EQ(firmware->updateList.mode, UpdateList::modeUsb);
+    EXPECT_EQ(firmware->updateList.getMarkedDevice(), firmware->updateList.findZpoi(prop.path()));
+    EXPECT_TRUE(takeAction(action::OpenBatchFirmwareUpdate));
+}
+
 } // namespace ks::test

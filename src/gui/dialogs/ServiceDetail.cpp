@@ -9,6 +9,7 @@
 #include "comm/remote/SlaveDevice.h"
 #include "comm/rq2/Rq2Device.h"
 #include "comm/rq2/UsbFactorySettings.h"
+#include "firmware/UpdateFwManager.h"
 #include "comm/zpoi/ZpoiDevice.h"
 #include "core/ActionIds.h"
 #include "core/Actions.h"
@@ -205,6 +206,8 @@ std::shared_ptr<ImgButton> ServiceDetailContent::makeUpdateIcon(vec2 offset)
 
 void ServiceDetailContent::firmwareIconClicked()
 {
+    if (updateFwManager)
+        updateFwManager->setUpdateFromServiceDialog(handle);
 }
 
 std::pair<std::shared_ptr<SimpleText>, std::shared_ptr<ImgButton>>

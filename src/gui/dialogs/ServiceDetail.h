@@ -16,6 +16,7 @@ class DeviceHandle;
 class DeviceList;
 class ImgButton;
 class SimpleText;
+class UpdateFwManager;
 
 class ServiceDetailContent : public Content {
 public:
@@ -37,6 +38,8 @@ public:
     void openConfiguration();
 
     std::shared_ptr<DeviceList> deviceList;
+    // The firmware update icons hand the page's device to it; the dialog sets it.
+    std::shared_ptr<UpdateFwManager> updateFwManager;
     std::shared_ptr<DeviceHandle> handle;
     // The dialog's heading over the column; the page writes it.
     std::string* pageTitle;

@@ -82,7 +82,8 @@ Dialog::Format ServiceDialog::makeFormat()
         .setCloseOffset(vec2(12.0f, 10.0f));
 }
 
-ServiceDialog::ServiceDialog(std::shared_ptr<DeviceList> deviceList_, Dialog::Format format)
+ServiceDialog::ServiceDialog(std::shared_ptr<DeviceList> deviceList_, std::shared_ptr<UpdateFwManager> updateFwManager,
+                             Dialog::Format format)
     : Dialog(format), deviceList(std::move(deviceList_))
 {
     layout();
@@ -107,8 +108,10 @@ ServiceDialog::ServiceDialog(std::shared_ptr<DeviceList> deviceList_, Dialog::Fo
     rq2Page = std::make_shared<ServiceDetailRq2>(pageRect, pageClip, deviceList, pageTitle);
     pages = {std::make_shared<ServiceDetailEmpty>(pageRect, pageClip, deviceList, pageTitle), zpoiPage, slavePage,
              masterPage, rq2Page};
-    for (const auto& page : pages)
+    for (const auto& page : pages) {
+        page->updateFwManager = updateFwManager;
         detailWindow->addContent(page);
+    }
 
     auto headerWindow = std::make_shared<SimpleWindow>(headerRect);
     headerContent = std::make_shared<ServiceHeaderContent>(headerWindow->contentRect, headerWindow->viewRect);

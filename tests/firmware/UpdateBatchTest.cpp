@@ -1,0 +1,282 @@
+// The batch update run through the manager, frame by frame over simulated pixel props, remotes
+// and radio props: what "Update all" selects, the order and the hand-over of the entries, the
+// second attempt of a failed one, the status line while it runs, its end, and stopping it.
+#include "UpdateFwRig.h"
+
+#include "comm/FirmwareKinds.h"
+#include "comm/remote/RemoteCmdQueue.h"
+#include "comm/remote/RemoteUpdater.h"
+#include "core/ActionIds.h"
+#include "core/Actions.h"
+#include "core/UpdateSwitches.h"
+#include "firmware/SlaveForUpdate.h"
+#include "firmware/ZpoiForUpdate.h"
+#include "support/LogCapture.h"
+
+#include <set>
+
+namespace ks::test {
+namespace {
+
+using namespace std::chrono_literals;
+using M = UpdateFwManager;
+
+class UpdateBatchTest : public UpdateFwRig {
+protected:
+    UpdateBatchTest() { putInLibrary("zav-poi4-9.99.hex", firmwareText(3)); }
+    ~UpdateBatchTest() override { ignoreVersionStatus = false; }
+
+    bool logHas(const DeviceForUpdateRef& entry, const std::string& text)
+    {
+        return count(entry, text) > 0;
+    }
+    static int count(const DeviceForUpdateRef& entry, const std::string& text)
+    {
+        int n = 0;
+        for (const auto& line : entry->getLog())
+            if (line.find(text) != std::string::npos)
+                ++n;
+        return n;
+    }
+    // The status line without its running dots.
+    std::string statusLine()
+    {
+        std::string text = list().statusText;
+        while (!text.empty() && text.back() == '.')
+            text.pop_back();
+        return text;
+    }
+    // Frames until the batch is over, recording every status and status line seen.
+    bool runBatch()
+    {
+        return framesUntil([&] {
+            // A tenth of a second per frame: a prop that never comes back runs out of time.
+            appClock.advance(0.1);
+            statuses.push_back(status());
+            lines.insert(statusLine());
+            return list().startingPoint == UpdateList::StartingPoint::Manual;
+        });
+    }
+
+    std::vector<int> statuses;
+    std::set<std::string> lines;
+};
+
+} // namespace
+
+TEST_F(UpdateBatchTest, updateAllTakesTheDisplayedEntriesThatAreNotUpToDate)
+{
+    addZpoi("ZPOI4_72_v0.37_x");
+    discover();
+    LogCapture log;
+    list().startBatch();
+    EXPECT_TRUE(log.contains("No device for upload"));
+    EXPECT_EQ(list().startingPoint, UpdateList::StartingPoint::Manual);
+    EXPECT_FALSE(list().getZpois().at(0)->isSelected());
+
+    addZpoi();
+    addZpoi();
+    discover();
+    list().startBatch();
+    std::vector<bool> selected;
+    for (const auto& entry : list().getZpois())
+        selected.push_back(entry->isSelected());
+    EXPECT_EQ(selected, (std::vector<bool>{false, true, true}));
+    EXPECT_EQ(list().batchCount, 2);
+    EXPECT_EQ(list().startingPoint, UpdateList::StartingPoint::Batch);
+    EXPECT_TRUE(log.contains("Set starting point: Batch"));
+
+    // With the version status ignored, every displayed entry; refused while one updates.
+    list().getZpois().at(1)->setState(updstate::updating);
+    ignoreVersionStatus = true;
+    list().startBatch();
+    EXPECT_EQ(list().batchCount, 3);
+    EXPECT_TRUE(log.contains("Unable to do, another device is updating"));
+}
+
+TEST_F(UpdateBatchTest, aBatchOfThreeCountsItsDevicesAndEndsClosingTheWizard)
+{
+    for (int i = 0; i < 3; ++i)
+        addZpoi();
+    discover();
+    LogCapture log;
+    pendingActions().clear();
+    list().startBatch();
+    // The first entry is handed over, found and started in one frame.
+    frame();
+    EXPECT_EQ(selection(), fwkind::zpoi);
+    EXPECT_EQ(status(), M::Updating);
+    EXPECT_EQ(list().getZpois().at(0)->getState(), updstate::updating);
+    ASSERT_TRUE(runBatch());
+
+    for (const auto& entry : list().getZpois()) {
+        EXPECT_EQ(entry->getState(), updstate::done);
+        EXPECT_FALSE(entry->isSelected());
+        EXPECT_EQ(count(entry, "Zpoi device set to update: " + entry->getName() + " port: " + entry->getPort()), 1);
+        EXPECT_TRUE(logHas(entry, "The process finished successfully"));
+        EXPECT_TRUE(logHas(entry, "updateAttempt > 0 - reset"));
+        EXPECT_FALSE(entry->isLastAttempt());
+    }
+    for (const auto& sim : zpois)
+        EXPECT_EQ(sim->bootLines().size(), 3u);
+    EXPECT_TRUE(lines.count("Updating 1 of 3 devices"));
+    EXPECT_TRUE(lines.count("Updating 2 of 3 devices"));
+    EXPECT_TRUE(lines.count("Updating 3 of 3 devices"));
+    EXPECT_EQ(status(), M::FinishedOk);
+    EXPECT_TRUE(takeAction(action::CloseFirmwareUpdate));
+    EXPECT_TRUE(log.contains("End of batch"));
+    // A new start finds the done entries idle again and nothing out of date.
+    list().startBatch();
+    EXPECT_EQ(list().getZpois().at(0)->getState(), updstate::idle);
+    EXPECT_TRUE(log.contains("No device for upload"));
+}
+
+TEST_F(UpdateBatchTest, aFailedEntryIsTriedAgainAtOnceAndThenLeftInError)
+{
+    auto& bad = addZpoi();
+    addZpoi();
+    discover();
+    bad.rejectBootLines(100000);
+    list().startBatch();
+    ASSERT_TRUE(runBatch());
+    const auto first = list().getZpois().at(0);
+    const auto second = list().getZpois().at(1);
+    EXPECT_EQ(first->getState(), updstate::error);
+    EXPECT_EQ(first->getInfo().statusText, "Error");
+    EXPECT_EQ(count(first, "Zpoi device set to update: "), 2);
+    EXPECT_TRUE(logHas(first, "Device selected for next attempt"));
+    EXPECT_EQ(count(first, "The process ended with an error message"), 2);
+    EXPECT_EQ(second->getState(), updstate::done);
+    EXPECT_EQ(status(), M::FinishedOk);
+    EXPECT_EQ(list().statusText, first->getName() + " update failed, try again.");
+
+    // The row's button on the entry in error asks for it again: the batch runs it (the prop,
+    // left in its boot loader, does not restart for it and fails once more).
+    list().updateDevice(first);
+    EXPECT_EQ(first->getState(), updstate::retry);
+    EXPECT_TRUE(logHas(first, "Error button mode"));
+    frame();
+    EXPECT_EQ(first->getState(), updstate::updating);
+    EXPECT_EQ(status(), M::Updating);
+    ASSERT_TRUE(runBatch());
+    // The button's run and, failed, its second attempt.
+    EXPECT_EQ(count(first, "Zpoi device set to update: "), 4);
+    EXPECT_EQ(first->getState(), updstate::error);
+}
+
+TEST_F(UpdateBatchTest, aVanishingPropEndsItsEntryInErrorAndNeverAsDone)
+{
+    auto& sim = addZpoi();
+    discover();
+    // Ten lines in, the boot loader's port goes.
+    putInLibrary("zav-poi4-9.99.hex", firmwareText(40));
+    std::atomic<bool> struck{false};
+    list().startBatch();
+    frame();
+    ASSERT_EQ(status(), M::Updating);
+    ASSERT_TRUE(framesUntil([&] { return sim.bootPeer() != nullptr; }));
+    auto* boot = sim.bootPeer();
+    boot->afterReceiving(10 * 44, [&, boot] {
+        fw::serial::testing::removePort(boot->path());
+        struck = true;
+    });
+    ASSERT_TRUE(runBatch());
+    EXPECT_TRUE(struck);
+    const auto entry = list().getZpois().at(0);
+    EXPECT_EQ(entry->getState(), updstate::error);
+    EXPECT_EQ(status(), M::FinishedError);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), M::FinishedOk), 0);
+    EXPECT_TRUE(lines.count("Updating " + entry->getName()));
+    EXPECT_FALSE(logHas(entry, "The process finished successfully"));
+    EXPECT_NE(runsOf(manager->getFinishText()).find("Status: FAILED."), std::string::npos);
+    // Gone, it is not tried again in this batch; Retry waits for it to come back.
+    EXPECT_EQ(count(entry, "Zpoi device set to update: "), 1);
+    manager->selection = fwkind::zpoi;
+    manager->retry();
+    EXPECT_EQ(status(), M::HardwareInteraction);
+}
+
+TEST_F(UpdateBatchTest, pixelPropsThenRemotesThenRadioPropsAndAStopAbortsARadioPropNotYetSending)
+{
+    addRemote(RemoteType::New, {{"2a"}, {"2b"}});
+    addZpoi();
+    discover();
+    ignoreVersionStatus = true;
+    list().setMode(UpdateList::modeAll);
+    LogCapture log;
+    list().startBatch();
+    EXPECT_EQ(list().batchCount, 4);
+    // The remote restarts for its update and never comes back: the order is what counts here.
+    putInLibrary("ctrl2-app-v99999999.qhex", ":00\r\n");
+    std::vector<int> handed;
+    auto record = [&] {
+        if (handed.empty() || handed.back() != selection())
+            handed.push_back(selection());
+    };
+    frame();
+    record();
+    EXPECT_EQ(selection(), fwkind::zpoi);
+    ASSERT_TRUE(framesUntil([&] {
+        record();
+        return list().getRemotes().at(0)->getState() == updstate::updating;
+    }));
+    EXPECT_EQ(handed, (std::vector<int>{fwkind::zpoi, fwkind::remote}));
+    EXPECT_EQ(list().getZpois().at(0)->getState(), updstate::done);
+
+    // Stop while the remote updates: it goes on, the radio props waiting are unselected.
+    list().stopBatch();
+    EXPECT_TRUE(list().canceling);
+    for (const auto& slave : list().getSlaves())
+        EXPECT_FALSE(slave->isSelected());
+    EXPECT_TRUE(list().getRemotes().at(0)->isSelected());
+}
+
+TEST_F(UpdateBatchTest, stopUpdateAbortsARadioPropThatHasSentNothingAndTheWizardsAbortOnlyItsEntry)
+{
+    addRemote(RemoteType::New, {{"2a"}, {"2b"}});
+    discover();
+    ignoreVersionStatus = true;
+    list().setMode(UpdateList::modeRadio);
+    const auto a = list().findSlave(utils::HexUint(0x2au));
+    const auto b = list().findSlave(utils::HexUint(0x2bu));
+    ASSERT_TRUE(a && b);
+    LogCapture log;
+    list().startBatch();
+    EXPECT_EQ(list().batchCount, 2);
+    frame();
+    EXPECT_EQ(a->getState(), updstate::updating);
+    EXPECT_EQ(selection(), fwkind::rq1);
+    EXPECT_EQ(status(), M::HardwareInteraction);
+    EXPECT_TRUE(logHas(a, "Slave device set to update: " + a->getName() + " id: 0x2a"));
+    EXPECT_TRUE(list().isSlaveStartRecent());
+    appClock.advance(3.0);
+    EXPECT_FALSE(list().isSlaveStartRecent());
+
+    // The wizard's Cancel during a batch with the remote there changes nothing.
+    manager->abort();
+    EXPECT_EQ(a->getState(), updstate::updating);
+
+    list().stopBatch();
+    EXPECT_EQ(a->getState(), updstate::aborted);
+    EXPECT_FALSE(a->isSelected());
+    EXPECT_TRUE(logHas(a, "Stop batch - Aborted"));
+    EXPECT_FALSE(b->isSelected());
+    frame();
+    EXPECT_FALSE(list().canceling);
+    EXPECT_EQ(list().startingPoint, UpdateList::StartingPoint::Manual);
+    EXPECT_TRUE(log.contains("End of batch"));
+}
+
+TEST_F(UpdateBatchTest, theEndOfAnUpdateOutsideABatchReachesNoEntry)
+{
+    addZpoi();
+    discover();
+    LogCapture log;
+    list().setEnd(FormatedText{}.addText("x"), true);
+    EXPECT_TRUE(log.contains("The process ended outside the update list"));
+    EXPECT_EQ(list().getZpois().at(0)->getState(), updstate::idle);
+    list().abort();
+    EXPECT_TRUE(log.contains("The process aborted outside the update list"));
+}
+
+} // namespace ks::test
