@@ -545,10 +545,7 @@ TEST_F(ZpoiDiscoveryTest, aZpoiReplyMakesAnInitialisedPixelPropWithItsHandle)
     sim.setLegacyBank(2, "Fire", 100);
     sim.plugIn();
     auto list = makeList();
-    ASSERT_TRUE(ks::test::passUntil(*list, [&] {
-        const auto found = list->getZpoiDevices();
-        return found.size() == 1 && found[0]->isInitialized() && !found[0]->needsBankReading();
-    }));
+    ASSERT_TRUE(ks::test::passUntil(*list, [&] { return ks::test::propsRead(*list, 1); }));
 
     auto props = list->getZpoiDevices();
     ASSERT_EQ(props.size(), 1u);
