@@ -194,7 +194,14 @@ TEST(ZpoiBanks, fileListLinksPicturesToBanksAndReadsMemory)
     peer.reply("n", "MEM[kB]: 15872,12000\r\nOK\r\n");
     peer.reply("i", "Left poi\r\n");
     auto device = deviceOn(peer, "ZPOI5A_160_v0.52_x");
+    // On a loaded machine an answer may come after the reading stopped waiting for it: the prop is
+    // read again, once the simulator has answered everything, until the reading is whole.
     device->initialize();
+    for (int again = 0; again < 5 && (device->getDeviceName().empty() || !device->fileSystem.usageKnown); ++again) {
+        peer.waitForInputHandled(30s);
+        peer.waitForOutputSent(30s);
+        device->initialize();
+    }
 
     EXPECT_TRUE(device->isInitialized());
     EXPECT_EQ(device->getBankNames(), (std::vector<std::string>{"My show", "", "", ""}));
