@@ -6,6 +6,8 @@
 #include "core/ViewState.h"
 #include "sim/PtyPeer.h"
 #include "sim/RemoteSim.h"
+#include "support/DeviceWaits.h"
+#include "support/DiscoveryPasses.h"
 #include "support/FakeSerialDevice.h"
 #include "support/PortSandbox.h"
 #include "support/RemoteHandshake.h"
@@ -33,6 +35,7 @@ protected:
         options.makers = fakes.makers();
         options.makers.remote = ks::DeviceMakers::builtIn().remote;
         options.startPolling = false;
+        options.probeReplyWaitMs = ks::test::probeReplyWaitMs;
         return std::make_unique<DeviceList>(std::move(options));
     }
     static void addProp(RemoteSim& sim, const std::string& id)
@@ -72,7 +75,7 @@ TEST_F(DeviceListRemoteTest, remotesAreMadeByUsbIdOrProbeAndStarted)
     classic.plugIn();
     fresh.peer().listAs(0x1669, 0x1026);
     auto list = makeList();
-    list->checkDevices();
+    ASSERT_TRUE(ks::test::passUntil(*list, [&] { return list->getRemoteDevices().size() == 2; }));
 
     auto first = remoteOn(*list, classic);
     auto second = remoteOn(*list, fresh);
@@ -106,7 +109,9 @@ TEST_F(DeviceListRemoteTest, serviceListGroupsAndFilters)
     a.plugIn();
     b.plugIn();
     auto list = makeList();
-    list->checkDevices();
+    ASSERT_TRUE(ks::test::passUntil(*list, [&] {
+        return list->getRemoteDevices().size() == 2 && fakes.made().size() == 1;
+    }));
     auto remotes = list->getRemoteDevices();
     ASSERT_EQ(remotes.size(), 2u);
     ASSERT_TRUE(waitFor(

@@ -7,6 +7,7 @@
 #include "sim/PtyPeer.h"
 #include "sim/ZpoiSim.h"
 #include "support/DeviceWaits.h"
+#include "support/DiscoveryPasses.h"
 #include "support/PortSandbox.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,13 @@ protected:
         return std::make_unique<DeviceList>(std::move(options));
     }
 
+    // Passes, as the polling thread makes them, until the list holds `count` props that have told
+    // what they hold: on a loaded machine a prop's answer may come after its reading gave up.
+    static void discover(DeviceList& list, size_t count)
+    {
+        ASSERT_TRUE(ks::test::passUntil(list, [&] { return ks::test::propsRead(list, count); }));
+    }
+
     // The discovered props in the order of the given simulators.
     static std::vector<ZpoiDeviceRef> propsOf(DeviceList& list, const std::vector<ZpoiSim*>& sims)
     {
@@ -76,7 +84,7 @@ TEST_F(DeviceListZpoiTest, selectingOnePropByIndexAndErasingABankOnTheSelectedOn
     a.plugIn();
     b.plugIn();
     auto list = makeList();
-    list->checkDevices();
+    discover(*list, 2);
     auto props = propsOf(*list, {&a, &b});
     ASSERT_EQ(props.size(), 2u);
 
@@ -111,7 +119,7 @@ TEST_F(DeviceListZpoiTest, theListGoesOnlyAfterItsPropsWorkers)
     sim.setLegacyBank(2, "Fire", 100);
     sim.plugIn();
     auto list = makeList();
-    list->checkDevices();
+    discover(*list, 1);
     auto props = propsOf(*list, {&sim});
     ASSERT_EQ(props.size(), 1u);
     props[0]->isSelected = true;
@@ -140,7 +148,7 @@ TEST_F(DeviceListZpoiTest, propsForAFirmwareUpdate)
     ZpoiSim a("ZPOI4_72_v0.44_x", 4096), b("ZPOI5A_160_v0.52_x");
     a.plugIn();
     b.plugIn();
-    list->checkDevices();
+    discover(*list, 2);
     auto props = propsOf(*list, {&a, &b});
     ASSERT_EQ(props.size(), 2u);
     const auto first = list->getZpoiDevices().front();
@@ -166,7 +174,7 @@ TEST_F(DeviceListZpoiTest, aNewPortIsWatchedForTheBootLoaderOfAnUpdatingProp)
     ZpoiSim sim("ZPOI5A_160_v0.52_x");
     sim.plugIn();
     auto list = makeList();
-    list->checkDevices();
+    discover(*list, 1);
     ASSERT_EQ(list->getZpoiDevices().size(), 1u);
     auto zpoi = list->getZpoiDevices().front();
 
@@ -221,7 +229,7 @@ TEST_F(DeviceListZpoiTest, aPortThatKeepsTalkingDoesNotHoldTheBootLoaderWait)
     ZpoiSim sim("ZPOI5A_160_v0.52_x");
     sim.plugIn();
     auto list = makeList();
-    list->checkDevices();
+    discover(*list, 1);
     ASSERT_EQ(list->getZpoiDevices().size(), 1u);
     auto zpoi = list->getZpoiDevices().front();
     zpoi->updatingFw = true;
@@ -244,7 +252,7 @@ TEST_F(DeviceListZpoiTest, countsMarksAndFirmwareAgeOverPixelProps)
     auto list = makeList();
     list->firmwareConfig->zpoiFirmware = {0.44f, 0.45f};
     list->firmwareConfig->zpoi5Firmware = {0.52f, 0.60f};
-    list->checkDevices();
+    discover(*list, 2);
     ASSERT_EQ(list->getZpoiDevices().size(), 2u);
 
     EXPECT_EQ(list->getUploadDeviceCount(), 2u);

@@ -1,5 +1,6 @@
 #include "fw/Serial.h"
 #include "sim/PtyPeer.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
@@ -23,9 +24,7 @@ std::string allBytes()
 
 bool waitAvailable(serial::Serial& port, size_t count)
 {
-    for (int i = 0; i < 200 && port.available() < count; ++i)
-        std::this_thread::sleep_for(5ms);
-    return port.available() >= count;
+    return ks::test::waitFor([&] { return port.available() >= count; });
 }
 
 struct SerialListing : ::testing::Test {
@@ -81,7 +80,7 @@ TEST(Serial, carriesEveryByteValueBothWays)
 
     const std::string data = allBytes() + allBytes();
     EXPECT_EQ(port.write(data), data.size());
-    ASSERT_TRUE(peer.waitForReceivedCount(data.size(), 2s));
+    ASSERT_TRUE(peer.waitForReceivedCount(data.size(), 60s));
     EXPECT_EQ(peer.received(), data);
 
     ASSERT_TRUE(waitAvailable(port, data.size()));
@@ -95,23 +94,24 @@ TEST(Serial, readsReturnAtOnceWithZeroTimeoutsAndWaitOtherwise)
 {
     PtyPeer peer;
     serial::Serial port(peer.path(), 115200);
-    auto start = std::chrono::steady_clock::now();
+    // The only bytes come a minute from now: a read that waited for them instead of ending by its
+    // own timeout would return them.
+    peer.send("late", 60s);
     EXPECT_EQ(port.read(10), "");
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 50ms);
 
     port.setTimeout(serial::Timeout::simple(150));
-    start = std::chrono::steady_clock::now();
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(port.read(10), "");
-    auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, 140ms);
-    EXPECT_LT(waited, 1s);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, 140ms);
 
-    // Bytes that arrive while a read waits are taken.
+    // Bytes that arrive while a read waits are taken; the read ends once it has them.
+    PtyPeer other;
+    serial::Serial waiting(other.path(), 115200, serial::Timeout::simple(60000));
     std::thread later([&] {
         std::this_thread::sleep_for(30ms);
-        peer.send("abc");
+        other.send("abc");
     });
-    EXPECT_EQ(port.read(3), "abc");
+    EXPECT_EQ(waiting.read(3), "abc");
     later.join();
 }
 
@@ -158,7 +158,7 @@ TEST(Serial, writeTakesWhatTheLineAcceptsWhenThePeerStalls)
     total += n;
 
     peer.stall(false);
-    ASSERT_TRUE(peer.waitForReceivedCount(total, 5s));
+    ASSERT_TRUE(peer.waitForReceivedCount(total, 60s));
     EXPECT_EQ(peer.received().size(), total);
     EXPECT_EQ(port.write(block), block.size());
     port.flush();

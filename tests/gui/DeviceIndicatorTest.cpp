@@ -9,6 +9,8 @@
 #include "draw/UiTextures.h"
 #include "gui/DeviceIndicator.h"
 #include "sim/ZpoiSim.h"
+#include "support/DeviceWaits.h"
+#include "support/DiscoveryPasses.h"
 #include "support/PortSandbox.h"
 
 #include <gtest/gtest.h>
@@ -46,14 +48,16 @@ protected:
         DrawFixture::TearDown();
     }
 
-    // Discovers the plugged-in simulators once; the test drives everything else.
-    void discover()
+    // Discovers the `count` plugged-in simulators, running passes until each has told what it
+    // holds; the test drives everything else.
+    void discover(size_t count)
     {
         DeviceList::Options options;
         options.startPolling = false;
         options.clock = [] { return 10.0; };
+        options.probeReplyWaitMs = test::probeReplyWaitMs;
         list = std::make_shared<DeviceList>(std::move(options));
-        list->checkDevices();
+        ASSERT_TRUE(test::passUntil(*list, [&] { return test::propsRead(*list, count); }));
     }
 
     std::unique_ptr<DeviceIndicator> makeIndicator(bool uploadMode)
@@ -100,7 +104,7 @@ protected:
 
 TEST_F(DeviceIndicatorTest, withoutDevicesItOffersTheDeviceList)
 {
-    discover();
+    discover(0);
     auto indicator = makeIndicator(false);
     indicator->update();
     EXPECT_EQ(indicator->getText(), "No device connected");
@@ -130,7 +134,7 @@ TEST_F(DeviceIndicatorTest, countsTheConnectedDevices)
     ZpoiSim a, b;
     a.plugIn();
     b.plugIn();
-    discover();
+    discover(2);
     auto indicator = makeIndicator(false);
     indicator->update();
     EXPECT_EQ(indicator->getText(), "Connected devices: 2");
@@ -145,7 +149,7 @@ TEST_F(DeviceIndicatorTest, aPixelPropBelowTheLibrarysFirmwareShowsTheWarning)
 {
     ZpoiSim prop("ZPOI5A_160_v0.52_x");
     prop.plugIn();
-    discover();
+    discover(1);
     auto indicator = makeIndicator(false);
     indicator->update();
     const float plainWidth = indicator->rect.getWidth();
@@ -171,7 +175,7 @@ TEST_F(DeviceIndicatorTest, uploadModeNamesTheChosenPropAndIgnoresTheMouse)
 {
     ZpoiSim prop("ZPOI5A_160_v0.52_x");
     prop.plugIn();
-    discover();
+    discover(1);
     list->firmwareConfig->zpoi5Firmware = {0.60f, 0.60f};
     auto handles = list->getDeviceHandles();
     ASSERT_EQ(handles.size(), 1u);

@@ -5,6 +5,7 @@
 #include "LivePanelFixture.h"
 
 #include "sim/FaultTable.h"
+#include "support/DiscoveryPasses.h"
 
 #include <functional>
 #include <ostream>
@@ -100,8 +101,8 @@ TEST_P(LiveControlFaultPlan, theTextsThatReachTheRemoteKeepTheirOrder)
     EXPECT_EQ(lines, std::vector<std::string>(made.begin(), made.begin() + 2));
 
     // The list lets the remote go; the panel goes on changing the model and sends to nobody.
-    remote->list->checkDevices();
-    EXPECT_TRUE(remote->list->getRemoteDevices().empty());
+    // The port closes on the simulator's thread, which may not have had its turn yet.
+    EXPECT_TRUE(test::passUntil(*remote->list, [&] { return remote->list->getRemoteDevices().empty(); }));
     clickPart(Blackout);
     clickCell(Speed, 3);
     clickPart(Random);

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -294,6 +295,11 @@ size_t PtyPeer::sentCount() const
 
 void PtyPeer::run()
 {
+    // A simulated device stands for hardware with a processor of its own, which answers in its
+    // own time whatever the host does: on a machine loaded on every core its thread is served
+    // before the code under test and the load. Without the right to raise it, it stays as it is.
+    constexpr int devicePriority = -10;
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), devicePriority);
     for (;;) {
         bool stalled = false;
         bool paced = false;

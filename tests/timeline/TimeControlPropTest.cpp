@@ -6,6 +6,8 @@
 #include "core/ActionIds.h"
 #include "core/Callbacks.h"
 #include "sim/ZpoiSim.h"
+#include "support/DeviceWaits.h"
+#include "support/DiscoveryPasses.h"
 #include "timeline/TimelineFixture.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +40,9 @@ protected:
         DeviceList::Options options;
         options.startPolling = false;
         options.clock = [] { return 1.0; };
+        options.probeReplyWaitMs = test::probeReplyWaitMs;
         list = std::make_shared<DeviceList>(std::move(options));
-        list->checkDevices();
+        ASSERT_TRUE(test::passUntil(*list, [this] { return test::propsRead(*list, 1); }));
         auto props = list->getZpoiDevices();
         ASSERT_EQ(props.size(), 1u);
         prop = props[0];

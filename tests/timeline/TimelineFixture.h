@@ -7,6 +7,8 @@
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "sim/PtyPeer.h"
+#include "support/DeviceWaits.h"
+#include "support/DiscoveryPasses.h"
 #include "support/FakeClock.h"
 #include "support/FakeSerialDevice.h"
 #include "support/PortSandbox.h"
@@ -69,8 +71,9 @@ protected:
         options.makers = fakes.makers();
         options.startPolling = false;
         options.clock = [] { return 1.0; };
+        options.probeReplyWaitMs = probeReplyWaitMs;
         list = std::make_shared<DeviceList>(std::move(options));
-        list->checkDevices();
+        ASSERT_TRUE(passUntil(*list, [this] { return fakes.made().size() == 2; }));
         ASSERT_EQ(fakes.made().size(), 2u);
         control.setup(list, nullptr, [this] { ++endCalls; });
     }

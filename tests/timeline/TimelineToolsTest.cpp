@@ -10,6 +10,8 @@
 #include "model/TrackGroup.h"
 #include "model/TrackList.h"
 #include "sim/ZpoiSim.h"
+#include "support/DeviceWaits.h"
+#include "support/DiscoveryPasses.h"
 #include "support/PortSandbox.h"
 #include "timeline/PlayBankButton.h"
 #include "timeline/TimelineTools.h"
@@ -147,8 +149,9 @@ TEST_F(TimelineToolsTest, theDeviceControlsFollowTheFlagInTheFirstUpdateAfterItC
     DeviceList::Options options;
     options.startPolling = false;
     options.clock = [] { return 1.0; };
+    options.probeReplyWaitMs = test::probeReplyWaitMs;
     auto list = std::make_unique<DeviceList>(std::move(options));
-    list->checkDevices();
+    ASSERT_TRUE(test::passUntil(*list, [&] { return test::propsRead(*list, 1); }));
     ASSERT_TRUE(canRunShowOnDevices);
     tools->update();
     EXPECT_TRUE(tools->runShowButton->enabled);

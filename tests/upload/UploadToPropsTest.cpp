@@ -7,6 +7,8 @@
 #include "sim/RemoteSim.h"
 #include "sim/Rq2Sim.h"
 #include "sim/ZpoiSim.h"
+#include "support/DeviceWaits.h"
+#include "support/DiscoveryPasses.h"
 #include "support/PortSandbox.h"
 #include "support/ShowFixture.h"
 #include "support/Waiting.h"
@@ -44,9 +46,9 @@ protected:
     {
         DeviceList::Options options;
         options.startPolling = false;
+        options.probeReplyWaitMs = test::probeReplyWaitMs;
         auto devices = std::make_shared<DeviceList>(std::move(options));
-        EXPECT_TRUE(test::waitFor([&] {
-            devices->checkDevices();
+        EXPECT_TRUE(test::passUntil(*devices, [&] {
             auto handles = devices->getDeviceHandles();
             return handles.size() == count && std::all_of(handles.begin(), handles.end(), [](const auto& h) {
                        return h->getModelType() > 0 && !h->isPortBusy();
@@ -132,16 +134,13 @@ TEST_F(UploadToProps, radioPropsBehindARemoteTakeTurnsOnItsUploader)
     options.startPolling = false;
     auto devices = std::make_shared<DeviceList>(std::move(options));
     std::vector<std::shared_ptr<DeviceHandle>> props;
-    ASSERT_TRUE(test::waitFor(
-        [&] {
-            devices->checkDevices();
-            props.clear();
-            for (const auto& h : devices->getDeviceHandles())
-                if (h->isSlaveHandle() && h->getModelType() == 1)
-                    props.push_back(h);
-            return props.size() == 2;
-        },
-        std::chrono::seconds(30)));
+    ASSERT_TRUE(test::passUntil(*devices, [&] {
+        props.clear();
+        for (const auto& h : devices->getDeviceHandles())
+            if (h->isSlaveHandle() && h->getModelType() == 1)
+                props.push_back(h);
+        return props.size() == 2;
+    }));
 
     addGroups({makeGroup("Show", {{{0, 1000}, {1000, 3000}}})});
     UploadManager manager(devices, list);

@@ -13,6 +13,8 @@
 #include "fw/Serial.h"
 #include "sim/FaultTable.h"
 #include "sim/RemoteSim.h"
+#include "support/DeviceWaits.h"
+#include "support/DiscoveryPasses.h"
 #include "support/FakeClock.h"
 #include "support/LogCapture.h"
 #include "support/PortSandbox.h"
@@ -269,8 +271,9 @@ TEST(RemoteUpdater, newTypeRemoteIsUpdatedOnTheBootPortDiscoveryHandsOver)
     sim.peer().listAs(0x1669, 0x1026);
     DeviceList::Options options;
     options.startPolling = false;
+    options.probeReplyWaitMs = test::probeReplyWaitMs;
     DeviceList list(std::move(options));
-    list.checkDevices();
+    ASSERT_TRUE(test::passUntil(list, [&] { return list.getRemoteDevices().size() == 1; }));
     auto remotes = list.getRemoteDevices();
     ASSERT_EQ(remotes.size(), 1u);
     auto remote = remotes[0];
@@ -291,7 +294,7 @@ TEST(RemoteUpdater, newTypeRemoteIsUpdatedOnTheBootPortDiscoveryHandsOver)
 
     // The old port goes, the boot loader's comes: the remote is kept and takes it over.
     ASSERT_TRUE(waitFor([&] { return sim.bootPeer() != nullptr; }, 20s));
-    list.checkDevices();
+    ASSERT_TRUE(test::passUntil(list, [&] { return remote->getSerial()->getPortName() == sim.bootPeer()->path(); }));
     EXPECT_EQ(list.getRemoteDevices(), remotes);
     EXPECT_TRUE(log.contains("Booting Remote found"));
     EXPECT_TRUE(log.contains("Reconnect boot port"));
@@ -329,9 +332,9 @@ TEST(RemoteUpdater, aBootPortThatNeverComesEndsTheRunUnlocked)
     sim.peer().listAs(0x1669, 0x1026);
     DeviceList::Options options;
     options.startPolling = false;
+    options.probeReplyWaitMs = test::probeReplyWaitMs;
     DeviceList list(std::move(options));
-    list.checkDevices();
-    ASSERT_EQ(list.getRemoteDevices().size(), 1u);
+    ASSERT_TRUE(test::passUntil(list, [&] { return list.getRemoteDevices().size() == 1; }));
     auto remote = list.getRemoteDevices()[0];
     ASSERT_TRUE(waitFor([&] { return remote->getHexId() == "2a"; }, 30s));
 

@@ -5,6 +5,8 @@
 #include "comm/DeviceList.h"
 #include "comm/rq2/Rq2DeviceHandle.h"
 #include "core/ViewState.h"
+#include "support/DeviceWaits.h"
+#include "support/DiscoveryPasses.h"
 #include "support/PortSandbox.h"
 #include "support/Waiting.h"
 
@@ -161,8 +163,12 @@ TEST(Rq2Device, isFoundListedAndErasedThroughTheDeviceList)
     sim.plugIn();
     ks::DeviceList::Options options;
     options.startPolling = false;
+    options.probeReplyWaitMs = ks::test::probeReplyWaitMs;
     ks::DeviceList list(std::move(options));
-    list.checkDevices();
+    ASSERT_TRUE(ks::test::passUntil(list, [&] {
+        const auto found = list.getRq2Devices();
+        return found.size() == 1 && found[0]->isInitialized();
+    }));
     auto devices = list.getRq2Devices();
     ASSERT_EQ(devices.size(), 1u);
     EXPECT_TRUE(devices[0]->isInitialized());

@@ -6,6 +6,8 @@
 #include "comm/DeviceList.h"
 #include "comm/rq2/Rq2DeviceHandle.h"
 #include "formats/DataCache.h"
+#include "support/DeviceWaits.h"
+#include "support/DiscoveryPasses.h"
 #include "support/PortSandbox.h"
 #include "support/Waiting.h"
 
@@ -200,8 +202,12 @@ TEST(Rq2Upload, aDeviceDroppedMidUploadLeavesNoWorker)
     sim.plugIn();
     ks::DeviceList::Options options;
     options.startPolling = false;
+    options.probeReplyWaitMs = ks::test::probeReplyWaitMs;
     ks::DeviceList list(std::move(options));
-    list.checkDevices();
+    ASSERT_TRUE(ks::test::passUntil(list, [&] {
+        const auto found = list.getRq2Devices();
+        return found.size() == 1 && found[0]->isInitialized();
+    }));
     ASSERT_EQ(list.getRq2Devices().size(), 1u);
     auto device = list.getRq2Devices().front();
     sim.peer().delayReplies(20ms);

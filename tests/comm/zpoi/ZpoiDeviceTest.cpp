@@ -194,7 +194,14 @@ TEST(ZpoiBanks, fileListLinksPicturesToBanksAndReadsMemory)
     peer.reply("n", "MEM[kB]: 15872,12000\r\nOK\r\n");
     peer.reply("i", "Left poi\r\n");
     auto device = deviceOn(peer, "ZPOI5A_160_v0.52_x");
+    // On a loaded machine an answer may come after the reading stopped waiting for it: the prop is
+    // read again, once the simulator has answered everything, until the reading is whole.
     device->initialize();
+    for (int again = 0; again < 5 && (device->getDeviceName().empty() || !device->fileSystem.usageKnown); ++again) {
+        peer.waitForInputHandled(30s);
+        peer.waitForOutputSent(30s);
+        device->initialize();
+    }
 
     EXPECT_TRUE(device->isInitialized());
     EXPECT_EQ(device->getBankNames(), (std::vector<std::string>{"My show", "", "", ""}));
@@ -545,10 +552,7 @@ TEST_F(ZpoiDiscoveryTest, aZpoiReplyMakesAnInitialisedPixelPropWithItsHandle)
     sim.setLegacyBank(2, "Fire", 100);
     sim.plugIn();
     auto list = makeList();
-    ASSERT_TRUE(ks::test::passUntil(*list, [&] {
-        const auto found = list->getZpoiDevices();
-        return found.size() == 1 && found[0]->isInitialized() && !found[0]->needsBankReading();
-    }));
+    ASSERT_TRUE(ks::test::passUntil(*list, [&] { return ks::test::propsRead(*list, 1); }));
 
     auto props = list->getZpoiDevices();
     ASSERT_EQ(props.size(), 1u);

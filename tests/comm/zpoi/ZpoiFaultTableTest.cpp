@@ -309,11 +309,16 @@ CaseResult discoverCase(Fault fault, int step)
     list.checkDevices();
     sim.peer().waitForInputHandled(30s);
     result.steps = sim.peer().steps();
-    for (int pass = 0; pass < 2 && !sim.peer().hasVanished() && list.getZpoiDevices().empty(); ++pass) {
+    // Passes until the prop is found or gone: on a loaded machine the probe after the back-off may
+    // miss the answer too, and the one after it is asked again.
+    ks::test::waitFor([&] {
+        if (sim.peer().hasVanished() || !list.getZpoiDevices().empty())
+            return true;
         sim.peer().waitForOutputSent(10s);
         clock.advance(ks::DeviceList::probeBackoff + 1.0);
         list.checkDevices();
-    }
+        return false;
+    });
 
     const auto props = list.getZpoiDevices();
     if (sim.peer().hasVanished()) {

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -121,6 +122,20 @@ protected:
         return found;
     }
 
+    // The simulator makes its boot loader's peer before it lists its port: a pass between the two
+    // would not see the port.
+    bool bootPortListed()
+    {
+        return waitFor(
+            [&] {
+                const PtyPeer* boot = sim.bootPeer();
+                const auto listed = fw::serial::listPorts();
+                return boot && std::any_of(listed.begin(), listed.end(),
+                                           [&](const auto& port) { return port.port == boot->path(); });
+            },
+            20s);
+    }
+
     PortSandbox ports;
     FakeClock clock{10.0};
     ZpoiSim sim{"ZPOI4_72_v0.37_x", 4096};
@@ -148,7 +163,7 @@ TEST_F(ZpoiFirmwareTest, thePropRestartsAndTakesEveryLineOnItsBootPort)
     EXPECT_EQ(page.runs[2].text, "Update file:\n\"zav-poi4-0.40.hex\"");
 
     // The prop's port goes and its boot loader's comes; the pass keeps the prop and hands it over.
-    ASSERT_TRUE(waitFor([&] { return sim.bootPeer() != nullptr; }, 20s));
+    ASSERT_TRUE(bootPortListed());
     list->checkDevices();
     EXPECT_EQ(list->getZpoiDevices(), std::vector<ZpoiDeviceRef>{zpoi});
     EXPECT_NE(list->getSerialLog().find("yes, this is port for zpoi bootloader"), std::string::npos);
@@ -216,7 +231,7 @@ TEST_F(ZpoiFirmwareTest, aPropDroppedMidUpdateLeavesNoWorker)
     const auto lines = firmwareLines(40);
     Reports reports;
     zpoi->setUpdateFw(joined(lines), "f", reports.callback());
-    ASSERT_TRUE(waitFor([&] { return sim.bootPeer() != nullptr; }, 20s));
+    ASSERT_TRUE(bootPortListed());
     // With line 20 at the prop, the boot loader's port leaves the listing and a pass drops the prop.
     PtyPeer* boot = sim.bootPeer();
     std::atomic<bool> dropped{false};
@@ -247,7 +262,7 @@ TEST_F(ZpoiFirmwareTest, aBootLoaderThatNeverAnnouncesItselfEndsTheUpdate)
     sim.setBootLoader("");
     Reports reports;
     zpoi->setUpdateFw(joined(firmwareLines(3)), "f", reports.callback());
-    ASSERT_TRUE(waitFor([&] { return sim.bootPeer() != nullptr; }, 20s));
+    ASSERT_TRUE(bootPortListed());
     list->checkDevices();
     const std::string pass = list->getSerialLog();
     EXPECT_NE(pass.find("find zpoi bootloader string"), std::string::npos);

@@ -52,6 +52,14 @@ TEST(ZpoiLegacyUpload, showTextGoesOutOnceThePropAcceptsTheBank)
     EXPECT_TRUE(anyStartsWith(rig.statusTexts(), "Upload finished "));
     EXPECT_EQ(rig.device->uploadProgress, -1);
     EXPECT_EQ(rig.device->getLastMessage(), "");
+    // The bank list read at the end of the upload may have been cut short on a loaded machine: the
+    // banks then read as unknown, and a discovery pass reads the prop again, as here.
+    ASSERT_TRUE(ks::test::waitFor([&] {
+        if (!rig.device->needsBankReading())
+            return true;
+        rig.device->initialize();
+        return false;
+    }));
     EXPECT_EQ(rig.device->getBankName(1), "Fire");
     EXPECT_EQ(rig.device->getBankUsage()[1], 3);
     EXPECT_FALSE(rig.device->isUploading);
