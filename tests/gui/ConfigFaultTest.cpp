@@ -129,6 +129,9 @@ TEST(ConfigFaults, everyFaultAtEveryStepOfAnApplyClaimsOnlyWhatTheDeviceHolds)
             run.problems.push_back("the apply never ended");
             return run;
         }
+        // What was sent last may not have reached the simulator yet on a loaded machine.
+        if (!rig.sim.peer().waitForInputHandled(30s))
+            run.problems.push_back("the simulated device did not take in what was sent");
         run.steps = rig.sim.peer().steps();
         const auto texts = rig.texts();
         const bool claimed = std::count(texts.begin(), texts.end(), uploaded) > 0;

@@ -15,6 +15,7 @@
 #include "draw/UiTextures.h"
 #include "gui/dialogs/ServiceDetail.h"
 #include "gui/dialogs/ServiceDialog.h"
+#include "comm/zpoi/ZpoiDevice.h"
 #include "firmware/ZpoiForUpdate.h"
 #include "gui/dialogs/ServiceList.h"
 #include "sim/RemoteSim.h"
@@ -396,6 +397,39 @@ TEST_F(ServiceDialogTest, theFirmwareIconMarksTheDeviceForTheFirmwareUpdate)
     EXPECT_EQ(firmware->updateList.mode, UpdateList::modeUsb);
     EXPECT_EQ(firmware->updateList.getMarkedDevice(), firmware->updateList.findZpoi(prop.path()));
     EXPECT_TRUE(takeAction(action::OpenBatchFirmwareUpdate));
+}
+
+} // namespace ks::test
+
+namespace ks::test {
+
+// The progress row follows a running operation of a fifth-generation pixel prop only; the older
+// generations show their operations elsewhere and leave the row empty.
+TEST_F(ServiceDialogTest, theProgressRowFollowsAFifthGenerationPropsOperation)
+{
+    for (const auto& [hardware, shown] : {std::pair{"ZPOI5A_160_v0.52_x", true}, {"ZPOI4_72_v0.44_x", false}}) {
+        SCOPED_TRACE(hardware);
+        sim::ZpoiSim prop(hardware, 4096);
+        prop.plugIn();
+        discover(1);
+        open();
+        click(nameSpot(*lines()[0]));
+        step();
+        ASSERT_EQ(dialog->shownPage(), ServiceDialog::zpoiPageIndex);
+        auto device = lines()[0]->handle->getZpoiDevice();
+        ASSERT_TRUE(device);
+        device->setOperationStatus(true, "Erasing bank 1 of 2");
+        step();
+        EXPECT_EQ(dialog->zpoiPage->progressText.rfind("Erasing bank 1 of 2", 0) == 0, shown)
+            << dialog->zpoiPage->progressText;
+        device->setOperationStatus(false, "Erasing done");
+        step();
+        EXPECT_EQ(dialog->zpoiPage->progressText == "Erasing done", shown) << dialog->zpoiPage->progressText;
+        dialog->close();
+        Dialog::clearAll();
+        dialog.reset();
+        devices.reset();
+    }
 }
 
 } // namespace ks::test

@@ -244,6 +244,12 @@ void ServiceDetailContent::addRunTimeLabel(vec2 pos)
                                                       SimpleText::Format()));
 }
 
+void ServiceDetailContent::addProgressLabel(vec2 pos)
+{
+    components.push_back(std::make_shared<SimpleText>(contentRect, viewRect, pos + vec2(0.0f, 8.0f), progressText,
+                                                      SimpleText::Format()));
+}
+
 void ServiceDetailContent::addBatteryLabel(vec2 pos)
 {
     components.push_back(std::make_shared<SimpleText>(contentRect, viewRect, pos + vec2(0.0f, 8.0f), batteryText,
@@ -373,6 +379,14 @@ void ServiceDetailContent::updateRunTimeText()
     }
 }
 
+void ServiceDetailContent::updateProgressText()
+{
+    if (!handle)
+        return;
+    if (auto prop = handle->getZpoiDevice(); prop && prop->isGeneration5())
+        progressText = prop->getActivityText();
+}
+
 void ServiceDetailContent::updateBatteryText()
 {
     if (!handle)
@@ -402,6 +416,7 @@ void ServiceDetailZpoi::init()
         addHardwareLabel(topPos + vec2(0.0f, 60.0f));
         addFirmwareInfo(topPos + vec2(0.0f, 90.0f));
         addMemoryInfo(topPos + vec2(0.0f, 120.0f));
+        addProgressLabel(topPos + vec2(0.0f, 180.0f));
         addEraseChipButton(bottomPos, true);
         addPingButton(bottomPos + vec2(0.0f, 30.0f), true);
     }
@@ -416,6 +431,7 @@ void ServiceDetailZpoi::update()
         dirty = true;
     updateDeviceText();
     updateHardwareText();
+    updateProgressText();
     updateFirmwareText();
     updateMemoryText();
     ServiceDetailContent::update();

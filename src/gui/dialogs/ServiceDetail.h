@@ -57,6 +57,7 @@ public:
     std::string deviceText;
     std::string hardwareText;
     std::string runTimeText;
+    std::string progressText;
     std::string batteryText;
 
 protected:
@@ -70,6 +71,7 @@ protected:
     std::shared_ptr<ImgButton> makeUpdateIcon(vec2 offset);
     void addMemoryInfo(vec2 pos);
     void addRunTimeLabel(vec2 pos);
+    void addProgressLabel(vec2 pos);
     void addBatteryLabel(vec2 pos);
     void addConfigButton(vec2 pos, bool bottom);
     void addPingButton(vec2 pos, bool bottom);
@@ -83,6 +85,8 @@ protected:
                             bool outdated);
     void updateMemoryText();
     void updateRunTimeText();
+    // A fifth-generation pixel prop's running operation; other devices keep the text.
+    void updateProgressText();
     void updateBatteryText();
     // Discards the rows and takes the marked handle; false without one.
     bool beginInit();

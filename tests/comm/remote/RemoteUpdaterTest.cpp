@@ -418,6 +418,9 @@ TEST(RemoteUpdater, faultsAtEveryStepEndWithOneReportAndAnUnlockedQueue)
             out.problems.push_back("the run did not end");
             return out;
         }
+        // The reset is the run's last write; on a loaded machine the simulator may not have read it yet.
+        if (!classic.sim.peer().waitForInputHandled(30s))
+            out.problems.push_back("the simulator did not read what was sent");
         out.steps = classic.sim.peer().steps();
         // Noise after an answer, and whatever happens to the reset, leave every line confirmed.
         const bool harmless = fault == PtyPeer::Fault::None || fault == PtyPeer::Fault::Garbage ||
