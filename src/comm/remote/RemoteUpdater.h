@@ -186,6 +186,13 @@ private:
     void queueBootSwitch(int64_t delayAfterMs);
     void onSearchReply(const RemoteCmdList& reply);
     void waitOrPoll(const RemoteCmdList& reply);
+    // One search at a time: a search is sent unless one is under way, which then goes on with
+    // what the caller changed instead of stopping to wait.
+    void startSearch();
+    // The search's reply decides: search again (true) or stop; a call that came meanwhile makes it
+    // search again.
+    void continueSearch(bool again);
+    void endSearch();
     void onSendAwayReply();
     void onConnectReply(const RemoteCmdList& reply, const std::string& exitText);
     void onCapabilityReply(const RemoteCmdList& reply);
@@ -253,6 +260,11 @@ private:
     // Replies carry the number of the run that sent them; only the active run's are handled.
     std::atomic<int> runNumber{0};
     std::atomic<bool> runActive{false};
+    std::mutex searchMutex;
+    // A "ufwcmd 0,0" is queued or its reply being handled.
+    bool searchRunning = false;
+    // An entry call came while the search ran.
+    bool searchWake = false;
     std::atomic<bool> autoFirmware{false};
     std::atomic<bool> signalLost{false};
     std::atomic<bool> hsrCheckPending{true};

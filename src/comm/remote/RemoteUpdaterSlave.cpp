@@ -10,6 +10,7 @@
 #include "utils/SerialUtils.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace ks {
 namespace {
@@ -188,7 +189,7 @@ void RemoteUpdater::onUpdateModeReply(const RemoteCmdList& reply)
     updateModeOn.exchange(true);
     KS_LOG_I("!!! ufwon !!!");
     log("-> ufwon: Update FW turned on, now find device... -> ufwcmd 0,0");
-    sendCommand("ufwcmd 0,0");
+    startSearch();
 }
 
 void RemoteUpdater::onSearchReply(const RemoteCmdList& reply)
@@ -231,6 +232,7 @@ void RemoteUpdater::onSearchReply(const RemoteCmdList& reply)
             }
             log("-> ufwcmd 0,0: connect -> ufwcmd 1," + uidText);
             setSlaveUid(uid);
+            endSearch();
             sendCommand("ufwcmd 1," + uidText);
             return;
         }
@@ -252,11 +254,38 @@ void RemoteUpdater::onSearchReply(const RemoteCmdList& reply)
 void RemoteUpdater::waitOrPoll(const RemoteCmdList& reply)
 {
     pause(searchPauseMs);
-    if (!hasSlaveUid() || bootResetChecker.isWaiting()) {
-        log("-> ufwcmd 0,0: Check uid again -> ufwcmd 0,0");
-        sendCommand(reply.command);
-    }
+    continueSearch(!hasSlaveUid() || bootResetChecker.isWaiting());
     log("-> ufwcmd 0,0: return");
+}
+
+void RemoteUpdater::startSearch()
+{
+    std::lock_guard lock(searchMutex);
+    if (searchRunning) {
+        searchWake = true;
+        log("-> ufwcmd 0,0: a search is under way, it goes on");
+        return;
+    }
+    searchRunning = true;
+    sendCommand("ufwcmd 0,0");
+}
+
+void RemoteUpdater::continueSearch(bool again)
+{
+    std::lock_guard lock(searchMutex);
+    if (again || std::exchange(searchWake, false)) {
+        log("-> ufwcmd 0,0: Check uid again -> ufwcmd 0,0");
+        sendCommand("ufwcmd 0,0");
+        return;
+    }
+    searchRunning = false;
+}
+
+void RemoteUpdater::endSearch()
+{
+    std::lock_guard lock(searchMutex);
+    searchRunning = false;
+    searchWake = false;
 }
 
 void RemoteUpdater::onSendAwayReply()

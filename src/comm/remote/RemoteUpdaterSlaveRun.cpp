@@ -44,6 +44,7 @@ void RemoteUpdater::prepareUpdateSlaveFw(FinishCallback onFinish, int selection,
     bootResetChecker.reset();
     cmdQueue->lock();
     repeatCount = 0;
+    endSearch();
     // Replies of an earlier run are dropped from here on.
     ++runNumber;
     runActive.exchange(true);
@@ -103,7 +104,7 @@ void RemoteUpdater::updateAndCheckBootloader(std::function<void()> afterBootload
     hsrCheckPending.exchange(true);
     hsr.exchange(false);
     log("Update and check bootloader -> ufwcmd 0,0");
-    sendCommand("ufwcmd 0,0");
+    startSearch();
 }
 
 void RemoteUpdater::selectSlaveFirmwareFile(const std::string& fwData, const std::string& fileName)
@@ -119,7 +120,7 @@ void RemoteUpdater::selectSlaveFirmwareFile(const std::string& fwData, const std
         fwFileName = fileName;
     }
     log("Load slave firmware -> ufwcmd 0,0");
-    sendCommand("ufwcmd 0,0");
+    startSearch();
 }
 
 void RemoteUpdater::updateAfterBootloader()
@@ -130,7 +131,7 @@ void RemoteUpdater::updateAfterBootloader()
     hsrCheckPending.exchange(true);
     hsr.exchange(false);
     log("Update after bootloader -> ufwcmd 0,0");
-    sendCommand("ufwcmd 0,0");
+    startSearch();
 }
 
 void RemoteUpdater::endOfUpdateSlaveFw(bool isError)

@@ -248,7 +248,7 @@ void RemoteUpdater::afterBootUpdater()
     bootloaderMode = false;
     bootResetChecker.start();
     log("-> ufwcmd 6,: Finish after bootloader -> ufwcmd 0,0");
-    sendCommand("ufwcmd 0,0");
+    startSearch();
     std::function<void()> callback;
     {
         std::lock_guard lock(mutex);

@@ -231,6 +231,36 @@ TEST(RadioPropUpdate, bootUpdaterFirstThenTheApplicationAfterTheRestart)
     EXPECT_FALSE(rig.queue->locked);
 }
 
+// The manager goes on as soon as the prop dropped out, while the search still polls: one search
+// goes on, and the prop is connected and written once.
+TEST(RadioPropUpdate, goingOnAfterTheRestartJoinsTheSearchUnderWay)
+{
+    PropUpdateRig rig;
+    addRq1Files(rig);
+    FakeProp prop;
+    prop.bootloader = 0x2A23;
+    startManual(rig, prop);
+    rig.updater->updateAndCheckBootloader({});
+    bool wentOn = false;
+    prop.onCommand = [&](const std::string& command) {
+        if (command == "ufwcmd 2,0x1a2b,0" && !wentOn)
+            prop.searchAnswers = {"0x1a2b", "", "", ""};
+        if (command == "ufwcmd 0,0" && !wentOn && rig.updater->readyAfterBootloader()) {
+            wentOn = true;
+            prop.bootloader = 0x2A24;
+            rig.sent.clear();
+            rig.updater->updateAfterBootloader();
+        }
+    };
+    rig.run(prop);
+    ASSERT_TRUE(wentOn);
+    EXPECT_EQ(rig.count("ufwcmd 1,"), 1u);
+    EXPECT_EQ(rig.count("ufwcmd 3,"), 1u);
+    EXPECT_EQ(prop.image, appImage);
+    ASSERT_EQ(rig.reports.errors, std::vector<bool>{false});
+    EXPECT_TRUE(rig.queue->isEmpty());
+}
+
 TEST(RadioPropUpdate, batchSwitchesThePropToItsBootLoaderSixTimesAtMost)
 {
     PropUpdateRig rig;
