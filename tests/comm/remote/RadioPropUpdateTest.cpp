@@ -201,11 +201,14 @@ TEST(RadioPropUpdate, bootUpdaterFirstThenTheApplicationAfterTheRestart)
     startManual(rig, prop);
     int afterBoot = 0;
     rig.updater->updateAndCheckBootloader([&] { ++afterBoot; });
+    size_t pausesBeforeReset = 0;
     // Up to the test result of the boot updater and a few searches after it.
     prop.onCommand = [&](const std::string& command) {
-        if (command == "ufwcmd 2,0x1a2b,0")
+        if (command == "ufwcmd 2,0x1a2b,0") {
             // Still in its boot loader for three searches, then gone while it restarts.
             prop.searchAnswers = {"0x1a2b", "0x1a2b", "0x1a2b", ""};
+            pausesBeforeReset = rig.pauses.size();
+        }
     };
     rig.run(prop);
     EXPECT_EQ(prop.image, bootUpdaterImage);
@@ -217,6 +220,9 @@ TEST(RadioPropUpdate, bootUpdaterFirstThenTheApplicationAfterTheRestart)
     EXPECT_TRUE(rig.queue->locked);
     // Polls while the prop is still there and while it restarts; found again, the search waits.
     EXPECT_EQ(Strings(reset + 1, rig.sent.end()), Strings(5, "ufwcmd 0,0"));
+    // 500 ms before each poll and before the search stops.
+    EXPECT_EQ(std::vector<int64_t>(rig.pauses.begin() + pausesBeforeReset, rig.pauses.end()),
+              std::vector<int64_t>(5, 500));
     EXPECT_TRUE(rig.updater->readyAfterBootloader());
     EXPECT_EQ(rig.updater->getSlaveUidText(), "0x1a2b");
 
