@@ -321,6 +321,7 @@ SlaveUidCheck RemoteUpdater::getCallbackCheckTarget() const
 
 bool RemoteUpdater::loadSlaveFirmware(const std::string& image)
 {
+    imageLoaded = false;
     slaveLines.clear();
     slaveLines.reserve(image.size() / lineSize + 1);
     for (size_t at = 0; at < image.size(); at += lineSize)
@@ -328,9 +329,11 @@ bool RemoteUpdater::loadSlaveFirmware(const std::string& image)
     KS_LOG_I("Base 64 container size: " << slaveLines.size());
     hsrFw.set(image);
     if (slaveLines.empty() || hsrFw.getData().empty()) {
+        imageLoaded = false;
         fail("Error, firmware file is empty");
         return false;
     }
+    imageLoaded = true;
     return true;
 }
 

@@ -266,6 +266,9 @@ private:
     // An entry call came while the search ran.
     bool searchWake = false;
     std::atomic<bool> autoFirmware{false};
+    // `slaveLines` and `hsrFw` hold an image: set after they are filled, so the serial thread that
+    // reads the flag sees them whole.
+    std::atomic<bool> imageLoaded{false};
     std::atomic<bool> signalLost{false};
     std::atomic<bool> hsrCheckPending{true};
     std::atomic<bool> hsr{false};

@@ -224,7 +224,7 @@ void RemoteUpdater::onSearchReply(const RemoteCmdList& reply)
             }
             repeatCount = 0;
             log("-> ufwcmd 0,0: SlaveUidOperation::UseThis: " + uidText);
-            if ((slaveLines.empty() && !autoFirmware) || signalLost) {
+            if ((!imageLoaded && !autoFirmware) || signalLost) {
                 log("-> ufwcmd 0,0: Waiting for FW or User confirmation or Signal lost");
                 setSlaveUid(uid);
                 waitOrPoll(reply);

@@ -29,6 +29,7 @@ void RemoteUpdater::prepareUpdateSlaveFw(FinishCallback onFinish, int selection,
         finishTitle = "The update of the firmware has been finished!";
         fwFileName.clear();
     }
+    imageLoaded = false;
     lineIndex = 0;
     slaveLines.clear();
     hsrFw.reset();

@@ -238,6 +238,7 @@ void RemoteUpdater::afterBootUpdater()
         std::lock_guard lock(mutex);
         fwFileName.clear();
     }
+    imageLoaded = false;
     lineIndex = 0;
     slaveLines.clear();
     hsrFw.reset();
