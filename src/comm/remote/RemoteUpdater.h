@@ -185,7 +185,7 @@ private:
     void onBootSwitchReply(const RemoteCmdList& reply);
     void queueBootSwitch(int64_t delayAfterMs);
     void onSearchReply(const RemoteCmdList& reply);
-    void waitOrPoll(const RemoteCmdList& reply);
+    void waitOrPoll();
     // One search at a time: a search is sent unless one is under way, which then goes on with
     // what the caller changed instead of stopping to wait.
     void startSearch();

@@ -84,6 +84,11 @@ std::string RemoteUpdater::getFinishTitle() const
 
 void RemoteUpdater::sendCommand(const std::string& command)
 {
+    // A run ended meanwhile (an abort from the main thread while this step paused).
+    if (!runActive) {
+        KS_LOG_I("-> " << command.substr(0, 24) << ": the update has ended, not sent");
+        return;
+    }
     const int run = runNumber;
     // The handling follows the command sent, not its echo: a packet's bytes can cut the echo short.
     cmdQueue->addUniqueRaw(RemoteCmd(command).setReplyCallbackAlways([this, run, command](RemoteCmdList reply) {
@@ -227,7 +232,7 @@ void RemoteUpdater::onSearchReply(const RemoteCmdList& reply)
             if ((!imageLoaded && !autoFirmware) || signalLost) {
                 log("-> ufwcmd 0,0: Waiting for FW or User confirmation or Signal lost");
                 setSlaveUid(uid);
-                waitOrPoll(reply);
+                waitOrPoll();
                 return;
             }
             log("-> ufwcmd 0,0: connect -> ufwcmd 1," + uidText);
@@ -248,10 +253,10 @@ void RemoteUpdater::onSearchReply(const RemoteCmdList& reply)
         log("-> ufwcmd 0,0: Lost signal");
     }
     clearSlaveUid();
-    waitOrPoll(reply);
+    waitOrPoll();
 }
 
-void RemoteUpdater::waitOrPoll(const RemoteCmdList& reply)
+void RemoteUpdater::waitOrPoll()
 {
     pause(searchPauseMs);
     continueSearch(!hasSlaveUid() || bootResetChecker.isWaiting());

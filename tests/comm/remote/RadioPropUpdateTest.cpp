@@ -407,6 +407,23 @@ TEST(RadioPropUpdate, theEndWithoutAPropSendsNoPropCommand)
     EXPECT_FALSE(rig.queue->locked);
 }
 
+// The user aborts while the search pauses on the serial thread: nothing of the run goes out after.
+TEST(RadioPropUpdate, anAbortDuringAPauseEndsTheRunForGood)
+{
+    PropUpdateRig rig;
+    FakeProp prop;
+    prop.inBoot = false;
+    rig.updater->pauseFunction = [&](int64_t) {
+        if (rig.updater->getFwProgress() != -1)
+            rig.updater->endOfUpdateSlaveFw(false);
+    };
+    rig.updater->prepareUpdateSlaveFw(rig.reports.callback(), 2, false);
+    rig.run(prop);
+    EXPECT_EQ(rig.sent, (Strings{"ufwon 10", "ufwcmd 0,0", "ufwoff"}));
+    EXPECT_FALSE(rig.queue->locked);
+    EXPECT_TRUE(rig.reports.texts.empty());
+}
+
 TEST(RadioPropUpdate, theStartNeedsAPlainHexadecimalRemoteId)
 {
     for (const std::string id : {"", "10 r", "10\nufwoff", "0x"}) {
