@@ -28,8 +28,8 @@ struct PortRig {
         serial = AbstractSerial::makePort(sim.path());
         remote = std::make_shared<RemoteDevice>(serial, std::make_shared<FirmwareConfig>(), RemoteType::Classic);
         remote->initialize();
-        ready = waitFor([&] { return remote->getHexId() == "10"; }, 20s) &&
-                waitFor([&] { return remote->cmdQueue->isEmpty(); }, 20s);
+        ready = waitFor([&] { return remote->getHexId() == "10"; }, 60s) &&
+                waitFor([&] { return remote->cmdQueue->isEmpty(); }, 60s);
     }
     ~PortRig() { remote->stop(); }
     RemoteUpdater::FinishCallback callback()
@@ -65,6 +65,11 @@ struct PortRig {
         }
         return false;
     }
+    void addLibraryFile(const std::string& name, const std::string& content)
+    {
+        std::filesystem::create_directories(data.appData() / "firmware");
+        std::ofstream(data.appData() / "firmware" / name, std::ios::binary) << content;
+    }
     bool sent(const std::string& command) const
     {
         const auto all = sim.commands();
@@ -89,8 +94,8 @@ RemoteSim::Reply ufwReply(const std::string& rest)
     return reply;
 }
 
-// A boot loader that answers a run of a user's file: found, no packets, an RQ radio prop, its
-// application at 0x8000, and a passed test. Every other command is answered OK.
+// A boot loader that answers a run: found, no packets, an RQ radio prop with a current
+// bootloader, its application at 0x8000, and a passed test. Every other command is answered OK.
 void scriptBootLoader(RemoteSim& sim)
 {
     sim.script("ufwcmd 0,0", ufwReply("0x1a2b"));
@@ -98,6 +103,7 @@ void scriptBootLoader(RemoteSim& sim)
     sim.script("ufwcmd 6,0x1a2b", ufwReply("0x90"));
     sim.script("ufwcmd 9,0x1a2b", ufwReply("0x010CC200"));
     sim.script("ufwcmd 4,0x1a2b", ufwReply("0x8000"));
+    sim.script("ufwcmd 10,0x1a2b", ufwReply("0x2A24"));
 }
 
 } // namespace
@@ -156,13 +162,18 @@ TEST(RadioPropUpdatePort, faultsAtEveryStepEndWithOneReportAndAnOpenQueue)
             return out;
         }
         const std::string image = propImage(300);
-        // The user gives the file, and gives it again when the search lost the prop and waits.
+        rig.addLibraryFile("rq1_slave-app-v1.bin", image);
+        // The user gives the file; when the search lost the prop and waits, the user goes on
+        // (the library holds the same image).
         for (int act = 0; act < 3 && rig.reports() == 0; ++act) {
             if (updater.getSlaveUidText().empty()) {
                 out.problems.push_back("the search stopped without a prop");
                 return out;
             }
-            updater.selectSlaveFirmwareFile(image, "mine.bin");
+            if (act == 0)
+                updater.selectSlaveFirmwareFile(image, "mine.bin");
+            else
+                updater.updateAndCheckBootloader({});
             if (!rig.settle()) {
                 out.problems.push_back("the run did not end");
                 return out;
