@@ -210,6 +210,13 @@ void KsChoreon::postSetup()
     KS_LOG_I("constructing UploadManager...");
     uploadManager = std::make_shared<UploadManager>(deviceList, trackList);
 
+    KS_LOG_I("constructing UpdatFwManager...");
+    UpdateFwManager::Options firmwareOptions;
+    firmwareOptions.openFile = [](const std::filesystem::path& start, const std::vector<std::string>& extensions) {
+        return utils::getOpenFilePath(start, extensions);
+    };
+    updateFwManager = std::make_shared<UpdateFwManager>(deviceList, std::move(firmwareOptions));
+
     KS_LOG_I("constructing History...");
     history = std::make_shared<History>();
 
@@ -273,7 +280,7 @@ void KsChoreon::postSetup()
     menuSources.setAutosaveCallback = [this](std::function<void()> callback) {
         projectManager->setAutosaveCallback(std::move(callback));
     };
-    gui.setup(Gui::Collaborators(trackList, deviceList, mediaPlayback, history, uploadManager, updateChecker,
+    gui.setup(Gui::Collaborators(trackList, deviceList, mediaPlayback, history, uploadManager, updateFwManager, updateChecker,
                                  liveControlVariables, oscReceiver, std::move(menuSources)));
     // Live settings are written as the dialog closes, so an abnormal end later keeps them.
     gui.liveControlDialog->saveSettings = [this] { settings->save(true); };

@@ -5,6 +5,7 @@
 #include "app/ProjectManager.h"
 #include "export/RqExport.h"
 #include "files/Filesystem.h"
+#include "firmware/UpdateFwManager.h"
 #include "gui/Gui.h"
 #include "gui/UpdateChecker.h"
 #include "media/MediaPlayback.h"
@@ -88,6 +89,7 @@ public:
     std::shared_ptr<LiveControlVariables> getLiveControlVariables() const { return liveControlVariables; }
     std::shared_ptr<TrackList> getTrackList() const { return trackList; }
     std::shared_ptr<UploadManager> getUploadManager() const { return uploadManager; }
+    std::shared_ptr<UpdateFwManager> getUpdateFwManager() const { return updateFwManager; }
     std::shared_ptr<History> getHistory() const { return history; }
     std::shared_ptr<ProjectTree> getProjectTree() const { return projectTree; }
     std::shared_ptr<OscReceiver> getOscReceiver() const { return oscReceiver; }
@@ -136,6 +138,8 @@ private:
     std::shared_ptr<TrackList> trackList;
     // Starts uploads and polls them every frame; made right after the track list.
     std::shared_ptr<UploadManager> uploadManager;
+    // The firmware updates; stepped every frame right after the devices.
+    std::shared_ptr<UpdateFwManager> updateFwManager;
     std::shared_ptr<History> history;
     // Saves and the project guard; made once the folders are set.
     std::shared_ptr<ProjectTree> projectTree;

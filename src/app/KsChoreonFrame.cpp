@@ -59,6 +59,8 @@ void KsChoreon::updateRunning()
         projectTree->update();
     if (deviceList)
         deviceList->updateDevices();
+    if (updateFwManager)
+        updateFwManager->update();
     if (updateChecker)
         updateChecker->update();
     dispatchActions();

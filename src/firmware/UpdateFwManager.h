@@ -1,12 +1,140 @@
 #pragma once
-// The firmware update manager's shared texts; device procedures below this floor use the same
-// builders from utils.
+// The one firmware update manager: which kind of device the user updates (the selection), where
+// the update stands (the status), the pages the wizard shows and the list of devices for batch
+// updates. It talks to no device itself: it finds the target through the list's lookups, starts
+// the device's own procedure and takes its end through the finish callbacks.
+//
+// Threads: everything runs on the main thread except the three finish callbacks, which the
+// procedures call on a remote's serial thread, a pixel prop's firmware thread or the device
+// list's polling thread, and the list's uid check, which writes the selection on a serial thread.
+// So `selection` and `status` are atomics, only ever loaded or stored whole. The finish text and
+// the boot updater's time sit under `textMutex` and are written before the status that shows
+// them is published. No lock is held while another is taken.
+#include "firmware/UpdateList.h"
+#include "utils/FormatedText.h"
 #include "utils/UpdateTexts.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace ks {
 
+class DeviceHandle;
+class DeviceList;
+class RemoteDevice;
+
 class UpdateFwManager {
 public:
+    // Where the update stands.
+    enum Status : int {
+        Start = 0,
+        RemoteMenu = 1,
+        ZpoiMenu = 2,
+        RqMenu = 3,
+        HardwareInteraction = 4,
+        FileSelection = 5,
+        WrongFile = 6,
+        Updating = 7,
+        FinishedError = 8,
+        BootloaderUploaded = 9,
+        RestartDevice = 10,
+        FinishedOk = 11,
+        OtaUpdate = 12,
+    };
+
+    using FinishCallback = std::function<void(FormatedText text, bool isError)>;
+    // The open-file dialog: start folder and extensions without dots; empty when cancelled.
+    using OpenFileChooser = std::function<std::filesystem::path(const std::filesystem::path&,
+                                                                const std::vector<std::string>&)>;
+
+    struct Options {
+        // Defaults to the framework's dialog; the application hands its own chooser, which shows
+        // the system pointer first.
+        OpenFileChooser openFile;
+        // The pause on the main thread before the stage light's second chip is sent over the air.
+        std::chrono::milliseconds otaStartPause{200};
+    };
+
+    explicit UpdateFwManager(std::shared_ptr<DeviceList> deviceList);
+    UpdateFwManager(std::shared_ptr<DeviceList> deviceList, Options options);
+    UpdateFwManager(const UpdateFwManager&) = delete;
+    UpdateFwManager& operator=(const UpdateFwManager&) = delete;
+
+    // The per-frame step: the list's refresh (and batch loop), then the status machine.
+    void update();
+
+    // Menus: the status only.
+    void selectRemoteMenu();
+    void selectZpoiMenu();
+    void selectRqMenu();
+    // Kind selections: the kind, then status 4, also when the device is already there.
+    void selectRemoteClassic();
+    void selectRemotePro();
+    void selectRq1();
+    void selectRq1Cube();
+    void selectRq1Light();
+    void selectRq2();
+    void selectZpoiChip();
+    void selectZpoiRqChip();
+
+    // Starts the selected kind's update from the firmware library.
+    void updateFirmware();
+    // Asks for a firmware file and starts the update from it; a refused file gives status 6.
+    void selectFile();
+    // Starts a failed update again.
+    void retry();
+    // The wizard's Cancel.
+    void abort();
+    // Back to the kind's menu.
+    void done();
+    void onDialogOpened();
+    void onDialogClosed();
+
+    // The running procedure's percentage, or -1.
+    int getProgress() const;
+    // Rebuilds `instructionText`; true on the first call and whenever the progress changed.
+    bool updateInstructionText();
+    // The radio prop came back after its boot updater was written.
+    bool isResetAfterBootloader() const;
+
+    // The bodies of the finish callbacks; any thread.
+    void finishUpdate(FormatedText text, bool error);
+    void finishOtaUpdate(FormatedText text, bool error);
+    void afterBootloader();
+
+    // The service dialog's update icon: marks the device's entry and opens the firmware update.
+    void setUpdateFromServiceDialog(const std::shared_ptr<DeviceHandle>& handle);
+
+    // The wizard's pages.
+    FormatedText buildInstructionText() const;
+    void showRestartInstructions();
+    FormatedText getRemoteInstructions() const;
+    FormatedText getRemoteProInstructions() const;
+    FormatedText getZpoiInstructions() const;
+    FormatedText getRadioPropInstructions() const;
+    FormatedText getRadioPropSearchText() const;
+    std::string getDeviceNoun() const;
+    std::string getPageTitle() const;
+    // The radio-prop updater holds the prop it will update.
+    bool isSlaveUidKnown() const;
+
+    // The last finish report, or the boot updater's pages.
+    FormatedText getFinishText() const;
+    int getStatus() const { return status.load(); }
+    int getSelection() const { return selection.load(); }
+
+    // The kinds updated through a remote: 2 to 6, 8 and 9.
+    static bool isRadioPropKind(int kind);
+    // The markers one of which a chosen file's name must contain, and the dialog's filter.
+    static std::vector<std::string> fileMarkers(int kind);
+    static std::vector<std::string> fileFilters(int kind);
+
     static FormatedText buildSuccessText(const std::string& title, const std::string& message)
     {
         return utils::buildSuccessText(title, message);
@@ -15,6 +143,46 @@ public:
     {
         return utils::makeUpdateFileText(title, fileName);
     }
+
+    // Seconds in status 9 before the page asks the user to restart the prop.
+    static constexpr double restartTimeout = 6.0;
+
+    FinishCallback callbackFinishUpdate;
+    FinishCallback callbackFinishOtaUpdate;
+    std::function<void()> callbackAfterBootloader;
+    std::shared_ptr<DeviceList> deviceList;
+    FormatedText instructionText;
+    // The user updates from a file of his choice; the wizard's check box.
+    bool updateFromFile = false;
+
+    // The device-kind selection (-1 none) and the status, written by worker threads too; before
+    // the list, which points at them.
+    std::atomic<int> selection{-1};
+    std::atomic<int> status{Start};
+    UpdateList updateList;
+
+private:
+    void selectKind(int kind, const char* logText);
+    void stepHardwareInteraction(int kind);
+    void stepFileSelection(int kind);
+    void stepOta();
+    void resumeAfterBootloader();
+    // The kind's device is there (kinds 0, 1 and 7).
+    bool hasOwnDevice(int kind) const;
+    void startFromLibrary(int kind);
+    void startFromFile(int kind, const std::filesystem::path& path);
+    void setFinishText(FormatedText text);
+    double getBootloaderDoneTime() const;
+    // The radio-prop updater's side, through the remote of the list's lookup.
+    std::shared_ptr<RemoteDevice> slaveRemote() const;
+    void prepareSlaveRun(const std::shared_ptr<RemoteDevice>& remote, bool keepUid, const char* caller);
+
+    Options options;
+    int lastProgress = -1;
+    bool textChanged = true;
+    mutable std::mutex textMutex;
+    FormatedText finishText;
+    double bootloaderDoneTime = 0.0;
 };
 
 } // namespace ks

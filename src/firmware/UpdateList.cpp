@@ -52,6 +52,8 @@ void UpdateList::refresh()
     }
     for (const auto& entry : getDevices())
         entry->updateConnection();
+    if (startingPoint == StartingPoint::Batch)
+        loop();
     if (canceling) {
         if (!isAnyUpdating()) {
             canceling = false;
@@ -325,6 +327,17 @@ void UpdateList::updateStatusText()
         statusColor = colAmber;
         statusText = "RQ remote must be updated first.";
         return;
+    }
+    if (startingPoint == StartingPoint::Batch) {
+        if (batchCount != 1) {
+            statusText = getUpdatingCountText() + runningDots();
+            return;
+        }
+        for (const auto& entry : getDevices())
+            if (entry->isSelected()) {
+                statusText = "Updating " + entry->getName() + runningDots();
+                return;
+            }
     }
     int errors = 0, belowStable = 0, belowLatest = 0;
     std::string errorName, stableName, latestName;

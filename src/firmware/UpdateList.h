@@ -108,13 +108,40 @@ public:
     void registerForUpdater();
     void resetUpdaters();
 
+    // The batch run (UpdateBatch.cpp). Without `force` the point is refused while an entry updates.
+    void setStartingPoint(StartingPoint point, bool force);
+    // Done entries idle again, `batchCount` from the selection, then the batch starts.
+    void setStartBatchSelected();
+    // "Update all": every displayed entry that is not up to date (all with ignoreVersionStatus).
+    void startBatch();
+    // A row's update button; an entry in error is asked for again (state 3).
+    void updateDevice(const DeviceForUpdateRef& entry);
+    // "Update selected": the first marked entry.
+    void startSelected();
+    // "Stop update": unselects what waits and aborts a radio prop that has transferred nothing.
+    void stopBatch();
+    // Every refresh during a batch: hands the next entry to the manager, or ends the batch.
+    void loop();
+    // The result of an update into the entries that were updating; any thread.
+    void setEnd(FormatedText finishText, bool error);
+    // The wizard's Cancel: the updating entries are aborted.
+    void abort();
+    // A radio prop was handed over less than 3 s ago and still updates.
+    bool isSlaveStartRecent() const;
+    // "Updating <i> of <n> devices".
+    std::string getUpdatingCountText() const;
+    // The count text while a radio prop's transfer runs in a batch; else empty.
+    std::string getBatchProgressText() const;
+    static std::string startingPointName(StartingPoint point);
+
     int mode = modeUsb;
     // The uid check handed to the updaters; bound to this list.
     SlaveUidCheck checkTargetDevicesCllbck;
     std::string statusText;
     fw::Color statusColor{1.0f, 1.0f, 1.0f};
     bool canceling = false;
-    StartingPoint startingPoint = StartingPoint::Manual;
+    // Atomic: the end of an update reads it on the thread that ends it.
+    std::atomic<StartingPoint> startingPoint{StartingPoint::Manual};
     std::string cancelText;
     // The last update was started with the update button of a radio prop in error.
     std::atomic<bool> errorButtonMode{false};
@@ -133,6 +160,9 @@ private:
     std::shared_ptr<RemoteDevice> remoteOf(const DeviceForUpdate& entry) const;
     // Running dots of the cancel and batch texts: 0 to 3, one step every half second.
     static std::string runningDots();
+    // Gives the manager the entry's kind and status 4, and the entry state 1.
+    void handOver(const DeviceForUpdateRef& entry, const std::string& text);
+    void unselectAll();
 
     mutable std::mutex devicesMutex;
     std::vector<DeviceForUpdateRef> devices;

@@ -16,6 +16,9 @@
 #include "gui/dialogs/ServiceDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
 #include "gui/dialogs/UploadDialog.h"
+#include "gui/dialogs/firmware/BatchUpdateFwDialog.h"
+#include "gui/dialogs/firmware/UpdateFwDialog.h"
+#include "gui/dialogs/firmware/UpdateIntroDialog.h"
 #include "library/LibraryTools.h"
 #include "panels/OptionsWindow.h"
 #include "preview/Preview.h"
@@ -52,11 +55,13 @@ Gui::~Gui() = default;
 Gui::Collaborators::Collaborators(std::shared_ptr<TrackList> trackList_, std::shared_ptr<DeviceList> deviceList_,
                                   std::shared_ptr<MediaPlayback> mediaPlayback_, std::shared_ptr<History> history_,
                                   std::shared_ptr<UploadManager> uploadManager_,
+                                  std::shared_ptr<UpdateFwManager> updateFwManager_,
                                   std::shared_ptr<UpdateChecker> updateChecker_,
                                   std::shared_ptr<LiveControlVariables> liveControlVariables_,
                                   std::shared_ptr<OscReceiver> oscReceiver_, MainMenu::Sources menuSources_)
     : trackList(std::move(trackList_)), deviceList(std::move(deviceList_)), mediaPlayback(std::move(mediaPlayback_)),
       history(std::move(history_)), uploadManager(std::move(uploadManager_)),
+      updateFwManager(std::move(updateFwManager_)),
       updateChecker(std::move(updateChecker_)), liveControlVariables(std::move(liveControlVariables_)),
       oscReceiver(std::move(oscReceiver_)), menuSources(std::move(menuSources_))
 {
@@ -65,6 +70,7 @@ Gui::Collaborators::Collaborators(std::shared_ptr<TrackList> trackList_, std::sh
                                                   {"media playback", mediaPlayback != nullptr},
                                                   {"history", history != nullptr},
                                                   {"upload manager", uploadManager != nullptr},
+                                                  {"firmware update manager", updateFwManager != nullptr},
                                                   {"update checker", updateChecker != nullptr},
                                                   {"live control model", liveControlVariables != nullptr},
                                                   {"OSC receiver", oscReceiver != nullptr}};
@@ -150,7 +156,6 @@ void Gui::setup(Collaborators parts)
     oscDialog = std::make_shared<OscDialog>(parts.oscReceiver, OscDialog::makeFormat());
     uploadDialog = std::make_shared<UploadDialog>(trackList, deviceList, uploadManager, UploadDialog::makeFormat());
     Dialog::registerOpen(liveControlDialog);
-    Dialog::registerOpen(musicDialog);
     Dialog::registerOpen(updateCheckerDialog);
     Dialog::registerOpen(helpDialog);
     Dialog::registerOpen(aboutDialog);
@@ -161,6 +166,13 @@ void Gui::setup(Collaborators parts)
     Dialog::registerOpen(serviceDialog);
     configDialog = std::make_shared<ConfigDialog>(deviceList, ConfigDialog::makeFormat());
     Dialog::registerOpen(configDialog);
+    // The wizard opens from the batch dialog and stands above it.
+    batchUpdateFwDialog = std::make_shared<BatchUpdateFwDialog>(parts.updateFwManager, BatchUpdateFwDialog::makeFormat());
+    Dialog::registerOpen(batchUpdateFwDialog);
+    updateFwDialog = std::make_shared<UpdateFwDialog>(parts.updateFwManager, UpdateFwDialog::makeFormat());
+    Dialog::registerOpen(updateFwDialog);
+    // Opened from the live control and from the remote's service page: above both.
+    Dialog::registerOpen(musicDialog);
     dialogs = Dialog::removeClosed();
 
     listenForPanels();
@@ -197,7 +209,7 @@ void Gui::update()
 void Gui::takeActions()
 {
     namespace a = action;
-    // Fixed order. The firmware update ids stay posted until the update screens take them.
+    // Fixed order.
     if (takeAction(a::OpenLiveControl))
         liveControlDialog->reopen();
     if (takeAction(a::OpenMusic))
@@ -218,6 +230,16 @@ void Gui::takeActions()
     // leaves them free.
     if (takeAction(a::OpenUpload) && !isDeviceSync)
         uploadDialog->reopen();
+    if (takeAction(a::OpenBatchFirmwareUpdate)) {
+        if (dontShowUpFwIntro)
+            batchUpdateFwDialog->reopen();
+        else
+            UpdateIntroDialog::openIntro(batchUpdateFwDialog);
+    }
+    if (takeAction(a::OpenFirmwareUpdate))
+        updateFwDialog->reopen();
+    if (takeAction(a::CloseFirmwareUpdate))
+        updateFwDialog->close();
 }
 
 void Gui::draw()

@@ -25,6 +25,7 @@
 namespace ks {
 
 class AboutDialog;
+class BatchUpdateFwDialog;
 class ConfigDialog;
 class ServiceDialog;
 class DeviceList;
@@ -47,6 +48,8 @@ class TimelineTools;
 class TimelineWindow;
 class ScrollableWindow;
 class TrackList;
+class UpdateFwDialog;
+class UpdateFwManager;
 class UpdateChecker;
 class UpdateCheckerDialog;
 class UploadDialog;
@@ -65,7 +68,8 @@ public:
     struct Collaborators {
         Collaborators(std::shared_ptr<TrackList> trackList, std::shared_ptr<DeviceList> deviceList,
                       std::shared_ptr<MediaPlayback> mediaPlayback, std::shared_ptr<History> history,
-                      std::shared_ptr<UploadManager> uploadManager, std::shared_ptr<UpdateChecker> updateChecker,
+                      std::shared_ptr<UploadManager> uploadManager, std::shared_ptr<UpdateFwManager> updateFwManager,
+                      std::shared_ptr<UpdateChecker> updateChecker,
                       std::shared_ptr<LiveControlVariables> liveControlVariables,
                       std::shared_ptr<OscReceiver> oscReceiver, MainMenu::Sources menuSources);
 
@@ -74,6 +78,7 @@ public:
         std::shared_ptr<MediaPlayback> mediaPlayback;
         std::shared_ptr<History> history;
         std::shared_ptr<UploadManager> uploadManager;
+        std::shared_ptr<UpdateFwManager> updateFwManager;
         std::shared_ptr<UpdateChecker> updateChecker;
         std::shared_ptr<LiveControlVariables> liveControlVariables;
         std::shared_ptr<OscReceiver> oscReceiver;
@@ -192,6 +197,9 @@ public:
     std::shared_ptr<UploadDialog> uploadDialog;
     std::shared_ptr<ConfigDialog> configDialog;
     std::shared_ptr<ServiceDialog> serviceDialog;
+    // The firmware update wizard and the batch update dialog.
+    std::shared_ptr<UpdateFwDialog> updateFwDialog;
+    std::shared_ptr<BatchUpdateFwDialog> batchUpdateFwDialog;
     // This frame's copy of the shared dialog list.
     Dialog::List dialogs;
     // The preview's picture rebuild; empty until the preview exists.

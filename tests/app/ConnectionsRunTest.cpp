@@ -286,9 +286,6 @@ TEST_F(ConnectionsRunTest, escapeInADialogsFieldRevertsItAndASecondOneClosesTheD
 
 // The ids of subsystems still to be built: posted, and taken once those are there.
 const std::map<int, const char*> notYetTaken = {
-    {action::OpenFirmwareUpdate, "firmware update"},
-    {action::OpenBatchFirmwareUpdate, "firmware update"},
-    {action::CloseFirmwareUpdate, "firmware update"},
 };
 
 TEST_F(ConnectionsRunTest, everyPostedActionIdHasATakerUnlessItsSubsystemIsStillToBeBuilt)

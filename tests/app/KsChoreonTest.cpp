@@ -49,6 +49,17 @@ protected:
                 return true;
         return false;
     }
+
+    // Late start-up work (fonts, worker results) redraws windows, which counts as activity:
+    // step quiet seconds until a frame finds nothing new, however loaded the machine is.
+    void runUntilIdle()
+    {
+        for (int i = 0; i < 100 && !app->isIdleThrottled(); ++i) {
+            clock.advance(3.0);
+            frame();
+        }
+        ASSERT_TRUE(app->isIdleThrottled());
+    }
 };
 
 TEST_F(KsChoreonTest, startUpStatesAdvanceAtTheirFrames)
@@ -170,6 +181,7 @@ TEST_F(KsChoreonTest, idleThrottlingDropsToTenAndInputRestoresSixty)
 {
     start();
     runToRunning();
+    runUntilIdle();
     clock.advance(1.0);
     ks::test::sendMouseMove(5, 5);
     frame();
@@ -327,9 +339,7 @@ TEST_F(KsChoreonTest, aWindowRedrawCountsAsActivity)
 {
     start();
     runToRunning();
-    clock.advance(3.0);
-    frame();
-    ASSERT_TRUE(app->isIdleThrottled());
+    runUntilIdle();
     ks::onWindowRedrawn.call();
     EXPECT_FALSE(app->isIdleThrottled());
     EXPECT_FLOAT_EQ(app->getFrameRate(), 60.0f);

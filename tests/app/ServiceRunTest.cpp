@@ -1,10 +1,13 @@
 // The service dialog in the running application: the D key, the menu bar's "Devices" button and
 // a click on the status bar's device indicator each open it; the devices connected on simulated
-// ports are listed, and a click on a line marks that device.
+// ports are listed, a click on a line marks that device and shows its page, and the two-chip
+// remote's "Upload Audio" opens the music dialog above the service dialog.
 #include "comm/DeviceHandle.h"
 #include "comm/DeviceList.h"
 #include "gui/DeviceIndicator.h"
 #include "gui/MainMenu.h"
+#include "gui/dialogs/MusicDialog.h"
+#include "gui/dialogs/ServiceDetailRadio.h"
 #include "gui/dialogs/ServiceDialog.h"
 #include "gui/dialogs/ServiceList.h"
 #include "sim/RemoteSim.h"
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace ks::test {
@@ -101,6 +105,46 @@ TEST_F(ServiceRunTest, theKeyTheDevicesButtonAndTheIndicatorOpenTheListOfConnect
 
     clickAt(statusBarIndicator().rect.getCenter());
     ASSERT_TRUE(framesUntil([&] { return dialog->isOpen(); })) << "the device indicator opens it";
+}
+
+TEST_F(ServiceRunTest, eachLineShowsItsPageAndTheTwoChipRemoteUploadsAudioThroughTheMusicDialog)
+{
+    sim::ZpoiSim prop;
+    prop.plugIn();
+    sim::RemoteSim remote;
+    sim::RemoteSim::State state;
+    state.hardware = "radu-1";
+    remote.setState(state);
+    remote.plugInPro();
+    start();
+    runToRunning();
+    sendMouseMove(600, 600);
+    frame();
+    const auto dialog = app->getGui().serviceDialog;
+    sendKeyPress(SDLK_d);
+    ASSERT_TRUE(framesUntil([&] {
+        const auto lines = dialog->listContent->lines();
+        return dialog->isOpen() && lines.size() == 2 && lines[0]->handle->getName() != "Not init" &&
+               lines[1]->handle->isMasterHandle() && lines[1]->handle->isInRange();
+    })) << "both devices are listed";
+
+    clickAt(dialog->listContent->lines()[0]->rect.getUpperLeft() + vec2(300.0f, 15.0f));
+    ASSERT_TRUE(framesUntil([&] { return dialog->shownPage() == ServiceDialog::zpoiPageIndex; }));
+    clickAt(dialog->listContent->lines()[1]->rect.getUpperLeft() + vec2(300.0f, 15.0f));
+    ASSERT_TRUE(framesUntil([&] { return dialog->shownPage() == ServiceDialog::masterPageIndex; }));
+    const auto page = dialog->masterPage;
+    ASSERT_TRUE(framesUntil([&] {
+        return page->uploadAudioButton && !page->uploadAudioButton->hidden && !page->uploadAudioButton->isInactive();
+    }));
+
+    const auto music = app->getGui().musicDialog;
+    ASSERT_FALSE(music->isOpen());
+    clickAt(page->uploadAudioButton->rect.getCenter());
+    ASSERT_TRUE(framesUntil([&] { return music->isOpen(); })) << "Upload Audio opens the music dialog";
+    // Above the service dialog, so that it takes the input.
+    const auto& open = Dialog::openDialogs();
+    const auto at = [&](const std::shared_ptr<Dialog>& d) { return std::find(open.begin(), open.end(), d) - open.begin(); };
+    EXPECT_LT(at(music), at(dialog));
 }
 
 } // namespace

@@ -13,7 +13,9 @@
 #include "gui/dialogs/HelpDialog.h"
 #include "gui/dialogs/UpdateCheckerDialog.h"
 #include "gui/dialogs/UploadDialog.h"
+#include "gui/dialogs/firmware/UpdateFwDialog.h"
 #include "comm/DeviceList.h"
+#include "firmware/UpdateFwManager.h"
 #include "upload/UploadManager.h"
 #include "panels/OptionsWindow.h"
 #include "preview/Preview.h"
@@ -36,7 +38,7 @@ using test::GuiFixture;
 TEST_F(GuiFixture, ActionsReopenTheDialogsMadeAtSetUp)
 {
     build();
-    ASSERT_EQ(Dialog::openDialogs().size(), 9u);
+    ASSERT_EQ(Dialog::openDialogs().size(), 11u);
     struct Case {
         int id;
         Dialog* dialog;
@@ -44,7 +46,8 @@ TEST_F(GuiFixture, ActionsReopenTheDialogsMadeAtSetUp)
     };
     const Case cases[] = {{action::OpenUpdateAvailable, gui->updateCheckerDialog.get(), {620, 605}},
                           {action::OpenHelp, gui->helpDialog.get(), {400, 500}},
-                          {action::OpenAbout, gui->aboutDialog.get(), {400, 295}}};
+                          {action::OpenAbout, gui->aboutDialog.get(), {400, 295}},
+                          {action::OpenFirmwareUpdate, gui->updateFwDialog.get(), {800, 544}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         EXPECT_FALSE(c.dialog->isOpen());
@@ -60,7 +63,7 @@ TEST_F(GuiFixture, ActionsReopenTheDialogsMadeAtSetUp)
         postAction(c.id);
         frame();
         EXPECT_TRUE(c.dialog->isOpen());
-        EXPECT_EQ(Dialog::openDialogs().size(), 9u);
+        EXPECT_EQ(Dialog::openDialogs().size(), 11u);
         c.dialog->close();
     }
 }
@@ -70,11 +73,13 @@ TEST_F(GuiFixture, TheMainWindowRefusesAMissingManager)
 {
     collaborators(trackList, {});
     const auto checker = std::make_shared<UpdateChecker>();
-    for (int missing = 0; missing < 8; ++missing) {
+    const auto firmware = std::make_shared<UpdateFwManager>(devices);
+    for (int missing = 0; missing < 9; ++missing) {
         SCOPED_TRACE(missing);
         const auto given = [missing](auto p, int slot) { return slot == missing ? decltype(p)() : p; };
         EXPECT_THROW(Gui::Collaborators(given(trackList, 0), given(devices, 1), given(media, 2), given(history, 3),
-                                        given(uploads, 4), given(checker, 5), given(live, 6), given(osc, 7), {}),
+                                        given(uploads, 4), given(firmware, 5), given(checker, 6), given(live, 7),
+                                        given(osc, 8), {}),
                      std::invalid_argument);
     }
 }

@@ -1,8 +1,9 @@
 // The service dialog over simulated devices found by a real device list: its columns and
-// headings, the filter buttons and what each lists, a line click marking and pinging its device,
-// renaming by double click and Enter, and the list following devices that leave or are swapped
-// for others between two frames.
-#include "ui/DialogFixture.h"
+// headings (where they are drawn), the filter buttons and what each lists, a line click marking and
+// pinging its device, renaming by double click and Enter, the list following devices that leave
+// or are swapped for others between two frames, the RQ2 page with its password gate and run time,
+// and the format question each device generation gets.
+#include "gui/ServiceDialogFixture.h"
 
 #include "comm/DeviceHandle.h"
 #include "comm/DeviceList.h"
@@ -34,115 +35,6 @@
 namespace ks::test {
 namespace {
 
-class ServiceDialogTest : public DialogFixture {
-protected:
-    void SetUp() override
-    {
-        DialogFixture::SetUp();
-        if (HasFatalFailure())
-            return;
-        UiTextures::load();
-        setTarget(ivec2(1280, 800));
-        connectedDevicesOnly = false;
-    }
-    void TearDown() override
-    {
-        if (dialog && dialog->isOpen())
-            dialog->close();
-        dialog.reset();
-        devices.reset();
-        DialogFixture::TearDown();
-    }
-
-    // A list that has found `count` service entries, each ready.
-    void discover(size_t count)
-    {
-        DeviceList::Options options;
-        options.startPolling = false;
-        devices = std::make_shared<DeviceList>(std::move(options));
-        ASSERT_TRUE(waitFor([&] {
-            devices->checkDevices();
-            auto handles = devices->getServiceHandles();
-            return handles.size() == count && std::all_of(handles.begin(), handles.end(), [](const auto& h) {
-                       return h->getName() != "Not init" && !h->isPortBusy();
-                   });
-        }));
-    }
-    void open()
-    {
-        dialog = std::make_shared<ServiceDialog>(devices, ServiceDialog::makeFormat());
-        Dialog::registerOpen(dialog);
-        dialog->reopen();
-        step();
-    }
-    void step()
-    {
-        Dialog::List list = frame();
-        Dialog::drawAll(list);
-        Draw::flush();
-    }
-    void press(vec2 at)
-    {
-        Dialog::List list = Dialog::openDialogs();
-        auto down = leftPressAt(int(at.x), int(at.y));
-        Dialog::mouseDownAll(list, down);
-        auto up = releaseAt(int(at.x), int(at.y));
-        Dialog::mouseUpAll(list, up);
-    }
-    // A click, then the frame in which the dialog follows it.
-    void click(vec2 at)
-    {
-        press(at);
-        step();
-    }
-    // The first press is a line click: the list is rebuilt in the frame before the second.
-    std::shared_ptr<ServiceListLine> doubleClick(vec2 at)
-    {
-        press(at);
-        step();
-        std::shared_ptr<ServiceListLine> hit;
-        for (const auto& line : lines())
-            if (UiComponent::contains(line->rect, at))
-                hit = line;
-        Dialog::List list = Dialog::openDialogs();
-        auto second = leftPressAt(int(at.x), int(at.y));
-        Dialog::mouseDoubleClickAll(list, second);
-        return hit;
-    }
-    void key(int code, char32_t ch = 0)
-    {
-        Dialog::List list = Dialog::openDialogs();
-        fw::KeyEvent event(code, ch, 0, 0);
-        Dialog::keyDownAll(list, event);
-    }
-    void type(const std::string& text)
-    {
-        for (char c : text)
-            key(c, static_cast<char32_t>(c));
-    }
-    std::vector<std::shared_ptr<ServiceListLine>> lines() { return dialog->listContent->lines(); }
-    std::shared_ptr<ServiceListLine> lineOf(const std::function<bool(DeviceHandle&)>& pick)
-    {
-        for (const auto& line : lines())
-            if (pick(*line->handle))
-                return line;
-        return nullptr;
-    }
-    std::vector<std::shared_ptr<ServiceFilterButton>> filterButtons()
-    {
-        std::vector<std::shared_ptr<ServiceFilterButton>> out;
-        for (const auto& c : dialog->filterContent->components)
-            if (auto b = std::dynamic_pointer_cast<ServiceFilterButton>(c))
-                out.push_back(b);
-        return out;
-    }
-    static vec2 nameSpot(const ServiceListLine& line) { return line.rect.getUpperLeft() + vec2(20.0f, 15.0f); }
-
-    PortSandbox ports;
-    std::shared_ptr<DeviceList> devices;
-    std::shared_ptr<ServiceDialog> dialog;
-};
-
 TEST_F(ServiceDialogTest, withNothingConnectedTheColumnsStandEmptyUnderTheirHeadings)
 {
     discover(0);
@@ -173,6 +65,34 @@ TEST_F(ServiceDialogTest, withNothingConnectedTheColumnsStandEmptyUnderTheirHead
     click(box->rect.getCenter());
     EXPECT_TRUE(connectedDevicesOnly);
     connectedDevicesOnly = false;
+}
+
+TEST_F(ServiceDialogTest, theHeadingsStandOnTheHeaderBandAboveTheirColumns)
+{
+    discover(0);
+    open();
+    Dialog::List list = Dialog::openDialogs();
+    Dialog::drawAll(list);
+    const Surface pixels = render();
+    const auto brightIn = [&](vec2 from, vec2 to) {
+        int count = 0;
+        for (int y = int(from.y); y <= int(to.y); ++y)
+            for (int x = int(from.x); x <= int(to.x); ++x)
+                if (pixels.getPixel(ivec2(x, y)).r > 160)
+                    ++count;
+        return count;
+    };
+    std::vector<vec2> baselines = {dialog->listRect.getUpperLeft() + vec2(7.0f, -13.0f)};
+    for (const auto& column : dialog->listContent->showColumns)
+        baselines.push_back(column.getUpperLeft() + vec2(7.0f, -13.0f));
+    // 47 below the dialog's top, each text starting 7 right of its column.
+    EXPECT_EQ(baselines[0].y - dialog->rect.y1, 47.0f);
+    for (const vec2& b : baselines) {
+        SCOPED_TRACE(testing::PrintToString(b));
+        EXPECT_GT(brightIn(b + vec2(0.0f, -10.0f), b + vec2(30.0f, 0.0f)), 5);
+        EXPECT_EQ(brightIn(b + vec2(-6.0f, -10.0f), b + vec2(-2.0f, 0.0f)), 0);
+        EXPECT_EQ(brightIn(b + vec2(0.0f, 3.0f), b + vec2(30.0f, 12.0f)), 0);
+    }
 }
 
 TEST_F(ServiceDialogTest, theFilterButtonsChooseTheGroupsAndSeparatorsFollowOnlyUnderAll)
@@ -347,16 +267,17 @@ TEST_F(ServiceDialogTest, theDevicePageShowsItsRowsAndAsksThePasswordBeforeTheCo
     EXPECT_EQ(dialog->pageTitle, page->handle->getName());
     EXPECT_EQ(page->memoryText.rfind("Used memory: ", 0), 0u);
     EXPECT_EQ(page->hardwareText.rfind("No. of pixels: ", 0), 0u);
+    // The run time is asked for once, on a worker, when the page shows the device.
+    ASSERT_TRUE(waitFor([&] {
+        step();
+        return page->runTimeText == "Run time: 2 h 1 min";
+    })) << page->runTimeText;
+    EXPECT_EQ(rq2.commandsStartingWith("trt").size(), 1u);
     // Bottom-anchored buttons: "Format Memory" lowest, then "Device Config" 30 above it.
     EXPECT_EQ(page->formatButton->rect.y1 - page->configButton->rect.y1, 30.0f);
     EXPECT_EQ(page->formatButton->rect.y2, page->viewRect.y2 - 2.0f);
 
-    const auto gate = [&]() -> std::shared_ptr<ConfirmDialog> {
-        for (const auto& d : Dialog::openDialogs())
-            if (auto confirm = std::dynamic_pointer_cast<ConfirmDialog>(d); confirm && confirm->isOpen())
-                return confirm;
-        return nullptr;
-    };
+    const auto gate = [&] { return openConfirm(); };
     const auto enter = [&](const std::string& text) {
         auto asking = gate();
         ASSERT_TRUE(asking);
@@ -402,6 +323,50 @@ TEST_F(ServiceDialogTest, theDevicePageShowsItsRowsAndAsksThePasswordBeforeTheCo
     EXPECT_FALSE(gate());
     EXPECT_TRUE(opens());
     Developer::advancedRqConfig = false;
+}
+
+TEST_F(ServiceDialogTest, theFormatQuestionFollowsTheDeviceGeneration)
+{
+    const std::string shortQuestion = "Are you sure you want to format this device?\n\nIt may take up to one minute.";
+    const std::string eraseQuestion = "\nAre you sure you want to erase all\nshows and format the device memory?";
+    struct Case {
+        const char* hardware;
+        int totalKiB;
+        const std::string& question;
+    };
+    const Case cases[] = {
+        {"ZPOI3_48_v0.38_x", 4096, shortQuestion},
+        {"ZPOI4_72_v0.44_x", 4096, shortQuestion},
+        {"ZPOI5A_160_v0.52_x", 15872, eraseQuestion},
+        {nullptr, 0, eraseQuestion},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hardware ? c.hardware : "RQ2");
+        std::unique_ptr<sim::ZpoiSim> prop;
+        std::unique_ptr<sim::Rq2Sim> rq2;
+        if (c.hardware) {
+            prop = std::make_unique<sim::ZpoiSim>(c.hardware, c.totalKiB);
+            prop->plugIn();
+        } else {
+            rq2 = std::make_unique<sim::Rq2Sim>();
+            rq2->plugIn();
+        }
+        discover(1);
+        open();
+        click(nameSpot(*lines()[0]));
+        const auto& page = dialog->pages[static_cast<size_t>(dialog->shownPage())];
+        ASSERT_TRUE(page->formatButton);
+        ASSERT_TRUE(waitFor([&] { return !lines()[0]->handle->isPortBusy(); }));
+        click(page->formatButton->rect.getCenter());
+        auto question = openConfirm();
+        ASSERT_TRUE(question);
+        EXPECT_EQ(question->text, c.question);
+        question->close();
+        dialog->close();
+        Dialog::clearAll();
+        dialog.reset();
+        devices.reset();
+    }
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // fetches. Any of them may be set before collaborators(), which makes the missing ones.
 #include "comm/DeviceList.h"
 #include "gui/Gui.h"
+#include "firmware/UpdateFwManager.h"
 #include "gui/UpdateChecker.h"
 #include "live/LiveControlVariables.h"
 #include "media/MediaPlayback.h"
@@ -40,8 +41,10 @@ struct MainWindowParts {
             live = std::make_shared<LiveControlVariables>();
         if (!osc)
             osc = std::make_shared<OscReceiver>(io);
-        return Gui::Collaborators(trackList, devices, media, history, uploads, std::make_shared<UpdateChecker>(), live,
-                                  osc, std::move(sources));
+        if (!firmware)
+            firmware = std::make_shared<UpdateFwManager>(devices);
+        return Gui::Collaborators(trackList, devices, media, history, uploads, firmware,
+                                  std::make_shared<UpdateChecker>(), live, osc, std::move(sources));
     }
 
     // Dropped in the reverse order of their making; the window that holds them goes first.
@@ -49,6 +52,7 @@ struct MainWindowParts {
     {
         osc.reset();
         live.reset();
+        firmware.reset();
         uploads.reset();
         history.reset();
         media.reset();
@@ -59,6 +63,7 @@ struct MainWindowParts {
     std::shared_ptr<MediaPlayback> media;
     std::shared_ptr<History> history;
     std::shared_ptr<UploadManager> uploads;
+    std::shared_ptr<UpdateFwManager> firmware;
     std::shared_ptr<LiveControlVariables> live;
     asio::io_context io;
     std::shared_ptr<OscReceiver> osc;

@@ -140,6 +140,21 @@ bool Rq2Device::sendPCommandAsync()
     return wasBusy;
 }
 
+bool Rq2Device::loadUptimeAsync()
+{
+    if (!serial || serial->busy)
+        return false;
+    // Marked as asked before the worker runs, so that the next frame does not ask again.
+    int unknown = -1;
+    if (!factorySettings->uptimeSeconds.compare_exchange_strong(unknown, 0))
+        return false;
+    const bool started = startWorker("Run time", false,
+                                     [this](const std::stop_token&) { factorySettings->loadUptimeCounter(); });
+    if (!started)
+        factorySettings->uptimeSeconds = -1;
+    return started;
+}
+
 void Rq2Device::playShow()
 {
     if (!serial || serial->busy)

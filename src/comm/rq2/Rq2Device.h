@@ -50,6 +50,9 @@ public:
     void rename(const std::string& name);
     // Starts "p" unless the port is busy; returns the busy flag as found.
     bool sendPCommandAsync();
+    // Reads the run-time counter on a worker while it is unknown and the port is free; false when
+    // nothing started. A device that does not answer is not asked again on its own.
+    bool loadUptimeAsync();
     void setWaiting();
 
     // Banks and memory.

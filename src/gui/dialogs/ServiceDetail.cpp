@@ -16,12 +16,16 @@
 #include "core/SettingsValues.h"
 #include "draw/Draw.h"
 #include "gui/MemoryIndicator.h"
+#include "ui/AssetTexture.h"
 #include "ui/Button.h"
 #include "ui/ConfirmDialog.h"
+#include "ui/Drawables.h"
+#include "ui/ImgButton.h"
 #include "ui/SimpleText.h"
 
 #include <cmath>
 #include <sstream>
+#include <tuple>
 #include <utility>
 
 namespace ks {
@@ -87,7 +91,22 @@ namespace ks {
 
 namespace {
 
-Button::Format serviceButtonFormat(const std::string& label, bool bottom)
+const std::string formatTooltip =
+    "Complete format of chip memory.\nUse when experiencing upload or\nplayback issues.";
+
+const ColorA amber(1.0f, 0.752f, 0.0f, 1.0f);
+const ColorA white(1.0f, 1.0f, 1.0f, 1.0f);
+const ColorA iconGrey(0.442f, 0.442f, 0.458f, 1.0f);
+
+AssetTexture& updatePicture()
+{
+    static AssetTexture picture("bUpdate.png");
+    return picture;
+}
+
+} // namespace
+
+Button::Format ServiceDetailContent::serviceFormat(const std::string& label, bool bottom)
 {
     return Button::Format()
         .setText(label)
@@ -100,10 +119,12 @@ Button::Format serviceButtonFormat(const std::string& label, bool bottom)
         .setColorText(ColorA(1.0f, 1.0f, 1.0f, 1.0f));
 }
 
-const std::string formatTooltip =
-    "Complete format of chip memory.\nUse when experiencing upload or\nplayback issues.";
-
-} // namespace
+std::shared_ptr<Button> ServiceDetailContent::makeBlockableButton(const std::string& label, std::function<void()> click,
+                                                                  vec2 pos, bool bottom)
+{
+    return std::make_shared<Button>(contentRect, viewRect, std::move(click), pos, buttonsBlocked,
+                                    serviceFormat(label, bottom));
+}
 
 bool ServiceDetailContent::isFreelyConfigurable(DeviceHandle& device)
 {
@@ -140,6 +161,7 @@ bool ServiceDetailContent::beginInit()
     components.clear();
     hardwareLabel.reset();
     firmwareLabel.reset();
+    updateButton.reset();
     formatButton.reset();
     configButton.reset();
     handle = deviceList ? deviceList->getMarkedHandle() : nullptr;
@@ -164,11 +186,40 @@ void ServiceDetailContent::addHardwareLabel(vec2 pos)
     components.push_back(hardwareLabel);
 }
 
-void ServiceDetailContent::addFirmwareLabel(vec2 pos)
+std::shared_ptr<ImgButton> ServiceDetailContent::makeUpdateIcon(vec2 offset)
 {
-    firmwareLabel = std::make_shared<SimpleText>(contentRect, viewRect, pos + vec2(0.0f, 8.0f), firmwareText,
-                                                 SimpleText::Format());
-    components.push_back(firmwareLabel);
+    const auto format = Button::Format()
+                            .setAlign(0)
+                            .setVerticalAlign(0)
+                            .setSize(vec2(18.0f, 18.0f))
+                            .setColor(ColorA(0.159f, 0.159f, 0.159f, 1.0f))
+                            .setColorHover(ColorA(0.159f, 0.159f, 0.159f, 1.0f))
+                            .setColorPressed(ColorA(0.159f, 0.159f, 0.159f, 1.0f))
+                            .setColorText(iconGrey)
+                            .setTooltip("Update Firmware");
+    std::shared_ptr<DrawableBase> icon;
+    if (const auto& texture = updatePicture().get())
+        icon = TextureIcon::withTexture(texture);
+    return std::make_shared<ImgButton>(contentRect, viewRect, [this] { firmwareIconClicked(); }, offset, icon, format);
+}
+
+void ServiceDetailContent::firmwareIconClicked()
+{
+}
+
+std::pair<std::shared_ptr<SimpleText>, std::shared_ptr<ImgButton>>
+ServiceDetailContent::createFirmwareInfo(vec2 pos, std::string& text)
+{
+    auto label = std::make_shared<SimpleText>(contentRect, viewRect, pos + vec2(0.0f, 8.0f), text, SimpleText::Format());
+    auto icon = makeUpdateIcon(pos + vec2(127.0f, 5.0f));
+    components.push_back(label);
+    components.push_back(icon);
+    return {label, icon};
+}
+
+void ServiceDetailContent::addFirmwareInfo(vec2 pos)
+{
+    std::tie(firmwareLabel, updateButton) = createFirmwareInfo(pos, firmwareText);
 }
 
 void ServiceDetailContent::addMemoryInfo(vec2 pos)
@@ -201,7 +252,7 @@ void ServiceDetailContent::addConfigButton(vec2 pos, bool bottom)
     if (!handle)
         return;
     configButton = std::make_shared<Button>(
-        contentRect, viewRect, [this] { openConfiguration(); }, pos, serviceButtonFormat("Device Config", bottom));
+        contentRect, viewRect, [this] { openConfiguration(); }, pos, serviceFormat("Device Config", bottom));
     components.push_back(configButton);
 }
 
@@ -209,21 +260,21 @@ void ServiceDetailContent::addPingButton(vec2 pos, bool bottom)
 {
     if (!handle)
         return;
-    components.push_back(std::make_shared<Button>(
-        contentRect, viewRect,
+    components.push_back(makeBlockableButton(
+        "Ping",
         [this] {
             if (handle && !buttonsBlocked)
                 handle->ping();
         },
-        pos, serviceButtonFormat("Ping", bottom)));
+        pos, bottom));
 }
 
 void ServiceDetailContent::addEraseChipButton(vec2 pos, bool bottom)
 {
     if (!handle)
         return;
-    formatButton = std::make_shared<Button>(
-        contentRect, viewRect,
+    formatButton = makeBlockableButton(
+        "Format Memory",
         [this] {
             if (!handle || buttonsBlocked)
                 return;
@@ -239,7 +290,8 @@ void ServiceDetailContent::addEraseChipButton(vec2 pos, bool bottom)
             else
                 ConfirmDialog::confirmEraseAndFormat(format);
         },
-        pos, serviceButtonFormat("Format Memory", bottom).setTooltip(formatTooltip));
+        pos, bottom);
+    formatButton->setTooltip(formatTooltip);
     components.push_back(formatButton);
 }
 
@@ -251,20 +303,48 @@ void ServiceDetailContent::updateDeviceText()
 
 void ServiceDetailContent::updateHardwareText()
 {
-    if (handle)
-        hardwareText = "No. of pixels: " + handle->getPixelCountText();
+    if (!handle)
+        return;
+    if (auto prop = handle->getSlaveDevice()) {
+        const std::string code = prop->mainVariables->getProductId();
+        const std::string hardware = prop->mainVariables->getHardwareText();
+        if (isStageLight(code, hardware)) {
+            hardwareText = "STM FW: " + prop->mainVariables->getStmFirmwareText();
+            return;
+        }
+        if (isRq1ProductCode(code) || hardware == nrf52HardwareText) {
+            hardwareText = "HW: " + hardware;
+            return;
+        }
+    }
+    hardwareText = "No. of pixels: " + handle->getPixelCountText();
 }
 
 void ServiceDetailContent::updateFirmwareText()
 {
-    if (!handle || !firmwareLabel)
+    if (!handle)
         return;
-    firmwareText = "Firmware: " + handle->getFirmwareText();
-    const ColorA colour = handle->isFirmwareOutOfDate() ? ColorA(1.0f, 0.752f, 0.0f, 1.0f) : ColorA(1.0f, 1.0f, 1.0f, 1.0f);
-    if (firmwareLabel->color != colour) {
-        firmwareLabel->color = colour;
-        firmwareLabel->dirty = true;
+    updateFirmwareInfo(firmwareLabel.get(), updateButton.get(), firmwareText, "Firmware: " + handle->getFirmwareText(),
+                       handle->isFirmwareOutOfDate());
+}
+
+void ServiceDetailContent::updateFirmwareInfo(SimpleText* label, ImgButton* button, std::string& text,
+                                              const std::string& newText, bool outdated)
+{
+    if (!label || !button)
+        return;
+    text = newText;
+    const ColorA colour = outdated ? amber : white;
+    if (label->color != colour) {
+        label->color = colour;
+        label->dirty = true;
     }
+    button->setTextColor(outdated ? amber : iconGrey);
+    if (!handle)
+        return;
+    if (auto prop = handle->getSlaveDevice())
+        if (const bool hide = !prop->isInGroup() && prop->mainVariables->getProductId().empty(); hide != button->hidden)
+            button->setHidden(hide);
 }
 
 void ServiceDetailContent::updateMemoryText()
@@ -275,15 +355,19 @@ void ServiceDetailContent::updateMemoryText()
 
 void ServiceDetailContent::updateRunTimeText()
 {
+    // A device that cannot take commands keeps its last text and is not asked.
     if (!handle || !handle->isInRange())
         return;
-    std::shared_ptr<RqFactorySettings> settings;
-    if (auto rq2 = handle->getRq2Device())
-        settings = rq2->factorySettings;
-    else if (auto prop = handle->getSlaveDevice())
-        settings = prop->factorySettings;
-    if (settings)
-        runTimeText = settings->getRunTimeText();
+    if (auto rq2 = handle->getRq2Device()) {
+        if (rq2->factorySettings->uptimeSeconds == -1)
+            rq2->loadUptimeAsync();
+        runTimeText = rq2->factorySettings->getRunTimeText();
+    } else if (auto prop = handle->getSlaveDevice(); prop && prop->factorySettings) {
+        // Asked again after an unusable answer.
+        if (prop->factorySettings->uptimeSeconds == -1)
+            prop->factorySettings->loadUptimeCounter();
+        runTimeText = prop->factorySettings->getRunTimeText();
+    }
 }
 
 void ServiceDetailContent::updateBatteryText()
@@ -313,7 +397,7 @@ void ServiceDetailZpoi::init()
     if (beginInit()) {
         addDeviceLabel(topPos + vec2(0.0f, 30.0f));
         addHardwareLabel(topPos + vec2(0.0f, 60.0f));
-        addFirmwareLabel(topPos + vec2(0.0f, 90.0f));
+        addFirmwareInfo(topPos + vec2(0.0f, 90.0f));
         addMemoryInfo(topPos + vec2(0.0f, 120.0f));
         addEraseChipButton(bottomPos, true);
         addPingButton(bottomPos + vec2(0.0f, 30.0f), true);
@@ -353,7 +437,7 @@ void ServiceDetailRq2::init()
     if (beginInit()) {
         addDeviceLabel(topPos + vec2(0.0f, 30.0f));
         addHardwareLabel(topPos + vec2(0.0f, 60.0f));
-        addFirmwareLabel(topPos + vec2(0.0f, 90.0f));
+        addFirmwareInfo(topPos + vec2(0.0f, 90.0f));
         addMemoryInfo(topPos + vec2(0.0f, 120.0f));
         addRunTimeLabel(topPos + vec2(0.0f, 180.0f));
         addEraseChipButton(bottomPos, true);

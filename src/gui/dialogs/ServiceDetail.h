@@ -1,16 +1,20 @@
 #pragma once
 // The service dialog's right-hand column: the base of its detail pages, each a passive view over
 // the marked device's handle, and the page shown while nothing is marked. Main thread only.
+#include "ui/Button.h"
 #include "ui/Content.h"
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace ks {
 
 class Button;
 class DeviceHandle;
 class DeviceList;
+class ImgButton;
 class SimpleText;
 
 class ServiceDetailContent : public Content {
@@ -43,6 +47,7 @@ public:
     std::shared_ptr<SimpleText> hardwareLabel;
     std::shared_ptr<SimpleText> firmwareLabel;
     std::string firmwareText;
+    std::shared_ptr<ImgButton> updateButton;
     std::shared_ptr<Button> formatButton;
     std::shared_ptr<Button> configButton;
     std::string memoryText;
@@ -55,7 +60,11 @@ protected:
     // Rows 30 px apart; a label 8 px below its row. `bottom`: measured from the page's bottom.
     void addDeviceLabel(vec2 pos);
     void addHardwareLabel(vec2 pos);
-    void addFirmwareLabel(vec2 pos);
+    // A firmware row: its label bound to `text` and its update icon, both added to the page.
+    std::pair<std::shared_ptr<SimpleText>, std::shared_ptr<ImgButton>> createFirmwareInfo(vec2 pos, std::string& text);
+    void addFirmwareInfo(vec2 pos);
+    // The firmware update icon (hidden ones too, like the STM chip's) at `offset`, not yet added.
+    std::shared_ptr<ImgButton> makeUpdateIcon(vec2 offset);
     void addMemoryInfo(vec2 pos);
     void addRunTimeLabel(vec2 pos);
     void addBatteryLabel(vec2 pos);
@@ -65,12 +74,26 @@ protected:
     void updateDeviceText();
     void updateHardwareText();
     void updateFirmwareText();
+    // Text and colours of one firmware row; a radio prop's icon shows while it is in its group
+    // or has told its product code.
+    void updateFirmwareInfo(SimpleText* label, ImgButton* button, std::string& text, const std::string& newText,
+                            bool outdated);
     void updateMemoryText();
     void updateRunTimeText();
     void updateBatteryText();
     // Discards the rows and takes the marked handle; false without one.
     bool beginInit();
     void drawPage();
+    // 147 x 25, left-aligned, anchored to the page's top or bottom.
+    static Button::Format serviceFormat(const std::string& label, bool bottom);
+    // A button that acts as inactive while `buttonsBlocked` is set.
+    std::shared_ptr<Button> makeBlockableButton(const std::string& label, std::function<void()> click, vec2 pos,
+                                                bool bottom);
+
+private:
+    // The update icons' click. The pages are handed no firmware update manager yet, so it does
+    // nothing.
+    void firmwareIconClicked();
 };
 
 class ServiceDetailEmpty : public ServiceDetailContent {

@@ -11,6 +11,7 @@
 #include "draw/Draw.h"
 #include "draw/ViewStack.h"
 #include "gui/dialogs/ServiceDetail.h"
+#include "gui/dialogs/ServiceDetailRadio.h"
 #include "gui/dialogs/ServiceList.h"
 #include "ui/CheckBox.h"
 #include "ui/Focusable.h"
@@ -93,21 +94,21 @@ ServiceDialog::ServiceDialog(std::shared_ptr<DeviceList> deviceList_, Dialog::Fo
     filterWindow->addContent(filterContent);
 
     auto listWindow = columnWindow(listRect);
-    // The radio-prop page is not there yet: a marked line's change has nothing to redraw.
     listContent = std::make_shared<ServiceListContent>(listWindow->contentRect, listWindow->viewRect, deviceList,
-                                                       requestRefresh, [] {});
+                                                       requestRefresh, [this] { redrawRadioPropPage(); });
     listWindow->addContent(listContent);
 
     detailWindow = columnWindow(detailRect);
-    // The radio-prop and remote pages are not built yet.
-    pages.push_back(
-        std::make_shared<ServiceDetailEmpty>(detailWindow->contentRect, detailWindow->viewRect, deviceList, pageTitle));
-    zpoiPage = std::make_shared<ServiceDetailZpoi>(detailWindow->contentRect, detailWindow->viewRect, deviceList, pageTitle);
-    rq2Page = std::make_shared<ServiceDetailRq2>(detailWindow->contentRect, detailWindow->viewRect, deviceList, pageTitle);
+    Rectf& pageRect = detailWindow->contentRect;
+    Rectf& pageClip = detailWindow->viewRect;
+    zpoiPage = std::make_shared<ServiceDetailZpoi>(pageRect, pageClip, deviceList, pageTitle);
+    slavePage = std::make_shared<ServiceDetailSlave>(pageRect, pageClip, deviceList, pageTitle);
+    masterPage = std::make_shared<ServiceDetailMaster>(pageRect, pageClip, deviceList, pageTitle);
+    rq2Page = std::make_shared<ServiceDetailRq2>(pageRect, pageClip, deviceList, pageTitle);
+    pages = {std::make_shared<ServiceDetailEmpty>(pageRect, pageClip, deviceList, pageTitle), zpoiPage, slavePage,
+             masterPage, rq2Page};
     for (const auto& page : pages)
         detailWindow->addContent(page);
-    detailWindow->addContent(zpoiPage);
-    detailWindow->addContent(rq2Page);
 
     auto headerWindow = std::make_shared<SimpleWindow>(headerRect);
     headerContent = std::make_shared<ServiceHeaderContent>(headerWindow->contentRect, headerWindow->viewRect);
@@ -165,31 +166,26 @@ void ServiceDialog::refresh()
     listContent->setComponents();
     detailWindow->contents.deactivateAll();
     const DeviceHandleRef handle = deviceList ? deviceList->getMarkedHandle() : nullptr;
-    int page = -1;
+    int page = emptyPageIndex;
     if (!handle)
-        page = 0;
+        page = emptyPageIndex;
     else if (handle->isZpoiHandle())
-        page = 1;
+        page = zpoiPageIndex;
     else if (handle->isSlaveHandle())
-        page = 2;
+        page = slavePageIndex;
     else if (handle->isMasterHandle())
-        page = 3;
+        page = masterPageIndex;
     else if (handle->isRq2Handle())
-        page = 4;
+        page = rq2PageIndex;
     activePage = page;
-    if (page == 0) {
-        detailWindow->setActiveContent(0);
-        pages[0]->init();
-    } else if (page == zpoiPageIndex) {
-        detailWindow->setActiveContent(1);
-        zpoiPage->init();
-    } else if (page == rq2PageIndex) {
-        detailWindow->setActiveContent(2);
-        rq2Page->init();
-    } else {
-        activePage = -1;
-        pageTitle.clear();
-    }
+    detailWindow->setActiveContent(page);
+    pages[static_cast<size_t>(page)]->init();
+}
+
+void ServiceDialog::redrawRadioPropPage()
+{
+    if (activePage == slavePageIndex && slavePage->active)
+        slavePage->dirty = true;
 }
 
 void ServiceDialog::update()

@@ -16,7 +16,9 @@ namespace ks {
 class DeviceList;
 class ScrollableWindow;
 class ServiceDetailContent;
+class ServiceDetailMaster;
 class ServiceDetailRq2;
+class ServiceDetailSlave;
 class ServiceDetailZpoi;
 class ServiceFilterContent;
 class ServiceListContent;
@@ -42,15 +44,22 @@ public:
     void onClose() override;
 
     void refresh();
-    // Index of the page shown in the detail column (0: nothing marked); -1 for a device whose
-    // page is not there.
+    // Index of the page shown in the detail column (0: nothing marked).
     int shownPage() const { return activePage; }
+    // The radio prop's page draws again when it is the one shown.
+    void redrawRadioPropPage();
 
     std::shared_ptr<ScrollableWindow> detailWindow;
+    static constexpr int emptyPageIndex = 0;
     static constexpr int zpoiPageIndex = 1;
+    static constexpr int slavePageIndex = 2;
+    static constexpr int masterPageIndex = 3;
     static constexpr int rq2PageIndex = 4;
+    // In that order, which is their index in the detail window.
     std::vector<std::shared_ptr<ServiceDetailContent>> pages;
     std::shared_ptr<ServiceDetailZpoi> zpoiPage;
+    std::shared_ptr<ServiceDetailSlave> slavePage;
+    std::shared_ptr<ServiceDetailMaster> masterPage;
     std::shared_ptr<ServiceDetailRq2> rq2Page;
     std::string pageTitle;
     std::shared_ptr<ServiceFilterContent> filterContent;

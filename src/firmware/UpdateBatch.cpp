@@ -1,0 +1,293 @@
+// The batch run over the update list: how a run starts, the loop that hands the next selected
+// entry to the update manager, the end, abort and stop of an update, and the run's texts.
+#include "firmware/UpdateList.h"
+
+#include "comm/DeviceList.h"
+#include "comm/remote/RemoteDevice.h"
+#include "comm/remote/RemoteUploader.h"
+#include "comm/remote/SlaveDevice.h"
+#include "comm/remote/SlaveList.h"
+#include "comm/zpoi/ZpoiDevice.h"
+#include "core/ActionIds.h"
+#include "core/Actions.h"
+#include "core/AppClock.h"
+#include "core/UpdateSwitches.h"
+#include "firmware/RadioPropRun.h"
+#include "firmware/RemoteForUpdate.h"
+#include "firmware/SlaveForUpdate.h"
+#include "firmware/ZpoiForUpdate.h"
+#include "fw/Log.h"
+
+namespace ks {
+namespace {
+
+// Seconds after a radio prop's hand-over during which the page says it is being prepared.
+constexpr double slaveStartWindow = 3.0;
+
+void markEnd(DeviceForUpdate& entry, bool error)
+{
+    if (error) {
+        entry.log("The process ended with an error message");
+        entry.setState(updstate::error);
+    } else {
+        entry.log("The process finished successfully");
+        entry.setState(updstate::done);
+    }
+}
+
+} // namespace
+
+std::string UpdateList::startingPointName(StartingPoint point)
+{
+    switch (point) {
+    case StartingPoint::Manual:
+        return "Manual";
+    case StartingPoint::Batch:
+        return "Batch";
+    }
+    return "Unknown";
+}
+
+void UpdateList::setStartingPoint(StartingPoint point, bool force)
+{
+    if (force) {
+        startingPoint = point;
+        KS_LOG_I("Force set starting point: " << startingPointName(point));
+        return;
+    }
+    if (isAnyUpdating()) {
+        KS_LOG_I("Unable to do, another device is updating");
+        return;
+    }
+    startingPoint = point;
+    KS_LOG_I("Set starting point: " << startingPointName(point));
+}
+
+void UpdateList::unselectAll()
+{
+    for (const auto& entry : getDevices())
+        entry->setSelected(false);
+}
+
+void UpdateList::setStartBatchSelected()
+{
+    const auto entries = getDevices();
+    batchCount = 0;
+    if (!entries.empty()) {
+        for (const auto& entry : entries)
+            if (entry->getState() == updstate::done)
+                entry->setState(updstate::idle);
+        bool radioProp = false;
+        for (const auto& entry : entries)
+            if (entry->isSelected()) {
+                ++batchCount;
+                radioProp = radioProp || entry->isSlave();
+            }
+        // Live play and group play would talk over the update.
+        if (radioProp)
+            for (const auto& remote : deviceList->getRemoteDevices())
+                remote->stopLivePlayer();
+        if (batchCount > 0) {
+            setStartingPoint(StartingPoint::Batch, false);
+            return;
+        }
+    }
+    KS_LOG_I("No device for upload");
+}
+
+void UpdateList::startBatch()
+{
+    errorButtonMode = false;
+    unselectAll();
+    for (const auto& entry : getDisplayedDevices())
+        if (ignoreVersionStatus || entry->getFwStatusLocked() != 0)
+            entry->setSelected(true);
+    setStartBatchSelected();
+}
+
+void UpdateList::updateDevice(const DeviceForUpdateRef& entry)
+{
+    if (!entry || isRemoteUpdateRequired())
+        return;
+    errorButtonMode = false;
+    entry->log(entry->getName() + " - Update button pressed");
+    if (!entry->isSlave()) {
+        unselectAll();
+        entry->setSelected(true);
+        // An entry in error is asked for again, as for a radio prop: the attempt rules would
+        // otherwise skip it as an error with no attempt behind it.
+        if (entry->getState() == updstate::error) {
+            entry->log("Error button mode");
+            entry->setState(updstate::retry);
+        }
+        setStartBatchSelected();
+        return;
+    }
+    if (!deviceList->getRemoteByPort(entry->getPort())) {
+        entry->log("The paired remote is not available");
+        if (!deviceList->getFirstNewTypeRemote()) {
+            entry->log("Another driver is not available");
+            return;
+        }
+    }
+    unselectAll();
+    entry->setSelected(true);
+    if (entry->getState() == updstate::error) {
+        entry->log("Error button mode");
+        errorButtonMode = true;
+        entry->setState(updstate::retry);
+    }
+    setStartBatchSelected();
+}
+
+void UpdateList::startSelected()
+{
+    if (auto marked = getMarkedDevice())
+        updateDevice(marked);
+}
+
+void UpdateList::handOver(const DeviceForUpdateRef& entry, const std::string& text)
+{
+    if (managerSelection)
+        managerSelection->store(entry->getFwSelection());
+    if (managerStatus)
+        managerStatus->store(4);
+    entry->setState(updstate::updating);
+    entry->log(text);
+}
+
+void UpdateList::loop()
+{
+    if (isAnyUpdating())
+        return;
+    for (const auto& entry : getZpois()) {
+        if (!entry->checkNextAttempt())
+            continue;
+        if (deviceList->getZpoiByPort(entry->getPort())) {
+            handOver(entry, "Zpoi device set to update: " + entry->getName() + " port: " + entry->getPort());
+            return;
+        }
+    }
+    for (const auto& entry : getRemotes()) {
+        if (!entry->checkNextAttempt())
+            continue;
+        if (deviceList->getRemoteByPort(entry->getPort())) {
+            handOver(entry, "Remote device set to update: " + entry->getName() + " port: " + entry->getPort());
+            return;
+        }
+    }
+    for (const auto& entry : getSlaves()) {
+        if (!entry->checkNextAttempt())
+            continue;
+        auto remote = getRemoteForSlaveUpdate();
+        if (!remote)
+            continue;
+        const std::string uid = entry->getUid().toString();
+        handOver(entry, "Slave device set to update: " + entry->getName() + " id: " + uid);
+        slaveStartTime = appElapsedSeconds();
+        if (auto slave = remote->slaveList->getSlaveByUid(uid))
+            slave->setInGroupMark();
+        return;
+    }
+    if (startingPoint == StartingPoint::Batch) {
+        for (const auto& entry : getDevices())
+            entry->resetAttempts();
+        startingPoint = StartingPoint::Manual;
+        postAction(action::CloseFirmwareUpdate);
+    }
+    KS_LOG_I("End of batch");
+}
+
+void UpdateList::setEnd(FormatedText finishText, bool error)
+{
+    bool any = false;
+    for (const auto& entry : getDevices()) {
+        if (entry->getState() != updstate::updating)
+            continue;
+        any = true;
+        entry->logFinishText(finishText);
+        entry->setSelected(false);
+        resetUpdaters();
+        markEnd(*entry, error);
+    }
+    if (any)
+        return;
+    KS_LOG_I("The process ended outside the update list");
+    if (startingPoint != StartingPoint::Manual)
+        return;
+    auto remote = getRemoteForSlaveUpdate();
+    if (!remote)
+        return;
+    const utils::HexUint uid = radioprop::heldUid(*remote);
+    if (uid.invalid)
+        return;
+    if (auto entry = findSlave(uid))
+        markEnd(*entry, error);
+}
+
+void UpdateList::abort()
+{
+    bool any = false;
+    for (const auto& entry : getDevices()) {
+        if (entry->getState() != updstate::updating)
+            continue;
+        any = true;
+        entry->log("The process aborted");
+        entry->setSelected(false);
+        entry->setState(updstate::aborted);
+        resetUpdaters();
+    }
+    if (!any)
+        KS_LOG_I("The process aborted outside the update list");
+}
+
+void UpdateList::stopBatch()
+{
+    for (const auto& entry : getDevices()) {
+        if (entry->getState() != updstate::updating) {
+            entry->setSelected(false);
+            continue;
+        }
+        if (!entry->isSlave() || entry->getProgress() > 0)
+            continue;
+        if (auto remote = getRemoteForSlaveUpdate())
+            radioprop::end(*remote, false);
+        entry->log("Stop batch - Aborted");
+        entry->setState(updstate::aborted);
+        entry->setSelected(false);
+    }
+    canceling = true;
+}
+
+bool UpdateList::isSlaveStartRecent() const
+{
+    return isAnyUpdating() && appElapsedSeconds() - slaveStartTime < slaveStartWindow;
+}
+
+std::string UpdateList::getUpdatingCountText() const
+{
+    int connected = 0;
+    int disconnected = 0;
+    for (const auto& entry : getDevices()) {
+        if (!entry->isSelected())
+            continue;
+        if (entry->isConnected())
+            ++connected;
+        else
+            ++disconnected;
+    }
+    return "Updating " + std::to_string(batchCount - connected + 1) + " of " +
+           std::to_string(batchCount - disconnected) + " devices";
+}
+
+std::string UpdateList::getBatchProgressText() const
+{
+    if (startingPoint != StartingPoint::Batch)
+        return {};
+    auto remote = getRemoteForSlaveUpdate();
+    if (remote && (radioprop::progress(*remote) > 0 || remote->uploader->getOtaProgress() > 0))
+        return getUpdatingCountText();
+    return {};
+}
+
+} // namespace ks

@@ -1,0 +1,75 @@
+// The wizard's pixel-prop list over a real device list and simulated props: one row per prop with
+// its model and firmware version; selecting a row flags that prop for the update and makes it
+// blink, deselecting clears the flag.
+#include "ui/UiFixture.h"
+
+#include "comm/DeviceList.h"
+#include "comm/zpoi/ZpoiDevice.h"
+#include "gui/dialogs/firmware/ZpoiSelector.h"
+#include "sim/ZpoiSim.h"
+#include "support/PortSandbox.h"
+#include "support/Waiting.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace ks::test {
+namespace {
+
+class ZpoiSelectorTest : public UiFixture {
+protected:
+    void discover(size_t count)
+    {
+        DeviceList::Options options;
+        options.startPolling = false;
+        devices = std::make_shared<DeviceList>(std::move(options));
+        ASSERT_TRUE(waitFor([&] {
+            devices->checkDevices();
+            auto props = devices->getZpoiDevices();
+            return props.size() == count &&
+                   std::all_of(props.begin(), props.end(), [](const auto& p) { return p->initialized.load(); });
+        }));
+    }
+    void TearDown() override
+    {
+        devices.reset();
+        UiFixture::TearDown();
+    }
+
+    Rectf page{0.0f, 0.0f, 800.0f, 544.0f};
+    PortSandbox ports;
+    std::shared_ptr<DeviceList> devices;
+};
+
+TEST_F(ZpoiSelectorTest, ListsThePropsAndSelectingOneFlagsItAndMakesItBlink)
+{
+    discover(0);
+    ZpoiSelector empty(page, page, vec2(0.0f, 177.0f), devices, ScrollableSelector::Format());
+    EXPECT_TRUE(empty.getItems().empty());
+    EXPECT_EQ(empty.getItemCount(), 0u);
+
+    sim::ZpoiSim prop("ZPOI5A_160_v0.52_x");
+    prop.plugIn();
+    discover(1);
+    ZpoiSelector selector(page, page, vec2(0.0f, 177.0f), devices, ScrollableSelector::Format());
+    const auto items = selector.getItems();
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(selector.getItemCount(), 1u);
+    const auto device = devices->getZpoiDevices().front();
+    EXPECT_EQ(items[0]->getTexts(), (std::vector<std::string>{device->getModelName(), "v0.52"}));
+
+    EXPECT_FALSE(items[0]->isSelected());
+    items[0]->select();
+    EXPECT_TRUE(device->selectedForUpdate);
+    EXPECT_TRUE(selector.getItems()[0]->isSelected()) << "the flag lives in the device, not the row";
+    EXPECT_TRUE(waitFor([&] {
+        const auto lines = prop.commands();
+        return std::find(lines.begin(), lines.end(), "l0x0f0f0f") != lines.end();
+    })) << "the prop is made to blink";
+    EXPECT_EQ(devices->getZpoiForUpdate(), device);
+    items[0]->deselect();
+    EXPECT_FALSE(device->selectedForUpdate);
+}
+
+} // namespace
+} // namespace ks::test
