@@ -120,6 +120,10 @@ public:
     bool readyAfterBootloader() const { return bootResetChecker.readyAfterBootloader(); }
     // The held prop's uid ("0x1a2b"); empty when none is held.
     std::string getSlaveUidText() const;
+    // Invalid when no prop is held.
+    utils::HexUint getSlaveUid() const;
+    // The held prop dropped out of the search; the search waits for the user.
+    bool isSignalLost() const { return signalLost; }
     // To the application log and the batch entry's log.
     void log(const std::string& text);
     // " - bad app size" and the like for the first code in `rest`; empty for none.

@@ -58,6 +58,12 @@ std::string RemoteUpdater::getSlaveUidText() const
     return slaveUid.toString();
 }
 
+utils::HexUint RemoteUpdater::getSlaveUid() const
+{
+    std::lock_guard lock(slaveMutex);
+    return slaveUid;
+}
+
 bool RemoteUpdater::hasSlaveUid() const
 {
     std::lock_guard lock(slaveMutex);
