@@ -27,8 +27,12 @@ struct PortRig {
         sim.setMasterLine("GRP>R:m;DA:10");
         serial = AbstractSerial::makePort(sim.path());
         remote = std::make_shared<RemoteDevice>(serial, std::make_shared<FirmwareConfig>(), RemoteType::Classic);
-        remote->initialize();
-        ready = waitFor([&] { return remote->getHexId() == "10"; }, 60s) &&
+        // Asked again while unanswered: on a loaded machine the first question can go unheard.
+        ready = waitFor([&] {
+                    if (remote->cmdQueue->isEmpty())
+                        remote->initialize();
+                    return remote->getHexId() == "10";
+                }, 60s) &&
                 waitFor([&] { return remote->cmdQueue->isEmpty(); }, 60s);
     }
     ~PortRig() { remote->stop(); }
