@@ -1,5 +1,7 @@
 #include "sim/RemoteSim.h"
 
+#include "sim/RadioPropBootSim.h"
+
 #include "utils/Base64.h"
 
 #include <zlib.h>
@@ -24,7 +26,7 @@ constexpr uint16_t remoteProProduct = 0x0102;
 
 } // namespace
 
-RemoteSim::RemoteSim() : peer_(std::make_unique<PtyPeer>())
+RemoteSim::RemoteSim() : radioProps_(std::make_unique<RadioPropBootSim>()), peer_(std::make_unique<PtyPeer>())
 {
     peer_->onLine([this, peer = peer_.get()](const std::string& line) { return onLine(*peer, line); });
 }
@@ -396,6 +398,8 @@ namespace {
 // when it is no raw block; max while the frame's head has not all arrived.
 size_t rawBlockLength(const std::string& text)
 {
+    if (text.rfind("ufwhsr ", 0) == 0)
+        return RadioPropBootSim::packetCommandLength(text);
     if (text.rfind("hswr ", 0) != 0)
         return text.size();
     const size_t mark = text.find(',');
@@ -415,6 +419,8 @@ size_t rawBlockLength(const std::string& text)
 
 bool isRawBlock(const std::string& text)
 {
+    if (RadioPropBootSim::isPacketCommand(text))
+        return true;
     const size_t comma = text.find(',');
     return text.rfind("hswr ", 0) == 0 && comma != std::string::npos && comma + 1 < text.size() &&
            text[comma + 1] == 'O';
@@ -462,6 +468,8 @@ std::string RemoteSim::onLine(PtyPeer& peer, const std::string& line)
             once->second.pop_front();
         } else if (auto standing = standing_.find(command); standing != standing_.end()) {
             reply = standing->second;
+        } else if (auto relayed = radioProps_->reply(command)) {
+            reply = *relayed;
         } else if (auto boot = firmwareReply(command)) {
             reply = *boot;
         } else if (auto stored = fileReply(command)) {
@@ -484,6 +492,11 @@ std::string RemoteSim::onLine(PtyPeer& peer, const std::string& line)
     std::string out;
     peer.answer(out, text(command, reply), planned);
     return out;
+}
+
+RadioPropBootSim& RemoteSim::radioProps()
+{
+    return *radioProps_;
 }
 
 void RemoteSim::addProp(const Prop& prop)
@@ -678,6 +691,10 @@ std::optional<RemoteSim::Reply> RemoteSim::remoteReply(const std::string& comman
     }
     if (command.rfind("gadd ", 0) == 0) {
         s.state = "pair";
+        return reply;
+    }
+    if (command.rfind("ufwon ", 0) == 0) {
+        s.state = "upfw";
         return reply;
     }
     if (command == "gstop" || command == "ufwoff") {

@@ -11,6 +11,9 @@
 // group list, name, product code, information, bank lists and the "dcmd <address>,..." device
 // commands over a parameter store per prop, with scripted wrong line counts, differing reads and
 // refused writes. A script for a command still wins.
+//
+// The radio props' boot loaders (radioProps()) take the relayed firmware update: "ufwon", "goff
+// <uid>,0xB007", "ufwcmd", "ufwhsr" packets, "ufwoff".
 #include "sim/PtyPeer.h"
 
 #include <chrono>
@@ -27,6 +30,8 @@
 #include <vector>
 
 namespace ks::sim {
+
+class RadioPropBootSim;
 
 class RemoteSim {
 public:
@@ -212,6 +217,9 @@ public:
     // "plck" is held: its argument, empty when unlocked.
     std::string fileLock() const;
 
+    // The boot loaders of the radio props behind the remote, for the firmware update.
+    RadioPropBootSim& radioProps();
+
     void addProp(const Prop& prop);
     // Changes a prop under the simulator's lock; false when no prop has the address.
     bool editProp(const std::string& address, const std::function<void(Prop&)>& edit);
@@ -248,6 +256,7 @@ private:
     void listPort();
 
     mutable std::mutex mutex_;
+    std::unique_ptr<RadioPropBootSim> radioProps_;
     std::function<void(const std::string&)> watch_;
     std::map<std::string, Reply> standing_;
     std::map<std::string, std::deque<Reply>> once_;
