@@ -210,7 +210,8 @@ TEST(RadioPropUpdatePort, faultsAtEveryStepEndWithOneReportAndAnOpenQueue)
             out.problems.push_back("the queue stayed locked");
         return out;
     });
-    EXPECT_EQ(outcome.steps, 15);
+    // The run's 15 commands; a question of the handshake asked again may still come first.
+    EXPECT_GE(outcome.steps, 15);
     EXPECT_TRUE(outcome.failures.empty()) << ::testing::PrintToString(outcome.failures);
 }
 
