@@ -11,6 +11,7 @@
 // switches states. Every field sits under the entry's own mutex; no operation holds two entries'
 // mutexes, and none calls out while holding it except to read its device and to the log.
 #include "comm/FirmwareConfig.h"
+#include "comm/remote/UpdaterBatchEntry.h"
 #include "utils/FormatedText.h"
 
 #include <cstdint>
@@ -32,7 +33,7 @@ constexpr int done = 4;
 constexpr int aborted = 5;
 } // namespace updstate
 
-class DeviceForUpdate {
+class DeviceForUpdate : public UpdaterBatchEntry {
 public:
     // What a row shows.
     struct Info {
@@ -46,7 +47,7 @@ public:
         bool operator==(const Info&) const = default;
     };
 
-    virtual ~DeviceForUpdate() = default;
+    ~DeviceForUpdate() override = default;
     DeviceForUpdate(const DeviceForUpdate&) = delete;
     DeviceForUpdate& operator=(const DeviceForUpdate&) = delete;
 
@@ -58,7 +59,7 @@ public:
 
     // A line of the entry's log, after the time of day when `withTime`; also to the application
     // log when `toLog`.
-    void log(const std::string& text, bool withTime = true, bool toLog = true);
+    void log(const std::string& text, bool withTime = true, bool toLog = true) override;
     // Every run of a finish report as one line, without time.
     void logFinishText(FormatedText text);
 
@@ -68,7 +69,9 @@ public:
     void setErrorByOther();
     void setSwitchedByOther();
     void resetAttempts();
-    bool isLastAttempt() const;
+    bool isLastAttempt() const override;
+    // Invalid: only a radio prop's entry has a uid.
+    utils::HexUint getUid() const override { return {}; }
     // The found flag of the refresh becomes the connected flag.
     void updateConnection();
     void clearFound();

@@ -5,9 +5,9 @@
 
 namespace ks::radioprop {
 
-utils::HexUint heldUid(const RemoteDevice&)
+utils::HexUint heldUid(const RemoteDevice& remote)
 {
-    return utils::HexUint{};
+    return remote.updater->getSlaveUid();
 }
 
 bool holdsProp(const RemoteDevice& remote)
@@ -20,19 +20,19 @@ int progress(const RemoteDevice& remote)
     return remote.updater->getFwProgress();
 }
 
-bool signalLost(const RemoteDevice&)
+bool signalLost(const RemoteDevice& remote)
 {
-    return false;
+    return remote.updater->isSignalLost();
 }
 
-bool isUpdateModeOn(const RemoteDevice&)
+bool isUpdateModeOn(const RemoteDevice& remote)
 {
-    return false;
+    return remote.updater->isUpdateModeOn();
 }
 
-bool readyAfterBootloader(const RemoteDevice&)
+bool readyAfterBootloader(const RemoteDevice& remote)
 {
-    return false;
+    return remote.updater->readyAfterBootloader();
 }
 
 FormatedText updateText(const RemoteDevice& remote)
@@ -40,14 +40,29 @@ FormatedText updateText(const RemoteDevice& remote)
     return remote.updater->getUpdateText();
 }
 
-void prepare(RemoteDevice&, FinishCallback, int, bool) {}
+void prepare(RemoteDevice& remote, FinishCallback finish, int kind, bool keepUid)
+{
+    remote.updater->prepareUpdateSlaveFw(std::move(finish), kind, keepUid);
+}
 
-void start(RemoteDevice&, std::function<void()>) {}
+void start(RemoteDevice& remote, std::function<void()> afterBootloader)
+{
+    remote.updater->updateAndCheckBootloader(std::move(afterBootloader));
+}
 
-void startFromFile(RemoteDevice&, const std::string&, const std::string&) {}
+void startFromFile(RemoteDevice& remote, const std::string& text, const std::string& fileName)
+{
+    remote.updater->selectSlaveFirmwareFile(text, fileName);
+}
 
-void resumeAfterBootloader(RemoteDevice&) {}
+void resumeAfterBootloader(RemoteDevice& remote)
+{
+    remote.updater->updateAfterBootloader();
+}
 
-void end(RemoteDevice&, bool) {}
+void end(RemoteDevice& remote, bool isError)
+{
+    remote.updater->endOfUpdateSlaveFw(isError);
+}
 
 } // namespace ks::radioprop

@@ -36,8 +36,9 @@ void start(RemoteDevice& remote, std::function<void()> afterBootloader);
 // Firmware from the user's file.
 void startFromFile(RemoteDevice& remote, const std::string& text, const std::string& fileName);
 void resumeAfterBootloader(RemoteDevice& remote);
-// Ends the run: the prop back to its application, the remote out of its update mode.
-void end(RemoteDevice& remote, bool success);
+// Ends the run: the prop back to its application (or off after a batch's last failed attempt),
+// the remote out of its update mode.
+void end(RemoteDevice& remote, bool isError);
 
 } // namespace radioprop
 } // namespace ks

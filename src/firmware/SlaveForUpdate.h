@@ -42,7 +42,7 @@ public:
 
     // Refreshes from the prop and the remote it is behind now; main thread.
     void update(const std::shared_ptr<SlaveDevice>& slave, const std::shared_ptr<RemoteDevice>& remote);
-    utils::HexUint getUid() const;
+    utils::HexUint getUid() const override;
 
     bool isSlave() const override;
     bool needsRemoteUpdate() const override;

@@ -19,7 +19,10 @@ RemoteDevice::RemoteDevice(std::shared_ptr<AbstractSerial> serial, std::shared_p
     cmdQueue = std::make_shared<RemoteCmdQueue>(this->serial, this->firmwareConfig, rqFirmware);
     slaveList = std::make_shared<SlaveList>(this->firmwareConfig, cmdQueue);
     uploader = std::make_shared<RemoteUploader>(cmdQueue, slaveList);
-    updater = std::make_shared<RemoteUpdater>(this->serial, cmdQueue, [this] { return getHexId(); });
+    updater = std::make_shared<RemoteUpdater>(this->serial, cmdQueue, [this] { return getHexId(); },
+                                              slaveList->callbackRefreshSlaveFw, setNotResponding);
+    // A radio-prop update's pauses end at once when the remote stops.
+    updater->pauseFunction = [this](int64_t ms) { pauseMs(ms); };
     proUploader = std::make_shared<RemoteProUploader>(cmdQueue, this->serial, this->firmwareConfig,
                                                       [this] { return getHexId(); });
     running.exchange(true);

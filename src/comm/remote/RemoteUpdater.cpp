@@ -8,6 +8,7 @@
 #include "fw/Log.h"
 #include "utils/Base64.h"
 #include "utils/SerialUtils.h"
+#include "utils/Time.h"
 #include "utils/UpdateTexts.h"
 #include "utils/WorkerSet.h"
 
@@ -23,8 +24,11 @@ constexpr int centred = 2;
 } // namespace
 
 RemoteUpdater::RemoteUpdater(std::shared_ptr<AbstractSerial> serial, std::shared_ptr<RemoteCmdQueue> cmdQueue,
-                             MasterIdSource masterId)
-    : serial(std::move(serial)), cmdQueue(std::move(cmdQueue)), masterId(std::move(masterId))
+                             MasterIdSource masterId, RefreshSlaveFwCallback callbackRefreshSlaveFw,
+                             std::function<void()> callbackNotResponding)
+    : pauseFunction(utils::sleepMs), serial(std::move(serial)), cmdQueue(std::move(cmdQueue)),
+      masterId(std::move(masterId)), callbackRefreshSlaveFw(std::move(callbackRefreshSlaveFw)),
+      callbackNotResponding(std::move(callbackNotResponding))
 {
 }
 
@@ -291,13 +295,13 @@ void RemoteUpdater::onBootPortReconnected()
     inBootMode.exchange(true);
 }
 
-void RemoteUpdater::setBatchEntry(std::shared_ptr<DeviceForUpdate> entry)
+void RemoteUpdater::setBatchEntry(std::shared_ptr<UpdaterBatchEntry> entry)
 {
     std::lock_guard lock(mutex);
     batchEntry = std::move(entry);
 }
 
-std::shared_ptr<DeviceForUpdate> RemoteUpdater::getBatchEntry() const
+std::shared_ptr<UpdaterBatchEntry> RemoteUpdater::getBatchEntry() const
 {
     std::lock_guard lock(mutex);
     return batchEntry;
@@ -317,6 +321,7 @@ SlaveUidCheck RemoteUpdater::getCallbackCheckTarget() const
 
 bool RemoteUpdater::loadSlaveFirmware(const std::string& image)
 {
+    imageLoaded = false;
     slaveLines.clear();
     slaveLines.reserve(image.size() / lineSize + 1);
     for (size_t at = 0; at < image.size(); at += lineSize)
@@ -324,9 +329,11 @@ bool RemoteUpdater::loadSlaveFirmware(const std::string& image)
     KS_LOG_I("Base 64 container size: " << slaveLines.size());
     hsrFw.set(image);
     if (slaveLines.empty() || hsrFw.getData().empty()) {
+        imageLoaded = false;
         fail("Error, firmware file is empty");
         return false;
     }
+    imageLoaded = true;
     return true;
 }
 

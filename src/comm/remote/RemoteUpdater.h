@@ -12,8 +12,20 @@
 // the texts and the finish callback sit under `mutex`. A run reports its end exactly once, also
 // when the remote goes while it runs. The batch hand-over (the list entry, the uid check) is set
 // on the main thread and read on the serial thread, under `mutex` too.
+//
+// The same object runs a radio prop's firmware update relayed by the remote (a *run*): the
+// prepare and entry calls on the main thread queue commands; every reply comes back on the serial
+// thread into updateSlaveFw, which queues the next command before it returns, pausing that thread
+// where the prop needs time. The queue is locked for the whole run and only the run's own commands
+// go in. The prop's uid sits under `slaveMutex`; the flags the main thread sets are atomic; the
+// other run fields are the serial thread's once the run's first command is queued. A reply of a
+// run that has ended (or of an earlier run) is dropped, so an abort stops the run for good.
+#include "comm/remote/BootResetChecker.h"
 #include "comm/remote/HsrFwContainer.h"
+#include "comm/remote/RemoteCmdList.h"
 #include "comm/remote/SlaveUidOperation.h"
+#include "comm/remote/UpdaterBatchEntry.h"
+#include "utils/HexUint.h"
 #include "utils/FormatedText.h"
 
 #include <atomic>
@@ -29,7 +41,6 @@
 namespace ks {
 
 class AbstractSerial;
-class DeviceForUpdate;
 class RemoteCmdQueue;
 
 class RemoteUpdater {
@@ -37,11 +48,17 @@ public:
     using FinishCallback = std::function<void(FormatedText text, bool isError)>;
     // The remote's own radio id, as "rst2boot" names it.
     using MasterIdSource = std::function<std::string()>;
+    // The remote's radio-prop list hears which prop's firmware to read again; `isError` keeps
+    // the version it had.
+    using RefreshSlaveFwCallback = std::function<void(std::string uid, bool isError)>;
+    // Blocks the serial thread for the pauses of a radio-prop run.
+    using PauseFunction = std::function<void(int64_t ms)>;
 
     // `serial` is the remote's port wrapper, shared with the remote and its queue; the queue tells
-    // the remote's type.
+    // the remote's type and holds the firmware library.
     RemoteUpdater(std::shared_ptr<AbstractSerial> serial, std::shared_ptr<RemoteCmdQueue> cmdQueue,
-                  MasterIdSource masterId);
+                  MasterIdSource masterId, RefreshSlaveFwCallback callbackRefreshSlaveFw,
+                  std::function<void()> callbackNotResponding);
     RemoteUpdater(const RemoteUpdater&) = delete;
     RemoteUpdater& operator=(const RemoteUpdater&) = delete;
 
@@ -69,8 +86,8 @@ public:
 
     // The batch update's hand-over: the radio-prop entry being updated and the list's uid check;
     // both empty outside a batch.
-    void setBatchEntry(std::shared_ptr<DeviceForUpdate> entry);
-    std::shared_ptr<DeviceForUpdate> getBatchEntry() const;
+    void setBatchEntry(std::shared_ptr<UpdaterBatchEntry> entry);
+    std::shared_ptr<UpdaterBatchEntry> getBatchEntry() const;
     void setCallbackCheckTarget(SlaveUidCheck check);
     SlaveUidCheck getCallbackCheckTarget() const;
 
@@ -83,6 +100,35 @@ public:
     static FormatedText makeFailedText(const std::string& error, const std::string& detail);
     static FormatedText makeSuccessText(const std::string& title, const std::string& message);
 
+    // Radio-prop run. Starts a run: fields reset, queue locked, the remote told to enter its
+    // update mode ("ufwon"), in a batch first the prop told to enter its boot loader. Main thread.
+    void prepareUpdateSlaveFw(FinishCallback callbackFinish, int fwSelection, bool keepUid);
+    // Searches again and takes the image from the firmware library.
+    void updateAndCheckBootloader(std::function<void()> callbackAfterBootloader);
+    // The user's file: loaded, then the search again. An empty file ends the run.
+    void selectSlaveFirmwareFile(const std::string& fwData, const std::string& fwFileName);
+    // The prop restarted with its new boot loader: search again, now for the application.
+    void updateAfterBootloader();
+    // Queue unlocked, the prop back to its application (or off on a batch's last failed attempt),
+    // update mode left, progress -1. Either thread.
+    void endOfUpdateSlaveFw(bool isError);
+    // One reply of the run; serial thread.
+    void updateSlaveFw(RemoteCmdList reply);
+    // Queues `command` with the run's reply handling, past the queue's lock.
+    void sendCommand(const std::string& command);
+    bool isUpdateModeOn() const { return updateModeOn; }
+    bool readyAfterBootloader() const { return bootResetChecker.readyAfterBootloader(); }
+    // The held prop's uid ("0x1a2b"); empty when none is held.
+    std::string getSlaveUidText() const;
+    // Invalid when no prop is held.
+    utils::HexUint getSlaveUid() const;
+    // The held prop dropped out of the search; the search waits for the user.
+    bool isSignalLost() const { return signalLost; }
+    // To the application log and the batch entry's log.
+    void log(const std::string& text);
+    // " - bad app size" and the like for the first code in `rest`; empty for none.
+    static std::string getBootloaderErrorText(const std::string& rest);
+
     // -1 idle; 0 at the start; the percentage of the last line confirmed; 100 after the last.
     std::atomic<int> fwProgress{-1};
     // The remote runs its boot loader and takes firmware lines.
@@ -92,14 +138,34 @@ public:
     // A new-type remote was told to restart and its port closed: the device list looks for the
     // boot loader's port and keeps the remote meanwhile.
     std::atomic<bool> waitingForBootPort{false};
-    // 0 while a batch runs, -1 otherwise.
+    // "Device not found" replies counted while a batch runs, -1 otherwise.
     std::atomic<int> searchCounter{-1};
+    static constexpr int searchLimit = 10;
+    // The remote took "ufwon" and has not yet confirmed "ufwoff".
+    std::atomic<bool> updateModeOn{false};
+    // The remote's own pause by default; tests step time instead.
+    PauseFunction pauseFunction;
+
+    // "goff" goes out once and up to this many times more; the run then goes on anyway.
+    static constexpr int maxBootSwitchRepeats = 5;
+    // A failing step is tried once and repeated up to this many times.
+    static constexpr int maxRepeats = 10;
 
     // The radio prop's image: loaded on the main thread before the update's first command is
     // queued, used by the serial thread afterwards (the queue hands it over).
     static constexpr size_t lineSize = 192;
     std::vector<std::string> slaveLines;
     HsrFwContainer hsrFw;
+
+    // Pauses of a radio-prop run.
+    static constexpr int64_t searchPauseMs = 500;
+    static constexpr int64_t sendAwayPauseMs = 2000;
+    static constexpr int64_t bootSwitchPauseMs = 200;
+    static constexpr int64_t bootSwitchAfterMs = 100;
+    static constexpr int64_t erasePauseMs = 500;
+    static constexpr int64_t hsrPauseMs = 500;
+    static constexpr int64_t shortPauseMs = 100;
+    static constexpr int64_t linePauseMs = 70;
 
     // The classic remote's time to start its boot loader.
     static constexpr int64_t switchPauseMs = 3000;
@@ -117,6 +183,50 @@ public:
 
 private:
     enum class Step { Done, Failed, Stopped };
+
+    // Radio-prop run steps, serial thread.
+    void onUpdateModeReply(const RemoteCmdList& reply);
+    void onBootSwitchReply(const RemoteCmdList& reply);
+    void queueBootSwitch(int64_t delayAfterMs);
+    void onSearchReply(const RemoteCmdList& reply);
+    void waitOrPoll();
+    // One search at a time: a search is sent unless one is under way, which then goes on with
+    // what the caller changed instead of stopping to wait.
+    void startSearch();
+    // The search's reply decides: search again (true) or stop; a call that came meanwhile makes it
+    // search again.
+    void continueSearch(bool again);
+    void endSearch();
+    void onSendAwayReply();
+    void onConnectReply(const RemoteCmdList& reply, const std::string& exitText);
+    void onCapabilityReply(const RemoteCmdList& reply);
+    void onCpuIdReply(const RemoteCmdList& reply, const std::string& exitText);
+    void onBootloaderReply(const RemoteCmdList& reply, const std::string& exitText);
+    void onAddressReply(const RemoteCmdList& reply, const std::string& exitText);
+    void onEraseReply(const RemoteCmdList& reply, const std::string& exitText);
+    void onStartReply(const RemoteCmdList& reply, const std::string& exitText);
+    void onLineReply(const RemoteCmdList& reply);
+    void onHsrStatusReply(const RemoteCmdList& reply, const std::string& exitText);
+    void onPacketReply(const RemoteCmdList& reply);
+    void onTestReply(const RemoteCmdList& reply, const std::string& exitText);
+    void onResultReply(const RemoteCmdList& reply, const std::string& exitText);
+    void afterBootUpdater();
+    // One more try of a failing step; the run ends with `detail` after maxRepeats repeats.
+    void repeatCommand(const std::string& command, const std::string& detail);
+    void failWithDetail(const std::string& detail);
+    // Past the limit the run ends; true then.
+    bool isSearchLimitExceeded();
+    void countSearch();
+    void setSlaveUid(const utils::HexUint& uid);
+    void clearSlaveUid();
+    bool hasSlaveUid() const;
+    std::string getFinishTitle() const;
+    // The start command: "ufwcmd 3," with the size for the packet transfer.
+    std::string startCommand() const;
+    std::string lineCommand() const;
+    bool isBatch() const { return getBatchEntry() != nullptr; }
+    void pause(int64_t ms) const;
+    std::string masterIdText() const { return masterId ? masterId() : std::string(); }
 
     // Sends "rst2boot" (unless the boot loader already runs); false when the run ended.
     bool startRun(const std::shared_ptr<AbstractSerial>& port);
@@ -141,8 +251,38 @@ private:
     std::string finishTitle;
     // setUpdateFw handed lines over and the serial loop has not started the run yet.
     bool startPending = false;
-    std::shared_ptr<DeviceForUpdate> batchEntry;
+    std::shared_ptr<UpdaterBatchEntry> batchEntry;
     SlaveUidCheck callbackCheckTarget;
+    std::function<void()> callbackAfterBootloader;
+    RefreshSlaveFwCallback callbackRefreshSlaveFw;
+    std::function<void()> callbackNotResponding;
+
+    // The radio-prop run.
+    mutable std::mutex slaveMutex;
+    utils::HexUint slaveUid;
+    BootResetChecker bootResetChecker;
+    // Replies carry the number of the run that sent them; only the active run's are handled.
+    std::atomic<int> runNumber{0};
+    std::atomic<bool> runActive{false};
+    std::mutex searchMutex;
+    // A "ufwcmd 0,0" is queued or its reply being handled.
+    bool searchRunning = false;
+    // An entry call came while the search ran.
+    bool searchWake = false;
+    std::atomic<bool> autoFirmware{false};
+    // `slaveLines` and `hsrFw` hold an image: set after they are filled, so the serial thread that
+    // reads the flag sees them whole.
+    std::atomic<bool> imageLoaded{false};
+    std::atomic<bool> signalLost{false};
+    std::atomic<bool> hsrCheckPending{true};
+    std::atomic<bool> hsr{false};
+    std::atomic<int> fwSelection{-1};
+    uint32_t cpuId = 0;
+    uint32_t bootloaderVersion = 0;
+    bool bootloaderMode = false;
+    int repeatCount = 0;
+    uint32_t appAddress = 0;
+    size_t lineIndex = 0;
     std::atomic<bool> running{false};
     std::atomic<bool> reported{false};
     // The device list dropped the remote (its port went) during the run.

@@ -48,7 +48,7 @@ TEST(RadioPropImage, linesCarryEvery192BytesWithoutFill)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.size);
-        RemoteUpdater updater(nullptr, nullptr, nullptr);
+        RemoteUpdater updater(nullptr, nullptr, nullptr, nullptr, nullptr);
         LogCapture log;
         const std::string image = imageOf(c.size);
         EXPECT_EQ(updater.loadSlaveFirmware(image), c.size > 0);

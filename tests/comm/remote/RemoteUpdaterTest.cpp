@@ -234,7 +234,7 @@ TEST(RemoteUpdater, aStartThatCannotRunChangesNothing)
         auto firmware = std::make_shared<RqFirmware>(RemoteType::Classic);
         auto queue = std::make_shared<RemoteCmdQueue>(nullptr, nullptr, firmware);
         queue->add("minfo");
-        RemoteUpdater updater(nullptr, queue, [&] { return c.id; });
+        RemoteUpdater updater(nullptr, queue, [&] { return c.id; }, nullptr, nullptr);
         updater.inBootMode = c.inBootMode;
         Reports reports;
         updater.setUpdateFw(c.text, "f", reports.callback());

@@ -1,0 +1,259 @@
+// A radio prop's firmware update from end to end: a remote on a pseudo-terminal whose simulator
+// relays the update to a radio prop's boot loader, which rebuilds the image it is sent. The remote's
+// serial loop carries every command; the prop must hold the image byte for byte.
+#include "comm/AbstractSerial.h"
+#include "comm/remote/PropUpdateRig.h"
+#include "comm/remote/RemoteDevice.h"
+#include "sim/FaultTable.h"
+#include "sim/RadioPropBootSim.h"
+#include "sim/RemoteSim.h"
+#include "support/Waiting.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace ks::test {
+namespace {
+
+using namespace std::chrono_literals;
+using sim::PtyPeer;
+using sim::RadioPropBootSim;
+using sim::RemoteSim;
+
+struct SimRig {
+    // A classic remote, or a new-type one with firmware of `date`, with radio id "10".
+    explicit SimRig(bool newType = false, int date = 20241004)
+    {
+        appDataDir = data.appData();
+        RemoteSim::State state;
+        if (newType)
+            RadioPropBootSim::describeRemote(state, RadioPropBootSim::RemoteModel::NewType, date);
+        sim.setState(state);
+        sim.setMasterLine("GRP>R:m;DA:10");
+        if (newType)
+            sim.radioProps().setRemote(RadioPropBootSim::RemoteModel::NewType, date);
+        serial = AbstractSerial::makePort(sim.path());
+        remote = std::make_shared<RemoteDevice>(serial, std::make_shared<FirmwareConfig>(),
+                                                newType ? RemoteType::New : RemoteType::Classic);
+        // Asked again while unanswered: on a loaded machine the first question can go unheard.
+        ready = waitFor([&] {
+                    if (remote->cmdQueue->isEmpty())
+                        remote->initialize();
+                    return remote->getHexId() == "10";
+                }, 60s) &&
+                (!newType || waitFor([&] { return remote->rqFirmware->firmwareDate == date; }, 60s)) &&
+                waitFor([&] { return remote->cmdQueue->isEmpty(); }, 60s);
+    }
+    ~SimRig() { remote->stop(); }
+
+    void addLibraryFile(const std::string& name, const std::string& content)
+    {
+        std::filesystem::create_directories(data.appData() / "firmware");
+        std::ofstream(data.appData() / "firmware" / name, std::ios::binary) << content;
+    }
+    RemoteUpdater::FinishCallback callback()
+    {
+        return [this](FormatedText text, bool isError) {
+            std::string joined;
+            for (const auto& run : text.runs)
+                joined += run.text + "|";
+            std::lock_guard lock(mutex);
+            texts.push_back(joined);
+            errors.push_back(isError);
+        };
+    }
+    size_t reports()
+    {
+        std::lock_guard lock(mutex);
+        return texts.size();
+    }
+    RemoteUpdater& updater() { return *remote->updater; }
+    // Starts a manual run, waits for the prop to be held, then takes the image from the library.
+    bool runFromLibrary(int kind)
+    {
+        updater().prepareUpdateSlaveFw(callback(), kind, false);
+        if (!waitFor([&] { return !updater().getSlaveUidText().empty() || reports() > 0; }, 60s))
+            return false;
+        if (reports() == 0)
+            updater().updateAndCheckBootloader({});
+        for (int round = 0; round < 120; ++round) {
+            if (waitFor([&] { return reports() > 0 && updater().getFwProgress() == -1; }, 1s))
+                return true;
+            if (waiting())
+                return false;
+        }
+        return false;
+    }
+    // Nothing queued and the remote hears nothing new for longer than a reply may take: the
+    // search waits for the user.
+    bool waiting()
+    {
+        const size_t seen = sim.commands().size();
+        if (!remote->cmdQueue->isEmpty())
+            return false;
+        std::this_thread::sleep_for(2500ms);
+        return reports() == 0 && remote->cmdQueue->isEmpty() && sim.commands().size() == seen;
+    }
+    bool sent(const std::string& command) const
+    {
+        const auto all = sim.commands();
+        return std::find(all.begin(), all.end(), command) != all.end();
+    }
+
+    TempDataDir data;
+    ScopedAssetsRoot noAssets{data.root() / "no-assets"};
+    RemoteSim sim;
+    std::shared_ptr<AbstractSerial> serial;
+    std::shared_ptr<RemoteDevice> remote;
+    bool ready = false;
+    std::mutex mutex;
+    std::vector<std::string> texts;
+    std::vector<bool> errors;
+};
+
+} // namespace
+
+TEST(RadioPropUpdateSim, manualRunLeavesTheImageInTheProp)
+{
+    SimRig rig;
+    ASSERT_TRUE(rig.ready);
+    const std::string image = propImage(300);
+    rig.addLibraryFile("rq1_slave-app-v1.bin", image);
+    RadioPropBootSim::BootProp prop;
+    prop.appValid = false;
+    rig.sim.radioProps().addProp(prop);
+    ASSERT_TRUE(rig.runFromLibrary(2));
+    ASSERT_EQ(rig.reports(), 1u);
+    EXPECT_FALSE(rig.errors[0]) << rig.texts[0];
+    EXPECT_NE(rig.texts[0].find("You can now turn off the RQ device."), std::string::npos);
+    const auto held = rig.sim.radioProps().prop(0x1a2b);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->image, image);
+    EXPECT_TRUE(held->erased);
+    EXPECT_TRUE(rig.sent("ufwon 10"));
+    EXPECT_TRUE(rig.sent("ufwcmd 7,0x1a2b," + propHex(slaveEraseValue)));
+    EXPECT_TRUE(rig.sent("ufwcmd 8,0x1a2b,0x8004000," + utils::encodeBase64(image.substr(0, 192), false)));
+    EXPECT_TRUE(rig.sent("ufwcmd 8,0x1a2b,0x80040c0," + utils::encodeBase64(image.substr(192), false)));
+    EXPECT_TRUE(waitFor([&] { return rig.sent("ufwoff"); }, 30s));
+    EXPECT_FALSE(rig.remote->cmdQueue->locked);
+    EXPECT_EQ(held->mode, RadioPropBootSim::Mode::App);
+}
+
+TEST(RadioPropUpdateSim, packetRunFillsTheHoleOfALostPacket)
+{
+    SimRig rig(true);
+    ASSERT_TRUE(rig.ready);
+    const std::string image = propImage(2000, 5);
+    rig.addLibraryFile("rq2_slave-app-v1.bin", image);
+    RadioPropBootSim::BootProp prop;
+    prop.cpuId = 0x030FC241;
+    prop.capability = 0x200000;
+    prop.lostPackets = {0x200};
+    prop.appValid = false;
+    rig.sim.radioProps().addProp(prop);
+    ASSERT_TRUE(rig.runFromLibrary(6));
+    ASSERT_EQ(rig.reports(), 1u);
+    EXPECT_FALSE(rig.errors[0]) << rig.texts[0];
+    const auto held = rig.sim.radioProps().prop(0x1a2b);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->image, image);
+    EXPECT_EQ(held->announcedSize, image.size());
+    EXPECT_TRUE(rig.sent("ufwcmd 3,0x1a2b,0x7d0"));
+    EXPECT_TRUE(rig.sent("ufwhsr 0x1a2b,0,"));
+    // The lost packet went out again.
+    EXPECT_GE(std::count_if(held->packets.begin(), held->packets.end(),
+                            [](const RadioPropBootSim::Packet& p) { return p.offset == 0x200 && p.stored; }),
+              1);
+    EXPECT_FALSE(rig.remote->cmdQueue->locked);
+}
+
+TEST(RadioPropUpdateSim, bootUpdaterThenApplicationAfterTheRestart)
+{
+    SimRig rig;
+    ASSERT_TRUE(rig.ready);
+    const std::string app = propImage(300);
+    const std::string bootUpdater = propImage(200, 77);
+    rig.addLibraryFile("rq1_slave-app-v1.bin", app);
+    rig.addLibraryFile("rq1_slave-zizovi-newboot-v1.bin", bootUpdater);
+    RadioPropBootSim::BootProp prop;
+    prop.bootloader = 0x2A23;
+    prop.bootUpdater = bootUpdater;
+    prop.updatedBootloader = 0x2A24;
+    prop.appValid = false;
+    rig.sim.radioProps().addProp(prop);
+    auto& updater = rig.updater();
+    updater.prepareUpdateSlaveFw(rig.callback(), 2, false);
+    ASSERT_TRUE(waitFor([&] { return !updater.getSlaveUidText().empty(); }, 60s));
+    std::atomic<int> afterBoot{0};
+    updater.updateAndCheckBootloader([&] { ++afterBoot; });
+    // The manager polls the checker and goes on as soon as the prop restarted.
+    ASSERT_TRUE(waitFor([&] { return updater.readyAfterBootloader(); }, 120s));
+    EXPECT_EQ(afterBoot, 1);
+    EXPECT_EQ(rig.reports(), 0u);
+    updater.updateAfterBootloader();
+    ASSERT_TRUE(waitFor([&] { return rig.reports() > 0 && updater.getFwProgress() == -1; }, 120s));
+    ASSERT_EQ(rig.reports(), 1u);
+    EXPECT_FALSE(rig.errors[0]) << rig.texts[0];
+    const auto held = rig.sim.radioProps().prop(0x1a2b);
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->image, app);
+    EXPECT_EQ(held->bootloader, 0x2A24u);
+    EXPECT_EQ(held->restarts, 1);
+}
+
+// Faults of the link at every step of a packet run: one report, a success only with the image in
+// the prop and tested, and an open queue.
+TEST(RadioPropUpdateSim, faultsAtEveryStepOfAPacketRun)
+{
+    struct Outcome {
+        int steps = 0;
+        std::vector<std::string> problems;
+    };
+    const std::string image = propImage(700, 9);
+    const auto outcome = sim::runFaultTable("radio prop packet run", [&](PtyPeer::Fault fault, int step) {
+        Outcome out;
+        SimRig rig(true);
+        if (!rig.ready) {
+            out.problems.push_back("the remote did not answer its handshake");
+            return out;
+        }
+        rig.addLibraryFile("rq2_slave-app-v1.bin", image);
+        RadioPropBootSim::BootProp prop;
+        prop.cpuId = 0x030FC241;
+        prop.capability = 0x200000;
+        prop.appValid = false;
+        rig.sim.radioProps().addProp(prop);
+        rig.sim.peer().planFault(fault, step);
+        if (!rig.runFromLibrary(6)) {
+            // The search lost the prop and waits for the user: abort, as the wizard would.
+            if (rig.reports() == 0 && !rig.updater().getSlaveUidText().empty()) {
+                rig.updater().endOfUpdateSlaveFw(false);
+                out.steps = rig.sim.peer().steps();
+            } else {
+                out.problems.push_back("the run did not end");
+            }
+            if (rig.remote->cmdQueue->locked)
+                out.problems.push_back("the queue stayed locked");
+            return out;
+        }
+        out.steps = rig.sim.peer().steps();
+        const auto held = rig.sim.radioProps().prop(0x1a2b);
+        std::lock_guard lock(rig.mutex);
+        if (rig.texts.size() != 1)
+            out.problems.push_back(std::to_string(rig.texts.size()) + " reports");
+        if (!rig.errors[0] && (!held || held->image != image || held->testWord != "0x90"))
+            out.problems.push_back("success without the image: " + rig.texts[0]);
+        if (rig.errors[0] && fault == PtyPeer::Fault::None)
+            out.problems.push_back("report: " + rig.texts[0]);
+        if (rig.remote->cmdQueue->locked)
+            out.problems.push_back("the queue stayed locked");
+        return out;
+    });
+    EXPECT_GT(outcome.steps, 10);
+    EXPECT_TRUE(outcome.failures.empty()) << ::testing::PrintToString(outcome.failures);
+}
+
+} // namespace ks::test
