@@ -66,10 +66,12 @@ TEST(RemoteHandshake, minfoSetsDateKindAndWhatFollows)
         // each reply leaves. The remote's texts change in one step, the prop list's end sets the
         // remote initialised, and a Zuvevu Ziv reads its own files last.
         ASSERT_TRUE(waitFor([&] { return rig.remote->getHardwareText() == c.hardware; }, 60s));
-        if (c.glist)
+        if (c.glist) {
             ASSERT_TRUE(waitFor([&] { return rig.remote->isInitialized(); }, 60s));
-        if (c.pinfo)
+        }
+        if (c.pinfo) {
             ASSERT_TRUE(waitFor([&] { return rig.sim.countCommands("pslist") > 0; }, 60s));
+        }
         ASSERT_TRUE(rig.settle());
         EXPECT_EQ(rig.remote->rqFirmware->firmwareDate.load(), c.expectedDate);
         EXPECT_EQ(rig.remote->getRemoteKind(), c.expectedKind);
