@@ -162,7 +162,7 @@ void Gui::setup(Collaborators parts)
     Dialog::registerOpen(oscDialog);
     Dialog::registerOpen(uploadDialog);
     // The configurator opens from the service dialog and stands above it.
-    serviceDialog = std::make_shared<ServiceDialog>(deviceList, ServiceDialog::makeFormat());
+    serviceDialog = std::make_shared<ServiceDialog>(deviceList, parts.updateFwManager, ServiceDialog::makeFormat());
     Dialog::registerOpen(serviceDialog);
     configDialog = std::make_shared<ConfigDialog>(deviceList, ConfigDialog::makeFormat());
     Dialog::registerOpen(configDialog);

@@ -8,6 +8,7 @@
 #include "core/SettingsValues.h"
 #include "draw/Draw.h"
 #include "draw/UiTextures.h"
+#include "firmware/UpdateFwManager.h"
 #include "gui/dialogs/ServiceDialog.h"
 #include "gui/dialogs/ServiceList.h"
 #include "support/PortSandbox.h"
@@ -62,7 +63,7 @@ protected:
     }
     void open()
     {
-        dialog = std::make_shared<ServiceDialog>(devices, ServiceDialog::makeFormat());
+        dialog = std::make_shared<ServiceDialog>(devices, std::make_shared<UpdateFwManager>(devices), ServiceDialog::makeFormat());
         Dialog::registerOpen(dialog);
         dialog->reopen();
         step();

@@ -16,11 +16,12 @@ class DeviceHandle;
 class DeviceList;
 class ImgButton;
 class SimpleText;
+class UpdateFwManager;
 
 class ServiceDetailContent : public Content {
 public:
     ServiceDetailContent(Rectf& contentRect, Rectf& windowRect, std::shared_ptr<DeviceList> deviceList,
-                         std::string& pageTitle);
+                         std::shared_ptr<UpdateFwManager> updateFwManager, std::string& pageTitle);
     ~ServiceDetailContent() override;
 
     void update() override;
@@ -37,6 +38,8 @@ public:
     void openConfiguration();
 
     std::shared_ptr<DeviceList> deviceList;
+    // Starts the update of the shown device from its firmware icon.
+    std::shared_ptr<UpdateFwManager> updateFwManager;
     std::shared_ptr<DeviceHandle> handle;
     // The dialog's heading over the column; the page writes it.
     std::string* pageTitle;

@@ -82,7 +82,8 @@ Dialog::Format ServiceDialog::makeFormat()
         .setCloseOffset(vec2(12.0f, 10.0f));
 }
 
-ServiceDialog::ServiceDialog(std::shared_ptr<DeviceList> deviceList_, Dialog::Format format)
+ServiceDialog::ServiceDialog(std::shared_ptr<DeviceList> deviceList_, std::shared_ptr<UpdateFwManager> updateFwManager,
+                             Dialog::Format format)
     : Dialog(format), deviceList(std::move(deviceList_))
 {
     layout();
@@ -101,11 +102,11 @@ ServiceDialog::ServiceDialog(std::shared_ptr<DeviceList> deviceList_, Dialog::Fo
     detailWindow = columnWindow(detailRect);
     Rectf& pageRect = detailWindow->contentRect;
     Rectf& pageClip = detailWindow->viewRect;
-    zpoiPage = std::make_shared<ServiceDetailZpoi>(pageRect, pageClip, deviceList, pageTitle);
-    slavePage = std::make_shared<ServiceDetailSlave>(pageRect, pageClip, deviceList, pageTitle);
-    masterPage = std::make_shared<ServiceDetailMaster>(pageRect, pageClip, deviceList, pageTitle);
-    rq2Page = std::make_shared<ServiceDetailRq2>(pageRect, pageClip, deviceList, pageTitle);
-    pages = {std::make_shared<ServiceDetailEmpty>(pageRect, pageClip, deviceList, pageTitle), zpoiPage, slavePage,
+    zpoiPage = std::make_shared<ServiceDetailZpoi>(pageRect, pageClip, deviceList, updateFwManager, pageTitle);
+    slavePage = std::make_shared<ServiceDetailSlave>(pageRect, pageClip, deviceList, updateFwManager, pageTitle);
+    masterPage = std::make_shared<ServiceDetailMaster>(pageRect, pageClip, deviceList, updateFwManager, pageTitle);
+    rq2Page = std::make_shared<ServiceDetailRq2>(pageRect, pageClip, deviceList, updateFwManager, pageTitle);
+    pages = {std::make_shared<ServiceDetailEmpty>(pageRect, pageClip, deviceList, updateFwManager, pageTitle), zpoiPage, slavePage,
              masterPage, rq2Page};
     for (const auto& page : pages)
         detailWindow->addContent(page);

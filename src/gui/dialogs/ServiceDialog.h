@@ -22,6 +22,7 @@ class ServiceDetailSlave;
 class ServiceDetailZpoi;
 class ServiceFilterContent;
 class ServiceListContent;
+class UpdateFwManager;
 
 class ServiceHeaderContent : public Content {
 public:
@@ -34,7 +35,8 @@ public:
     // 1035 px wide, at least 530 high, half the window's height otherwise.
     static Dialog::Format makeFormat();
 
-    ServiceDialog(std::shared_ptr<DeviceList> deviceList, Dialog::Format format);
+    ServiceDialog(std::shared_ptr<DeviceList> deviceList, std::shared_ptr<UpdateFwManager> updateFwManager,
+                  Dialog::Format format);
     ~ServiceDialog() override;
 
     void resize() override;
