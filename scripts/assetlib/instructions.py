@@ -1,6 +1,7 @@
 """The accordion's open and close marks, and the numbered instruction pictures of the firmware
 and pairing screens: simple line drawings of the remote, the props, cables and states, grey
-and white on a transparent ground."""
+and white on a transparent ground. Each picture is drawn at the size its page shows it, so it is
+never stretched: the drawing is laid out on a 96 x 72 grid and scaled to fit, centred."""
 import math
 import os
 
@@ -65,6 +66,12 @@ def cable(c, x1, y1, x2, y2):
     c.fill(rect(x2 - 3, y2 - 4, x2 + 5, y2 + 4), GREY)
 
 
+def computer(c, x, y):
+    """A laptop: a screen over a flat base."""
+    c.outlined(rect(x + 4, y, x + 36, y + 22), DARK, GREY, 1.5)
+    c.fill([(x, y + 24), (x + 40, y + 24), (x + 37, y + 28), (x + 3, y + 28)], GREY)
+
+
 def arrow(c, x1, y, x2):
     c.stroke([(x1, y), (x2, y)], 2.4, WHITE)
     d = 6 if x2 > x1 else -6
@@ -87,8 +94,46 @@ def cross(c):
     c.stroke([(W / 2 + 11, H / 2 - 11), (W / 2 - 11, H / 2 + 11)], 5.0, WHITE)
 
 
+# The size each page shows a picture at (points); the file has exactly these pixels.
+SIZES = [
+    (233, 229), (322, 188), (51, 50), (51, 50), (266, 136), (212, 122), (230, 190), (454, 154),
+    (518, 115), (294, 124), (518, 115), (308, 178), (308, 178), (127, 182), (216, 80), (170, 125),
+    (187, 99), (97, 111), (181, 107), (336, 111), (38, 38),
+]
+
+
+class Fitted:
+    """Draws grid coordinates onto a canvas of another size: one uniform scale, centred."""
+
+    def __init__(self, width, height, grid=(W, H)):
+        self.canvas = Canvas(width, height)
+        self.scale = min(width / grid[0], height / grid[1])
+        self.dx = (width - grid[0] * self.scale) / 2
+        self.dy = (height - grid[1] * self.scale) / 2
+
+    def _map(self, points):
+        return [(self.dx + x * self.scale, self.dy + y * self.scale) for x, y in points]
+
+    def fill(self, polygon, color):
+        self.canvas.fill(self._map(polygon), color)
+
+    def stroke(self, points, width, color, closed=False):
+        self.canvas.stroke(self._map(points), max(1.0, width * self.scale), color, closed)
+
+    def outlined(self, polygon, fill_color, line_color, width=1.0):
+        self.canvas.outlined(self._map(polygon), fill_color, line_color, max(1.0, width * self.scale))
+
+
 def picture(number):
-    c = Canvas(W, H)
+    if number == 13:
+        # Tall: the remote above, its cable running down into the computer.
+        c = Fitted(*SIZES[number], grid=(64, 92))
+        remote(c, 21, 4)
+        c.stroke([(32, 44), (32, 56), (32, 62)], 2.0, WHITE)
+        c.fill(rect(29, 58, 35, 64), GREY)
+        computer(c, 12, 62)
+        return c.canvas
+    c = Fitted(*SIZES[number])
     if number == 0:
         remote(c, 37, 16)
     elif number == 1:
@@ -99,8 +144,8 @@ def picture(number):
         cross(c)
     elif number == 4:
         remote(c, 14, 16)
-        arrow(c, 42, 36, 62)
-        c.outlined(rect(70, 26, 86, 46), DARK, GREY, 1.5)
+        arrow(c, 42, 36, 50)
+        computer(c, 56, 22)
     elif number == 5:
         remote(c, 20, 16)
         power(c, 66, 38)
@@ -135,7 +180,8 @@ def picture(number):
         cable(c, 36, 50, 80, 36)
     elif number == 14:
         prop(c, 20, 12)
-        cable(c, 30, 56, 80, 36)
+        cable(c, 28, 56, 50, 40)
+        computer(c, 54, 24)
     elif number == 15:
         remote(c, 10, 16)
         waves(c, 48, 36)
@@ -162,7 +208,7 @@ def picture(number):
     elif number == 20:
         c.stroke(arc(W / 2, H / 2, 24, 0, 2 * math.pi, 48), 5.0, DARK)
         c.stroke(arc(W / 2, H / 2, 24, -math.pi / 2, math.pi * 0.9, 36), 5.0, BLUE)
-    return c
+    return c.canvas
 
 
 NAMES = [

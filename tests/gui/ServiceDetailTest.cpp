@@ -37,7 +37,7 @@ TEST(ServiceDetail, theBatteryRowCutsChargeAndVoltage)
 {
     Rectf page(0.0f, 0.0f, 200.0f, 400.0f);
     std::string title;
-    BatteryPage detail(page, page, nullptr, title);
+    BatteryPage detail(page, page, nullptr, nullptr, title);
     struct Case {
         float level;
         float voltage;

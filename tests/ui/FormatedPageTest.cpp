@@ -4,6 +4,10 @@
 #include "ui/FormatedPage.h"
 
 #include "fw/Assets.h"
+#include "fw/Image.h"
+
+#include <utility>
+#include <vector>
 
 namespace ks {
 namespace {
@@ -65,6 +69,54 @@ TEST_F(FormatedPageTest, everyPictureIsAnAssetAndUnknownIdsDrawNothing)
     EXPECT_EQ(Draw::getQueuedQuads(), before);
     FormatedPage::drawPicture(2, Rectf(0, 0, 20, 20));
     EXPECT_EQ(Draw::getQueuedQuads(), before + 1);
+}
+
+TEST_F(FormatedPageTest, aPictureIsDrawnUnstretchedInsideItsPlace)
+{
+    // The batch dialog's "connect the remote" picture, right-aligned in its 800 x 289 header.
+    setTarget(ivec2(800, 289));
+    Rectf header(0, 0, 800, 289);
+    FormatedText text;
+    text.addPicture(13, vec2(-98, 61), vec2(127, 182), 1);
+    FormatedPage page(header, header, vec2(0), &text);
+    page.draw();
+    const Surface px = render();
+
+    const Rectf place(800 - 98 - 127, 61, 800 - 98, 61 + 182);
+    int inside = 0;
+    int outside = 0;
+    ivec2 lo(800, 289);
+    ivec2 hi(-1, -1);
+    for (int y = 0; y < 289; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const ColorA8u c = px.getPixel({x, y});
+            if (c.r + c.g + c.b == 0)
+                continue;
+            if (place.contains(vec2(x + 0.5f, y + 0.5f))) {
+                ++inside;
+                lo = glm::min(lo, ivec2(x, y));
+                hi = glm::max(hi, ivec2(x, y));
+            } else {
+                ++outside;
+            }
+        }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(inside, 127 * 182 / 10);
+    // The drawing fills the tall place from near its top to near its bottom (a picture drawn
+    // for another shape would leave bands or be squashed).
+    EXPECT_LT(lo.y, 61 + 30);
+    EXPECT_GT(hi.y, 61 + 182 - 30);
+
+    // Every picture file is as large as its pages show it, so none is stretched.
+    const std::vector<std::pair<int, ivec2>> shown = {
+        {2, {51, 50}},   {3, {51, 50}},   {13, {127, 182}}, {14, {216, 80}}, {15, {170, 125}},
+        {16, {187, 99}}, {17, {97, 111}}, {18, {181, 107}}, {19, {336, 111}}, {20, {38, 38}},
+    };
+    for (const auto& [id, size] : shown) {
+        const auto source = fw::loadAsset(FormatedPage::pictureFile(id));
+        const Surface image = fw::loadImage(source->bytes.data(), source->bytes.size());
+        EXPECT_EQ(ivec2(image.getWidth(), image.getHeight()), size) << id;
+    }
 }
 
 } // namespace

@@ -9,13 +9,13 @@
 #include "comm/remote/SlaveDevice.h"
 #include "comm/rq2/Rq2Device.h"
 #include "comm/rq2/UsbFactorySettings.h"
-#include "firmware/UpdateFwManager.h"
 #include "comm/zpoi/ZpoiDevice.h"
 #include "core/ActionIds.h"
 #include "core/Actions.h"
 #include "core/Developer.h"
 #include "core/SettingsValues.h"
 #include "draw/Draw.h"
+#include "firmware/UpdateFwManager.h"
 #include "gui/MemoryIndicator.h"
 #include "ui/AssetTexture.h"
 #include "ui/Button.h"
@@ -32,8 +32,10 @@
 namespace ks {
 
 ServiceDetailContent::ServiceDetailContent(Rectf& contentRect_, Rectf& windowRect_,
-                                           std::shared_ptr<DeviceList> deviceList_, std::string& pageTitle_)
-    : Content(contentRect_, windowRect_), deviceList(std::move(deviceList_)), pageTitle(&pageTitle_)
+                                           std::shared_ptr<DeviceList> deviceList_,
+                                           std::shared_ptr<UpdateFwManager> updateFwManager_, std::string& pageTitle_)
+    : Content(contentRect_, windowRect_), deviceList(std::move(deviceList_)),
+      updateFwManager(std::move(updateFwManager_)), pageTitle(&pageTitle_)
 {
     background = ColorA(0.159f, 0.159f, 0.159f, 1.0f);
     resize();
@@ -206,8 +208,7 @@ std::shared_ptr<ImgButton> ServiceDetailContent::makeUpdateIcon(vec2 offset)
 
 void ServiceDetailContent::firmwareIconClicked()
 {
-    if (updateFwManager)
-        updateFwManager->setUpdateFromServiceDialog(handle);
+    updateFwManager->setUpdateFromServiceDialog(handle);
 }
 
 std::pair<std::shared_ptr<SimpleText>, std::shared_ptr<ImgButton>>

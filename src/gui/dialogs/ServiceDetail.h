@@ -21,7 +21,7 @@ class UpdateFwManager;
 class ServiceDetailContent : public Content {
 public:
     ServiceDetailContent(Rectf& contentRect, Rectf& windowRect, std::shared_ptr<DeviceList> deviceList,
-                         std::string& pageTitle);
+                         std::shared_ptr<UpdateFwManager> updateFwManager, std::string& pageTitle);
     ~ServiceDetailContent() override;
 
     void update() override;
@@ -38,7 +38,7 @@ public:
     void openConfiguration();
 
     std::shared_ptr<DeviceList> deviceList;
-    // The firmware update icons hand the page's device to it; the dialog sets it.
+    // Starts the update of the shown device from its firmware icon.
     std::shared_ptr<UpdateFwManager> updateFwManager;
     std::shared_ptr<DeviceHandle> handle;
     // The dialog's heading over the column; the page writes it.

@@ -102,16 +102,14 @@ ServiceDialog::ServiceDialog(std::shared_ptr<DeviceList> deviceList_, std::share
     detailWindow = columnWindow(detailRect);
     Rectf& pageRect = detailWindow->contentRect;
     Rectf& pageClip = detailWindow->viewRect;
-    zpoiPage = std::make_shared<ServiceDetailZpoi>(pageRect, pageClip, deviceList, pageTitle);
-    slavePage = std::make_shared<ServiceDetailSlave>(pageRect, pageClip, deviceList, pageTitle);
-    masterPage = std::make_shared<ServiceDetailMaster>(pageRect, pageClip, deviceList, pageTitle);
-    rq2Page = std::make_shared<ServiceDetailRq2>(pageRect, pageClip, deviceList, pageTitle);
-    pages = {std::make_shared<ServiceDetailEmpty>(pageRect, pageClip, deviceList, pageTitle), zpoiPage, slavePage,
+    zpoiPage = std::make_shared<ServiceDetailZpoi>(pageRect, pageClip, deviceList, updateFwManager, pageTitle);
+    slavePage = std::make_shared<ServiceDetailSlave>(pageRect, pageClip, deviceList, updateFwManager, pageTitle);
+    masterPage = std::make_shared<ServiceDetailMaster>(pageRect, pageClip, deviceList, updateFwManager, pageTitle);
+    rq2Page = std::make_shared<ServiceDetailRq2>(pageRect, pageClip, deviceList, updateFwManager, pageTitle);
+    pages = {std::make_shared<ServiceDetailEmpty>(pageRect, pageClip, deviceList, updateFwManager, pageTitle), zpoiPage, slavePage,
              masterPage, rq2Page};
-    for (const auto& page : pages) {
-        page->updateFwManager = updateFwManager;
+    for (const auto& page : pages)
         detailWindow->addContent(page);
-    }
 
     auto headerWindow = std::make_shared<SimpleWindow>(headerRect);
     headerContent = std::make_shared<ServiceHeaderContent>(headerWindow->contentRect, headerWindow->viewRect);
