@@ -98,8 +98,7 @@ protected:
                                                 bool bottom);
 
 private:
-    // The update icons' click. The pages are handed no firmware update manager yet, so it does
-    // nothing.
+    // The update icons' click: the shown device goes to the firmware update.
     void firmwareIconClicked();
 };
 
