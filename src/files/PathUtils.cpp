@@ -6,6 +6,7 @@
 
 #include "fw/Image.h"
 #include "fw/Log.h"
+#include "utils/Text.h"
 
 #include "MediaFiles.h"
 
@@ -41,48 +42,6 @@ bool isTaken(const fs::path& path)
     std::error_code ec;
     const fs::file_type type = fs::symlink_status(path, ec).type();
     return type != fs::file_type::not_found && type != fs::file_type::none;
-}
-
-bool isContinuation(unsigned char c)
-{
-    return (c & 0xC0) == 0x80;
-}
-
-bool isValidUtf8(const std::string& text)
-{
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const auto* end = p + text.size();
-    while (p < end) {
-        const unsigned char lead = *p;
-        int more = 0;
-        uint32_t value = 0;
-        uint32_t least = 0;
-        if (lead == 0) {
-            return false; // no file name holds a NUL
-        } else if (lead < 0x80) {
-            ++p;
-            continue;
-        } else if (lead >= 0xC0 && lead <= 0xDF) {
-            more = 1, value = lead & 0x1F, least = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            more = 2, value = lead & 0x0F, least = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF7) {
-            more = 3, value = lead & 0x07, least = 0x10000;
-        } else {
-            return false;
-        }
-        if (end - p <= more)
-            return false;
-        for (int i = 1; i <= more; ++i) {
-            if (!isContinuation(p[i]))
-                return false;
-            value = (value << 6) | (p[i] & 0x3F);
-        }
-        if (value < least || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF)
-            return false;
-        p += more + 1;
-    }
-    return true;
 }
 
 } // namespace
@@ -162,7 +121,8 @@ bool isLogFileName(const std::string& name)
 
 fs::path toPath(const std::string& text)
 {
-    return isValidUtf8(text) ? fs::path(text) : fs::path();
+    // No file name holds a NUL.
+    return text.find('\0') == std::string::npos && utils::isValidUtf8(text) ? fs::path(text) : fs::path();
 }
 
 void logDirList(const fs::path& folder)

@@ -3,6 +3,7 @@
 #include "utils/SerialUtils.h"
 
 #include <array>
+#include <cstdio>
 #include <utility>
 
 namespace ks::propboot {
@@ -38,6 +39,13 @@ std::string errorText(const std::string& rest)
 std::string exitText(const std::string& rest)
 {
     return "\nUpload exited with code:\n" + rest + errorText(rest);
+}
+
+std::string hexText(uint64_t value)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
+    return text;
 }
 
 } // namespace ks::propboot

@@ -16,6 +16,8 @@ uint64_t readWord(const std::string& rest);
 bool isUsableUid(const utils::HexUint& uid);
 // " - bad app size" and the like for the first listed code anywhere in `rest`; empty for none.
 std::string errorText(const std::string& rest);
+// Lower-case hexadecimal without "0x", as the update commands write numbers.
+std::string hexText(uint64_t value);
 // "\nUpload exited with code:\n", the rest and its description.
 std::string exitText(const std::string& rest);
 

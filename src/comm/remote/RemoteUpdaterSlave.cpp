@@ -15,13 +15,6 @@
 namespace ks {
 namespace {
 
-std::string hexText(uint64_t value)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(value));
-    return text;
-}
-
 std::string ufwRest(const RemoteCmdList& reply)
 {
     return reply.getLine("UFW").rest;
@@ -385,7 +378,7 @@ void RemoteUpdater::onBootloaderReply(const RemoteCmdList& reply, const std::str
         return;
     }
     bootloaderVersion = static_cast<uint32_t>(propboot::readWord(ufwRest(reply)) & 0xFFFF);
-    log("-> ufwcmd 10,: Bootloader version: " + hexText(bootloaderVersion));
+    log("-> ufwcmd 10,: Bootloader version: " + propboot::hexText(bootloaderVersion));
     const bool remoteTakesPackets = cmdQueue->rqFirmware && cmdQueue->rqFirmware->isHsrUpdateEnabled();
     if (bootloaderVersion >= hsrOnlyBootloader) {
         hsr.exchange(true);

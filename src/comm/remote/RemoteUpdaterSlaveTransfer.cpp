@@ -12,16 +12,10 @@
 namespace ks {
 namespace {
 
-std::string ufwRest(const RemoteCmdList& reply)
+// What the prop said after "UFW>".
+std::string propRest(const RemoteCmdList& reply)
 {
     return reply.getLine("UFW").rest;
-}
-
-std::string hexText(uint64_t value)
-{
-    char text[24];
-    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
-    return text;
 }
 
 // Kinds whose application memory is erased before it is written: RQ radio props, their nRF52
@@ -46,7 +40,7 @@ std::string RemoteUpdater::startCommand() const
 
 std::string RemoteUpdater::lineCommand() const
 {
-    return "ufwcmd 8," + getSlaveUidText() + "," + hexText(appAddress) + "," + slaveLines.at(lineIndex);
+    return "ufwcmd 8," + getSlaveUidText() + ",0x" + propboot::hexText(appAddress) + "," + slaveLines.at(lineIndex);
 }
 
 void RemoteUpdater::onAddressReply(const RemoteCmdList& reply, const std::string& exitText)
@@ -55,7 +49,7 @@ void RemoteUpdater::onAddressReply(const RemoteCmdList& reply, const std::string
         repeatCommand(reply.command, "Cant read app address" + exitText);
         return;
     }
-    appAddress = static_cast<uint32_t>(propboot::readWord(ufwRest(reply)));
+    appAddress = static_cast<uint32_t>(propboot::readWord(propRest(reply)));
     repeatCount = 0;
     // A run starts only with an image, and the writes address it from the start.
     lineIndex = 0;
@@ -140,7 +134,7 @@ void RemoteUpdater::onHsrStatusReply(const RemoteCmdList& reply, const std::stri
         return;
     }
     if (reply.ok) {
-        const HsrStatus status(ufwRest(reply));
+        const HsrStatus status(propRest(reply));
         const uint64_t last = hsrFw.getData().empty() ? 0 : hsrFw.getData().size() - 1;
         if (!status.error && status.state == hsrReceiving && status.code == 1) {
             if (status.rangeEnd == last) {
@@ -213,7 +207,7 @@ void RemoteUpdater::onResultReply(const RemoteCmdList& reply, const std::string&
         return;
     }
     log("-> ufwcmd 6,: Test FW is Ok");
-    const bool passed = ufwRest(reply).find("0x90") != std::string::npos;
+    const bool passed = propRest(reply).find("0x90") != std::string::npos;
     if (passed && bootloaderMode) {
         afterBootUpdater();
         return;
