@@ -5,6 +5,7 @@
 #include "comm/DeviceList.h"
 #include "comm/FirmwareConfig.h"
 #include "comm/zpoi/Zpoi2ErasePlan.h"
+#include "comm/zpoi/Zpoi2FileSystem.h"
 #include "comm/zpoi/ZpoiDevice.h"
 #include "core/ViewState.h"
 #include "sim/FaultTable.h"
@@ -114,6 +115,34 @@ void storeBanks(ZpoiSim& sim)
     sim.setLegacyBank(2, "Old", 10);
 }
 
+// True when the device read the file-system prop as it is: the same files, and every picture
+// linked to just the banks whose shows name it. On a loaded machine an answer to "J" that came
+// after the device stopped waiting for it is taken for the next show's, and the reading looks
+// sound all the same: one show's pictures credited to another, the other's to none. A plan from
+// such a reading is not the prop's.
+bool readsAsHeld(const ks::Zpoi2FileSystem& reading, const ZpoiSim& sim)
+{
+    const auto files = sim.files();
+    if (!reading.usageKnown || reading.files.size() != files.size())
+        return false;
+    for (const auto& file : files) {
+        const auto it = reading.files.find({file.uid, file.hash});
+        if (it == reading.files.end())
+            return false;
+        if (it->second->isShow())
+            continue;
+        std::set<int> banks;
+        for (int bank = 1; bank <= 4; ++bank) {
+            const auto uses = sim.showOf(bank).uses;
+            if (std::find(uses.begin(), uses.end(), ZpoiSim::Key{file.uid, file.hash}) != uses.end())
+                banks.insert(bank);
+        }
+        if (it->second->banks != banks)
+            return false;
+    }
+    return true;
+}
+
 // The files of the plan for `bank` from the device's own sound reading of the prop.
 Contents planned(const ZpoiDevice& device, int bank, const std::set<ks::ImageKey>& reused)
 {
@@ -211,12 +240,11 @@ CaseResult runCase(const Operation& op, Fault fault, int step, const std::shared
         return result;
     }
     auto device = std::make_shared<ZpoiDevice>(serial, op.prop, firmware);
-    // The reading before the operation is its set-up: on a loaded machine an answer may come
-    // after the device stopped waiting for it, so the device reads again, once the simulator has
-    // answered everything, until the reading is whole.
-    auto whole = [&] {
-        return !op.fileSystem() || (device->fileSystem.files.size() == 6 && device->fileSystem.usageKnown);
-    };
+    // The reading before the operation is its set-up, and what the operation may erase follows
+    // from it: on a loaded machine an answer may come after the device stopped waiting for it, so
+    // the device reads again, once the simulator has answered everything, until it reads the prop
+    // as it is.
+    auto whole = [&] { return !op.fileSystem() || readsAsHeld(device->fileSystem, sim); };
     device->initialize();
     for (int again = 0; again < 5 && !whole(); ++again) {
         sim.peer().waitForInputHandled(30s);

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
 
 using ks::ZpoiShowData;
 using ks::sim::ZpoiSim;
@@ -254,6 +258,52 @@ TEST(ZpoiErase, aDamagedFileListErasesNothingAndOneBadReadingIsReadPast)
     EXPECT_TRUE(rig.sim.hasFile({0x100, 2}));
     EXPECT_TRUE(rig.sim.hasFile({0x01000002, 31}));
     EXPECT_EQ(rig.device->getBankNames(), (std::vector<std::string>{"", "Two", "", ""}));
+}
+
+TEST(ZpoiErase, aMisreadHeldReadingIsReadAgainBeforeErasing)
+{
+    // The answer to "J" for show 1 comes only after the device gave up on it, together with the
+    // answer to the retry: the retry takes the first, the question about show 2 the second. The
+    // reading looks sound, with picture 1 in banks 1 and 2 and picture 2 in none; an erase of bank
+    // 1 planned from it would take bank 2's picture and keep bank 1's.
+    ZpoiRig rig;
+    storeOneAndTwo(rig.sim);
+    auto& peer = rig.sim.peer();
+    const std::string askShowOne = "J0x01000001,";
+    auto asked = [&] {
+        const std::string text = peer.received();
+        int count = 0;
+        for (size_t at = text.find(askShowOne); at != std::string::npos; at = text.find(askShowOne, at + 1))
+            ++count;
+        return count;
+    };
+    // "d" comes first; the replies are held from the first question about show 1 on.
+    peer.afterReceiving(std::string("d\n").size() + 1, [&peer] { peer.holdReplies(true); });
+    std::thread reading([&] { rig.device->initialize(); });
+    const bool askedAgain = ks::test::waitFor([&] { return asked() >= 2; }, 30s);
+    peer.holdReplies(false);
+    reading.join();
+    ASSERT_TRUE(askedAgain);
+    const auto& held = rig.device->fileSystem;
+    ASSERT_TRUE(held.usageKnown);
+    ASSERT_EQ(held.files.size(), 4u);
+    ASSERT_EQ(held.files.at({0x100, 1})->banks, (std::set<int>{1, 2}));
+    ASSERT_TRUE(held.files.at({0x100, 2})->banks.empty());
+
+    ASSERT_TRUE(peer.waitForInputHandled(30s));
+    ASSERT_TRUE(peer.waitForOutputSent(30s));
+    rig.sim.clearCommands();
+    rig.device->eraseBank(0);
+    ASSERT_TRUE(rig.waitIdle());
+    EXPECT_EQ(rig.device->getLastMessage(), "");
+    std::vector<std::string> erases;
+    for (const auto& command : rig.sim.commands())
+        if (command.rfind("e", 0) == 0)
+            erases.push_back(command);
+    EXPECT_EQ(erases, (std::vector<std::string>{"e0x01000001,0x0000001e", "e0x00000100,0x00000001"}));
+    EXPECT_TRUE(rig.sim.hasFile({0x100, 2}));
+    EXPECT_TRUE(rig.sim.hasFile({0x01000002, 31}));
+    EXPECT_FALSE(rig.sim.hasFile({0x100, 1}));
 }
 
 TEST(ZpoiFormat, olderPropsStayFormattingAndRefuseEverythingElse)
