@@ -9,8 +9,11 @@
 #include "AudioReader.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace ks {
+
+std::atomic<bool> StoredBufferList::holdLoadingForTests{false};
 
 StoredBufferList::~StoredBufferList()
 {
@@ -173,6 +176,10 @@ void StoredBufferList::tLoadBuffers()
             const int state = state_;
             if (state == Loaded || state == Stopping)
                 return;
+            if (holdLoadingForTests) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
             std::uint32_t rate = 0;
             {
                 std::lock_guard lock(entriesMutex_);

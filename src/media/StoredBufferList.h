@@ -58,6 +58,10 @@ public:
     void setBuffer(std::uint64_t rate, fw::audio::BufferRef buffer);
     std::filesystem::path getFilePath();
 
+    // Tests only: while set, every worker keeps the list loading without decoding, so a test
+    // can act while the music is certainly still buffering, however fast the machine decodes.
+    static std::atomic<bool> holdLoadingForTests;
+
 private:
     // Path and entries locks held.
     void addSampleRate(std::uint64_t rate);

@@ -10,6 +10,7 @@
 #include "comm/SerialSniffer.h"
 #include "elements/RqSolidElement.h"
 #include "export/ZpoiGenerator.h"
+#include "media/StoredBufferList.h"
 #include "fw/Assets.h"
 #include "fw/Dialogs.h"
 #include "fw/Image.h"
@@ -518,6 +519,11 @@ TEST_F(KsChoreonTest, droppedMusicAndVideoLoadUnlessThatPlayerStillBuffers)
     runToRunning();
     auto media = app->getMediaPlayback();
     ASSERT_TRUE(media);
+    // A loaded machine may draw a frame slower than the music decodes: the music is held loading.
+    struct HoldMusicLoading {
+        HoldMusicLoading() { ks::StoredBufferList::holdLoadingForTests = true; }
+        ~HoldMusicLoading() { ks::StoredBufferList::holdLoadingForTests = false; }
+    } hold;
     ks::test::sendFileDrop({testMedia("long.flac").string(), testMedia("video-30000-1001.mp4").string()});
     app->processEvents();
     // Read before the frame: the main window's status line takes the messages then.

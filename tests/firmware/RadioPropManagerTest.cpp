@@ -44,8 +44,10 @@ TEST(RadioPropManager, theWizardStepsRunTheRemotesUpdater)
     ASSERT_TRUE(waitFor([&] {
         devices->checkDevices();
         remote = devices->getFirstNewTypeRemote();
-        return remote && remote->getHexId() == "10" && remote->cmdQueue->isEmpty();
+        return remote != nullptr;
     }, 60s));
+    // Each pass queues the remote's information again, so the queue empties only once passes stop.
+    ASSERT_TRUE(waitFor([&] { return remote->getHexId() == "10" && remote->cmdQueue->isEmpty(); }, 60s));
     const auto got = [&](const std::string& command) {
         const auto all = sim.commands();
         return std::find(all.begin(), all.end(), command) != all.end();
