@@ -5,6 +5,7 @@
 
 #include "comm/DeviceHandle.h"
 #include "comm/FirmwareKinds.h"
+#include "comm/remote/RemoteUpdater.h"
 #include "comm/remote/RemoteUploader.h"
 #include "core/ActionIds.h"
 #include "core/Actions.h"
@@ -339,12 +340,22 @@ TEST_F(UpdateFwManagerTest, aStageLightDoneInABatchGoesOnOverTheAirOnce)
     entry->setState(updstate::updating);
     list().startingPoint = UpdateList::StartingPoint::Batch;
     manager->selection = fwkind::rq1Light;
+    // The main chip's run still holds the remote's update mode.
+    remote->updater->prepareUpdateSlaveFw({}, fwkind::rq1Light, false);
+    ASSERT_TRUE(waitFor([&] { return remote->updater->isUpdateModeOn(); }, std::chrono::seconds(60)));
     manager->status = M::Updating;
     manager->finishUpdate(FormatedText{}.addText("done"), false);
     EXPECT_EQ(status(), M::OtaUpdate);
     EXPECT_EQ(entry->getState(), updstate::updating) << "the entry waits for the second chip";
+    for (int i = 0; i < 3; ++i)
+        manager->update();
+    EXPECT_EQ(log.count("Wait for ota update"), 3);
+    EXPECT_EQ(log.count("Ready to ota update"), 0);
+    remote->updater->endOfUpdateSlaveFw(false);
+    ASSERT_TRUE(waitFor([&] { return !remote->updater->isUpdateModeOn(); }, std::chrono::seconds(60)));
     for (int i = 0; i < 5; ++i)
         manager->update();
+    EXPECT_EQ(log.count("Wait for ota update"), 3);
     EXPECT_EQ(log.count("Ready to ota update"), 1);
     // Its report ends the entry (the library here holds no second-chip image: an error).
     ASSERT_TRUE(framesUntil([&] { return status() != M::OtaUpdate; }));
