@@ -12,7 +12,8 @@
 #include <atomic>
 #include <fstream>
 #include <memory>
-#include <set>
+#include <mutex>
+#include <vector>
 
 namespace ks {
 namespace {
@@ -202,14 +203,20 @@ TEST_F(MusicUpload, sendsBlocksAndReportsProgress)
     chosen = writeFile(rig->data.appData() / "sub", "My song.mp3", content);
     const fs::path startedIn = musicDir;
 
+    // The text and percent of a step are set before its block goes out and stay until the block
+    // is answered: read them as each block arrives at the remote.
+    std::mutex seenMutex;
+    std::vector<std::string> texts;
+    std::vector<int> percents;
+    rig->sim.watchCommands([&](const std::string& command) {
+        if (command.rfind("pfwr ", 0) != 0)
+            return;
+        std::lock_guard lock(seenMutex);
+        texts.push_back(pro->getUploadStatusText());
+        percents.push_back(pro->getProgressPercent());
+    });
     pro->uploadFile();
-    std::set<std::string> texts;
-    std::set<int> percents;
-    waitFor([&] {
-        texts.insert(pro->getUploadStatusText());
-        percents.insert(pro->getProgressPercent());
-        return !pro->isUploading();
-    }, std::chrono::seconds(60));
+    waitFor([&] { return !pro->isUploading(); }, std::chrono::seconds(60));
     ASSERT_TRUE(waitEnd());
 
     EXPECT_EQ(dialogStart, startedIn);
@@ -218,13 +225,12 @@ TEST_F(MusicUpload, sendsBlocksAndReportsProgress)
     EXPECT_EQ(commandHeads(), (std::vector<std::string>{"mecho 0", "plck m", "pfwr My_song.mp3,0", "pfwr My_song.mp3,1",
                                                          "pfwr My_song.mp3,2", "pulck", "mecho 1", "pflist", "pslist"}));
     EXPECT_EQ(rig->sim.files().at("My_song.mp3").data, content);
-    // Polling can miss a step on a loaded machine; every step it sees must be one of these.
-    EXPECT_TRUE(texts.count("Uploading 33%") || texts.count("Uploading 66%")) << texts.size();
-    for (const auto& text : texts)
-        EXPECT_TRUE(text.empty() || text == "Uploading 0%" || text == "Uploading 33%" || text == "Uploading 66%" ||
-                    text == "Uploading DONE")
-            << text;
-    EXPECT_TRUE(percents.count(33) || percents.count(66));
+    rig->sim.watchCommands({});
+    {
+        std::lock_guard lock(seenMutex);
+        EXPECT_EQ(texts, (std::vector<std::string>{"", "Uploading 33%", "Uploading 66%"}));
+        EXPECT_EQ(percents, (std::vector<int>{0, 33, 66}));
+    }
     EXPECT_EQ(pro->getUploadStatusText(), "Uploading DONE");
     EXPECT_EQ(pro->getProgressPercent(), 0);
     EXPECT_FALSE(rig->remote->cmdQueue->locked);
