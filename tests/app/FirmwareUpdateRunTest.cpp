@@ -1,24 +1,38 @@
 // The firmware update screens in the running application: the Tools menu's "Firmware Update"
 // opens the intro, whose "Next" opens the batch dialog (or the batch dialog at once with
 // "dontShowUpFwIntro"); the batch dialog's "Next" opens the wizard, action 7 closes it, Escape
-// and action 2 close the batch dialog; "Help" opens an intro whose "Next" only closes it.
+// and action 2 close the batch dialog; "Help" opens an intro whose "Next" only closes it. A
+// remote older than the library is updated from the batch dialog's "Update all" to "Done", and
+// then reports the library's version.
 #include "core/ActionIds.h"
 #include "core/Actions.h"
+#include "comm/DeviceList.h"
+#include "comm/remote/RemoteDevice.h"
+#include "comm/remote/RemoteUpdater.h"
+#include "comm/remote/RqFirmware.h"
 #include "core/SettingsValues.h"
 #include "firmware/UpdateFwManager.h"
 #include "gui/MainMenu.h"
 #include "gui/dialogs/firmware/BatchUpdateContents.h"
 #include "gui/dialogs/firmware/BatchUpdateFwDialog.h"
+#include "gui/dialogs/firmware/BatchUpdateLine.h"
 #include "gui/dialogs/firmware/UpdateFwDialog.h"
 #include "gui/dialogs/firmware/UpdateIntroDialog.h"
+#include "sim/RemoteSim.h"
 #include "support/AppFixture.h"
+#include "support/PortSandbox.h"
 #include "ui/Button.h"
+#include "ui/ImgButton.h"
 #include "ui/Menu.h"
 #include "ui/ToolbarMenu.h"
 #include "ui/MenuItem.h"
+#include "ui/SimpleText.h"
 #include "ui/WindowSwitch.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 
 namespace ks::test {
 namespace {
@@ -122,6 +136,111 @@ TEST_F(FirmwareUpdateRunTest, WithTheSettingTheBatchDialogOpensAtOnceAndHelpShow
 
     postAction(action::Escape);
     ASSERT_TRUE(framesUntil([&] { return !batch().isOpen(); })) << "2 closes the batch dialog";
+}
+
+class FirmwareUpdateRemoteRunTest : public FirmwareUpdateRunTest {
+protected:
+    // Frames with the clock moving as it does when running, so that the device list's passes
+    // (every 2 s while a dialog is open) come.
+    bool runningFramesUntil(const std::function<bool()>& done)
+    {
+        return framesUntil([&] {
+            clock.advance(1.0 / 60.0);
+            return done();
+        });
+    }
+    std::shared_ptr<BatchUpdateLine> onlyRow()
+    {
+        std::vector<std::shared_ptr<BatchUpdateLine>> rows;
+        for (const auto& c : batch().listContent->components)
+            if (auto row = std::dynamic_pointer_cast<BatchUpdateLine>(c))
+                rows.push_back(row);
+        return rows.size() == 1 ? rows[0] : nullptr;
+    }
+    std::string rowStatus()
+    {
+        const auto row = onlyRow();
+        return row ? row->statusLabel->displayText : "";
+    }
+
+    PortSandbox ports;
+};
+
+TEST_F(FirmwareUpdateRemoteRunTest, anOlderRemoteIsUpdatedToDoneFromUpdateAllAndReportsTheLibrarysVersion)
+{
+    // The library in the data folder: a description newer than the shipped one, offering the
+    // new-type remote 20240101, and its image.
+    // The port sandbox holds the data folder the application uses.
+    const auto libraryDir = ports.data().appData() / "firmware";
+    std::filesystem::create_directories(libraryDir);
+    std::ofstream(libraryDir / "firmware.cfg") << R"({"timestamp": 1, "newRemoteFirmware": 20240101})";
+    std::string image;
+    for (int i = 0; i < 6; ++i)
+        image += ":10" + std::to_string(1000 + i * 16) + "00214601360121470136007EFE09D21901A0\r\n";
+    std::ofstream(libraryDir / "ctrl2-app-v20240101.qhex") << image;
+
+    // A new-type remote: it restarts into its boot loader on a port of its own.
+    sim::RemoteSim remote;
+    sim::RemoteSim::State state;
+    state.hardware = "KSC-1";
+    state.date = "20200101120000";
+    remote.setState(state);
+    remote.setMasterLine("GRP>R:m;DA:10");
+    remote.setBootLoader(sim::RemoteSim::BootLoader::NewType);
+    sim::RemoteSim::Reply banner;
+    banner.echo = "";
+    banner.lines = {"HW:KSC-1"};
+    banner.final = "";
+    remote.script("v", banner);
+    remote.setImageDate("20240101120000");
+    remote.peer().listAs(0x1669, 0x1026);
+    startRunning();
+    const auto devices = app->getUpdateFwManager()->deviceList;
+    ASSERT_EQ(devices->firmwareConfig->newRemoteFirmware.stable, 20240101);
+    std::shared_ptr<RemoteDevice> device;
+    ASSERT_TRUE(runningFramesUntil([&] {
+        const auto remotes = devices->getRemoteDevices();
+        device = remotes.empty() ? nullptr : remotes.front();
+        return device && device->getHexId() == "10" && device->rqFirmware->firmwareDate == 20200101;
+    }));
+    // The boot loader's time to confirm a line, for a simulator on a machine busy on every core.
+    device->updater->lineReplyLimitMs = 2000;
+
+    dontShowUpFwIntro = true;
+    chooseFirmwareUpdate();
+    ASSERT_TRUE(framesUntil([&] { return batch().isOpen(); }));
+    ASSERT_TRUE(runningFramesUntil([&] { return rowStatus() == "Out of date"; })) << rowStatus();
+    EXPECT_EQ(onlyRow()->currentLabel->displayText, "20200101");
+    EXPECT_EQ(onlyRow()->availableLabel->displayText, "20240101");
+    // The handshake's reads are over before the update takes the port.
+    int quietFrames = 0;
+    ASSERT_TRUE(runningFramesUntil([&] {
+        quietFrames = devices->isAnyPortBusy() ? 0 : quietFrames + 1;
+        return quietFrames >= 30;
+    }));
+
+    remote.clearCommands();
+    click(batch().footerContent->updateAllButton->rect.getCenter());
+    ASSERT_TRUE(runningFramesUntil([&] { return rowStatus() == "Done"; })) << rowStatus();
+    EXPECT_EQ(remote.countCommands("rst2boot 10"), 1);
+    EXPECT_EQ(remote.bootLines().size(), 6u);
+
+    // The remote, out of its boot loader, reports the image's version at the next pass.
+    ASSERT_TRUE(runningFramesUntil([&] { return device->rqFirmware->firmwareDate == 20240101; }));
+    EXPECT_FALSE(remote.inBootLoader());
+    EXPECT_FALSE(device->isMainFirmwareOld());
+
+    // Opened again, the list shows it up to date: nothing to do, no button.
+    press(SDLK_ESCAPE);
+    ASSERT_FALSE(batch().isOpen());
+    chooseFirmwareUpdate();
+    ASSERT_TRUE(framesUntil([&] { return batch().isOpen(); }));
+    ASSERT_TRUE(runningFramesUntil([&] {
+        const auto row = onlyRow();
+        return row && row->currentLabel->displayText == "20240101";
+    }));
+    EXPECT_EQ(rowStatus(), "");
+    EXPECT_TRUE(onlyRow()->updateButton->hidden);
 }
 
 } // namespace

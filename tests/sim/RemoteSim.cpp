@@ -222,7 +222,7 @@ RemoteSim::Reply RemoteSim::lineBootReply(const std::string& command)
     } else if (command == "v" && bootKind_ == BootLoader::NewType) {
         reply.lines = {"KSCTRL boot"};
     } else if (command == (bootKind_ == BootLoader::NewType ? "r" : "=r")) {
-        inBoot_ = false;
+        leaveBootLoader();
         reply.silent = true;
         if (bootKind_ == BootLoader::Classic)
             peer_->splitAtCarriageReturn(false);
@@ -255,6 +255,19 @@ bool RemoteSim::inBootLoader() const
 {
     std::lock_guard lock(mutex_);
     return inBoot_;
+}
+
+void RemoteSim::setImageDate(const std::string& date)
+{
+    std::lock_guard lock(mutex_);
+    imageDate_ = date;
+}
+
+void RemoteSim::leaveBootLoader()
+{
+    inBoot_ = false;
+    if (!imageDate_.empty() && !bootLines_.empty() && state_)
+        state_->date = imageDate_;
 }
 
 void RemoteSim::setApplyRemovesImage(bool removeImage)
@@ -321,7 +334,7 @@ std::optional<RemoteSim::Reply> RemoteSim::firmwareReply(const std::string& comm
         return reply;
     }
     if (command == "=r") {
-        inBoot_ = false;
+        leaveBootLoader();
         return reply;
     }
     if (command.find(':') != std::string::npos) {

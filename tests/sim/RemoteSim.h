@@ -192,6 +192,9 @@ public:
     void refuseBootOpens(int count);
     std::vector<std::string> bootLines() const;
     bool inBootLoader() const;
+    // The firmware date ("DT" of "minfo") the image written to the boot loader carries: leaving
+    // the boot loader after it took lines makes it the remote's own. Unset, the date stays.
+    void setImageDate(const std::string& date);
     // "pufw <name>" applies a stored image: it reports "UFW>T:<size>;W:<n>" lines, then restarts
     // (when a fixed link is in use). The image stays in the store unless `removeImage`.
     void setApplyRemovesImage(bool removeImage);
@@ -250,6 +253,8 @@ private:
     std::optional<Reply> firmwareReply(const std::string& command);
     // The classic and new-type boot loaders' answers. `mutex_` held.
     Reply lineBootReply(const std::string& command);
+    // Back to the application; the image taken brings its date. `mutex_` held.
+    void leaveBootLoader();
     void restart();
     // The new-type remote restarts into its boot loader on a second terminal.
     void restartInBootLoader();
@@ -281,6 +286,7 @@ private:
     std::string bootCheck_ = "9000";
     int refusedOpens_ = 0;
     std::vector<std::string> bootLines_;
+    std::string imageDate_;
     bool applyRemoves_ = false;
     std::string appliedImage_;
     std::string linkDir_;
