@@ -287,6 +287,15 @@ void UpdateFwManager::retry()
         return;
     }
     prepareSlaveRun(remote, true, "retry");
+    // A remote plugged in again holds no prop yet: its run searches, and the page waits for the
+    // prop and then for Update, as at the first start. Going on to Updating would drop back to the
+    // Update page once the search connects, mid-transfer, and its button would start a second
+    // search beside the running one.
+    if (!radioprop::holdsProp(*remote)) {
+        KS_LOG_I("FWMANAGER retry() no device held, set status: HardwareInteraction");
+        status = HardwareInteraction;
+        return;
+    }
     status = Updating;
     KS_LOG_I("FWMANAGER retry() set status: Updating");
     KS_LOG_I("FWMANAGER call: updateAndCheckBootloader() ");

@@ -1,6 +1,7 @@
 // A radio prop's update through the manager, frame by frame, against the simulated remote that
 // relays it to the prop's boot loader: a batch run and a wizard run that leave the image in the
-// prop, and Cancel after a failure that left the run open.
+// prop, Cancel after a failure that left the run open, and faults of the link mid-transfer
+// followed by the user's Retry.
 #include "UpdateFwRig.h"
 
 #include "comm/FirmwareKinds.h"
@@ -11,10 +12,13 @@
 #include "sim/RadioPropBootSim.h"
 #include "support/LogCapture.h"
 
+#include <atomic>
+
 namespace ks::test {
 namespace {
 
 using M = UpdateFwManager;
+using sim::PtyPeer;
 using sim::RadioPropBootSim;
 
 std::string propImage(size_t size)
@@ -27,10 +31,10 @@ std::string propImage(size_t size)
 
 class RadioPropManagerSimTest : public UpdateFwRig {
 protected:
-    RadioPropManagerSimTest()
+    explicit RadioPropManagerSimTest(bool fixedLink = false)
     {
         putInLibrary("rq1_slave-app-v1.bin", image);
-        auto& sim = addRemote(RemoteType::New, {{"2a"}});
+        auto& sim = addRemote(RemoteType::New, {{"2a"}}, fixedLink);
         RadioPropBootSim::BootProp prop;
         prop.uid = 0x2a;
         prop.mode = RadioPropBootSim::Mode::App;
@@ -148,5 +152,145 @@ TEST_F(RadioPropManagerSimTest, cancelAfterAFailureEndsTheRunStillOpen)
     EXPECT_EQ(remote()->updater->getFwProgress(), -1);
     EXPECT_TRUE(waitFor([&] { return sent("ufwcmd 2,0x2a,0") && runClosed(); }, std::chrono::seconds(60)));
 }
+
+// Faults of the link in the middle of the transfer, as a user meets them in a batch and in the
+// wizard: the remote drops the answer to a line, stalls until the test lets it go, or is
+// unplugged until it is plugged in again. Every step of the updater against every fault is the
+// lower-level tables' (RadioPropUpdateSim, RadioPropUpdatePort); here one representative step,
+// the prop's second line, is enough to follow the manager's side.
+enum class LinkFault { Drop, Stall, Unplug };
+
+struct FaultRun {
+    const char* name;
+    LinkFault fault;
+    bool batch;
+};
+
+class RadioPropFaultRunTest : public RadioPropManagerSimTest, public ::testing::WithParamInterface<FaultRun> {
+protected:
+    RadioPropFaultRunTest() : RadioPropManagerSimTest(true)
+    {
+        // The library's remote firmware is the remote's own: the row's update button waits for an
+        // out-of-date remote's update first.
+        devices->firmwareConfig->newRemoteFirmware = {20210802, 20210802};
+    }
+    ~RadioPropFaultRunTest() override { sim().watchCommands({}); }
+    bool seen(int wanted) const { return std::find(statuses.begin(), statuses.end(), wanted) != statuses.end(); }
+    bool batchRunning() { return list().startingPoint == UpdateList::StartingPoint::Batch; }
+};
+
+TEST_P(RadioPropFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
+{
+    const FaultRun run = GetParam();
+    const bool gone = run.fault == LinkFault::Unplug;
+    discover();
+    recordReports();
+    std::atomic<int> lines{0};
+    sim().watchCommands([&](const std::string& command) {
+        if (command.rfind("ufwcmd 8,", 0) != 0 || ++lines != 2)
+            return;
+        if (run.fault == LinkFault::Drop)
+            sim().peer().planFault(PtyPeer::Fault::Drop, 1);
+        else if (run.fault == LinkFault::Stall)
+            sim().peer().stall(true);
+        else
+            sim().unplug();
+    });
+    if (run.batch) {
+        ignoreVersionStatus = true;
+        list().setMode(UpdateList::modeRadio);
+        list().startBatch();
+    } else {
+        bootByHand();
+        manager->selectRq1();
+        ASSERT_TRUE(framesUntil([&] { return status() == M::FileSelection; }));
+        manager->updateFirmware();
+    }
+    const auto record = [&] {
+        appClock.advance(0.1);
+        statuses.push_back(status());
+    };
+    // A batch tries a failed entry once more at once: it ends once both attempts are over.
+    ASSERT_TRUE(framesUntil([&] {
+        record();
+        return !reportsSoFar().empty() && !batchRunning();
+    }, std::chrono::seconds(120))) << ::testing::PrintToString(statuses);
+
+    // The fault ends the run with a report, an error with its message; only the batch's own
+    // second attempt may succeed, over a link that dropped one answer and works again.
+    const auto first = reportsSoFar();
+    EXPECT_TRUE(first[0].error);
+    EXPECT_NE(first[0].text.find("Status: FAILED."), std::string::npos) << first[0].text;
+    const bool healedByTheBatch = run.batch && !first.back().error;
+    EXPECT_EQ(healedByTheBatch, run.batch && run.fault == LinkFault::Drop) << first.back().text;
+    for (size_t i = 1; i + 1 < first.size(); ++i)
+        EXPECT_TRUE(first[i].error);
+    if (!healedByTheBatch) {
+        EXPECT_FALSE(seen(M::FinishedOk));
+        EXPECT_NE(held(), image);
+        EXPECT_EQ(status(), M::FinishedError);
+        EXPECT_EQ(runsOf(manager->getFinishText()), first.back().text);
+        // A wizard run ends outside the list; with the remote unplugged no entry is marked.
+        if (run.batch) {
+            EXPECT_EQ(entry()->getState(), updstate::error);
+        }
+    }
+    if (!gone) {
+        // The remote's side closes: the queue is free again and the update mode is asked off.
+        EXPECT_TRUE(waitFor([&] {
+            auto r = remote();
+            return r && !r->cmdQueue->locked && r->updater->getFwProgress() == -1;
+        }));
+        if (run.fault == LinkFault::Drop) {
+            EXPECT_TRUE(waitFor([&] { return sent("ufwoff"); }));
+        }
+    }
+
+    // The link heals; the user retries: the wizard's Retry, or the row's update button once the
+    // batch has given up.
+    if (!healedByTheBatch) {
+        if (run.fault == LinkFault::Stall)
+            sim().peer().stall(false);
+        if (gone) {
+            sim().plugInAgain();
+            discover();
+        }
+        if (run.batch) {
+            // The row's button waits for the remote to be read again.
+            ASSERT_TRUE(framesUntil([&] { return !list().isRemoteUpdateRequired(); }));
+            list().updateDevice(entry());
+            ASSERT_TRUE(batchRunning());
+        } else {
+            manager->retry();
+        }
+        statuses.clear();
+        const size_t before = reportsSoFar().size();
+        ASSERT_TRUE(framesUntil([&] {
+            record();
+            // The wizard's page asks for Update when it waits for the user: he presses it.
+            if (!run.batch && status() == M::FileSelection)
+                manager->updateFirmware();
+            return reportsSoFar().size() > before;
+        }, std::chrono::seconds(120))) << ::testing::PrintToString(statuses);
+        EXPECT_EQ(reportsSoFar().size(), before + 1);
+    }
+    EXPECT_FALSE(reportsSoFar().back().error) << reportsSoFar().back().text;
+    EXPECT_EQ(status(), M::FinishedOk) << ::testing::PrintToString(statuses);
+    EXPECT_EQ(held(), image);
+    EXPECT_EQ(entry()->getState(), updstate::done);
+    EXPECT_TRUE(waitFor([&] { return runClosed(); }, std::chrono::seconds(60)));
+    if (run.batch) {
+        EXPECT_TRUE(runBatch());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkFaults, RadioPropFaultRunTest,
+                         ::testing::Values(FaultRun{"dropInABatch", LinkFault::Drop, true},
+                                           FaultRun{"dropInTheWizard", LinkFault::Drop, false},
+                                           FaultRun{"stallInABatch", LinkFault::Stall, true},
+                                           FaultRun{"stallInTheWizard", LinkFault::Stall, false},
+                                           FaultRun{"unplugInABatch", LinkFault::Unplug, true},
+                                           FaultRun{"unplugInTheWizard", LinkFault::Unplug, false}),
+                         [](const ::testing::TestParamInfo<FaultRun>& info) { return std::string(info.param.name); });
 
 } // namespace ks::test

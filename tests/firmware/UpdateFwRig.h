@@ -29,10 +29,20 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace ks::test {
+
+// The runs of a page as text, one per line, for readable failures.
+inline std::string runsOf(const FormatedText& text)
+{
+    std::string out;
+    for (const auto& run : text.runs)
+        out += run.text + "|";
+    return out;
+}
 
 struct RigProp {
     std::string id;
@@ -72,10 +82,13 @@ protected:
         manager->update();
     }
 
-    // A remote of `kind` with its props in its group, as the update list's tests make them.
-    sim::RemoteSim& addRemote(RemoteType kind, const std::vector<RigProp>& props = {})
+    // A remote of `kind` with its props in its group, as the update list's tests make them. With
+    // `fixedLink` it keeps its port when it is unplugged and plugged in again.
+    sim::RemoteSim& addRemote(RemoteType kind, const std::vector<RigProp>& props = {}, bool fixedLink = false)
     {
         auto& sim = *remotes.emplace_back(std::make_unique<sim::RemoteSim>());
+        if (fixedLink)
+            sim.useFixedLink();
         sim::RemoteSim::State state;
         state.hardware = kind == RemoteType::Classic ? "KSM-1" : kind == RemoteType::New ? "KSC-1" : "radu-1";
         state.date = "20210802120000";
@@ -100,7 +113,7 @@ protected:
             banner.lines = {"HW:KSC-1"};
             banner.final = "";
             sim.script("v", banner);
-            sim.peer().listAs(0x1669, 0x1026);
+            sim.plugInNewType();
         }
         return sim;
     }
@@ -165,6 +178,28 @@ protected:
             limit);
     }
 
+    struct Report {
+        bool error = false;
+        std::string text;
+    };
+    // From now on every finish report the manager gets is kept, in order (the callback is handed
+    // to a procedure when it starts).
+    void recordReports()
+    {
+        manager->callbackFinishUpdate = [this, inner = manager->callbackFinishUpdate](FormatedText text, bool error) {
+            {
+                std::lock_guard lock(reportMutex);
+                reports.push_back({error, runsOf(text)});
+            }
+            inner(std::move(text), error);
+        };
+    }
+    std::vector<Report> reportsSoFar() const
+    {
+        std::lock_guard lock(reportMutex);
+        return reports;
+    }
+
     // A firmware file in a folder of the test's own; returns its path.
     std::filesystem::path writeFile(const std::string& name, const std::string& text)
     {
@@ -210,15 +245,8 @@ protected:
     std::shared_ptr<DeviceList> devices;
     std::shared_ptr<UpdateFwManager> manager;
     std::vector<std::vector<std::string>> dialogArgs;
+    mutable std::mutex reportMutex;
+    std::vector<Report> reports;
 };
-
-// The runs of a page as text, one per line, for readable failures.
-inline std::string runsOf(const FormatedText& text)
-{
-    std::string out;
-    for (const auto& run : text.runs)
-        out += run.text + "|";
-    return out;
-}
 
 } // namespace ks::test

@@ -23,6 +23,8 @@ constexpr uint16_t remoteVendor = 0x04d8;
 constexpr uint16_t remoteProduct = 0x00df;
 constexpr uint16_t remoteProVendor = 0x04b4;
 constexpr uint16_t remoteProProduct = 0x0102;
+constexpr uint16_t newTypeVendor = 0x1669;
+constexpr uint16_t newTypeProduct = 0x1026;
 
 } // namespace
 
@@ -107,6 +109,35 @@ void RemoteSim::plugInPro()
         productId_ = remoteProProduct;
     }
     listPort();
+}
+
+void RemoteSim::plugInNewType()
+{
+    {
+        std::lock_guard lock(mutex_);
+        vendorId_ = newTypeVendor;
+        productId_ = newTypeProduct;
+    }
+    listPort();
+}
+
+void RemoteSim::unplug()
+{
+    std::string link;
+    {
+        std::lock_guard lock(mutex_);
+        link = link_;
+    }
+    if (!link.empty())
+        fw::serial::testing::removePort(link);
+    PtyPeer& current = peer();
+    current.planFault(PtyPeer::Fault::Vanish, 1);
+    current.vanish();
+}
+
+void RemoteSim::plugInAgain()
+{
+    restart();
 }
 
 void RemoteSim::useFixedLink(std::chrono::milliseconds restartGap)

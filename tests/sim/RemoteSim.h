@@ -162,6 +162,15 @@ public:
     void plugIn();
     // Lists the port under the Zuvevu Ziv's USB id.
     void plugInPro();
+    // Lists the port under the new-type remote's USB id (the pixel props' own; its banner tells it
+    // apart).
+    void plugInNewType();
+    // The cable is pulled: the port leaves the listing and the terminal closes. From a watch
+    // (the peer's thread) the command under way is not carried out.
+    void unplug();
+    // Plugged in again after unplug: a fresh terminal behind the fixed link (useFixedLink), listed
+    // under the same USB id, in the state the remote had.
+    void plugInAgain();
     // From now on the remote is reached through a link that stays when it restarts: a restart
     // closes the terminal, and after `restartGap` a new terminal comes up behind the same link,
     // listed again under the same USB id.
