@@ -166,6 +166,11 @@ struct FaultRun {
     bool batch;
 };
 
+void PrintTo(const FaultRun& run, std::ostream* out)
+{
+    *out << run.name;
+}
+
 class RadioPropFaultRunTest : public RadioPropManagerSimTest, public ::testing::WithParamInterface<FaultRun> {
 protected:
     RadioPropFaultRunTest() : RadioPropManagerSimTest(true)

@@ -24,6 +24,11 @@ struct RemoteFaultRun {
     LinkFault fault;
 };
 
+void PrintTo(const RemoteFaultRun& run, std::ostream* out)
+{
+    *out << run.name;
+}
+
 std::vector<std::string> remoteImage(size_t count)
 {
     std::vector<std::string> lines;
