@@ -1,13 +1,16 @@
-// The remote's own firmware update through the manager, from the wizard, against a simulated
-// classic remote whose boot loader takes the lines on the same port: faults of the link in the
-// middle of the lines, then the user's Retry once the link healed. Every fault at every line is
-// the lower-level table's (RemoteUpdater.faultsAtEveryStep...); here one line, the third, stands
-// for them to follow the manager's side.
+// The remote's own firmware update through the manager against a simulated remote: from the
+// wizard on a classic remote, whose boot loader takes the lines on the same port, and in a batch
+// on a new-type remote, whose boot loader comes up on a port of its own (the list makes no row for
+// a classic remote). Faults of the link in the middle of the lines, then the user's Retry once the
+// link healed. Every fault at every line is the lower-level table's
+// (RemoteUpdater.faultsAtEveryStep...); here one line, the third, stands for them to follow the
+// manager's side.
 #include "UpdateFwRig.h"
 
 #include "comm/FirmwareKinds.h"
 #include "comm/remote/RemoteCmdQueue.h"
 #include "comm/remote/RemoteUpdater.h"
+#include "firmware/RemoteForUpdate.h"
 
 #include <atomic>
 
@@ -22,6 +25,7 @@ enum class LinkFault { Drop, Stall, Unplug };
 struct RemoteFaultRun {
     const char* name;
     LinkFault fault;
+    bool batch;
 };
 
 void PrintTo(const RemoteFaultRun& run, std::ostream* out)
@@ -47,8 +51,13 @@ protected:
         std::string text;
         for (const auto& line : image)
             text += line + "\r\n";
-        putInLibrary("ctrl-app-v99999999.qhex", text);
-        addRemote(RemoteType::Classic, {}, true).setBootLoader(sim::RemoteSim::BootLoader::Classic);
+        if (GetParam().batch) {
+            putInLibrary("ctrl2-app-v99999999.qhex", text);
+            addRemote(RemoteType::New).setBootLoader(sim::RemoteSim::BootLoader::NewType);
+        } else {
+            putInLibrary("ctrl-app-v99999999.qhex", text);
+            addRemote(RemoteType::Classic, {}, true).setBootLoader(sim::RemoteSim::BootLoader::Classic);
+        }
     }
     ~RemoteUpdateFaultRunTest() override { sim().watchCommands({}); }
 
@@ -66,7 +75,10 @@ protected:
         const auto lines = sim().bootLines();
         return lines.size() >= image.size() && std::equal(image.begin(), image.end(), lines.end() - image.size());
     }
-    bool seen(int wanted) const { return std::find(statuses.begin(), statuses.end(), wanted) != statuses.end(); }
+    // The terminal the lines go to: the new-type remote's boot loader has one of its own.
+    PtyPeer& linePeer() { return GetParam().batch ? *sim().bootPeer() : sim().peer(); }
+    std::shared_ptr<RemoteForUpdate> entry() { return list().getRemotes().at(0); }
+    bool batchRunning() { return list().startingPoint == UpdateList::StartingPoint::Batch; }
     bool framesWhile(int running)
     {
         return framesUntil([&] {
@@ -93,24 +105,48 @@ TEST_P(RemoteUpdateFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
         if (command.rfind(":10", 0) != 0 || ++lines != 3)
             return;
         if (run.fault == LinkFault::Drop)
-            sim().peer().planFault(PtyPeer::Fault::Drop, 1);
+            linePeer().planFault(PtyPeer::Fault::Drop, 1);
         else if (run.fault == LinkFault::Stall)
-            sim().peer().stall(true);
+            linePeer().stall(true);
         else
             sim().unplug();
     });
-    manager->selectRemoteClassic();
-    ASSERT_TRUE(framesUntil([&] { return status() == M::FileSelection; }));
-    manager->updateFirmware();
-    ASSERT_EQ(status(), M::Updating);
-    ASSERT_TRUE(framesWhile(M::Updating));
-    // One report, an error with its message; the page shows it.
-    ASSERT_EQ(status(), M::FinishedError) << ::testing::PrintToString(statuses);
+    const auto record = [&] {
+        appClock.advance(0.1);
+        statuses.push_back(status());
+    };
+    if (run.batch) {
+        list().startBatch();
+        ASSERT_TRUE(batchRunning());
+        // A batch tries a failed entry once more at once: it ends once both attempts are over.
+        ASSERT_TRUE(framesUntil([&] {
+            record();
+            return !reportsSoFar().empty() && !batchRunning();
+        }, std::chrono::seconds(120))) << ::testing::PrintToString(statuses);
+    } else {
+        manager->selectRemoteClassic();
+        ASSERT_TRUE(framesUntil([&] { return status() == M::FileSelection; }));
+        manager->updateFirmware();
+        ASSERT_EQ(status(), M::Updating);
+        ASSERT_TRUE(framesWhile(M::Updating));
+    }
+    ASSERT_GE(lines, 3);
+
+    // The fault ends the run with a report, an error with its message; only the batch's own
+    // second attempt may succeed, over a link that dropped one answer and works again.
     const auto first = reportsSoFar();
-    ASSERT_EQ(first.size(), 1u);
+    ASSERT_FALSE(first.empty());
     EXPECT_TRUE(first[0].error);
     EXPECT_NE(first[0].text.find("Status: FAILED."), std::string::npos) << first[0].text;
-    EXPECT_EQ(runsOf(manager->getFinishText()), first[0].text);
+    const bool healedByTheBatch = run.batch && !first.back().error;
+    EXPECT_EQ(healedByTheBatch, run.batch && run.fault == LinkFault::Drop) << first.back().text;
+    if (!healedByTheBatch) {
+        EXPECT_EQ(status(), M::FinishedError) << ::testing::PrintToString(statuses);
+        EXPECT_EQ(runsOf(manager->getFinishText()), first.back().text);
+        if (run.batch) {
+            EXPECT_EQ(entry()->getState(), updstate::error);
+        }
+    }
     if (run.fault != LinkFault::Unplug) {
         EXPECT_TRUE(waitFor([&] {
             auto r = remote();
@@ -118,36 +154,56 @@ TEST_P(RemoteUpdateFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
         }));
     }
 
-    // The link heals; Retry waits for the remote, whose Update the user presses again.
-    if (run.fault == LinkFault::Stall)
-        sim().peer().stall(false);
-    if (run.fault == LinkFault::Unplug) {
-        sim().plugInAgain();
-        discover();
-        allowSlowLines();
+    // The link heals. In the wizard Retry waits for the remote, whose Update the user presses
+    // again; in a batch that gave up, the row's update button runs it once more.
+    if (!healedByTheBatch) {
+        if (run.fault == LinkFault::Stall)
+            linePeer().stall(false);
+        if (run.fault == LinkFault::Unplug) {
+            sim().plugInAgain();
+            discover();
+            allowSlowLines();
+        }
+        const size_t before = reportsSoFar().size();
+        if (run.batch) {
+            list().updateDevice(entry());
+            ASSERT_TRUE(batchRunning());
+        } else {
+            manager->retry();
+            EXPECT_EQ(status(), M::HardwareInteraction);
+            ASSERT_TRUE(framesUntil([&] { return status() == M::FileSelection; }));
+            manager->updateFirmware();
+        }
+        statuses.clear();
+        ASSERT_TRUE(framesUntil([&] {
+            record();
+            return reportsSoFar().size() > before;
+        }, std::chrono::seconds(120))) << ::testing::PrintToString(statuses);
+        EXPECT_EQ(reportsSoFar().size(), before + 1);
     }
-    manager->retry();
-    EXPECT_EQ(status(), M::HardwareInteraction);
-    ASSERT_TRUE(framesUntil([&] { return status() == M::FileSelection; }));
-    statuses.clear();
-    manager->updateFirmware();
-    ASSERT_TRUE(framesWhile(M::Updating));
-    EXPECT_EQ(status(), M::FinishedOk) << runsOf(manager->getFinishText()) << ::testing::PrintToString(statuses);
-    EXPECT_EQ(reportsSoFar().size(), 2u);
+    EXPECT_FALSE(reportsSoFar().back().error) << reportsSoFar().back().text;
+    EXPECT_EQ(status(), M::FinishedOk) << ::testing::PrintToString(statuses);
     EXPECT_TRUE(holdsImage());
     EXPECT_TRUE(waitFor([&] { return !sim().inBootLoader(); }));
     EXPECT_TRUE(waitFor([&] {
         auto r = remote();
         return r && !r->cmdQueue->locked && r->updater->getFwProgress() == -1;
     }));
-    manager->done();
-    EXPECT_EQ(status(), M::RemoteMenu);
+    if (run.batch) {
+        EXPECT_EQ(entry()->getState(), updstate::done);
+        EXPECT_TRUE(framesUntil([&] { return !batchRunning(); }));
+    } else {
+        manager->done();
+        EXPECT_EQ(status(), M::RemoteMenu);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(LinkFaults, RemoteUpdateFaultRunTest,
-                         ::testing::Values(RemoteFaultRun{"drop", LinkFault::Drop},
-                                           RemoteFaultRun{"stall", LinkFault::Stall},
-                                           RemoteFaultRun{"unplug", LinkFault::Unplug}),
+                         ::testing::Values(RemoteFaultRun{"dropInTheWizard", LinkFault::Drop, false},
+                                           RemoteFaultRun{"stallInTheWizard", LinkFault::Stall, false},
+                                           RemoteFaultRun{"unplugInTheWizard", LinkFault::Unplug, false},
+                                           RemoteFaultRun{"dropInABatch", LinkFault::Drop, true},
+                                           RemoteFaultRun{"stallInABatch", LinkFault::Stall, true}),
                          [](const ::testing::TestParamInfo<RemoteFaultRun>& info) {
                              return std::string(info.param.name);
                          });

@@ -504,7 +504,10 @@ std::string RemoteSim::onLine(PtyPeer& peer, const std::string& line)
         times_.push_back(std::chrono::steady_clock::now());
         if (planned == PtyPeer::Fault::Vanish)
             return {};
-        if (inBoot_ && bootKind_ != BootLoader::Nordic) {
+        if (inBoot_ && bootKind_ == BootLoader::NewType && &peer != bootPeer_.get()) {
+            // Restarting into its boot loader: the old port answers nothing more.
+            reply.silent = true;
+        } else if (inBoot_ && bootKind_ != BootLoader::Nordic) {
             // The boot loader knows no scripts: the application's answers are not running.
             reply = lineBootReply(command);
         } else if (auto once = once_.find(command); once != once_.end() && !once->second.empty()) {
