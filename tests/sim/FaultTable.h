@@ -1,7 +1,9 @@
 #pragma once
 // Runs an operation against every fault of the peer's fault plan at every step of it. The steps
 // are counted on a run without faults first; the cases run side by side, each on a simulated
-// device of its own, since they mostly wait on replies and the device's timeouts.
+// device of its own, since they mostly wait on replies and the device's timeouts. A case of a
+// pixel prop, an RQ2 device or a remote spends well under a tenth of its time on a core, so its
+// table runs many at once (`manyRunners`) without loading the machine.
 #include "sim/PtyPeer.h"
 
 #include <atomic>
@@ -38,6 +40,8 @@ struct FaultCase {
     std::vector<std::string> problems;
 };
 
+inline constexpr int manyRunners = 24;
+
 // Every fault at every step from 1 to `steps`, `runners` cases at a time; `run` returns a case's
 // problems.
 inline std::vector<FaultCase> runEveryFault(int steps,
@@ -70,7 +74,7 @@ struct FaultTableOutcome {
 // Runs `run(fault, step)` once without a fault to count the steps, then every fault at every
 // step. `run` returns a record with the steps it counted and the problems it found.
 template <typename Run>
-FaultTableOutcome runFaultTable(const std::string& name, const Run& run)
+FaultTableOutcome runFaultTable(const std::string& name, const Run& run, int runners = 8)
 {
     FaultTableOutcome outcome;
     const auto clean = run(PtyPeer::Fault::None, 0);
@@ -81,7 +85,8 @@ FaultTableOutcome runFaultTable(const std::string& name, const Run& run)
         outcome.failures.push_back(name + ": the run without a fault counted no step");
         return outcome;
     }
-    const auto cases = runEveryFault(clean.steps, [&](PtyPeer::Fault fault, int step) { return run(fault, step).problems; });
+    const auto cases = runEveryFault(
+        clean.steps, [&](PtyPeer::Fault fault, int step) { return run(fault, step).problems; }, runners);
     outcome.cases = cases.size();
     for (const auto& c : cases)
         for (const auto& text : c.problems)

@@ -180,6 +180,12 @@ void PtyPeer::planFault(Fault fault, int step)
     steps_ = 0;
 }
 
+void PtyPeer::setFaultDelay(std::chrono::milliseconds delay)
+{
+    std::lock_guard lock(mutex_);
+    faultDelay_ = delay;
+}
+
 int PtyPeer::steps() const
 {
     std::lock_guard lock(mutex_);
@@ -211,7 +217,7 @@ void PtyPeer::answer(std::string& reply, std::string answer, Fault fault)
         if (!reply.empty())
             outgoing_.push_back({Clock::now(), std::move(reply)});
         reply = std::move(answer);
-        lateUntil_ = Clock::now() + faultDelay;
+        lateUntil_ = Clock::now() + faultDelay_;
         return;
     }
     case Fault::Damage:

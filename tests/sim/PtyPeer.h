@@ -76,7 +76,8 @@ public:
         None,
         // The answer never comes.
         Drop,
-        // The answer comes `faultDelay` late, after the device's waits; what follows waits too.
+        // The answer comes `faultDelay` (or the peer's own delay) late, after the device's waits;
+        // what follows waits too.
         Delay,
         // One byte of the answer is damaged (bits of its first byte flipped).
         Damage,
@@ -90,6 +91,9 @@ public:
         Vanish,
     };
     static constexpr std::chrono::milliseconds faultDelay{3000};
+    // A test that gives the device a longer wait than its own (a loaded machine) makes the delay
+    // longer than that wait as well.
+    void setFaultDelay(std::chrono::milliseconds delay);
     // Plans `fault` at step `step` (1 = the next command) and counts steps from zero again.
     void planFault(Fault fault, int step);
     // Steps counted since the last plan.
@@ -162,6 +166,7 @@ private:
     int corruptCount_ = 0;
     Corruption corruption_;
     std::chrono::milliseconds delay_{0};
+    std::chrono::milliseconds faultDelay_{faultDelay};
     bool stalled_ = false;
     bool held_ = false;
     Fault plannedFault_ = Fault::None;

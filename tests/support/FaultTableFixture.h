@@ -34,7 +34,8 @@ protected:
         const Operation& op = this->GetParam();
         const auto firmware = std::make_shared<ks::FirmwareConfig>();
         const auto outcome = ks::sim::runFaultTable(
-            op.name, [&](ks::sim::PtyPeer::Fault fault, int step) { return runCase(op, fault, step, firmware); });
+            op.name, [&](ks::sim::PtyPeer::Fault fault, int step) { return runCase(op, fault, step, firmware); },
+            ks::sim::manyRunners);
         for (const auto& text : outcome.failures)
             ADD_FAILURE() << text;
         this->RecordProperty("cases", static_cast<int>(outcome.cases));

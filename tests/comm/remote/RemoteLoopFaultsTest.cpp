@@ -41,7 +41,9 @@ TEST(RemoteLoopFaults, lostOrDamagedRepliesAreNeverAFalseOk)
         rig.sim.script("minfo", remoteReply({"INF>ST:idle"}));
         c.fault(rig.sim.peer());
         RemoteCmd record = rig.recording("minfo");
-        record.readAttempts = 30;
+        // A reply that comes ends the read at its final line, however late a loaded machine makes
+        // it; one that never comes is waited for through a few passes only.
+        record.readAttempts = c.returned ? 3000 : 30;
         rig.queue(record);
         ASSERT_TRUE(rig.waitReplies(1));
         const RemoteCmdList failed = rig.replies()[0].reply;
@@ -53,7 +55,9 @@ TEST(RemoteLoopFaults, lostOrDamagedRepliesAreNeverAFalseOk)
         // The remote recovers: a late reply comes first and is skipped as lines before the next
         // command's echo.
         rig.sim.peer().holdReplies(false);
-        rig.queue(rig.recording("glist"));
+        RemoteCmd next = rig.recording("glist");
+        next.readAttempts = 3000;
+        rig.queue(next);
         ASSERT_TRUE(rig.waitReplies(2));
         EXPECT_TRUE(rig.replies()[1].reply.ok);
     }

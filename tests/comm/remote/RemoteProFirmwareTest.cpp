@@ -386,14 +386,14 @@ TEST_F(ProFirmware, faultsEndFailedAndUnlocked)
             UpdateWatch watch;
             if (stage == Stage::Lines) {
                 pro->updateFirmwareFromFile(watch.callback(), writeFile(data.appData(), "n.lhex", nordicText(400)));
-                ASSERT_TRUE(waitFor([&] { return sim->bootLines().size() >= 3; }, 20s));
+                ASSERT_TRUE(waitFor([&] { return sim->bootLines().size() >= 3; }, 60s));
             } else {
                 pro->updateFirmwareFromFile(watch.callback(), writeFile(data.appData(), "i.fwu", bytesOf(672 * 60)));
                 ASSERT_TRUE(waitFor([&] {
                     auto files = sim->files();
                     return files.count("i.fwu") && std::count(files["i.fwu"].blocks.begin(),
                                                                files["i.fwu"].blocks.end(), true) >= 2;
-                }, 20s));
+                }, 60s));
             }
             auto& peer = sim->peer();
             switch (fault) {

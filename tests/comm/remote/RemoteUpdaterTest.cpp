@@ -112,7 +112,7 @@ struct ClassicRig {
         remote->updater->lineReplyLimitMs = replyLimitOnALoadedMachine;
         remote->initialize();
         ready = ks::test::waitFor(
-                    [&] { return inBootLoader ? remote->updater->isInBootMode() : remote->getHexId() == "10"; }, 20s) &&
+                    [&] { return inBootLoader ? remote->updater->isInBootMode() : remote->getHexId() == "10"; }, 60s) &&
                 settle();
     }
     ~ClassicRig() { remote->stop(); }
@@ -400,6 +400,7 @@ TEST(RemoteUpdater, aRemoteDroppedMidUploadReportsOnce)
 TEST(RemoteUpdater, faultsAtEveryStepEndWithOneReportAndAnUnlockedQueue)
 {
     const auto lines = firmwareLines(4);
+    constexpr std::chrono::milliseconds tableReplyLimit{5000};
     struct Outcome {
         int steps = 0;
         std::vector<std::string> problems;
@@ -411,6 +412,10 @@ TEST(RemoteUpdater, faultsAtEveryStepEndWithOneReportAndAnUnlockedQueue)
             out.problems.push_back("the remote did not enter its boot loader");
             return out;
         }
+        // Past what a machine loaded on every core can keep a simulator's reply or the run's
+        // look at it waiting; a delayed reply comes well after the run gave up on it.
+        classic.updater().lineReplyLimitMs = tableReplyLimit.count();
+        classic.sim.peer().setFaultDelay(3 * tableReplyLimit);
         classic.sim.peer().planFault(fault, step);
         Reports reports;
         classic.updater().setUpdateFw(joined(lines), "f", reports.callback());

@@ -11,7 +11,7 @@
 #include <atomic>
 #include <fstream>
 #include <mutex>
-#include <set>
+#include <vector>
 
 namespace ks {
 namespace {
@@ -78,13 +78,9 @@ struct StageLightRig {
         uploader = rig.remote->uploader;
     }
     void edit(const std::function<void(RemoteSim::Prop&)>& change) { rig.sim.editProp("0x2a", change); }
-    bool waitEnd(OtaEnd& end, std::set<int>* progress = nullptr)
+    bool waitEnd(OtaEnd& end)
     {
-        return waitFor([&] {
-            if (progress)
-                progress->insert(uploader->getOtaProgress());
-            return end.count() > 0;
-        }, 120s);
+        return waitFor([&] { return end.count() > 0; }, 120s);
     }
     void expectReleased()
     {
@@ -119,16 +115,28 @@ TEST(StageLightOta, firmwareIsWrittenInstalledAndReadBack)
     ASSERT_EQ(page.runs.size(), 3u);
     EXPECT_EQ(page.runs[0].text, "Updating STM chip...");
     EXPECT_EQ(page.runs[2].text, "Update file:\n\"rq1light-stm-1.4.2.bin\"");
-    std::set<int> progress;
-    ASSERT_TRUE(s.waitEnd(end, &progress));
+    // The progress of a poll is set before the next "otaget" goes out and stays until it is
+    // answered: read it as each command reaches the remote.
+    std::mutex progressMutex;
+    std::vector<int> progress;
+    s.rig.sim.watchCommands([&](const std::string& command) {
+        if (command != "otaget 0x2a" && command != "dcmd 0x2a,fd 1234567F")
+            return;
+        std::lock_guard lock(progressMutex);
+        progress.push_back(s.uploader->getOtaProgress());
+    });
+    ASSERT_TRUE(s.waitEnd(end));
     ASSERT_TRUE(s.rig.settle());
+    s.rig.sim.watchCommands({});
 
     EXPECT_FALSE(end.failed);
     EXPECT_EQ(end.text, RemoteUploader::makeOtaDoneText("STM update done"));
     EXPECT_EQ(end.text.runs[0].text, "The update of the STM chip has been finished!\n Status: SUCCESS.");
-    EXPECT_TRUE(progress.count(75));
-    EXPECT_TRUE(progress.count(90));
-    EXPECT_TRUE(progress.count(100));
+    {
+        std::lock_guard lock(progressMutex);
+        // The first "fd" erases the file before the transfer; the second, the installed one.
+        EXPECT_EQ(progress, (std::vector<int>{0, 50, 75, 90, 100})) << testing::PrintToString(progress);
+    }
     EXPECT_EQ(s.prop->mainVariables->getStmFirmwareText(), "1.4.2");
     s.expectReleased();
 
