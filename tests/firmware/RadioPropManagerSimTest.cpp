@@ -158,20 +158,7 @@ TEST_F(RadioPropManagerSimTest, cancelAfterAFailureEndsTheRunStillOpen)
 // unplugged until it is plugged in again. Every step of the updater against every fault is the
 // lower-level tables' (RadioPropUpdateSim, RadioPropUpdatePort); here one representative step,
 // the prop's second line, is enough to follow the manager's side.
-enum class LinkFault { Drop, Stall, Unplug };
-
-struct FaultRun {
-    const char* name;
-    LinkFault fault;
-    bool batch;
-};
-
-void PrintTo(const FaultRun& run, std::ostream* out)
-{
-    *out << run.name;
-}
-
-class RadioPropFaultRunTest : public RadioPropManagerSimTest, public ::testing::WithParamInterface<FaultRun> {
+class RadioPropFaultRunTest : public RadioPropManagerSimTest, public ::testing::WithParamInterface<LinkFaultRun> {
 protected:
     RadioPropFaultRunTest() : RadioPropManagerSimTest(true)
     {
@@ -186,7 +173,7 @@ protected:
 
 TEST_P(RadioPropFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
 {
-    const FaultRun run = GetParam();
+    const LinkFaultRun run = GetParam();
     const bool gone = run.fault == LinkFault::Unplug;
     discover();
     recordReports();
@@ -290,12 +277,12 @@ TEST_P(RadioPropFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
 }
 
 INSTANTIATE_TEST_SUITE_P(LinkFaults, RadioPropFaultRunTest,
-                         ::testing::Values(FaultRun{"dropInABatch", LinkFault::Drop, true},
-                                           FaultRun{"dropInTheWizard", LinkFault::Drop, false},
-                                           FaultRun{"stallInABatch", LinkFault::Stall, true},
-                                           FaultRun{"stallInTheWizard", LinkFault::Stall, false},
-                                           FaultRun{"unplugInABatch", LinkFault::Unplug, true},
-                                           FaultRun{"unplugInTheWizard", LinkFault::Unplug, false}),
-                         [](const ::testing::TestParamInfo<FaultRun>& info) { return std::string(info.param.name); });
+                         ::testing::Values(LinkFaultRun{"dropInABatch", LinkFault::Drop, true},
+                                           LinkFaultRun{"dropInTheWizard", LinkFault::Drop, false},
+                                           LinkFaultRun{"stallInABatch", LinkFault::Stall, true},
+                                           LinkFaultRun{"stallInTheWizard", LinkFault::Stall, false},
+                                           LinkFaultRun{"unplugInABatch", LinkFault::Unplug, true},
+                                           LinkFaultRun{"unplugInTheWizard", LinkFault::Unplug, false}),
+                         linkFaultRunName);
 
 } // namespace ks::test

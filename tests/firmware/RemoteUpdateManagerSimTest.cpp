@@ -20,19 +20,6 @@ namespace {
 using M = UpdateFwManager;
 using sim::PtyPeer;
 
-enum class LinkFault { Drop, Stall, Unplug };
-
-struct RemoteFaultRun {
-    const char* name;
-    LinkFault fault;
-    bool batch;
-};
-
-void PrintTo(const RemoteFaultRun& run, std::ostream* out)
-{
-    *out << run.name;
-}
-
 std::vector<std::string> remoteImage(size_t count)
 {
     std::vector<std::string> lines;
@@ -44,7 +31,7 @@ std::vector<std::string> remoteImage(size_t count)
     return lines;
 }
 
-class RemoteUpdateFaultRunTest : public UpdateFwRig, public ::testing::WithParamInterface<RemoteFaultRun> {
+class RemoteUpdateFaultRunTest : public UpdateFwRig, public ::testing::WithParamInterface<LinkFaultRun> {
 protected:
     RemoteUpdateFaultRunTest()
     {
@@ -96,7 +83,7 @@ protected:
 
 TEST_P(RemoteUpdateFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
 {
-    const RemoteFaultRun run = GetParam();
+    const LinkFaultRun run = GetParam();
     discover();
     allowSlowLines();
     recordReports();
@@ -199,13 +186,11 @@ TEST_P(RemoteUpdateFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
 }
 
 INSTANTIATE_TEST_SUITE_P(LinkFaults, RemoteUpdateFaultRunTest,
-                         ::testing::Values(RemoteFaultRun{"dropInTheWizard", LinkFault::Drop, false},
-                                           RemoteFaultRun{"stallInTheWizard", LinkFault::Stall, false},
-                                           RemoteFaultRun{"unplugInTheWizard", LinkFault::Unplug, false},
-                                           RemoteFaultRun{"dropInABatch", LinkFault::Drop, true},
-                                           RemoteFaultRun{"stallInABatch", LinkFault::Stall, true}),
-                         [](const ::testing::TestParamInfo<RemoteFaultRun>& info) {
-                             return std::string(info.param.name);
-                         });
+                         ::testing::Values(LinkFaultRun{"dropInTheWizard", LinkFault::Drop, false},
+                                           LinkFaultRun{"stallInTheWizard", LinkFault::Stall, false},
+                                           LinkFaultRun{"unplugInTheWizard", LinkFault::Unplug, false},
+                                           LinkFaultRun{"dropInABatch", LinkFault::Drop, true},
+                                           LinkFaultRun{"stallInABatch", LinkFault::Stall, true}),
+                         linkFaultRunName);
 
 } // namespace ks::test

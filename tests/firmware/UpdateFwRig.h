@@ -30,6 +30,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,25 @@ inline std::string runsOf(const FormatedText& text)
     for (const auto& run : text.runs)
         out += run.text + "|";
     return out;
+}
+
+// A fault of the link in the middle of a transfer, as a user meets it in a batch or in the wizard.
+enum class LinkFault { Drop, Stall, Unplug };
+
+struct LinkFaultRun {
+    const char* name;
+    LinkFault fault;
+    bool batch;
+};
+
+inline void PrintTo(const LinkFaultRun& run, std::ostream* out)
+{
+    *out << run.name;
+}
+
+inline std::string linkFaultRunName(const ::testing::TestParamInfo<LinkFaultRun>& info)
+{
+    return info.param.name;
 }
 
 struct RigProp {
