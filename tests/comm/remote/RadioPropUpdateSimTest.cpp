@@ -143,9 +143,10 @@ TEST(RadioPropUpdateSim, manualRunLeavesTheImageInTheProp)
     EXPECT_TRUE(rig.sent("ufwcmd 7,0x1a2b," + propHex(slaveEraseValue)));
     EXPECT_TRUE(rig.sent("ufwcmd 8,0x1a2b,0x8004000," + utils::encodeBase64(image.substr(0, 192), false)));
     EXPECT_TRUE(rig.sent("ufwcmd 8,0x1a2b,0x80040c0," + utils::encodeBase64(image.substr(192), false)));
+    // The prop is sent back to its application after the report, before "ufwoff" goes out.
     EXPECT_TRUE(waitFor([&] { return rig.sent("ufwoff"); }, 30s));
     EXPECT_FALSE(rig.remote->cmdQueue->locked);
-    EXPECT_EQ(held->mode, RadioPropBootSim::Mode::App);
+    EXPECT_EQ(rig.sim.radioProps().prop(0x1a2b)->mode, RadioPropBootSim::Mode::App);
 }
 
 TEST(RadioPropUpdateSim, packetRunFillsTheHoleOfALostPacket)
