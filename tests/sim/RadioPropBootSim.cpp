@@ -465,7 +465,8 @@ RemoteSim::Reply RadioPropBootSim::packet(BootProp& prop, const std::string& off
         return refused("Error 5");
     if (!prop.started || prop.announcedSize == 0 || prop.saved)
         return refused("Error 2");
-    if (*offset + data->size() > prop.announcedSize)
+    // Compared without the sum, which a far offset would wrap.
+    if (*offset > prop.announcedSize || data->size() > prop.announcedSize - *offset)
         return refused("Error 6");
     if (prop.lostPackets.erase(*offset) > 0) {
         prop.packets.push_back({*offset, data->size(), false});

@@ -62,6 +62,13 @@ void RemoteUpdater::prepareUpdateSlaveFw(FinishCallback onFinish, int selection,
 
 void RemoteUpdater::queueBootSwitch(int64_t delayAfterMs)
 {
+    // The batch stopped the run meanwhile (from the main thread, while this step paused): the
+    // prop is not switched again. The record bypasses the queue's lock, so nothing else would
+    // keep it out.
+    if (!runActive) {
+        KS_LOG_I("-> goff: the update has ended, not sent");
+        return;
+    }
     const auto entry = getBatchEntry();
     const std::string uid = entry ? entry->getUid().toString() : std::string();
     RemoteCmd record("goff " + uid + "," + std::string(bootLoaderGuard));

@@ -178,8 +178,11 @@ TEST(RadioPropBootSim, packetTransferReportsTheLostPacketAsAHoleAndTakesItBack)
     damaged.back() = char(damaged.back() ^ 1);
     EXPECT_EQ(relay.ask("ufwhsr 0x1a2b,0x200," + damaged), "CMD>Error 5");
     EXPECT_EQ(relay.packet(0x1a2b, 0x200, image.substr(0x200, 512)), "CMD>OK");
-    // No more than a packet of 512 bytes at once.
+    // No more than a packet of 512 bytes at once, and nothing outside the announced size, also
+    // where the offset and the length would wrap round.
     EXPECT_EQ(relay.packet(0x1a2b, 0, image.substr(0, 513)), "CMD>Error 5");
+    EXPECT_EQ(relay.packet(0x1a2b, 0x5d0, image.substr(0, 16)), "CMD>Error 6");
+    EXPECT_EQ(relay.packet(0x1a2b, 0xffffffffffffff00, image.substr(0, 512)), "CMD>Error 6");
     EXPECT_EQ(relay.ask("ufwcmd 12,0x1a2b"), "UFW>80000001,0,5db CMD>OK");
     EXPECT_EQ(relay.ask("ufwhsr 0x1a2b,0,"), "CMD>OK");
     EXPECT_EQ(relay.ask("ufwcmd 12,0x1a2b"), "UFW>1,0,5db CMD>OK");

@@ -1,6 +1,7 @@
 // A radio prop's firmware update through a remote on a real port: the remote's serial loop writes
 // every command of the run and hands each reply to the updater on its own thread.
 #include "comm/AbstractSerial.h"
+#include "comm/remote/PropLibrary.h"
 #include "comm/remote/PropUpdateRig.h"
 #include "comm/remote/RemoteDevice.h"
 #include "sim/FaultTable.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <mutex>
 
 namespace ks::test {
@@ -20,13 +22,18 @@ using sim::RemoteSim;
 
 // A classic remote with its radio id "10", through its handshake.
 struct PortRig {
-    PortRig()
+    // With a data folder of its own.
+    PortRig() : own(std::make_unique<PropLibrary>()), library(*own) { start(); }
+    // A case of a fault table: the test's library, made on its thread.
+    explicit PortRig(PropLibrary& shared) : library(shared) { start(); }
+    ~PortRig() { remote->stop(); }
+
+    void start()
     {
-        appDataDir = data.appData();
         sim.setState({});
         sim.setMasterLine("GRP>R:m;DA:10");
         serial = AbstractSerial::makePort(sim.path());
-        remote = std::make_shared<RemoteDevice>(serial, std::make_shared<FirmwareConfig>(), RemoteType::Classic);
+        remote = std::make_shared<RemoteDevice>(serial, library.firmware, RemoteType::Classic);
         // Asked again while unanswered: on a loaded machine the first question can go unheard.
         ready = waitFor([&] {
                     if (remote->cmdQueue->isEmpty())
@@ -35,7 +42,6 @@ struct PortRig {
                 }, 60s) &&
                 waitFor([&] { return remote->cmdQueue->isEmpty(); }, 60s);
     }
-    ~PortRig() { remote->stop(); }
     RemoteUpdater::FinishCallback callback()
     {
         return [this](FormatedText text, bool isError) {
@@ -69,19 +75,14 @@ struct PortRig {
         }
         return false;
     }
-    void addLibraryFile(const std::string& name, const std::string& content)
-    {
-        std::filesystem::create_directories(data.appData() / "firmware");
-        std::ofstream(data.appData() / "firmware" / name, std::ios::binary) << content;
-    }
     bool sent(const std::string& command) const
     {
         const auto all = sim.commands();
         return std::find(all.begin(), all.end(), command) != all.end();
     }
 
-    TempDataDir data;
-    ScopedAssetsRoot noAssets{data.root() / "no-assets"};
+    std::unique_ptr<PropLibrary> own;
+    PropLibrary& library;
     RemoteSim sim;
     std::shared_ptr<AbstractSerial> serial;
     std::shared_ptr<RemoteDevice> remote;
@@ -150,9 +151,14 @@ TEST(RadioPropUpdatePort, faultsAtEveryStepEndWithOneReportAndAnOpenQueue)
     };
     // The steps of the run: update mode, two searches, connect, capability, CPU id, address,
     // erase, start, two lines, test, result, then the prop sent back and the update mode left.
+    const std::string image = propImage(300);
+    // The image the user gives is in the library too: a run whose search lost the prop goes on
+    // from there.
+    PropLibrary library;
+    library.addFile("rq1_slave-app-v1.bin", image);
     const auto outcome = sim::runFaultTable("radio prop update", [&](PtyPeer::Fault fault, int step) {
         Outcome out;
-        PortRig rig;
+        PortRig rig(library);
         if (!rig.ready) {
             out.problems.push_back("the remote did not answer its handshake");
             return out;
@@ -165,10 +171,7 @@ TEST(RadioPropUpdatePort, faultsAtEveryStepEndWithOneReportAndAnOpenQueue)
             out.problems.push_back("the search did not end");
             return out;
         }
-        const std::string image = propImage(300);
-        rig.addLibraryFile("rq1_slave-app-v1.bin", image);
-        // The user gives the file; when the search lost the prop and waits, the user goes on
-        // (the library holds the same image).
+        // The user gives the file; when the search lost the prop and waits, the user goes on.
         for (int act = 0; act < 3 && rig.reports() == 0; ++act) {
             if (updater.getSlaveUidText().empty()) {
                 out.problems.push_back("the search stopped without a prop");

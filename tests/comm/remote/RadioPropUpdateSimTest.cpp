@@ -2,6 +2,7 @@
 // relays the update to a radio prop's boot loader, which rebuilds the image it is sent. The remote's
 // serial loop carries every command; the prop must hold the image byte for byte.
 #include "comm/AbstractSerial.h"
+#include "comm/remote/PropLibrary.h"
 #include "comm/remote/PropUpdateRig.h"
 #include "comm/remote/RemoteDevice.h"
 #include "sim/FaultTable.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -24,10 +26,19 @@ using sim::RadioPropBootSim;
 using sim::RemoteSim;
 
 struct SimRig {
-    // A classic remote, or a new-type one with firmware of `date`, with radio id "10".
+    // A classic remote, or a new-type one with firmware of `date`, with radio id "10", and a data
+    // folder of its own.
     explicit SimRig(bool newType = false, int date = 20241004)
+        : own(std::make_unique<PropLibrary>()), library(*own)
     {
-        appDataDir = data.appData();
+        start(newType, date);
+    }
+    // A case of a fault table: the test's library, made on its thread.
+    SimRig(PropLibrary& shared, bool newType, int date = 20241004) : library(shared) { start(newType, date); }
+    ~SimRig() { remote->stop(); }
+
+    void start(bool newType, int date)
+    {
         RemoteSim::State state;
         if (newType)
             RadioPropBootSim::describeRemote(state, RadioPropBootSim::RemoteModel::NewType, date);
@@ -36,7 +47,7 @@ struct SimRig {
         if (newType)
             sim.radioProps().setRemote(RadioPropBootSim::RemoteModel::NewType, date);
         serial = AbstractSerial::makePort(sim.path());
-        remote = std::make_shared<RemoteDevice>(serial, std::make_shared<FirmwareConfig>(),
+        remote = std::make_shared<RemoteDevice>(serial, library.firmware,
                                                 newType ? RemoteType::New : RemoteType::Classic);
         // Asked again while unanswered: on a loaded machine the first question can go unheard.
         ready = waitFor([&] {
@@ -47,13 +58,8 @@ struct SimRig {
                 (!newType || waitFor([&] { return remote->rqFirmware->firmwareDate == date; }, 60s)) &&
                 waitFor([&] { return remote->cmdQueue->isEmpty(); }, 60s);
     }
-    ~SimRig() { remote->stop(); }
 
-    void addLibraryFile(const std::string& name, const std::string& content)
-    {
-        std::filesystem::create_directories(data.appData() / "firmware");
-        std::ofstream(data.appData() / "firmware" / name, std::ios::binary) << content;
-    }
+    void addLibraryFile(const std::string& name, const std::string& content) { library.addFile(name, content); }
     RemoteUpdater::FinishCallback callback()
     {
         return [this](FormatedText text, bool isError) {
@@ -103,8 +109,8 @@ struct SimRig {
         return std::find(all.begin(), all.end(), command) != all.end();
     }
 
-    TempDataDir data;
-    ScopedAssetsRoot noAssets{data.root() / "no-assets"};
+    std::unique_ptr<PropLibrary> own;
+    PropLibrary& library;
     RemoteSim sim;
     std::shared_ptr<AbstractSerial> serial;
     std::shared_ptr<RemoteDevice> remote;
@@ -137,9 +143,10 @@ TEST(RadioPropUpdateSim, manualRunLeavesTheImageInTheProp)
     EXPECT_TRUE(rig.sent("ufwcmd 7,0x1a2b," + propHex(slaveEraseValue)));
     EXPECT_TRUE(rig.sent("ufwcmd 8,0x1a2b,0x8004000," + utils::encodeBase64(image.substr(0, 192), false)));
     EXPECT_TRUE(rig.sent("ufwcmd 8,0x1a2b,0x80040c0," + utils::encodeBase64(image.substr(192), false)));
+    // The prop is sent back to its application after the report, before "ufwoff" goes out.
     EXPECT_TRUE(waitFor([&] { return rig.sent("ufwoff"); }, 30s));
     EXPECT_FALSE(rig.remote->cmdQueue->locked);
-    EXPECT_EQ(held->mode, RadioPropBootSim::Mode::App);
+    EXPECT_EQ(rig.sim.radioProps().prop(0x1a2b)->mode, RadioPropBootSim::Mode::App);
 }
 
 TEST(RadioPropUpdateSim, packetRunFillsTheHoleOfALostPacket)
@@ -213,14 +220,15 @@ TEST(RadioPropUpdateSim, faultsAtEveryStepOfAPacketRun)
         std::vector<std::string> problems;
     };
     const std::string image = propImage(700, 9);
+    PropLibrary library;
+    library.addFile("rq2_slave-app-v1.bin", image);
     const auto outcome = sim::runFaultTable("radio prop packet run", [&](PtyPeer::Fault fault, int step) {
         Outcome out;
-        SimRig rig(true);
+        SimRig rig(library, true);
         if (!rig.ready) {
             out.problems.push_back("the remote did not answer its handshake");
             return out;
         }
-        rig.addLibraryFile("rq2_slave-app-v1.bin", image);
         RadioPropBootSim::BootProp prop;
         prop.cpuId = 0x030FC241;
         prop.capability = 0x200000;

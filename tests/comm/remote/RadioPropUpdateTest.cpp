@@ -408,20 +408,34 @@ TEST(RadioPropUpdate, theEndWithoutAPropSendsNoPropCommand)
 }
 
 // The user aborts while the search pauses on the serial thread: nothing of the run goes out after.
+// An abort while the serial thread pauses (the search's pause, or a batch's before it switches
+// the prop to its boot loader again) ends the run for good: nothing of it goes out afterwards.
 TEST(RadioPropUpdate, anAbortDuringAPauseEndsTheRunForGood)
 {
-    PropUpdateRig rig;
-    FakeProp prop;
-    prop.inBoot = false;
-    rig.updater->pauseFunction = [&](int64_t) {
-        if (rig.updater->getFwProgress() != -1)
-            rig.updater->endOfUpdateSlaveFw(false);
+    struct Case {
+        bool batch;
+        Strings sent;
     };
-    rig.updater->prepareUpdateSlaveFw(rig.reports.callback(), 2, false);
-    rig.run(prop);
-    EXPECT_EQ(rig.sent, (Strings{"ufwon 10", "ufwcmd 0,0", "ufwoff"}));
-    EXPECT_FALSE(rig.queue->locked);
-    EXPECT_TRUE(rig.reports.texts.empty());
+    const Case cases[] = {{false, {"ufwon 10", "ufwcmd 0,0", "ufwoff"}},
+                          {true, {"goff 0x1a2b,0xB007", "ufwoff"}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.batch ? "batch" : "manual");
+        PropUpdateRig rig;
+        if (c.batch)
+            rig.updater->setBatchEntry(std::make_shared<BatchEntry>());
+        FakeProp prop;
+        prop.inBoot = false;
+        prop.refusedBootSwitches = 1;
+        rig.updater->pauseFunction = [&](int64_t) {
+            if (rig.updater->getFwProgress() != -1)
+                rig.updater->endOfUpdateSlaveFw(false);
+        };
+        rig.updater->prepareUpdateSlaveFw(rig.reports.callback(), 2, false);
+        rig.run(prop);
+        EXPECT_EQ(rig.sent, c.sent);
+        EXPECT_FALSE(rig.queue->locked);
+        EXPECT_TRUE(rig.reports.texts.empty());
+    }
 }
 
 TEST(RadioPropUpdate, theStartNeedsAPlainHexadecimalRemoteId)

@@ -232,17 +232,23 @@ TEST_F(ZpoiFirmwareTest, aPropDroppedMidUpdateLeavesNoWorker)
     Reports reports;
     zpoi->setUpdateFw(joined(lines), "f", reports.callback());
     ASSERT_TRUE(bootPortListed());
-    // With line 20 at the prop, the boot loader's port leaves the listing and a pass drops the prop.
+    // With line 20 at the prop, the boot loader's port leaves the listing and the prop answers
+    // no more until a pass has dropped it. The pass runs here: the list's passes never overlap,
+    // and one on the prop's thread could while the first is still under way.
     PtyPeer* boot = sim.bootPeer();
+    std::atomic<bool> gone{false};
     std::atomic<bool> dropped{false};
     boot->afterReceiving(20 * (lines[0].size() + 1), [&] {
         fw::serial::testing::removePort(boot->path());
-        list->checkDevices();
-        dropped = true;
+        gone = true;
+        waitFor([&] { return dropped.load(); }, 60s);
     });
     list->checkDevices();
+    const bool left = waitFor([&] { return gone.load(); }, 20s);
+    list->checkDevices();
+    dropped = true;
+    ASSERT_TRUE(left);
     ASSERT_TRUE(reports.waitFor(1));
-    ASSERT_TRUE(waitFor([&] { return dropped.load(); }, 20s));
     EXPECT_TRUE(list->getZpoiDevices().empty());
     EXPECT_EQ(zpoi->runningWorkerCount(), 0u);
     EXPECT_EQ(zpoi->workerCount(), 0u);
