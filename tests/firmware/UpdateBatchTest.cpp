@@ -39,8 +39,19 @@ protected:
                 ++n;
         return n;
     }
-    // Asked to restart and its boot loader not up yet.
-    static bool restarting(sim::ZpoiSim& sim) { return sim.countCommands("R55") > 0 && !sim.bootPeer(); }
+    // Its device waits for the boot loader's port, and the simulator has not listed one yet.
+    bool restarting(sim::ZpoiSim& sim)
+    {
+        const auto zpoi = zpoiOn(sim);
+        if (!zpoi || !zpoi->isUpdatingFw())
+            return false;
+        const auto* boot = sim.bootPeer();
+        if (!boot)
+            return true;
+        const auto listed = fw::serial::listPorts();
+        return std::none_of(listed.begin(), listed.end(),
+                            [&](const fw::serial::PortInfo& port) { return port.port == boot->path(); });
+    }
     // The status line without its running dots.
     std::string statusLine()
     {
@@ -56,7 +67,7 @@ protected:
             // A tenth of a second per frame: a prop that never comes back runs out of time. The
             // clock stands while a prop restarts into its boot loader: the simulator takes real
             // time for it, however many frames a loaded machine runs meanwhile.
-            if (!std::any_of(zpois.begin(), zpois.end(), [](const auto& sim) { return restarting(*sim); }))
+            if (!std::any_of(zpois.begin(), zpois.end(), [&](const auto& sim) { return restarting(*sim); }))
                 appClock.advance(0.1);
             statuses.push_back(status());
             lines.insert(statusLine());
