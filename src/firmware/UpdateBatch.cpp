@@ -200,17 +200,19 @@ void UpdateList::loop()
 
 void UpdateList::setEnd(FormatedText finishText, bool error)
 {
-    bool any = false;
-    for (const auto& entry : getDevices()) {
-        if (entry->getState() != updstate::updating)
-            continue;
-        any = true;
+    // The entries this report ends are taken before the first is marked: once none updates, the
+    // next frame's loop hands over the next entry, and this report is not that one's end.
+    std::vector<DeviceForUpdateRef> ended;
+    for (const auto& entry : getDevices())
+        if (entry->getState() == updstate::updating)
+            ended.push_back(entry);
+    for (const auto& entry : ended) {
         entry->logFinishText(finishText);
         entry->setSelected(false);
         resetUpdaters();
         markEnd(*entry, error);
     }
-    if (any)
+    if (!ended.empty())
         return;
     KS_LOG_I("The process ended outside the update list");
     if (startingPoint != StartingPoint::Manual)

@@ -14,6 +14,7 @@
 #include "support/LogCapture.h"
 
 #include <set>
+#include <thread>
 
 namespace ks::test {
 namespace {
@@ -38,6 +39,19 @@ protected:
                 ++n;
         return n;
     }
+    // Its device waits for the boot loader's port, and the simulator has not listed one yet.
+    bool restarting(sim::ZpoiSim& sim)
+    {
+        const auto zpoi = zpoiOn(sim);
+        if (!zpoi || !zpoi->isUpdatingFw())
+            return false;
+        const auto* boot = sim.bootPeer();
+        if (!boot)
+            return true;
+        const auto listed = fw::serial::listPorts();
+        return std::none_of(listed.begin(), listed.end(),
+                            [&](const fw::serial::PortInfo& port) { return port.port == boot->path(); });
+    }
     // The status line without its running dots.
     std::string statusLine()
     {
@@ -50,8 +64,11 @@ protected:
     bool runBatch()
     {
         return framesUntil([&] {
-            // A tenth of a second per frame: a prop that never comes back runs out of time.
-            appClock.advance(0.1);
+            // A tenth of a second per frame: a prop that never comes back runs out of time. The
+            // clock stands while a prop restarts into its boot loader: the simulator takes real
+            // time for it, however many frames a loaded machine runs meanwhile.
+            if (!std::any_of(zpois.begin(), zpois.end(), [&](const auto& sim) { return restarting(*sim); }))
+                appClock.advance(0.1);
             statuses.push_back(status());
             lines.insert(statusLine());
             return list().startingPoint == UpdateList::StartingPoint::Manual;
@@ -129,6 +146,34 @@ TEST_F(UpdateBatchTest, aBatchOfThreeCountsItsDevicesAndEndsClosingTheWizard)
     list().startBatch();
     EXPECT_EQ(list().getZpois().at(0)->getState(), updstate::idle);
     EXPECT_TRUE(log.contains("No device for upload"));
+}
+
+// A pixel prop's finish report comes on its own thread while the frames go on: once the report
+// has marked its entry, the next frame's loop may hand over the next one, which the report must
+// leave alone. The race is narrow, so it is run many times over.
+TEST_F(UpdateBatchTest, aFinishReportEndsOnlyTheEntryThatWasUpdatingWhenItCame)
+{
+    addZpoi();
+    addZpoi();
+    discover();
+    const auto first = list().getZpois().at(0);
+    const auto second = list().getZpois().at(1);
+    for (int round = 0; round < 3000; ++round) {
+        first->setSelected(true);
+        first->setState(updstate::updating);
+        second->setSelected(true);
+        second->setState(updstate::idle);
+        list().startingPoint = UpdateList::StartingPoint::Batch;
+        std::thread report([&] { list().setEnd(FormatedText{}.addText("Done"), false); });
+        // The frames' loop as fast as it goes, until the second entry is handed over or ended.
+        while (second->getState() == updstate::idle)
+            list().loop();
+        report.join();
+        ASSERT_EQ(first->getState(), updstate::done) << "round " << round;
+        ASSERT_EQ(second->getState(), updstate::updating) << "round " << round;
+        first->resetAttempts();
+        second->resetAttempts();
+    }
 }
 
 TEST_F(UpdateBatchTest, aFailedEntryIsTriedAgainAtOnceAndThenLeftInError)
