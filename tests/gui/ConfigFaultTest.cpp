@@ -24,15 +24,32 @@ const std::string uploaded = "Config is correctly uploaded";
 const std::string uploadFailed = "Error, upload failed";
 const std::string loadFailed = "Loading configuration failed";
 
-// Loads and edits three parameters (with the counts, buffer size and split that follow).
-void loadAndEdit(ConfigRig& rig)
+// Loads and edits three parameters (with the counts, buffer size and split that follow); false
+// when no load held. A load is the product's own exchange with a device's short waits, which a
+// loaded machine can outlast: the setup then loads again, after the simulator has answered and
+// the late answer is cleared, and leaves no failed load's lines for the case to read.
+bool loadAndEdit(ConfigRig& rig)
 {
-    rig.load();
-    ASSERT_FALSE(rig.model->outputs.empty());
+    const bool loaded = waitFor(
+        [&] {
+            rig.load();
+            if (!rig.model->outputs.empty())
+                return true;
+            rig.sim.peer().waitForInputHandled(30s);
+            rig.sim.peer().waitForOutputSent(30s);
+            rig.port->serial->clearInput();
+            return false;
+        },
+        120s);
+    if (!loaded)
+        return false;
+    while (rig.settings->messages->size() > 0)
+        rig.settings->messages->popFront();
     rig.model->deviceName = "Faulty";
     rig.model->outputs[0]->segments[0]->to = 89;
     rig.frame();
     rig.model->takeChanged();
+    return true;
 }
 
 // Applies; true when the apply's completion came.
@@ -90,7 +107,10 @@ TEST(ConfigFaults, lostDamagedOrStalledAnswersEndTheApplyAsFailed)
             const auto& c = cases[i];
             const std::string name = c.name;
             ConfigRig rig;
-            loadAndEdit(rig);
+            if (!loadAndEdit(rig)) {
+                failures[i] = name + ": the device never loaded";
+                return;
+            }
             c.arm(rig);
             if (!applyEdits(rig)) {
                 failures[i] = name + ": the apply never ended";
@@ -123,7 +143,10 @@ TEST(ConfigFaults, everyFaultAtEveryStepOfAnApplyClaimsOnlyWhatTheDeviceHolds)
     const auto outcome = sim::runFaultTable("apply", [](sim::PtyPeer::Fault fault, int step) {
         Run run;
         ConfigRig rig;
-        loadAndEdit(rig);
+        if (!loadAndEdit(rig)) {
+            run.problems.push_back("the device never loaded");
+            return run;
+        }
         rig.sim.peer().planFault(fault, step);
         if (!applyEdits(rig)) {
             run.problems.push_back("the apply never ended");
