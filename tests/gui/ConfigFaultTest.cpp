@@ -100,13 +100,14 @@ TEST(ConfigFaults, lostDamagedOrStalledAnswersEndTheApplyAsFailed)
         {"cw stalled", at("cw", [](sim::PtyPeer& p) { p.stall(true); })},
         {"gone mid-apply", at("cw", [](sim::PtyPeer& p) { p.vanish(); })},
     };
+    TempDataDir data;
     std::vector<std::string> failures(cases.size());
     std::vector<std::thread> runs;
     for (size_t i = 0; i < cases.size(); ++i)
         runs.emplace_back([&, i] {
             const auto& c = cases[i];
             const std::string name = c.name;
-            ConfigRig rig;
+            ConfigRig rig{SharedDataDir{}};
             if (!loadAndEdit(rig)) {
                 failures[i] = name + ": the device never loaded";
                 return;
@@ -140,9 +141,10 @@ TEST(ConfigFaults, everyFaultAtEveryStepOfAnApplyClaimsOnlyWhatTheDeviceHolds)
         int steps = 0;
         std::vector<std::string> problems;
     };
+    TempDataDir data;
     const auto outcome = sim::runFaultTable("apply", [](sim::PtyPeer::Fault fault, int step) {
         Run run;
-        ConfigRig rig;
+        ConfigRig rig{SharedDataDir{}};
         if (!loadAndEdit(rig)) {
             run.problems.push_back("the device never loaded");
             return run;

@@ -30,11 +30,11 @@ TEST(ConfigFile, aSavedFileHoldsOneLinePerKeyInByteOrderAndLoadsBackTheSameValue
     const auto saved = rig.settings->getEditedParams();
 
     for (const char* name : {"show.fcfg", "show.txt", "show"}) {
-        rig.model->saveConfigFile(rig.data.root() / name);
+        rig.model->saveConfigFile(rig.data->root() / name);
         EXPECT_TRUE(rig.hasLine("show.fcfg saved", 0)) << name;
     }
-    EXPECT_FALSE(fs::exists(rig.data.root() / "show.txt"));
-    const std::string text = readFileBytes(rig.data.root() / "show.fcfg");
+    EXPECT_FALSE(fs::exists(rig.data->root() / "show.txt"));
+    const std::string text = readFileBytes(rig.data->root() / "show.fcfg");
     std::string expected;
     for (const auto& [key, value] : saved)
         expected += key + ":" + value + "\n";
@@ -46,16 +46,16 @@ TEST(ConfigFile, aSavedFileHoldsOneLinePerKeyInByteOrderAndLoadsBackTheSameValue
     // Back on a device that holds other values, the file gives the same edited set.
     ConfigRig other;
     other.load();
-    other.model->loadConfigFile(other.data.root() / "missing.fcfg");
-    other.model->loadConfigFile(rig.data.root() / "show.fcfg");
+    other.model->loadConfigFile(other.data->root() / "missing.fcfg");
+    other.model->loadConfigFile(rig.data->root() / "show.fcfg");
     EXPECT_EQ(other.settings->getEditedParams(), saved);
     EXPECT_TRUE(other.hasLine("show.fcfg loaded", 0));
     EXPECT_TRUE(other.model->takeChanged());
     other.model->loadFromSettings();
     EXPECT_EQ(other.model->deviceName, "Zed");
     EXPECT_EQ(other.model->outputs[0]->segments[0]->from, 20);
-    EXPECT_EQ(ConfigParamControl::lastConfigFilePath, rig.data.root() / "show.fcfg");
-    EXPECT_EQ(configPath, rig.data.root() / "show.fcfg");
+    EXPECT_EQ(ConfigParamControl::lastConfigFilePath, rig.data->root() / "show.fcfg");
+    EXPECT_EQ(configPath, rig.data->root() / "show.fcfg");
 }
 
 TEST(ConfigFile, lineEndsAndMalformedLinesImportAsTheRulesSay)
@@ -71,10 +71,10 @@ TEST(ConfigFile, lineEndsAndMalformedLinesImportAsTheRulesSay)
         unix += line + "\n";
         windows += line + "\r\n";
     }
-    ASSERT_TRUE(fw::writeFileSafely(lf.data.root() / "a.fcfg", unix));
-    ASSERT_TRUE(fw::writeFileSafely(crlf.data.root() / "a.fcfg", windows));
-    lf.model->loadConfigFile(lf.data.root() / "a.fcfg");
-    crlf.model->loadConfigFile(crlf.data.root() / "a.fcfg");
+    ASSERT_TRUE(fw::writeFileSafely(lf.data->root() / "a.fcfg", unix));
+    ASSERT_TRUE(fw::writeFileSafely(crlf.data->root() / "a.fcfg", windows));
+    lf.model->loadConfigFile(lf.data->root() / "a.fcfg");
+    crlf.model->loadConfigFile(crlf.data->root() / "a.fcfg");
     EXPECT_EQ(lf.settings->getEditedParams(), crlf.settings->getEditedParams());
     EXPECT_EQ(lf.edited("ustr"), "Amy");
     EXPECT_EQ(lf.edited("buf-sz"), "80");
@@ -97,8 +97,8 @@ TEST(ConfigFile, valuesOutsideWhatTheDeviceTakesAreSkippedWithAnErrorLine)
         ConfigRig rig;
         rig.load();
         const std::string before = rig.edited(c.key);
-        ASSERT_TRUE(fw::writeFileSafely(rig.data.root() / "b.fcfg", std::string(c.line) + "\nustr:Ok\n"));
-        rig.model->loadConfigFile(rig.data.root() / "b.fcfg");
+        ASSERT_TRUE(fw::writeFileSafely(rig.data->root() / "b.fcfg", std::string(c.line) + "\nustr:Ok\n"));
+        rig.model->loadConfigFile(rig.data->root() / "b.fcfg");
         EXPECT_EQ(rig.edited(c.key), before) << c.line;
         EXPECT_EQ(rig.edited("ustr"), "Ok") << "the good lines still load: " << c.line;
         EXPECT_TRUE(rig.hasLine(std::string("Skipped in b.fcfg: ") + c.key, 2)) << c.line;
@@ -107,10 +107,10 @@ TEST(ConfigFile, valuesOutsideWhatTheDeviceTakesAreSkippedWithAnErrorLine)
     // An output the file would take past 600 LEDs keeps its segments; a name keeps no tab.
     ConfigRig rig;
     rig.load();
-    ASSERT_TRUE(fw::writeFileSafely(rig.data.root() / "c.fcfg",
+    ASSERT_TRUE(fw::writeFileSafely(rig.data->root() / "c.fcfg",
                                     "ls0-vmn.0:400\nls0-vmt.0:399\nls0-vmn.1:300\nls0-vmt.1:299\nls1-vmn.0:9\n"
                                     "ustr:A\tB\nbuf-sz:90\n"));
-    rig.model->loadConfigFile(rig.data.root() / "c.fcfg");
+    rig.model->loadConfigFile(rig.data->root() / "c.fcfg");
     EXPECT_EQ(rig.edited("ls0-vmn.0"), "100");
     EXPECT_EQ(rig.edited("ls0-vmt.1"), "0");
     EXPECT_EQ(rig.edited("ls1-vmn.0"), "9") << "the other output's line passes";
@@ -122,8 +122,8 @@ TEST(ConfigFile, valuesOutsideWhatTheDeviceTakesAreSkippedWithAnErrorLine)
 TEST(ConfigFile, aFileLoadedBeforeTheParametersLoadsThemFirst)
 {
     ConfigRig rig;
-    ASSERT_TRUE(fw::writeFileSafely(rig.data.root() / "d.fcfg", "ustr:Dee\n"));
-    rig.model->loadConfigFile(rig.data.root() / "d.fcfg");
+    ASSERT_TRUE(fw::writeFileSafely(rig.data->root() / "d.fcfg", "ustr:Dee\n"));
+    rig.model->loadConfigFile(rig.data->root() / "d.fcfg");
     EXPECT_TRUE(rig.settings->paramsLoaded) << "the device was asked for its parameters";
     EXPECT_EQ(rig.edited("ustr"), "Bob") << "the file waits for the main thread's turn";
     EXPECT_TRUE(rig.model->takeChanged());
@@ -135,9 +135,9 @@ TEST(ConfigFile, loadFromDeviceForgetsTheFile)
 {
     ConfigRig rig;
     rig.load();
-    ASSERT_TRUE(fw::writeFileSafely(rig.data.root() / "e.fcfg", "ustr:Eve\n"));
-    rig.model->loadConfigFile(rig.data.root() / "e.fcfg");
-    EXPECT_EQ(ConfigParamControl::lastConfigFilePath, rig.data.root() / "e.fcfg");
+    ASSERT_TRUE(fw::writeFileSafely(rig.data->root() / "e.fcfg", "ustr:Eve\n"));
+    rig.model->loadConfigFile(rig.data->root() / "e.fcfg");
+    EXPECT_EQ(ConfigParamControl::lastConfigFilePath, rig.data->root() / "e.fcfg");
 
     // Opening again lays the file over the device's values.
     auto again = std::make_shared<ConfigParamControl>(rig.settings);
@@ -153,7 +153,7 @@ TEST(ConfigFile, loadFromDeviceForgetsTheFile)
     third->loadListOfParamsAndLastConfig();
     third->takeChanged();
     EXPECT_EQ(rig.edited("ustr"), "Bob") << "the file is not laid over again";
-    EXPECT_EQ(configPath, rig.data.root() / "e.fcfg") << "the dialogs' folder is kept";
+    EXPECT_EQ(configPath, rig.data->root() / "e.fcfg") << "the dialogs' folder is kept";
 }
 
 TEST(ConfigFile, saveIsRefusedWithoutParametersAndAFailedWriteSaysSo)
@@ -162,24 +162,24 @@ TEST(ConfigFile, saveIsRefusedWithoutParametersAndAFailedWriteSaysSo)
     std::vector<std::vector<std::string>> asked;
     fw::dialogs::setRunner([&](const std::vector<std::string>& argv) {
         asked.push_back(argv);
-        return fw::dialogs::RunResult{0, (rig.data.root() / "f.fcfg").string() + "\n"};
+        return fw::dialogs::RunResult{0, (rig.data->root() / "f.fcfg").string() + "\n"};
     });
     rig.model->saveToFile();
     EXPECT_TRUE(asked.empty()) << "no file dialog while nothing is loaded";
     EXPECT_TRUE(rig.hasLine("Nothing to save, the configuration is not loaded", 2));
-    EXPECT_FALSE(fs::exists(rig.data.root() / "f.fcfg"));
+    EXPECT_FALSE(fs::exists(rig.data->root() / "f.fcfg"));
 
     rig.load();
-    configPath = rig.data.root();
+    configPath = rig.data->root();
     rig.model->saveToFile();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(std::find(asked[0].begin(), asked[0].end(), "--file-filter=*.fcfg"), asked[0].end());
-    EXPECT_TRUE(fs::exists(rig.data.root() / "f.fcfg"));
+    EXPECT_TRUE(fs::exists(rig.data->root() / "f.fcfg"));
     EXPECT_TRUE(rig.hasLine("f.fcfg saved", 0));
 
     // A folder in the way of the file: the write cannot end.
-    fs::create_directories(rig.data.root() / "g.fcfg" / "inside");
-    rig.model->saveConfigFile(rig.data.root() / "g.fcfg");
+    fs::create_directories(rig.data->root() / "g.fcfg" / "inside");
+    rig.model->saveConfigFile(rig.data->root() / "g.fcfg");
     EXPECT_TRUE(rig.hasLine("g.fcfg could not be saved", 2));
     EXPECT_FALSE(rig.hasLine("g.fcfg saved", 0));
 }

@@ -35,9 +35,23 @@ inline std::map<std::string, std::string> rq2ConfigParams()
     return params;
 }
 
+// Cases of a fault table build their rigs side by side on worker threads. HOME and XDG_DATA_HOME
+// are process-wide: set from several threads at once they race, and restored out of order they
+// point at a removed folder. Such rigs use the data folder the test made on its own thread.
+struct SharedDataDir {};
+
 class ConfigRig {
 public:
     explicit ConfigRig(const std::map<std::string, std::string>& params = rq2ConfigParams())
+        : ConfigRig(std::make_unique<TempDataDir>(), params)
+    {
+    }
+    explicit ConfigRig(SharedDataDir, const std::map<std::string, std::string>& params = rq2ConfigParams())
+        : ConfigRig(nullptr, params)
+    {
+    }
+    ConfigRig(std::unique_ptr<TempDataDir> dataDir, const std::map<std::string, std::string>& params)
+        : data(std::move(dataDir))
     {
         sim.setParams(params);
         port = std::make_shared<Rq2Port>(AbstractSerial::makePort(sim.path()));
@@ -74,7 +88,7 @@ public:
         return false;
     }
 
-    TempDataDir data;
+    std::unique_ptr<TempDataDir> data;
     sim::Rq2Sim sim;
     std::shared_ptr<Rq2Port> port;
     std::shared_ptr<UsbFactorySettings> settings;
