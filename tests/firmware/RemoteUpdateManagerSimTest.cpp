@@ -11,6 +11,7 @@
 #include "comm/remote/RemoteCmdQueue.h"
 #include "comm/remote/RemoteUpdater.h"
 #include "firmware/RemoteForUpdate.h"
+#include "support/FirmwareLines.h"
 
 #include <atomic>
 
@@ -19,17 +20,6 @@ namespace {
 
 using M = UpdateFwManager;
 using sim::PtyPeer;
-
-std::vector<std::string> remoteImage(size_t count)
-{
-    std::vector<std::string> lines;
-    for (size_t i = 0; i < count; ++i) {
-        char line[64];
-        std::snprintf(line, sizeof line, ":10%04zX00214601360121470136007EFE09D21901%02zX", i * 16, i % 256);
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 class RemoteUpdateFaultRunTest : public UpdateFwRig, public ::testing::WithParamInterface<LinkFaultRun> {
 protected:
@@ -75,7 +65,7 @@ protected:
         }, std::chrono::seconds(120));
     }
 
-    const std::vector<std::string> image = remoteImage(8);
+    const std::vector<std::string> image = firmwareLines(8);
     std::vector<int> statuses;
 };
 

@@ -16,6 +16,7 @@
 #include "support/DeviceWaits.h"
 #include "support/DiscoveryPasses.h"
 #include "support/FakeClock.h"
+#include "support/FirmwareLines.h"
 #include "support/LogCapture.h"
 #include "support/PortSandbox.h"
 #include "support/Waiting.h"
@@ -70,18 +71,6 @@ private:
     std::vector<std::string> texts;
     std::vector<bool> errors;
 };
-
-// Lines of about 45 bytes, as a firmware file holds them.
-std::vector<std::string> firmwareLines(size_t count)
-{
-    std::vector<std::string> lines;
-    for (size_t i = 0; i < count; ++i) {
-        char line[64];
-        std::snprintf(line, sizeof line, ":10%04zX00214601360121470136007EFE09D21901%02zX", i * 16, i % 256);
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 std::string joined(const std::vector<std::string>& lines, const std::string& end = "\r\n")
 {

@@ -11,6 +11,7 @@
 #include "sim/FaultTable.h"
 #include "sim/ZpoiSim.h"
 #include "support/FakeClock.h"
+#include "support/FirmwareLines.h"
 #include "support/LogCapture.h"
 #include "support/PortSandbox.h"
 #include "support/Waiting.h"
@@ -68,17 +69,6 @@ private:
     std::vector<std::string> texts;
     std::vector<bool> errors;
 };
-
-std::vector<std::string> firmwareLines(size_t count)
-{
-    std::vector<std::string> lines;
-    for (size_t i = 0; i < count; ++i) {
-        char line[64];
-        std::snprintf(line, sizeof line, ":10%04zX0021460136012147013600ABCD1234%02zX", i * 16, i % 256);
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 std::string joined(const std::vector<std::string>& lines)
 {
