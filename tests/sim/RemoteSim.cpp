@@ -93,30 +93,25 @@ void RemoteSim::listPort()
 
 void RemoteSim::plugIn()
 {
-    {
-        std::lock_guard lock(mutex_);
-        vendorId_ = remoteVendor;
-        productId_ = remoteProduct;
-    }
-    listPort();
+    plugInAs(remoteVendor, remoteProduct);
 }
 
 void RemoteSim::plugInPro()
 {
-    {
-        std::lock_guard lock(mutex_);
-        vendorId_ = remoteProVendor;
-        productId_ = remoteProProduct;
-    }
-    listPort();
+    plugInAs(remoteProVendor, remoteProProduct);
 }
 
 void RemoteSim::plugInNewType()
 {
+    plugInAs(newTypeVendor, newTypeProduct);
+}
+
+void RemoteSim::plugInAs(uint16_t vendor, uint16_t product)
+{
     {
         std::lock_guard lock(mutex_);
-        vendorId_ = newTypeVendor;
-        productId_ = newTypeProduct;
+        vendorId_ = vendor;
+        productId_ = product;
     }
     listPort();
 }

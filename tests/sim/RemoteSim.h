@@ -267,6 +267,7 @@ private:
     void restart();
     // The new-type remote restarts into its boot loader on a second terminal.
     void restartInBootLoader();
+    void plugInAs(uint16_t vendor, uint16_t product);
     void listPort();
 
     mutable std::mutex mutex_;
