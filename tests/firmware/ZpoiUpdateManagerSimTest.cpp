@@ -1,7 +1,8 @@
 // The pixel prop's firmware update through the manager against a simulated prop whose boot loader
 // drops the answer to a line, or stalls, in the middle of the lines: from the wizard and in a
-// batch. Every fault at every line is the lower-level table's; here the third line stands for them
-// to follow the manager's side. A prop that failed stays in its boot loader, which takes no
+// batch. Every fault at every line is the lower-level table's
+// (ZpoiFirmware.faultsAtEveryStepEndWithOneReportAndNoWorkerLeft); here the third line stands for
+// them to follow the manager's side. A prop that failed stays in its boot loader, which takes no
 // restart: the user plugs it in again, and Retry (or the row's update button) runs once more.
 #include "UpdateFwRig.h"
 
