@@ -172,7 +172,9 @@ void UpdateFwManager::stepOta()
         KS_LOG_I("Wait for ota update");
         return;
     }
-    if (remote->uploader->uploading || !slave)
+    // Started once: while the prop installs and is polled the file is no longer being written,
+    // and a second start would be refused and end the run that goes on.
+    if (remote->uploader->uploading || remote->uploader->otaUpdating || !slave)
         return;
     std::this_thread::sleep_for(options.otaStartPause);
     KS_LOG_I("Ready to ota update");

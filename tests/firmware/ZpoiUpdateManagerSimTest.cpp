@@ -1,0 +1,151 @@
+// The pixel prop's firmware update through the manager against a simulated prop whose boot loader
+// drops the answer to a line, or stalls, in the middle of the lines: from the wizard and in a
+// batch. Every fault at every line is the lower-level table's
+// (ZpoiFirmware.faultsAtEveryStepEndWithOneReportAndNoWorkerLeft); here the third line stands for
+// them to follow the manager's side. A prop that failed stays in its boot loader, which takes no
+// restart: the user plugs it in again, and Retry (or the row's update button) runs once more.
+#include "UpdateFwRig.h"
+
+#include "comm/AbstractSerial.h"
+#include "comm/FirmwareKinds.h"
+#include "firmware/ZpoiForUpdate.h"
+
+#include <atomic>
+#include <functional>
+
+namespace ks::test {
+namespace {
+
+using M = UpdateFwManager;
+using sim::PtyPeer;
+
+class ZpoiUpdateFaultRunTest : public UpdateFwRig, public ::testing::WithParamInterface<LinkFaultRun> {
+protected:
+    ZpoiUpdateFaultRunTest() { putInLibrary("zav-poi4-9.99.hex", firmwareText(lineCount)); }
+
+    bool batchRunning() { return list().startingPoint == UpdateList::StartingPoint::Batch; }
+    // Frames, a tenth of a second each, until `done`; every status seen is kept.
+    bool framesRecording(const std::function<bool()>& done)
+    {
+        return framesUntil([&] {
+            appClock.advance(0.1);
+            statuses.push_back(status());
+            return done();
+        }, std::chrono::seconds(120));
+    }
+    // The prop's port is free again and no run is under way.
+    bool idle(const sim::ZpoiSim& sim)
+    {
+        const auto zpoi = zpoiOn(sim);
+        return zpoi && !zpoi->isUpdatingFw() && !zpoi->serial->busy;
+    }
+
+    static constexpr size_t lineCount = 8;
+    std::vector<int> statuses;
+};
+
+} // namespace
+
+TEST_P(ZpoiUpdateFaultRunTest, endsInErrorAndRetryAfterThePropWasPluggedInAgainFinishes)
+{
+    const LinkFaultRun run = GetParam();
+    auto& sim = addZpoi();
+    discover();
+    recordReports();
+    if (run.batch) {
+        list().startBatch();
+        ASSERT_TRUE(batchRunning());
+        frame();
+    } else {
+        manager->selectZpoiChip();
+        frame();
+        ASSERT_EQ(status(), M::FileSelection);
+        manager->updateFirmware();
+    }
+    ASSERT_EQ(status(), M::Updating);
+    // "R55" went out; the boot loader comes up, and no discovery pass has handed it over yet.
+    ASSERT_TRUE(waitFor([&] { return sim.bootPeer() != nullptr; }));
+    PtyPeer* boot = sim.bootPeer();
+    const size_t lineBytes = firmwareText(1).size() - 1; // sent with its CR alone
+    std::atomic<bool> struck{false};
+    boot->afterReceiving(2 * lineBytes + 1, [&, boot] {
+        if (run.fault == LinkFault::Drop)
+            boot->planFault(PtyPeer::Fault::Drop, 1);
+        else
+            boot->stall(true);
+        struck = true;
+    });
+    if (run.batch) {
+        // A batch tries a failed entry once more at once: the prop, still in its boot loader,
+        // does not restart for it, and the batch ends once both attempts are over.
+        ASSERT_TRUE(framesRecording([&] { return !batchRunning(); })) << ::testing::PrintToString(statuses);
+    } else {
+        ASSERT_TRUE(framesRecording([&] { return status() != M::Updating; }));
+    }
+    EXPECT_TRUE(struck);
+    // The third line reached the boot loader; its answer never came back.
+    EXPECT_EQ(sim.bootLines().size(), 3u);
+
+    const auto first = reportsSoFar();
+    ASSERT_EQ(first.size(), run.batch ? 2u : 1u);
+    for (const auto& report : first) {
+        EXPECT_TRUE(report.error);
+        EXPECT_NE(report.text.find("Status: FAILED."), std::string::npos) << report.text;
+    }
+    EXPECT_NE(first[0].text.find("Error, cannot read data"), std::string::npos) << first[0].text;
+    if (run.batch) {
+        EXPECT_NE(first[1].text.find("Error, the device did not restart in boot mode"), std::string::npos)
+            << first[1].text;
+    }
+    EXPECT_EQ(status(), M::FinishedError) << ::testing::PrintToString(statuses);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), M::FinishedOk), 0);
+    EXPECT_EQ(runsOf(manager->getFinishText()), first.back().text);
+    if (run.batch) {
+        EXPECT_EQ(list().getZpois().at(0)->getState(), updstate::error);
+    }
+    EXPECT_TRUE(waitFor([&] { return idle(sim); }));
+
+    // The user unplugs the prop and plugs it in again: it comes back out of its boot loader, here
+    // as a simulator of the same prop on a port of its own.
+    if (run.fault == LinkFault::Stall)
+        boot->stall(false);
+    fw::serial::testing::removePort(boot->path());
+    ASSERT_TRUE(framesUntil([&] { return devices->getZpoiDevices().empty(); }));
+    auto& again = addZpoi();
+    discover();
+    const size_t before = reportsSoFar().size();
+    statuses.clear();
+    if (run.batch) {
+        // The row of the port it came back on: its old one in error, or a new one.
+        const auto row = list().findZpoi(again.path());
+        ASSERT_TRUE(row);
+        list().updateDevice(row);
+        ASSERT_TRUE(batchRunning());
+        ASSERT_TRUE(framesRecording([&] { return !batchRunning(); })) << ::testing::PrintToString(statuses);
+        EXPECT_EQ(row->getState(), updstate::done);
+    } else {
+        manager->retry();
+        EXPECT_EQ(status(), M::HardwareInteraction);
+        ASSERT_TRUE(framesUntil([&] { return status() == M::FileSelection; }));
+        manager->updateFirmware();
+        ASSERT_TRUE(framesRecording([&] { return status() != M::Updating; }));
+    }
+    ASSERT_EQ(reportsSoFar().size(), before + 1);
+    EXPECT_FALSE(reportsSoFar().back().error) << reportsSoFar().back().text;
+    EXPECT_EQ(status(), M::FinishedOk) << ::testing::PrintToString(statuses);
+    EXPECT_EQ(again.confirmedBootLines(), static_cast<int>(lineCount));
+    EXPECT_TRUE(waitFor([&] { return idle(again); }));
+    if (!run.batch) {
+        manager->done();
+        EXPECT_EQ(status(), M::ZpoiMenu);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LinkFaults, ZpoiUpdateFaultRunTest,
+                         ::testing::Values(LinkFaultRun{"dropInTheWizard", LinkFault::Drop, false},
+                                           LinkFaultRun{"stallInTheWizard", LinkFault::Stall, false},
+                                           LinkFaultRun{"dropInABatch", LinkFault::Drop, true},
+                                           LinkFaultRun{"stallInABatch", LinkFault::Stall, true}),
+                         linkFaultRunName);
+
+} // namespace ks::test
