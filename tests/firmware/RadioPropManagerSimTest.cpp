@@ -127,8 +127,9 @@ TEST_F(RadioPropManagerSimTest, aWizardRunEndsOutsideTheListAndMarksThePropByIts
     ASSERT_TRUE(framesUntil([&] { return status() != M::Updating; }));
     EXPECT_EQ(status(), M::FinishedOk) << runsOf(manager->getFinishText());
     EXPECT_EQ(held(), image);
-    EXPECT_TRUE(log.contains("The process ended outside the update list"));
-    EXPECT_EQ(entry()->getState(), updstate::done);
+    EXPECT_TRUE(waitFor([&] { return log.contains("The process ended outside the update list"); }));
+    // The prop is marked on the reporting thread just after the report.
+    EXPECT_TRUE(waitFor([&] { return entry()->getState() == updstate::done; }, std::chrono::seconds(60)));
     EXPECT_TRUE(waitFor([&] { return runClosed(); }, std::chrono::seconds(60)));
 }
 
@@ -269,7 +270,9 @@ TEST_P(RadioPropFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
     EXPECT_FALSE(reportsSoFar().back().error) << reportsSoFar().back().text;
     EXPECT_EQ(status(), M::FinishedOk) << ::testing::PrintToString(statuses);
     EXPECT_EQ(held(), image);
-    EXPECT_EQ(entry()->getState(), updstate::done);
+    // The list marks the entry on the reporting thread just after the report.
+    EXPECT_TRUE(waitFor([&] { return entry()->getState() == updstate::done; }, std::chrono::seconds(60)))
+        << entry()->getState();
     EXPECT_TRUE(waitFor([&] { return runClosed(); }, std::chrono::seconds(60)));
     if (run.batch) {
         EXPECT_TRUE(runBatch());

@@ -167,7 +167,7 @@ TEST_P(RemoteUpdateFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
         return r && !r->cmdQueue->locked && r->updater->getFwProgress() == -1;
     }));
     if (run.batch) {
-        EXPECT_EQ(entry()->getState(), updstate::done);
+        EXPECT_TRUE(waitFor([&] { return entry()->getState() == updstate::done; }, std::chrono::seconds(60)));
         EXPECT_TRUE(framesUntil([&] { return !batchRunning(); }));
     } else {
         manager->done();

@@ -138,6 +138,19 @@ TEST_F(UploadBanksTest, aBankThePropDidNotTellShowsAsUnknownUntilItAnswersAgain)
         discover(1);
         open();
         frame();
+        // On a loaded machine the cut answer can come after the pass stopped listening; later
+        // passes read the banks still unknown again, until those the fault leaves told show.
+        if (!c.told.empty()) {
+            EXPECT_TRUE(test::waitFor([&] {
+                for (size_t b = 0; b < 4; ++b)
+                    if (c.told[b] && rows()[b]->shownText() != names[b]) {
+                        devices->checkDevices();
+                        frame();
+                        return false;
+                    }
+                return true;
+            }));
+        }
         int unknown = 0;
         for (size_t b = 0; b < 4; ++b) {
             const std::string shown = rows()[b]->shownText();
