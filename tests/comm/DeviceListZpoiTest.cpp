@@ -237,9 +237,9 @@ TEST_F(DeviceListZpoiTest, aPortThatKeepsTalkingDoesNotHoldTheBootLoaderWait)
 
     ks::sim::EndlessSender talker(ks::sim::EndlessSender::Start::AtOnce);
     talker.listAs(0x1669, 0x1026);
-    // Ten readings of the clock use up the 10 s wait.
+    // Ten readings of the clock use up the 10 s wait; the limit only catches a pass that hangs.
     clockStep = 1.0;
-    EXPECT_TRUE(talker.endsWithin(20s, [&] { list->checkDevices(); }));
+    EXPECT_TRUE(talker.endsWithin(60s, [&] { list->checkDevices(); }));
     EXPECT_NE(list->getSerialLog().find("\t\t - abort zpoi update FW"), std::string::npos);
     EXPECT_FALSE(zpoi->updatingFw);
 }

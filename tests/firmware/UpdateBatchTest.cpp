@@ -213,20 +213,17 @@ TEST_F(UpdateBatchTest, aVanishingPropEndsItsEntryInErrorAndNeverAsDone)
 {
     auto& sim = addZpoi();
     discover();
-    // Ten lines in, the boot loader's port goes.
+    // Ten lines in, the boot loader's port closes (unplugged): however fast the transfer runs,
+    // the rest of the image cannot reach the prop.
     putInLibrary("zav-poi4-9.99.hex", firmwareText(40));
-    std::atomic<bool> struck{false};
     list().startBatch();
     frame();
     ASSERT_EQ(status(), M::Updating);
     ASSERT_TRUE(framesUntil([&] { return sim.bootPeer() != nullptr; }));
     auto* boot = sim.bootPeer();
-    boot->afterReceiving(10 * 44, [&, boot] {
-        fw::serial::testing::removePort(boot->path());
-        struck = true;
-    });
+    boot->vanishAfterReceiving(10 * 44);
     ASSERT_TRUE(runBatch());
-    EXPECT_TRUE(struck);
+    EXPECT_TRUE(boot->hasVanished());
     const auto entry = list().getZpois().at(0);
     EXPECT_EQ(entry->getState(), updstate::error);
     EXPECT_EQ(status(), M::FinishedError);

@@ -124,6 +124,9 @@ public:
     utils::HexUint getSlaveUid() const;
     // The held prop dropped out of the search; the search waits for the user.
     bool isSignalLost() const { return signalLost; }
+    // The run's search stopped without connecting: it waits for the user (a file, Update, or
+    // the prop back after a lost signal). Nothing is sent meanwhile.
+    bool isWaitingForUser() const { return runActive && searchStopped; }
     // To the application log and the batch entry's log.
     void log(const std::string& text);
     // " - bad app size" and the like for the first code in `rest`; empty for none.
@@ -269,6 +272,8 @@ private:
     bool searchRunning = false;
     // An entry call came while the search ran.
     bool searchWake = false;
+    // The search ended in a wait for the user; cleared when it starts again or the run ends.
+    std::atomic<bool> searchStopped{false};
     std::atomic<bool> autoFirmware{false};
     // `slaveLines` and `hsrFw` hold an image: set after they are filled, so the serial thread that
     // reads the flag sees them whole.

@@ -265,6 +265,7 @@ void RemoteUpdater::waitOrPoll()
 void RemoteUpdater::startSearch()
 {
     std::lock_guard lock(searchMutex);
+    searchStopped = false;
     if (searchRunning) {
         searchWake = true;
         log("-> ufwcmd 0,0: a search is under way, it goes on");
@@ -283,6 +284,7 @@ void RemoteUpdater::continueSearch(bool again)
         return;
     }
     searchRunning = false;
+    searchStopped = true;
 }
 
 void RemoteUpdater::endSearch()
@@ -290,6 +292,7 @@ void RemoteUpdater::endSearch()
     std::lock_guard lock(searchMutex);
     searchRunning = false;
     searchWake = false;
+    searchStopped = false;
 }
 
 void RemoteUpdater::onSendAwayReply()

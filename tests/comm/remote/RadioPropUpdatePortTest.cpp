@@ -58,22 +58,10 @@ struct PortRig {
         std::lock_guard lock(mutex);
         return texts.size();
     }
-    // A report came, or the run waits: nothing queued and the remote hears nothing new for a
-    // while (longer than a reply may take to come).
+    // A report came, or the run's search waits for the user.
     bool settle()
     {
-        for (int round = 0; round < 200; ++round) {
-            if (reports() > 0)
-                return true;
-            const size_t seen = sim.commands().size();
-            std::this_thread::sleep_for(100ms);
-            if (!remote->cmdQueue->isEmpty() || sim.commands().size() != seen)
-                continue;
-            std::this_thread::sleep_for(2500ms);
-            if (remote->cmdQueue->isEmpty() && sim.commands().size() == seen)
-                return true;
-        }
-        return false;
+        return waitFor([&] { return reports() > 0 || remote->updater->isWaitingForUser(); }, 120s);
     }
     bool sent(const std::string& command) const
     {
@@ -190,6 +178,11 @@ TEST(RadioPropUpdatePort, faultsAtEveryStepEndWithOneReportAndAnOpenQueue)
             out.problems.push_back("the run did not end");
             return out;
         }
+        // The run's last exchange, leaving the update mode, follows the report: the clean run
+        // counts it once the remote answered it.
+        if (fault == PtyPeer::Fault::None &&
+            (!waitFor([&] { return !updater.isUpdateModeOn(); }, 60s) || !rig.sim.peer().waitForInputHandled(60s)))
+            out.problems.push_back("the update mode was not left");
         out.steps = rig.sim.peer().steps();
         // A success needs every line and the test to have reached the remote; a reply that went
         // wrong on the way may have been repeated or, for a line, taken as written.

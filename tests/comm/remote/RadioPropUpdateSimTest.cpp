@@ -85,24 +85,12 @@ struct SimRig {
             return false;
         if (reports() == 0)
             updater().updateAndCheckBootloader({});
-        for (int round = 0; round < 120; ++round) {
-            if (waitFor([&] { return reports() > 0 && updater().getFwProgress() == -1; }, 1s))
-                return true;
-            if (waiting())
-                return false;
-        }
-        return false;
-    }
-    // Nothing queued and the remote hears nothing new for longer than a reply may take: the
-    // search waits for the user.
-    bool waiting()
-    {
-        const size_t seen = sim.commands().size();
-        if (!remote->cmdQueue->isEmpty())
+        // Ends with a report, or with the search waiting for the user (false then).
+        if (!waitFor([&] { return (reports() > 0 && updater().getFwProgress() == -1) || waiting(); }, 120s))
             return false;
-        std::this_thread::sleep_for(2500ms);
-        return reports() == 0 && remote->cmdQueue->isEmpty() && sim.commands().size() == seen;
+        return reports() > 0 && updater().getFwProgress() == -1;
     }
+    bool waiting() { return reports() == 0 && updater().isWaitingForUser(); }
     bool sent(const std::string& command) const
     {
         const auto all = sim.commands();

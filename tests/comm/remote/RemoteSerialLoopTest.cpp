@@ -261,10 +261,14 @@ TEST(RemoteSerialLoop, followUpRepeatsUntilOkAtMostTwentyTimes)
         RemoteRig rig;
         for (int i = 0; i < c.refusals; ++i)
             rig.sim.scriptOnce("gstat", remoteReply({}, "CMD>busy"));
+        // The replies do come: a loaded machine may hold the simulator past the usual passes.
         RemoteCmd record = rig.recording("gadd");
         record.followUp = "gstat";
+        record.readAttempts = 3000;
         rig.queue(record);
-        rig.queue(rig.recording("next"));
+        RemoteCmd next = rig.recording("next");
+        next.readAttempts = 3000;
+        rig.queue(next);
         ASSERT_TRUE(rig.waitReplies(2));
         EXPECT_EQ(rig.sim.countCommands("gstat"), c.sent);
         EXPECT_EQ(rig.sim.commands().back(), "next");

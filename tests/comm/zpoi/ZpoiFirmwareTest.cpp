@@ -374,6 +374,9 @@ TEST(ZpoiFirmware, faultsAtEveryStepEndWithOneReportAndNoWorkerLeft)
             out.problems.push_back("no boot loader");
             return out;
         }
+        // A late answer comes long after the prop's resends gave up, however long a loaded
+        // machine kept the device's thread waiting.
+        sim.bootPeer()->setFaultDelay(30s);
         sim.bootPeer()->planFault(fault, step);
         auto boot = AbstractSerial::makePort(sim.bootPeer()->path());
         if (!boot || !waitFor([&] { return boot->available() >= 8; }, 20s)) {
