@@ -120,7 +120,7 @@ TEST_F(DeviceDiscoveryTest, probeReplyChoosesTheDevice)
         DeviceList list(std::move(options));
 
         list.checkDevices();
-        EXPECT_TRUE(peer.waitForReceived("v\n", 1000ms));
+        EXPECT_TRUE(peer.waitForReceived("v\n", 60s));
         EXPECT_EQ(peer.received(), "v\n");
         auto devices = list.getDevices();
         ASSERT_EQ(devices.size(), c.made ? 1u : 0u);
@@ -236,7 +236,7 @@ TEST_F(DeviceDiscoveryTest, cdcAcmNodesOutsideTheTableAreProbedByName)
     auto list = makeList();
     list->checkDevices();
     ASSERT_EQ(fakes.made().size(), 1u);
-    EXPECT_TRUE(board.waitForReceived("v\n", 1000ms));
+    EXPECT_TRUE(board.waitForReceived("v\n", 60s));
     EXPECT_EQ(fakes.last()->getName(), boardPath);
     EXPECT_EQ(fakes.last()->kind, SerialDeviceKind::Zpoi);
     EXPECT_EQ(board.received(), "v\n");

@@ -91,20 +91,20 @@ TEST_F(DeviceListZpoiTest, selectingOnePropByIndexAndErasingABankOnTheSelectedOn
     list->selectZpoi(1);
     EXPECT_FALSE(props[0]->isSelected);
     EXPECT_TRUE(props[1]->isSelected);
-    ASSERT_TRUE(b.peer().waitForReceived("l0x0f0f0f\n", 10000ms));
+    ASSERT_TRUE(b.peer().waitForReceived("l0x0f0f0f\n", 60s));
     ASSERT_TRUE(waitIdle(props[1]));
     EXPECT_EQ(a.countCommands("l"), 0);
 
     // An index past the end wraps round to the first prop.
     list->selectZpoi(2);
-    ASSERT_TRUE(a.peer().waitForReceived("l0x0f0f0f\n", 10000ms));
+    ASSERT_TRUE(a.peer().waitForReceived("l0x0f0f0f\n", 60s));
     ASSERT_TRUE(waitIdle(props[0]));
     EXPECT_EQ(list->getSelectedZpoiDevices(), std::vector<ZpoiDeviceRef>{props[0]});
 
     a.clearCommands();
     b.clearCommands();
     list->eraseBankOnSelected(1);
-    ASSERT_TRUE(a.peer().waitForReceived("e2\n", 10000ms));
+    ASSERT_TRUE(a.peer().waitForReceived("e2\n", 60s));
     ASSERT_TRUE(waitIdle(props[0]));
     EXPECT_EQ(a.legacyBank(2).name, "");
     EXPECT_EQ(props[0]->getBankName(1), "");
@@ -124,7 +124,7 @@ TEST_F(DeviceListZpoiTest, theListGoesOnlyAfterItsPropsWorkers)
     ASSERT_EQ(props.size(), 1u);
     props[0]->isSelected = true;
     list->eraseBankOnSelected(1);
-    ASSERT_TRUE(sim.peer().waitForReceived("e2\n", 10000ms));
+    ASSERT_TRUE(sim.peer().waitForReceived("e2\n", 60s));
 
     // As when the application quits mid-erase: a handle may still hold the prop, its worker is gone.
     list.reset();

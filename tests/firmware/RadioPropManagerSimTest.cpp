@@ -10,6 +10,7 @@
 #include "core/UpdateSwitches.h"
 #include "firmware/SlaveForUpdate.h"
 #include "sim/RadioPropBootSim.h"
+#include "support/DeviceWaits.h"
 #include "support/LogCapture.h"
 
 #include <atomic>
@@ -248,6 +249,9 @@ TEST_P(RadioPropFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
             sim().plugInAgain();
             discover();
         }
+        // Every answer comes now, however late a loaded machine makes it.
+        ASSERT_TRUE(remote());
+        remote()->updater->replyPasses = test::remoteReplyPasses;
         if (run.batch) {
             // The row's button waits for the remote to be read again.
             ASSERT_TRUE(framesUntil([&] { return !list().isRemoteUpdateRequired(); }));

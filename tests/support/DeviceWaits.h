@@ -6,5 +6,7 @@ namespace ks::test {
 
 // How long a probed simulator may take to begin its reply to discovery.
 inline constexpr int probeReplyWaitMs = 30000;
+// Read passes (10 ms each) a simulated remote's answer to a radio-prop run's command may take.
+inline constexpr int remoteReplyPasses = 3000;
 
 } // namespace ks::test

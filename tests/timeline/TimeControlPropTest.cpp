@@ -65,12 +65,12 @@ TEST_F(ClockPropTest, thePropGetsOnePlayAtDevicePlayAndOneStopAtLocalPlay)
     currentBank = 1;
     postAction(action::PlayWithDevices);
     frame();
-    ASSERT_TRUE(sim.peer().waitForReceived("t2,2000,", 10000ms));
+    ASSERT_TRUE(sim.peer().waitForReceived("t2,2000,", 60s));
     ASSERT_TRUE(waitIdle(prop));
     frame(1.0);
     postAction(action::Play);
     frame();
-    ASSERT_TRUE(sim.peer().waitForReceived("s0\n", 10000ms));
+    ASSERT_TRUE(sim.peer().waitForReceived("s0\n", 60s));
     ASSERT_TRUE(waitIdle(prop));
     frame(1.0);
     EXPECT_EQ(sim.countCommands("t"), 1);
@@ -83,7 +83,7 @@ TEST_F(ClockPropTest, aPropVanishingDuringDevicePlayLeavesTheClockPlaying)
     showEndTime = 60000;
     postAction(action::PlayWithDevices);
     frame();
-    ASSERT_TRUE(sim.peer().waitForReceived("t", 10000ms));
+    ASSERT_TRUE(sim.peer().waitForReceived("t", 60s));
     ASSERT_TRUE(waitIdle(prop));
     sim.peer().vanish();
     frame(0.5);

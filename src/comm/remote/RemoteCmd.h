@@ -47,8 +47,9 @@ public:
     bool noReply = false;
     // Without line end.
     std::string command;
+    static constexpr int defaultReadAttempts = 100;
     // Read passes of 10 ms each; below 1 nothing is read and the reply is a no-response.
-    int readAttempts = 100;
+    int readAttempts = defaultReadAttempts;
     // The remote does not echo this command: the reply starts with the first line read.
     bool noEcho = false;
     int64_t delayBeforeReadMs = 0;

@@ -22,6 +22,7 @@
 // run that has ended (or of an earlier run) is dropped, so an abort stops the run for good.
 #include "comm/remote/BootResetChecker.h"
 #include "comm/remote/HsrFwContainer.h"
+#include "comm/remote/RemoteCmd.h"
 #include "comm/remote/RemoteCmdList.h"
 #include "comm/remote/SlaveUidOperation.h"
 #include "comm/remote/UpdaterBatchEntry.h"
@@ -179,6 +180,9 @@ public:
     // machine give the simulator more).
     static constexpr std::chrono::milliseconds lineReplyLimit{100};
     std::atomic<int64_t> lineReplyLimitMs{lineReplyLimit.count()};
+    // Read passes a radio-prop run's command waits for its reply before the run ends as "remote
+    // not responding".
+    std::atomic<int> replyPasses{RemoteCmd::defaultReadAttempts};
     // Application seconds a new-type remote has to come back in its boot loader.
     static constexpr double bootPortLimit = 30.0;
     // Bytes left over before an upload that are read and logged at most.

@@ -90,7 +90,9 @@ void RemoteUpdater::sendCommand(const std::string& command)
     }
     const int run = runNumber;
     // The handling follows the command sent, not its echo: a packet's bytes can cut the echo short.
-    cmdQueue->addUniqueRaw(RemoteCmd(command).setReplyCallbackAlways([this, run, command](RemoteCmdList reply) {
+    RemoteCmd record(command);
+    record.readAttempts = replyPasses;
+    cmdQueue->addUniqueRaw(record.setReplyCallbackAlways([this, run, command](RemoteCmdList reply) {
         if (run != runNumber || !runActive) {
             KS_LOG_I("-> " << command.substr(0, 24) << ": reply after the end of its update, ignored");
             return;

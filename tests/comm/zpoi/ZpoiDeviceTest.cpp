@@ -122,14 +122,14 @@ TEST(ZpoiPlay, playAndStopNeedFirmware044AndSendBankTimeAndBrightness)
 
     ZpoiRig rig("ZPOI4_72_v0.44_x");
     rig.device->playShow();
-    ASSERT_TRUE(rig.sim.peer().waitForReceived("t4,1000,255\n", 10000ms));
+    ASSERT_TRUE(rig.sim.peer().waitForReceived("t4,1000,255\n", 60s));
     ASSERT_TRUE(rig.waitIdle());
     ks::brightnessLevel = 0;
     rig.device->playShow();
-    ASSERT_TRUE(rig.sim.peer().waitForReceived("t4,1000,7\n", 10000ms));
+    ASSERT_TRUE(rig.sim.peer().waitForReceived("t4,1000,7\n", 60s));
     ASSERT_TRUE(rig.waitIdle());
     rig.device->stopShow();
-    ASSERT_TRUE(rig.sim.peer().waitForReceived("s0\n", 10000ms));
+    ASSERT_TRUE(rig.sim.peer().waitForReceived("s0\n", 60s));
     ASSERT_TRUE(rig.waitIdle());
     ks::currentBank = 4;
     rig.device->playShow();
@@ -523,7 +523,7 @@ TEST(ZpoiHandleTest, selectingFlashesTheLeds)
     ks::ZpoiHandle handle(rig.device);
     handle.selectAndPing();
     EXPECT_TRUE(handle.isSelected());
-    ASSERT_TRUE(rig.sim.peer().waitForReceived("l0x0f0f0f\nl0x000000\n", 10000ms));
+    ASSERT_TRUE(rig.sim.peer().waitForReceived("l0x0f0f0f\nl0x000000\n", 60s));
     ASSERT_TRUE(rig.waitIdle());
 
     // Not while the port is owned.

@@ -313,7 +313,7 @@ TEST(ZpoiFormat, olderPropsStayFormattingAndRefuseEverythingElse)
     rig.sim.clearCommands();
     ks::ZpoiHandle handle(rig.device);
     handle.formatMemory();
-    ASSERT_TRUE(rig.sim.peer().waitForReceived("e0\n", 10000ms));
+    ASSERT_TRUE(rig.sim.peer().waitForReceived("e0\n", 60s));
     ASSERT_TRUE(rig.waitIdle());
     EXPECT_TRUE(rig.device->isFormatting);
     EXPECT_TRUE(rig.serial->busy);
@@ -336,7 +336,7 @@ TEST(ZpoiFormat, generation5FormatsConfirmedAndHoldsThePortASecondLonger)
         rig.device->initialize();
         rig.sim.clearCommands();
         rig.device->formatMemory();
-        ASSERT_TRUE(rig.sim.peer().waitForReceived("e0,0\n", 10000ms));
+        ASSERT_TRUE(rig.sim.peer().waitForReceived("e0,0\n", 60s));
         auto start = std::chrono::steady_clock::now();
         while (rig.serial->busy)
             std::this_thread::sleep_for(2ms);

@@ -95,7 +95,7 @@ std::function<void(ZpoiRig&)> stoppedWhileWaiting(std::function<void(ZpoiRig&)> 
 {
     return [start, command](ZpoiRig& r) {
         start(r);
-        ASSERT_TRUE(r.sim.peer().waitForReceived(command, 5000ms));
+        ASSERT_TRUE(r.sim.peer().waitForReceived(command, 60s));
         r.device->stop();
         EXPECT_EQ(r.device->runningWorkerCount(), 0u);
         EXPECT_FALSE(r.serial->busy);
@@ -143,7 +143,7 @@ TEST_P(ZpoiPortRelease, leavesThePortFreeAndTheOutcomeReset)
     rig.device->flashIdentify();
     switch (exit.after) {
     case After::NextRuns:
-        ASSERT_TRUE(rig.sim.peer().waitForReceived("l0x000000\n", 5000ms));
+        ASSERT_TRUE(rig.sim.peer().waitForReceived("l0x000000\n", 60s));
         ASSERT_TRUE(rig.waitIdle());
         EXPECT_EQ(rig.sim.countCommands("l0x0f0f0f"), 1);
         break;

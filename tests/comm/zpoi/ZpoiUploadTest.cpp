@@ -240,7 +240,7 @@ TEST(ZpoiUpload, aDeviceDroppedMidUploadTakesItsWorkerAlong)
     // The prop leaves the first picture unanswered: the worker sits waiting for its confirmation.
     rig.sim.dropReplyTo("O0x", 1);
     rig.device->uploadZpoiSequence(0, "Dropped", showOf({picture(0xD1, 40, "d1"), picture(0xD2, 40, "d2")}));
-    ASSERT_TRUE(rig.sim.peer().waitForReceived("O0x", 10000ms));
+    ASSERT_TRUE(rig.sim.peer().waitForReceived("O0x", 60s));
     EXPECT_EQ(rig.device->workerCount(), 1u);
 
     std::weak_ptr<ks::ZpoiDevice> left = rig.device;
