@@ -14,6 +14,7 @@
 #include "comm/remote/SlaveList.h"
 #include "sim/RemoteSim.h"
 #include "sim/ZpoiSim.h"
+#include "support/DeviceWaits.h"
 #include "support/FakeClock.h"
 #include "support/PortSandbox.h"
 #include "support/Waiting.h"
@@ -36,6 +37,7 @@ protected:
         setTarget(ivec2(1280, 800));
         DeviceList::Options options;
         options.startPolling = false;
+        options.probeReplyWaitMs = probeReplyWaitMs;
         devices = std::make_shared<DeviceList>(std::move(options));
         manager = std::make_shared<UpdateFwManager>(devices);
     }
