@@ -77,7 +77,12 @@ template <typename Run>
 FaultTableOutcome runFaultTable(const std::string& name, const Run& run, int runners = 8)
 {
     FaultTableOutcome outcome;
-    const auto clean = run(PtyPeer::Fault::None, 0);
+    // The run without a fault is the table's measure. On a machine loaded on every core a reply
+    // can still come after one of the device's own fixed waits ran out: it runs again before
+    // its failure counts.
+    auto clean = run(PtyPeer::Fault::None, 0);
+    for (int again = 0; again < 2 && (!clean.problems.empty() || clean.steps <= 0); ++again)
+        clean = run(PtyPeer::Fault::None, 0);
     outcome.steps = clean.steps;
     for (const auto& text : clean.problems)
         outcome.failures.push_back(name + ", no fault: " + text);

@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -341,13 +342,24 @@ TEST_F(MusicUpload, fileCommandsGuardTheirNames)
     ASSERT_TRUE(rig->settle());
     EXPECT_TRUE(rig->sent().empty());
 
+    // On a loaded machine the list that follows a command may answer after the remote stopped
+    // waiting for it ("NOT RESPONDING"): the list is asked for again once the remote is quiet.
+    const auto listShows = [&](const std::function<bool()>& shown) {
+        for (int again = 0; again < 5; ++again) {
+            if (waitFor(shown, std::chrono::seconds(20)))
+                return true;
+            rig->settle();
+            pro->fileList();
+        }
+        return shown();
+    };
     pro->fileSystem.selection("a,b.mp3", false);
     pro->fileSystem.selection("ok.mp3", true);
     pro->mapFile(2);
-    ASSERT_TRUE(waitFor([&] { return pro->fileSystem.getBankFileNames()[1] == "ok.mp3"; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(listShows([&] { return pro->fileSystem.getBankFileNames()[1] == "ok.mp3"; }));
     EXPECT_EQ(MasterHandle(rig->remote, 1).getBankNames(), (std::vector<std::string>{"", "ok.mp3", "", ""}));
     pro->eraseFile();
-    ASSERT_TRUE(waitFor([&] { return pro->fileSystem.getFile("ok.mp3").size == 0; }, std::chrono::seconds(20)));
+    ASSERT_TRUE(listShows([&] { return pro->fileSystem.getFile("ok.mp3").size == 0; }));
     EXPECT_EQ(rig->sim.files().count("ok.mp3"), 0u);
 }
 

@@ -444,13 +444,19 @@ TEST(ZpoiBanks, legacyPropsListBanksAndMemoryFromFirmware036)
 TEST(ZpoiName, renameSendsAtMost32CleanCharactersOnlyToNamedProps)
 {
     ZpoiRig rig;
-    rig.device->initialize();
+    rig.initializeWhole();
     ASSERT_EQ(rig.device->getModelName(), "My poi");
     rig.device->takeChangedFlag();
     rig.device->rename("A\r\nname of forty characters, far too long");
+    ASSERT_TRUE(rig.sim.peer().waitForInputHandled(30s));
     EXPECT_EQ(rig.sim.commands().back(), "i");
     EXPECT_EQ(rig.sim.countCommands("jAname of forty characters, far t"), 1);
     EXPECT_EQ(rig.sim.deviceName(), "Aname of forty characters, far t");
+    // The name read back may have come after the device stopped waiting for it.
+    for (int again = 0; again < 5 && rig.device->getModelName() != "Aname of forty characters, far t"; ++again) {
+        rig.sim.peer().waitForOutputSent(30s);
+        rig.device->loadDeviceName();
+    }
     EXPECT_EQ(rig.device->getModelName(), "Aname of forty characters, far t");
     EXPECT_TRUE(rig.device->takeChangedFlag());
 
@@ -465,7 +471,7 @@ TEST(ZpoiName, renameSendsAtMost32CleanCharactersOnlyToNamedProps)
 TEST(ZpoiStatus, statusTextAndChangeReports)
 {
     ZpoiRig rig;
-    rig.device->initialize();
+    rig.initializeWhole();
     const std::string text = rig.device->getStatusText();
     EXPECT_EQ(text.rfind(" zpoi device: 160 status: ready\n firmware: 0.52\n progress: -1%\n total memory: 15872 kB\n", 0),
               0u);

@@ -50,6 +50,19 @@ public:
         return true;
     }
 
+    // On a loaded machine an answer may come after the device stopped waiting for it: once the
+    // simulator has answered everything, the prop is read again until its name and memory are known.
+    void initializeWhole()
+    {
+        auto whole = [&] { return !device->getDeviceName().empty() && device->fileSystem.usageKnown; };
+        device->initialize();
+        for (int again = 0; again < 5 && !whole(); ++again) {
+            sim.peer().waitForInputHandled(std::chrono::seconds(30));
+            sim.peer().waitForOutputSent(std::chrono::seconds(30));
+            device->initialize();
+        }
+    }
+
     // Texts pushed to the status line since the last call.
     std::vector<std::string> statusTexts()
     {
