@@ -193,8 +193,24 @@ void RemoteUploader::quitUploadingLocked()
 
 void RemoteUploader::onRemoteDisconnected()
 {
-    std::lock_guard lock(transferMutex);
-    if (!uploading || otaUpdating)
+    std::unique_lock lock(transferMutex);
+    if (otaUpdating) {
+        // The loop that would carry its next command has stopped: without this end the second
+        // chip's run, and the manager waiting for its report, would never finish.
+        KS_LOG_I("Second-chip update failed: " << disconnectedReason);
+        if (container && container->slave) {
+            container->slave->uploadPending = false;
+            container->slave->uploading = false;
+            container->slave->uploadProgress = -1;
+        }
+        uploading = false;
+        auto callback = releaseOtaLocked(false);
+        lock.unlock();
+        if (callback)
+            callback(makeOtaFailedText("Error, remote is disconnected"), true);
+        return;
+    }
+    if (!uploading)
         return;
     const std::string text = "Upload to Bank " + std::to_string(bank + 1) + " failed: " + disconnectedReason;
     KS_LOG_I(text);

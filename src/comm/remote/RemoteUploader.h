@@ -42,8 +42,8 @@ public:
     void uploadingControl(RemoteCmdList reply);
     void quitUploading();
     // The remote is gone: a show upload under way ends as failed, told to its prop and on the
-    // status line, and the uploader is free. Called after the serial loop has stopped; a
-    // second-chip update is left to its own end.
+    // status line, and the uploader is free; a second-chip update ends as failed through its
+    // report. Called after the serial loop has stopped.
     void onRemoteDisconnected();
 
     // A QSF show into bank 0..3 of a first-generation prop.
@@ -109,6 +109,9 @@ private:
     void otaPrepareControl(RemoteUploadContainer& c, const RemoteCmdList& reply);
     // Ends a second-chip update before anything was written; `transferMutex` held.
     void quitOtaBeforeTransfer(const std::string& detail);
+    // Frees the port and the queue and ends the second-chip update; returns its report callback.
+    // `readMemory`: the prop's memory is read again. `transferMutex` held.
+    std::function<void(FormatedText, bool)> releaseOtaLocked(bool readMemory);
 
     Clock clock;
     mutable std::recursive_mutex transferMutex;

@@ -200,21 +200,26 @@ void RemoteUploader::otaFinishControl(RemoteCmdList reply)
     }
 }
 
+std::function<void(FormatedText, bool)> RemoteUploader::releaseOtaLocked(bool readMemory)
+{
+    if (cmdQueue && cmdQueue->serial)
+        cmdQueue->serial->busy.exchange(false);
+    if (cmdQueue)
+        cmdQueue->unlock();
+    if (readMemory && container && container->slave)
+        container->slave->loadMemory();
+    KS_LOG_I("End of OTA update");
+    otaUpdating = false;
+    otaProgress = 0;
+    return callbackOtaFinish;
+}
+
 void RemoteUploader::quitOtaFinish(FormatedText text, bool failed)
 {
     std::function<void(FormatedText, bool)> callback;
     {
         std::lock_guard lock(transferMutex);
-        if (cmdQueue && cmdQueue->serial)
-            cmdQueue->serial->busy.exchange(false);
-        if (cmdQueue)
-            cmdQueue->unlock();
-        if (container && container->slave)
-            container->slave->loadMemory();
-        KS_LOG_I("End of OTA update");
-        otaUpdating = false;
-        otaProgress = 0;
-        callback = callbackOtaFinish;
+        callback = releaseOtaLocked(true);
     }
     if (callback)
         callback(std::move(text), failed);
