@@ -5,6 +5,7 @@
 #include "core/AppClock.h"
 #include "firmware/UpdateFwManager.h"
 #include "sim/RemoteSim.h"
+#include "support/DeviceWaits.h"
 #include "support/FakeClock.h"
 #include "support/PortSandbox.h"
 #include "support/Waiting.h"
@@ -38,6 +39,7 @@ TEST(RadioPropManager, theWizardStepsRunTheRemotesUpdater)
     sim.peer().listAs(0x1669, 0x1026);
     DeviceList::Options options;
     options.startPolling = false;
+    options.probeReplyWaitMs = test::probeReplyWaitMs;
     auto devices = std::make_shared<DeviceList>(std::move(options));
     auto manager = std::make_shared<UpdateFwManager>(devices);
     std::shared_ptr<RemoteDevice> remote;

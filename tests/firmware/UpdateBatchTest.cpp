@@ -178,14 +178,16 @@ TEST_F(UpdateBatchTest, aFinishReportEndsOnlyTheEntryThatWasUpdatingWhenItCame)
 
 TEST_F(UpdateBatchTest, aFailedEntryIsTriedAgainAtOnceAndThenLeftInError)
 {
-    auto& bad = addZpoi();
-    addZpoi();
+    auto& one = addZpoi();
+    auto& two = addZpoi();
     discover();
-    bad.rejectBootLines(100000);
-    list().startBatch();
-    ASSERT_TRUE(runBatch());
+    // The list's first entry fails: which prop that is follows the order they were found in,
+    // which a loaded machine may turn round.
     const auto first = list().getZpois().at(0);
     const auto second = list().getZpois().at(1);
+    (first->getPort() == one.path() ? one : two).rejectBootLines(100000);
+    list().startBatch();
+    ASSERT_TRUE(runBatch());
     EXPECT_EQ(first->getState(), updstate::error);
     EXPECT_EQ(first->getInfo().statusText, "Error");
     EXPECT_EQ(count(first, "Zpoi device set to update: "), 2);

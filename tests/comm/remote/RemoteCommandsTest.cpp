@@ -105,6 +105,8 @@ TEST(RemoteCommands, groupAddOpensPairingOnTheChosenChannel)
     rig.sim.addProp(prop);
     ASSERT_TRUE(rig.handshake());
     ASSERT_EQ(rig.remote->slaveList->getSlaves(false).size(), 1u);
+    // What the handshake queued is sent first.
+    ASSERT_TRUE(rig.settle());
     rig.sim.clearCommands();
 
     rig.remote->selectedFrequency = -2;

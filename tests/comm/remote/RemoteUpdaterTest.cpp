@@ -278,7 +278,8 @@ TEST(RemoteUpdater, newTypeRemoteIsUpdatedOnTheBootPortDiscoveryHandsOver)
     ASSERT_TRUE(waitFor([&] { return !remote->getSerial()->isOpen(); }, 20s));
     const auto closedAt = std::chrono::steady_clock::now();
     EXPECT_TRUE(remote->isUpdatingFw());
-    EXPECT_EQ(sim.countCommands("rst2boot 2a"), 1);
+    // The simulator may read the command after the remote let its port go.
+    EXPECT_TRUE(waitFor([&] { return sim.countCommands("rst2boot 2a") == 1; }, 60s));
     EXPECT_GE(closedAt - startedAt, 100ms);
 
     // The old port goes, the boot loader's comes: the remote is kept and takes it over.
