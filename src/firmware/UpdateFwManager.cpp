@@ -166,8 +166,14 @@ void UpdateFwManager::resumeAfterBootloader()
 void UpdateFwManager::stepOta()
 {
     auto [remote, slave] = updateList.getOtaTarget();
-    if (!remote)
+    if (!remote) {
+        if (isOtaRemoteLost()) {
+            KS_LOG_I("Ota update: the remote is gone");
+            // Through the same report as the upload's own end.
+            callbackFinishOtaUpdate(RemoteUploader::makeOtaFailedText("Error, remote is disconnected"), true);
+        }
         return;
+    }
     if (radioprop::isUpdateModeOn(*remote)) {
         KS_LOG_I("Wait for ota update");
         return;
@@ -178,7 +184,24 @@ void UpdateFwManager::stepOta()
         return;
     std::this_thread::sleep_for(options.otaStartPause);
     KS_LOG_I("Ready to ota update");
+    {
+        // From here the upload reports the end, also when its remote goes.
+        std::lock_guard lock(textMutex);
+        otaStarted = true;
+    }
     remote->uploader->updateOtaFirmwareFile(slave, callbackFinishOtaUpdate);
+}
+
+bool UpdateFwManager::isOtaRemoteLost() const
+{
+    std::shared_ptr<RemoteDevice> remote;
+    {
+        std::lock_guard lock(textMutex);
+        if (otaStarted)
+            return false;
+        remote = otaRemote.lock();
+    }
+    return !remote || remote->disconnected;
 }
 
 void UpdateFwManager::selectRemoteMenu()
@@ -445,9 +468,16 @@ double UpdateFwManager::getBootloaderDoneTime() const
 
 void UpdateFwManager::finishUpdate(FormatedText text, bool error)
 {
-    if (!error && selection == fwkind::rq1Light && updateList.getOtaRemote()) {
-        status = OtaUpdate;
-        return;
+    if (!error && selection == fwkind::rq1Light) {
+        if (auto remote = updateList.getOtaRemote()) {
+            {
+                std::lock_guard lock(textMutex);
+                otaRemote = remote;
+                otaStarted = false;
+            }
+            status = OtaUpdate;
+            return;
+        }
     }
     // The page reads the text once it sees the status: the text goes first.
     setFinishText(text);

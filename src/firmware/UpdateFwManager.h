@@ -7,9 +7,9 @@
 // Threads: everything runs on the main thread except the three finish callbacks, which the
 // procedures call on a remote's serial thread, a pixel prop's firmware thread or the device
 // list's polling thread, and the list's uid check, which writes the selection on a serial thread.
-// So `selection` and `status` are atomics, only ever loaded or stored whole. The finish text and
-// the boot updater's time sit under `textMutex` and are written before the status that shows
-// them is published. No lock is held while another is taken.
+// So `selection` and `status` are atomics, only ever loaded or stored whole. The finish text, the
+// boot updater's time and the over-the-air step's remote sit under `textMutex` and are written
+// before the status that shows them is published. No lock is held while another is taken.
 #include "firmware/UpdateList.h"
 #include "utils/FormatedText.h"
 #include "utils/UpdateTexts.h"
@@ -166,6 +166,9 @@ private:
     void stepHardwareInteraction(int kind);
     void stepFileSelection(int kind);
     void stepOta();
+    // The remote of the over-the-air step went before its upload was started: no procedure is
+    // left to report the run.
+    bool isOtaRemoteLost() const;
     void resumeAfterBootloader();
     // The kind's device is there (kinds 0, 1 and 7).
     bool hasOwnDevice(int kind) const;
@@ -183,6 +186,9 @@ private:
     mutable std::mutex textMutex;
     FormatedText finishText;
     double bootloaderDoneTime = 0.0;
+    // The remote the over-the-air step was entered with, and whether its upload was started.
+    std::weak_ptr<RemoteDevice> otaRemote;
+    bool otaStarted = false;
 };
 
 } // namespace ks

@@ -34,9 +34,9 @@ std::string stageLightImage(size_t size, int step)
     return bytes;
 }
 
-class StageLightOtaFaultRunTest : public UpdateFwRig, public ::testing::WithParamInterface<LinkFaultRun> {
+class StageLightOtaManagerSimTest : public UpdateFwRig {
 protected:
-    StageLightOtaFaultRunTest()
+    StageLightOtaManagerSimTest()
     {
         // The library's remote firmware is the remote's own: the row's update button would
         // otherwise wait for the remote's update first.
@@ -50,8 +50,6 @@ protected:
             p.freeMemory = 90000;
             p.bankLines = {"1:abcd1234 400 0 [Show]"};
             p.otaGetAnswers = {"0x7010"};
-            if (GetParam().fault == LinkFault::Drop)
-                p.otaGetFaults.assign(10, sim::RemoteSim::Fault::Drop);
         });
         // The main chip's boot loader, a stage light's own and recent enough to need no boot updater.
         RadioPropBootSim::BootProp boot;
@@ -61,7 +59,7 @@ protected:
         boot.mode = RadioPropBootSim::Mode::App;
         remoteSim.radioProps().addProp(boot);
     }
-    ~StageLightOtaFaultRunTest() override
+    ~StageLightOtaManagerSimTest() override
     {
         if (!remotes.empty())
             sim().watchCommands({});
@@ -97,10 +95,28 @@ protected:
                !r.cmdQueue->locked && !r.serial->busy;
     }
 
+    // The main chip is done in a batch while its run still holds the remote's update mode: the
+    // manager waits on the over-the-air step.
+    void mainChipDone(RemoteDevice& r)
+    {
+        entry()->setSelected(true);
+        entry()->setState(updstate::updating);
+        list().startingPoint = UpdateList::StartingPoint::Batch;
+        manager->selection = fwkind::rq1Light;
+        r.updater->prepareUpdateSlaveFw({}, fwkind::rq1Light, false);
+        ASSERT_TRUE(waitFor([&] { return r.updater->isUpdateModeOn(); }, std::chrono::seconds(60)));
+        manager->status = M::Updating;
+        manager->finishUpdate(FormatedText{}.addText("done"), false);
+        ASSERT_EQ(status(), M::OtaUpdate);
+    }
+
     const std::string mainImage = stageLightImage(500, 13);
     const std::string stmImage = stageLightImage(2000, 29);
     std::vector<int> statuses;
 };
+
+class StageLightOtaFaultRunTest : public StageLightOtaManagerSimTest,
+                                  public ::testing::WithParamInterface<LinkFaultRun> {};
 
 } // namespace
 
@@ -113,6 +129,8 @@ TEST_P(StageLightOtaFaultRunTest, endsInErrorAndRetryFinishes)
     ASSERT_TRUE(first);
     first->uploader->otaGetLimit = 4;
     knowMemory(*first);
+    if (run.fault == LinkFault::Drop)
+        sim().editProp("0x2c", [](sim::RemoteSim::Prop& p) { p.otaGetFaults.assign(10, sim::RemoteSim::Fault::Drop); });
     recordAllReports();
     // The fault strikes at the second poll, on the simulator's own thread.
     auto polls = std::make_shared<std::atomic<int>>(0);
@@ -128,15 +146,7 @@ TEST_P(StageLightOtaFaultRunTest, endsInErrorAndRetryFinishes)
     // The main chip is done in a batch: the manager goes on to the second chip once the main
     // chip's run has left the remote's update mode, and starts it once (the frames go on while
     // the prop installs and is polled).
-    entry()->setSelected(true);
-    entry()->setState(updstate::updating);
-    list().startingPoint = UpdateList::StartingPoint::Batch;
-    manager->selection = fwkind::rq1Light;
-    first->updater->prepareUpdateSlaveFw({}, fwkind::rq1Light, false);
-    ASSERT_TRUE(waitFor([&] { return first->updater->isUpdateModeOn(); }, std::chrono::seconds(60)));
-    manager->status = M::Updating;
-    manager->finishUpdate(FormatedText{}.addText("done"), false);
-    ASSERT_EQ(status(), M::OtaUpdate);
+    ASSERT_NO_FATAL_FAILURE(mainChipDone(*first));
     first->updater->endOfUpdateSlaveFw(false);
     // The application clock stands: the file's upload watches its idle time on it.
     ASSERT_TRUE(framesUntil([&] {
@@ -155,7 +165,8 @@ TEST_P(StageLightOtaFaultRunTest, endsInErrorAndRetryFinishes)
     ASSERT_EQ(ends.size(), 1u);
     EXPECT_TRUE(ends[0].error);
     EXPECT_NE(ends[0].text.find("Status: FAILED."), std::string::npos) << ends[0].text;
-    const char* const cause = run.fault == LinkFault::Unplug ? "Error, remote is disconnected" : "Cmd otaget, any error: ";
+    const char* const cause =
+        run.fault == LinkFault::Unplug ? "Error, remote is disconnected" : "Cmd otaget, any error: ";
     EXPECT_NE(ends[0].text.find(cause), std::string::npos) << ends[0].text;
     EXPECT_EQ(runsOf(manager->getFinishText()), ends[0].text);
     if (run.fault == LinkFault::Stall)
@@ -226,6 +237,44 @@ TEST_P(StageLightOtaFaultRunTest, endsInErrorAndRetryFinishes)
     EXPECT_TRUE(waitFor([&] {
         return remoteFree(*again) && again->updater->getFwProgress() == -1 && !again->updater->isUpdateModeOn();
     }));
+}
+
+// The remote is unplugged while the manager waits to start the second chip: no upload runs that
+// could report, so the manager ends the run itself rather than wait on a target that is gone.
+TEST_F(StageLightOtaManagerSimTest, aRemoteUnpluggedBeforeTheSecondChipStartsEndsTheRunInError)
+{
+    discover();
+    ASSERT_TRUE(entry());
+    auto r = remote();
+    ASSERT_TRUE(r);
+    recordAllReports();
+    ASSERT_NO_FATAL_FAILURE(mainChipDone(*r));
+    frame();
+    ASSERT_EQ(status(), M::OtaUpdate);
+    sim().unplug();
+    ASSERT_TRUE(framesUntil([&] {
+        statuses.push_back(status());
+        return status() != M::OtaUpdate;
+    })) << "status " << status();
+
+    EXPECT_EQ(status(), M::FinishedError);
+    EXPECT_EQ(std::count(statuses.begin(), statuses.end(), M::FinishedOk), 0);
+    const auto ends = reportsSoFar();
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_TRUE(ends[0].error);
+    EXPECT_NE(ends[0].text.find("Status: FAILED."), std::string::npos) << ends[0].text;
+    EXPECT_NE(ends[0].text.find("Error, remote is disconnected"), std::string::npos) << ends[0].text;
+    EXPECT_EQ(runsOf(manager->getFinishText()), ends[0].text);
+    EXPECT_EQ(sim().countCommands("dcmd 0x2c,fla"), 0) << "no second-chip upload started";
+    EXPECT_FALSE(r->uploader->otaUpdating);
+    EXPECT_TRUE(waitFor([&] { return entry()->getState() == updstate::error; }, std::chrono::seconds(60)))
+        << entry()->getState();
+    EXPECT_TRUE(framesUntil([&] { return !batchRunning(); }));
+    // Nothing reports later: the frames go on without another end.
+    for (int i = 0; i < 20; ++i)
+        frame();
+    EXPECT_EQ(reportsSoFar().size(), 1u);
+    EXPECT_EQ(status(), M::FinishedError);
 }
 
 INSTANTIATE_TEST_SUITE_P(LinkFaults, StageLightOtaFaultRunTest,
