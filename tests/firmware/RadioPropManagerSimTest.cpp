@@ -5,6 +5,7 @@
 #include "UpdateFwRig.h"
 
 #include "comm/FirmwareKinds.h"
+#include "comm/remote/RemoteCmd.h"
 #include "comm/remote/RemoteCmdQueue.h"
 #include "comm/remote/RemoteUpdater.h"
 #include "core/UpdateSwitches.h"
@@ -159,7 +160,7 @@ TEST_F(RadioPropManagerSimTest, cancelAfterAFailureEndsTheRunStillOpen)
 // wizard: the remote drops the answer to a line, stalls until the test lets it go, or is
 // unplugged until it is plugged in again. Every step of the updater against every fault is the
 // lower-level tables' (RadioPropUpdateSim, RadioPropUpdatePort); here one representative step,
-// the prop's second line, is enough to follow the manager's side.
+// the prop's second line or second packet, is enough to follow the manager's side.
 class RadioPropFaultRunTest : public RadioPropManagerSimTest, public ::testing::WithParamInterface<LinkFaultRun> {
 protected:
     RadioPropFaultRunTest() : RadioPropManagerSimTest(true)
@@ -171,24 +172,58 @@ protected:
     ~RadioPropFaultRunTest() override { sim().watchCommands({}); }
     bool seen(int wanted) const { return std::find(statuses.begin(), statuses.end(), wanted) != statuses.end(); }
     bool batchRunning() { return list().startingPoint == UpdateList::StartingPoint::Batch; }
+    // The fault, the report, the heal and the user's retry, with the fault at the second
+    // command that starts with `step`.
+    void faultThenRetry(const std::string& step);
 };
 
-TEST_P(RadioPropFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
+// The same faults at the prop's second packet: a remote and a prop that both take the packet
+// transfer.
+class RadioPropPacketFaultRunTest : public RadioPropFaultRunTest {
+protected:
+    RadioPropPacketFaultRunTest()
+    {
+        sim().editState([](sim::RemoteSim::State& state) { state.date = "20241004120000"; });
+        // A remote of this age reads a prop's name and product from its information line.
+        sim().editProp("0x2a", [](sim::RemoteSim::Prop& prop) { prop.infoLine += ";UN:Prop 2a;PD:K101"; });
+        sim().radioProps().setRemote(RadioPropBootSim::RemoteModel::NewType, 20241004);
+        sim().radioProps().editProp(0x2a, [](RadioPropBootSim::BootProp& prop) { prop.capability = 0x200000; });
+        devices->firmwareConfig->newRemoteFirmware = {20241004, 20241004};
+    }
+};
+
+void RadioPropFaultRunTest::faultThenRetry(const std::string& step)
 {
     const LinkFaultRun run = GetParam();
     const bool gone = run.fault == LinkFault::Unplug;
     discover();
     recordReports();
+    // Every answer comes, however late a loaded machine makes it, but the faulted one: its
+    // command keeps the product's wait. After a dropped answer the link works again.
+    ASSERT_TRUE(remote());
+    const std::weak_ptr<RemoteDevice> faulted = remote();
+    const auto passes = [faulted](int count) {
+        if (auto r = faulted.lock())
+            r->updater->replyPasses = count;
+    };
+    passes(test::remoteReplyPasses);
     std::atomic<int> lines{0};
-    sim().watchCommands([&](const std::string& command) {
-        if (command.rfind("ufwcmd 8,", 0) != 0 || ++lines != 2)
+    sim().watchCommands([&, passes](const std::string& command) {
+        if (command.rfind(step, 0) != 0)
             return;
-        if (run.fault == LinkFault::Drop)
+        // The next command is queued once this one is answered.
+        if (++lines == 1)
+            passes(RemoteCmd::defaultReadAttempts);
+        if (lines != 2)
+            return;
+        if (run.fault == LinkFault::Drop) {
             sim().peer().planFault(PtyPeer::Fault::Drop, 1);
-        else if (run.fault == LinkFault::Stall)
+            passes(test::remoteReplyPasses);
+        } else if (run.fault == LinkFault::Stall) {
             sim().peer().stall(true);
-        else
+        } else {
             sim().unplug();
+        }
     });
     if (run.batch) {
         ignoreVersionStatus = true;
@@ -209,10 +244,12 @@ TEST_P(RadioPropFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
         record();
         return !reportsSoFar().empty() && !batchRunning();
     }, std::chrono::seconds(120))) << ::testing::PrintToString(statuses);
+    ASSERT_GE(lines, 2);
 
     // The fault ends the run with a report, an error with its message; only the batch's own
     // second attempt may succeed, over a link that dropped one answer and works again.
     const auto first = reportsSoFar();
+    ASSERT_FALSE(first.empty());
     EXPECT_TRUE(first[0].error);
     EXPECT_NE(first[0].text.find("Status: FAILED."), std::string::npos) << first[0].text;
     const bool healedByTheBatch = run.batch && !first.back().error;
@@ -283,7 +320,27 @@ TEST_P(RadioPropFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
     }
 }
 
+TEST_P(RadioPropFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
+{
+    faultThenRetry("ufwcmd 8,");
+}
+
+TEST_P(RadioPropPacketFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
+{
+    faultThenRetry("ufwhsr ");
+    EXPECT_EQ(sim().radioProps().prop(0x2a)->announcedSize, image.size());
+}
+
 INSTANTIATE_TEST_SUITE_P(LinkFaults, RadioPropFaultRunTest,
+                         ::testing::Values(LinkFaultRun{"dropInABatch", LinkFault::Drop, true},
+                                           LinkFaultRun{"dropInTheWizard", LinkFault::Drop, false},
+                                           LinkFaultRun{"stallInABatch", LinkFault::Stall, true},
+                                           LinkFaultRun{"stallInTheWizard", LinkFault::Stall, false},
+                                           LinkFaultRun{"unplugInABatch", LinkFault::Unplug, true},
+                                           LinkFaultRun{"unplugInTheWizard", LinkFault::Unplug, false}),
+                         linkFaultRunName);
+
+INSTANTIATE_TEST_SUITE_P(LinkFaults, RadioPropPacketFaultRunTest,
                          ::testing::Values(LinkFaultRun{"dropInABatch", LinkFault::Drop, true},
                                            LinkFaultRun{"dropInTheWizard", LinkFault::Drop, false},
                                            LinkFaultRun{"stallInABatch", LinkFault::Stall, true},

@@ -4,7 +4,8 @@
 // a classic remote). Faults of the link in the middle of the lines, then the user's Retry once the
 // link healed. Every fault at every line is the lower-level table's
 // (RemoteUpdater.faultsAtEveryStep...); here one line, the third, stands for them to follow the
-// manager's side.
+// manager's side. A new-type remote unplugged in its boot loader comes back there, on a port the
+// list may not know: its row is the one of that port.
 #include "UpdateFwRig.h"
 
 #include "comm/FirmwareKinds.h"
@@ -39,7 +40,15 @@ protected:
     ~RemoteUpdateFaultRunTest() override { sim().watchCommands({}); }
 
     sim::RemoteSim& sim() { return *remotes.at(0); }
-    std::shared_ptr<RemoteDevice> remote() { return remoteOn(sim()); }
+    // The remote on its own port, or one found on a boot loader's port (a new-type remote
+    // plugged in again while its boot loader runs).
+    std::shared_ptr<RemoteDevice> remote()
+    {
+        if (auto own = remoteOn(sim()))
+            return own;
+        auto* boot = sim().bootPeer();
+        return boot ? devices->getRemoteByPort(boot->path()) : nullptr;
+    }
     // A simulator on a machine busy on every core may take longer than a device to confirm a line.
     void allowSlowLines()
     {
@@ -54,15 +63,30 @@ protected:
     }
     // The terminal the lines go to: the new-type remote's boot loader has one of its own.
     PtyPeer& linePeer() { return GetParam().batch ? *sim().bootPeer() : sim().peer(); }
-    std::shared_ptr<RemoteForUpdate> entry() { return list().getRemotes().at(0); }
+    // The row of the remote as it is now: one found on a boot loader's port has a row of its own.
+    std::shared_ptr<RemoteForUpdate> entry()
+    {
+        if (auto r = remote())
+            if (auto own = list().findRemote(r->getName()))
+                return own;
+        return list().getRemotes().at(0);
+    }
     bool batchRunning() { return list().startingPoint == UpdateList::StartingPoint::Batch; }
     bool framesWhile(int running)
     {
         return framesUntil([&] {
-            appClock.advance(0.1);
+            tick();
             statuses.push_back(status());
             return status() != running;
         }, std::chrono::seconds(120));
+    }
+
+    // A tenth of a second of both clocks: a port probed while the remote restarted waits out its
+    // back-off, as it would in real time, before the boot loader under the same name is probed.
+    void tick()
+    {
+        appClock.advance(0.1);
+        clock.advance(0.1);
     }
 
     const std::vector<std::string> image = firmwareLines(8);
@@ -89,7 +113,7 @@ TEST_P(RemoteUpdateFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
             sim().unplug();
     });
     const auto record = [&] {
-        appClock.advance(0.1);
+        tick();
         statuses.push_back(status());
     };
     if (run.batch) {
@@ -118,6 +142,7 @@ TEST_P(RemoteUpdateFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
     const bool healedByTheBatch = run.batch && !first.back().error;
     EXPECT_EQ(healedByTheBatch, run.batch && run.fault == LinkFault::Drop) << first.back().text;
     if (!healedByTheBatch) {
+        EXPECT_EQ(std::count(statuses.begin(), statuses.end(), M::FinishedOk), 0) << ::testing::PrintToString(statuses);
         EXPECT_EQ(status(), M::FinishedError) << ::testing::PrintToString(statuses);
         EXPECT_EQ(runsOf(manager->getFinishText()), first.back().text);
         if (run.batch) {
@@ -138,7 +163,17 @@ TEST_P(RemoteUpdateFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
             linePeer().stall(false);
         if (run.fault == LinkFault::Unplug) {
             sim().plugInAgain();
-            discover();
+            if (run.batch) {
+                // Back in its boot loader, which answers no handshake: the list makes it a remote
+                // in boot mode.
+                ASSERT_TRUE(framesUntil([&] {
+                    tick();
+                    auto r = remote();
+                    return r && r->updater->isInBootMode() && list().findRemote(r->getName());
+                }));
+            } else {
+                discover();
+            }
             allowSlowLines();
         }
         const size_t before = reportsSoFar().size();
@@ -180,7 +215,8 @@ INSTANTIATE_TEST_SUITE_P(LinkFaults, RemoteUpdateFaultRunTest,
                                            LinkFaultRun{"stallInTheWizard", LinkFault::Stall, false},
                                            LinkFaultRun{"unplugInTheWizard", LinkFault::Unplug, false},
                                            LinkFaultRun{"dropInABatch", LinkFault::Drop, true},
-                                           LinkFaultRun{"stallInABatch", LinkFault::Stall, true}),
+                                           LinkFaultRun{"stallInABatch", LinkFault::Stall, true},
+                                           LinkFaultRun{"unplugInABatch", LinkFault::Unplug, true}),
                          linkFaultRunName);
 
 } // namespace ks::test

@@ -119,20 +119,37 @@ void RemoteSim::plugInAs(uint16_t vendor, uint16_t product)
 void RemoteSim::unplug()
 {
     std::string link;
+    PtyPeer* boot = nullptr;
     {
         std::lock_guard lock(mutex_);
         link = link_;
+        if (inBoot_ && bootKind_ == BootLoader::NewType && bootPeer_) {
+            boot = bootPeer_.get();
+            unpluggedInBoot_ = true;
+        }
     }
     if (!link.empty())
         fw::serial::testing::removePort(link);
     PtyPeer& current = peer();
     current.planFault(PtyPeer::Fault::Vanish, 1);
     current.vanish();
+    if (boot) {
+        boot->planFault(PtyPeer::Fault::Vanish, 1);
+        boot->vanish();
+    }
 }
 
 void RemoteSim::plugInAgain()
 {
-    restart();
+    bool boot = false;
+    {
+        std::lock_guard lock(mutex_);
+        boot = std::exchange(unpluggedInBoot_, false);
+    }
+    if (boot)
+        startBootPeer();
+    else
+        restart();
 }
 
 void RemoteSim::useFixedLink(std::chrono::milliseconds restartGap)
@@ -227,15 +244,22 @@ void RemoteSim::restartInBootLoader()
             return;
     }
     old->vanish();
+    startBootPeer();
+}
+
+void RemoteSim::startBootPeer()
+{
     auto boot = std::make_unique<PtyPeer>();
     boot->splitAtCarriageReturn(true);
     boot->onLine([this, peer = boot.get()](const std::string& line) { return onLine(*peer, line); });
     PtyPeer* listed = boot.get();
     {
         std::lock_guard lock(mutex_);
+        if (bootPeer_)
+            retired_.push_back(std::move(bootPeer_));
         bootPeer_ = std::move(boot);
     }
-    listed->listAs(0x1669, 0x1026);
+    listed->listAs(newTypeVendor, newTypeProduct);
 }
 
 RemoteSim::Reply RemoteSim::lineBootReply(const std::string& command)

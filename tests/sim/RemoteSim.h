@@ -165,11 +165,14 @@ public:
     // Lists the port under the new-type remote's USB id (the pixel props' own; its banner tells it
     // apart).
     void plugInNewType();
-    // The cable is pulled: the port leaves the listing and the terminal closes. From a watch
-    // (the peer's thread) the command under way is not carried out.
+    // The cable is pulled: whatever port the remote has now leaves the listing and its terminal
+    // closes (the new-type boot loader's own once it is up). From a watch (the peer's thread) the
+    // command under way is not carried out.
     void unplug();
     // Plugged in again after unplug: a fresh terminal behind the fixed link (useFixedLink), listed
-    // under the same USB id, in the state the remote had.
+    // under the same USB id, running its application. A new-type remote unplugged in its boot
+    // loader comes back there instead, on a fresh boot-loader terminal: the lines it took have
+    // written its application over, so its boot loader stays.
     void plugInAgain();
     // From now on the remote is reached through a link that stays when it restarts: a restart
     // closes the terminal, and after `restartGap` a new terminal comes up behind the same link,
@@ -267,6 +270,8 @@ private:
     void restart();
     // The new-type remote restarts into its boot loader on a second terminal.
     void restartInBootLoader();
+    // A fresh terminal for the new-type boot loader, listed under the pixel-prop USB ids.
+    void startBootPeer();
     void plugInAs(uint16_t vendor, uint16_t product);
     void listPort();
 
@@ -293,6 +298,8 @@ private:
     bool closing_ = false;
     std::chrono::milliseconds bootGap_{200};
     bool bootClosed_ = false;
+    // Unplugged while the new-type boot loader ran: plugged in again, it runs there still.
+    bool unpluggedInBoot_ = false;
     std::string bootCheck_ = "9000";
     int refusedOpens_ = 0;
     std::vector<std::string> bootLines_;
