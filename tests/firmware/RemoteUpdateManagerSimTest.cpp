@@ -91,11 +91,22 @@ protected:
 
     const std::vector<std::string> image = firmwareLines(8);
     std::vector<int> statuses;
+    // Another device takes the name the remote's port had while it was unplugged: plugged in
+    // again, it comes up under another name.
+    bool portTakenMeanwhile = false;
+
+    // The fault, the report, the heal and the user's retry.
+    void faultThenRetry();
+};
+
+class RemoteUpdateOtherPortFaultRunTest : public RemoteUpdateFaultRunTest {
+protected:
+    RemoteUpdateOtherPortFaultRunTest() { portTakenMeanwhile = true; }
 };
 
 } // namespace
 
-TEST_P(RemoteUpdateFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
+void RemoteUpdateFaultRunTest::faultThenRetry()
 {
     const LinkFaultRun run = GetParam();
     discover();
@@ -161,6 +172,14 @@ TEST_P(RemoteUpdateFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
     if (!healedByTheBatch) {
         if (run.fault == LinkFault::Stall)
             linePeer().stall(false);
+        // Terminals are numbered from the lowest free one: others are opened until one has the
+        // old name (unless a device elsewhere took it already).
+        std::vector<std::unique_ptr<PtyPeer>> others;
+        if (run.fault == LinkFault::Unplug && portTakenMeanwhile) {
+            const std::string was = list().getRemotes().at(0)->getPort();
+            while (others.size() < 64 && (others.empty() || others.back()->path() != was))
+                others.push_back(std::make_unique<PtyPeer>());
+        }
         if (run.fault == LinkFault::Unplug) {
             sim().plugInAgain();
             if (run.batch) {
@@ -210,6 +229,23 @@ TEST_P(RemoteUpdateFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
     }
 }
 
+TEST_P(RemoteUpdateFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
+{
+    faultThenRetry();
+}
+
+// Back in its boot loader under a port the list does not know, the remote gets a row of its own,
+// whose button runs the update; the row of its old port stays in error.
+TEST_P(RemoteUpdateOtherPortFaultRunTest, endsInErrorAndItsNewRowFinishes)
+{
+    faultThenRetry();
+    const auto rows = list().getRemotes();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]->getState(), updstate::error);
+    EXPECT_EQ(rows[1], entry());
+    EXPECT_EQ(rows[1]->getState(), updstate::done);
+}
+
 INSTANTIATE_TEST_SUITE_P(LinkFaults, RemoteUpdateFaultRunTest,
                          ::testing::Values(LinkFaultRun{"dropInTheWizard", LinkFault::Drop, false},
                                            LinkFaultRun{"stallInTheWizard", LinkFault::Stall, false},
@@ -217,6 +253,10 @@ INSTANTIATE_TEST_SUITE_P(LinkFaults, RemoteUpdateFaultRunTest,
                                            LinkFaultRun{"dropInABatch", LinkFault::Drop, true},
                                            LinkFaultRun{"stallInABatch", LinkFault::Stall, true},
                                            LinkFaultRun{"unplugInABatch", LinkFault::Unplug, true}),
+                         linkFaultRunName);
+
+INSTANTIATE_TEST_SUITE_P(LinkFaults, RemoteUpdateOtherPortFaultRunTest,
+                         ::testing::Values(LinkFaultRun{"unplugInABatch", LinkFault::Unplug, true}),
                          linkFaultRunName);
 
 } // namespace ks::test
