@@ -332,21 +332,9 @@ TEST_P(RadioPropPacketFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishe
 }
 
 INSTANTIATE_TEST_SUITE_P(LinkFaults, RadioPropFaultRunTest,
-                         ::testing::Values(LinkFaultRun{"dropInABatch", LinkFault::Drop, true},
-                                           LinkFaultRun{"dropInTheWizard", LinkFault::Drop, false},
-                                           LinkFaultRun{"stallInABatch", LinkFault::Stall, true},
-                                           LinkFaultRun{"stallInTheWizard", LinkFault::Stall, false},
-                                           LinkFaultRun{"unplugInABatch", LinkFault::Unplug, true},
-                                           LinkFaultRun{"unplugInTheWizard", LinkFault::Unplug, false}),
-                         linkFaultRunName);
+                         ::testing::ValuesIn(everyLinkFaultRun()), linkFaultRunName);
 
 INSTANTIATE_TEST_SUITE_P(LinkFaults, RadioPropPacketFaultRunTest,
-                         ::testing::Values(LinkFaultRun{"dropInABatch", LinkFault::Drop, true},
-                                           LinkFaultRun{"dropInTheWizard", LinkFault::Drop, false},
-                                           LinkFaultRun{"stallInABatch", LinkFault::Stall, true},
-                                           LinkFaultRun{"stallInTheWizard", LinkFault::Stall, false},
-                                           LinkFaultRun{"unplugInABatch", LinkFault::Unplug, true},
-                                           LinkFaultRun{"unplugInTheWizard", LinkFault::Unplug, false}),
-                         linkFaultRunName);
+                         ::testing::ValuesIn(everyLinkFaultRun()), linkFaultRunName);
 
 } // namespace ks::test

@@ -247,13 +247,7 @@ TEST_P(RemoteUpdateOtherPortFaultRunTest, endsInErrorAndItsNewRowFinishes)
 }
 
 INSTANTIATE_TEST_SUITE_P(LinkFaults, RemoteUpdateFaultRunTest,
-                         ::testing::Values(LinkFaultRun{"dropInTheWizard", LinkFault::Drop, false},
-                                           LinkFaultRun{"stallInTheWizard", LinkFault::Stall, false},
-                                           LinkFaultRun{"unplugInTheWizard", LinkFault::Unplug, false},
-                                           LinkFaultRun{"dropInABatch", LinkFault::Drop, true},
-                                           LinkFaultRun{"stallInABatch", LinkFault::Stall, true},
-                                           LinkFaultRun{"unplugInABatch", LinkFault::Unplug, true}),
-                         linkFaultRunName);
+                         ::testing::ValuesIn(everyLinkFaultRun()), linkFaultRunName);
 
 INSTANTIATE_TEST_SUITE_P(LinkFaults, RemoteUpdateOtherPortFaultRunTest,
                          ::testing::Values(LinkFaultRun{"unplugInABatch", LinkFault::Unplug, true}),

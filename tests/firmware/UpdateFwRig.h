@@ -64,6 +64,14 @@ inline std::string linkFaultRunName(const ::testing::TestParamInfo<LinkFaultRun>
     return info.param.name;
 }
 
+// Every fault of the link, in a batch and in the wizard.
+inline std::vector<LinkFaultRun> everyLinkFaultRun()
+{
+    return {{"dropInABatch", LinkFault::Drop, true},      {"dropInTheWizard", LinkFault::Drop, false},
+            {"stallInABatch", LinkFault::Stall, true},    {"stallInTheWizard", LinkFault::Stall, false},
+            {"unplugInABatch", LinkFault::Unplug, true}, {"unplugInTheWizard", LinkFault::Unplug, false}};
+}
+
 struct RigProp {
     std::string id;
     std::string productId = "K101";
