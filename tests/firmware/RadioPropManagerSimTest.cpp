@@ -15,6 +15,7 @@
 #include "support/LogCapture.h"
 
 #include <atomic>
+#include <memory>
 
 namespace ks::test {
 namespace {
@@ -207,12 +208,14 @@ void RadioPropFaultRunTest::faultThenRetry(const std::string& step)
             r->updater->replyPasses = count;
     };
     passes(test::remoteReplyPasses);
-    std::atomic<int> lines{0};
-    sim().watchCommands([&, passes](const std::string& command) {
+    // The watch runs on the simulator's thread until the fixture clears it: it holds copies.
+    const auto counted = std::make_shared<std::atomic<int>>(0);
+    sim().watchCommands([this, run, step, passes, counted](const std::string& command) {
         if (command.rfind(step, 0) != 0)
             return;
         // The next command is queued once this one is answered.
-        if (++lines == 1)
+        const int lines = ++*counted;
+        if (lines == 1)
             passes(RemoteCmd::defaultReadAttempts);
         if (lines != 2)
             return;
@@ -244,7 +247,7 @@ void RadioPropFaultRunTest::faultThenRetry(const std::string& step)
         record();
         return !reportsSoFar().empty() && !batchRunning();
     }, std::chrono::seconds(120))) << ::testing::PrintToString(statuses);
-    ASSERT_GE(lines, 2);
+    ASSERT_GE(counted->load(), 2);
 
     // The fault ends the run with a report, an error with its message; only the batch's own
     // second attempt may succeed, over a link that dropped one answer and works again.

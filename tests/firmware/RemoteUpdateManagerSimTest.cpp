@@ -15,6 +15,7 @@
 #include "support/FirmwareLines.h"
 
 #include <atomic>
+#include <memory>
 
 namespace ks::test {
 namespace {
@@ -112,9 +113,10 @@ void RemoteUpdateFaultRunTest::faultThenRetry()
     discover();
     allowSlowLines();
     recordReports();
-    std::atomic<int> lines{0};
-    sim().watchCommands([&](const std::string& command) {
-        if (command.rfind(":10", 0) != 0 || ++lines != 3)
+    // The watch runs on the simulator's thread until the fixture clears it: it holds copies.
+    const auto lines = std::make_shared<std::atomic<int>>(0);
+    sim().watchCommands([this, run, lines](const std::string& command) {
+        if (command.rfind(":10", 0) != 0 || ++*lines != 3)
             return;
         if (run.fault == LinkFault::Drop)
             linePeer().planFault(PtyPeer::Fault::Drop, 1);
@@ -142,7 +144,7 @@ void RemoteUpdateFaultRunTest::faultThenRetry()
         ASSERT_EQ(status(), M::Updating);
         ASSERT_TRUE(framesWhile(M::Updating));
     }
-    ASSERT_GE(lines, 3);
+    ASSERT_GE(lines->load(), 3);
 
     // The fault ends the run with a report, an error with its message; only the batch's own
     // second attempt may succeed, over a link that dropped one answer and works again.
