@@ -262,7 +262,8 @@ void RadioPropFaultRunTest::faultThenRetry(const std::string& step)
     if (!healedByTheBatch) {
         EXPECT_FALSE(seen(M::FinishedOk));
         EXPECT_NE(held(), image);
-        EXPECT_EQ(status(), M::FinishedError);
+        // The report is kept just before the manager takes it, on the reporting thread.
+        EXPECT_TRUE(waitFor([&] { return status() == M::FinishedError; })) << status();
         EXPECT_EQ(runsOf(manager->getFinishText()), first.back().text);
         // A wizard run ends outside the list; with the remote unplugged no entry is marked.
         if (run.batch) {

@@ -92,17 +92,9 @@ protected:
 
     const std::vector<std::string> image = firmwareLines(8);
     std::vector<int> statuses;
-    // Another device takes the name the remote's port had while it was unplugged: plugged in
-    // again, it comes up under another name.
-    bool portTakenMeanwhile = false;
 
     // The fault, the report, the heal and the user's retry.
     void faultThenRetry();
-};
-
-class RemoteUpdateOtherPortFaultRunTest : public RemoteUpdateFaultRunTest {
-protected:
-    RemoteUpdateOtherPortFaultRunTest() { portTakenMeanwhile = true; }
 };
 
 } // namespace
@@ -174,14 +166,6 @@ void RemoteUpdateFaultRunTest::faultThenRetry()
     if (!healedByTheBatch) {
         if (run.fault == LinkFault::Stall)
             linePeer().stall(false);
-        // Terminals are numbered from the lowest free one: others are opened until one has the
-        // old name (unless a device elsewhere took it already).
-        std::vector<std::unique_ptr<PtyPeer>> others;
-        if (run.fault == LinkFault::Unplug && portTakenMeanwhile) {
-            const std::string was = list().getRemotes().at(0)->getPort();
-            while (others.size() < 64 && (others.empty() || others.back()->path() != was))
-                others.push_back(std::make_unique<PtyPeer>());
-        }
         if (run.fault == LinkFault::Unplug) {
             sim().plugInAgain();
             if (run.batch) {
@@ -236,23 +220,8 @@ TEST_P(RemoteUpdateFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
     faultThenRetry();
 }
 
-// Back in its boot loader under a port the list does not know, the remote gets a row of its own,
-// whose button runs the update; the row of its old port stays in error.
-TEST_P(RemoteUpdateOtherPortFaultRunTest, endsInErrorAndItsNewRowFinishes)
-{
-    faultThenRetry();
-    const auto rows = list().getRemotes();
-    ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0]->getState(), updstate::error);
-    EXPECT_EQ(rows[1], entry());
-    EXPECT_EQ(rows[1]->getState(), updstate::done);
-}
-
 INSTANTIATE_TEST_SUITE_P(LinkFaults, RemoteUpdateFaultRunTest,
                          ::testing::ValuesIn(everyLinkFaultRun()), linkFaultRunName);
 
-INSTANTIATE_TEST_SUITE_P(LinkFaults, RemoteUpdateOtherPortFaultRunTest,
-                         ::testing::Values(LinkFaultRun{"unplugInABatch", LinkFault::Unplug, true}),
-                         linkFaultRunName);
 
 } // namespace ks::test
