@@ -5,6 +5,7 @@
 #include "utils/SafeGet.h"
 #include "utils/Time.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <typeinfo>
@@ -280,24 +281,41 @@ std::string AbstractSerial::readLine()
         return text;
     for (int round = 0; round < 1000; ++round) {
         bool failed = false;
-        text += readByte(failed);
+        const std::string byte = readByte(failed);
         // A port that failed stays failed; a thousand more tries would only fill the log.
         if (failed)
             break;
-        std::this_thread::sleep_for(std::chrono::microseconds(10));
+        text += byte;
         if (!text.empty() && text.back() == '\n')
             break;
+        // Only a byte still on its way is waited for: sleeping after every byte read made a long
+        // reply take seconds on a loaded machine, which the remote's reader takes for a flood.
+        if (byte.empty())
+            std::this_thread::sleep_for(std::chrono::microseconds(10));
     }
     return text;
 }
 
 void AbstractSerial::clearInput()
 {
-    for (size_t dropped = 0; dropped < clearInputLimit && available() > 0; ++dropped) {
-        bool failed = false;
-        readByte(failed);
-        if (failed)
+    // In the chunks that wait: byte by byte, a port that keeps talking held the caller for
+    // seconds on a loaded machine before the limit was reached.
+    size_t dropped = 0;
+    while (dropped < clearInputLimit) {
+        const size_t waiting = available();
+        const auto port = currentPort();
+        if (waiting == 0 || !port)
             break;
+        try {
+            const std::string chunk = port->read(std::min(waiting, clearInputLimit - dropped));
+            if (chunk.empty())
+                break;
+            sniffer.recordRead(chunk);
+            dropped += chunk.size();
+        } catch (...) {
+            KS_LOG_E("Failed read data");
+            break;
+        }
     }
 }
 

@@ -137,7 +137,7 @@ TEST_F(LiveControlRunTest, aColourPickedInThePanelReachesTheRemote)
     ASSERT_TRUE(framesUntil([&] {
         devices = dialog()->content->devices;
         const auto remotes = devices->getRemoteDevices();
-        return remotes.size() == 1 && remotes.front()->isInitialized() && remotes.front()->cmdQueue->isEmpty();
+        return remotes.size() == 1 && remotes.front()->isInitialized() && remotes.front()->isIdle();
     }));
     openWithKey();
 

@@ -49,7 +49,7 @@ TEST(RadioPropManager, theWizardStepsRunTheRemotesUpdater)
         return remote != nullptr;
     }, 60s));
     // Each pass queues the remote's information again, so the queue empties only once passes stop.
-    ASSERT_TRUE(waitFor([&] { return remote->getHexId() == "10" && remote->cmdQueue->isEmpty(); }, 60s));
+    ASSERT_TRUE(waitFor([&] { return remote->getHexId() == "10" && remote->isIdle(); }, 60s));
     const auto got = [&](const std::string& command) {
         const auto all = sim.commands();
         return std::find(all.begin(), all.end(), command) != all.end();

@@ -64,7 +64,7 @@ protected:
         ASSERT_EQ(remotes.size(), 1u);
         remote = remotes.front();
         ASSERT_TRUE(waitForHandshakes(*list, {remote}));
-        ASSERT_TRUE(waitFor([&] { return remote->cmdQueue->isEmpty(); }, 20s));
+        ASSERT_TRUE(waitFor([&] { return remote->isIdle(); }, 20s));
         for (const auto& handle : list->getServiceHandles())
             if (handle->getMasterRemote() == remote)
                 handle->mark();
@@ -96,12 +96,12 @@ protected:
     {
         for (int i = 0; i < 3; ++i) {
             const size_t seen = sim.commands().size();
-            framesUntil([&] { return remote->cmdQueue->isEmpty(); });
+            framesUntil([&] { return remote->isIdle(); });
             for (int f = 0; f < 10; ++f) {
                 frame();
                 std::this_thread::sleep_for(20ms);
             }
-            if (sim.commands().size() == seen && remote->cmdQueue->isEmpty())
+            if (sim.commands().size() == seen && remote->isIdle())
                 return;
         }
     }

@@ -95,7 +95,7 @@ TEST_P(LiveControlFaultPlan, theTextsThatReachTheRemoteKeepTheirOrder)
     }
     // What came before the port closed, in order; the rest is gone with the remote.
     ASSERT_TRUE(remote->waitSent(2));
-    ASSERT_TRUE(waitFor([&] { return remote->remote->cmdQueue->isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return remote->remote->isIdle(); }));
     const auto lines = programLines();
     ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
     EXPECT_EQ(lines, std::vector<std::string>(made.begin(), made.begin() + 2));

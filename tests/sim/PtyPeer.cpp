@@ -254,6 +254,31 @@ bool PtyPeer::waitForOutputSent(std::chrono::milliseconds timeout) const
     return changed_.wait_for(lock, timeout, [this] { return outgoing_.empty() || vanished_; });
 }
 
+bool PtyPeer::waitForOutputRead(std::chrono::milliseconds timeout) const
+{
+    const auto until = Clock::now() + timeout;
+    if (!waitForOutputSent(timeout))
+        return false;
+    // The bytes reach the terminal's input a moment after the write: none waiting at two checks
+    // apart means the application has taken them.
+    int emptyChecks = 0;
+    while (Clock::now() < until) {
+        int waiting = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (vanished_ || slave_ < 0)
+                return true;
+            if (::ioctl(slave_, FIONREAD, &waiting) != 0)
+                return false;
+        }
+        emptyChecks = waiting > 0 ? 0 : emptyChecks + 1;
+        if (emptyChecks >= 2)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 bool PtyPeer::waitForInputHandled(std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(mutex_);

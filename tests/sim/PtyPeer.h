@@ -105,6 +105,10 @@ public:
     void answer(std::string& reply, std::string answer, Fault fault);
     // True once every byte queued towards the application has gone out (or the port is gone).
     bool waitForOutputSent(std::chrono::milliseconds timeout) const;
+    // True once every byte queued towards the application has gone out and been read by it (or
+    // the port is gone). A device that restarts after its answer: closing the terminal discards
+    // what the application, late on a loaded machine, has not read yet.
+    bool waitForOutputRead(std::chrono::milliseconds timeout) const;
     // True once every byte the application wrote before the call has been read and handled, its
     // steps counted and its replies queued (or the port is gone). An operation that ends without
     // waiting for a reply may end before the peer has read its last command.

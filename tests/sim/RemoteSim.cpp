@@ -183,8 +183,8 @@ void RemoteSim::restart()
         link = link_;
         gap = restartGap_;
     }
-    // The answer that announced the restart goes out first.
-    old->waitForOutputSent(std::chrono::seconds(5));
+    // The answer that announced the restart goes out, and reaches the application, first.
+    old->waitForOutputRead(std::chrono::seconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     fw::serial::testing::removePort(link);
     old->vanish();

@@ -44,16 +44,16 @@ public:
         return true;
     }
 
-    // The queue is empty and no command arrived for a while.
+    // The loop is idle, the last reply's handlers included, and no command arrived for a while.
     bool settle()
     {
         using namespace std::chrono_literals;
         for (int round = 0; round < 20; ++round) {
-            if (!waitFor([&] { return remote->cmdQueue->isEmpty(); }, 30s))
+            if (!waitFor([&] { return remote->isIdle(); }, 30s))
                 return false;
             const size_t seen = sim.commands().size();
             std::this_thread::sleep_for(200ms);
-            if (remote->cmdQueue->isEmpty() && sim.commands().size() == seen)
+            if (remote->isIdle() && sim.commands().size() == seen)
                 return true;
         }
         return false;

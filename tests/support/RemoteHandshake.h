@@ -24,7 +24,7 @@ inline bool waitForHandshakes(DeviceList& list, const std::vector<std::shared_pt
             done = false;
             // It said it got no answer and has nothing left to send: the next pass asks again,
             // and the flag tells whether that one failed too.
-            if (remote->notResponding && remote->cmdQueue->isEmpty()) {
+            if (remote->notResponding && remote->isIdle()) {
                 remote->notResponding = false;
                 askAgain = true;
             }

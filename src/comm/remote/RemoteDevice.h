@@ -155,7 +155,7 @@ public:
     void serialLoop(std::stop_token stop);
     // Reads the reply of the command just written and parses it. Ends on the final line, after
     // the record's read passes, when the remote keeps talking past maxReplyBytes or a pass
-    // outlasts maxPassTime (a no-response), or at once when the remote stops.
+    // outlasts maxPassMs (a no-response), or at once when the remote stops.
     RemoteCmdList readReply(const RemoteCmd& record);
     // Sends `record.followUp` until it is answered OK, at most followUpAttempts times.
     void sendFollowUp(const RemoteCmd& record);
@@ -163,6 +163,9 @@ public:
     bool writeCommand(const std::string& text);
 
     std::thread::id getSerialThreadId() const { return serialThreadId; }
+    // No record waits and the last one's handlers have run. The queue is read first: the loop
+    // raises its flag before it takes a record.
+    bool isIdle() const { return cmdQueue->isEmpty() && !busy; }
 
     std::shared_ptr<RqFirmware> rqFirmware;
     // A prop was selected in the device list: the next update pings the selection.
@@ -199,6 +202,9 @@ public:
     std::atomic<bool> queuePaused{false};
     // Set by the remote's handle in the service list; names the remote.
     std::atomic<int> deviceNumber{0};
+    // A remote that keeps dripping bytes is cut after this long in one read pass. Generous: a
+    // loaded machine reads a long listing slowly, and a flood at line speed meets maxReplyBytes.
+    std::atomic<int64_t> maxPassMs{10000};
 
     static constexpr int64_t passPauseMs = 10;
     static constexpr int64_t idlePauseMs = 10;
@@ -208,7 +214,6 @@ public:
     static constexpr int64_t followUpPauseMs = 50;
     // A remote that never stops talking must not hold the serial thread.
     static constexpr size_t maxReplyBytes = 64 * 1024;
-    static constexpr std::chrono::milliseconds maxPassTime{1000};
     // Bytes of an unusable reply shown in the log.
     static constexpr size_t excerptBytes = 80;
     // The first answered "minfo" after a silence waits this long before anything else is sent.
@@ -254,6 +259,8 @@ private:
     // The serial thread's stop token; read on that thread only.
     std::stop_token loopStop;
     std::atomic<std::thread::id> serialThreadId{};
+    // The loop holds a record; see isIdle.
+    std::atomic<bool> busy{false};
     // Last: started when everything above exists.
     utils::WorkerSet serialWorker;
 };

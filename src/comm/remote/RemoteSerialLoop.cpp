@@ -33,8 +33,12 @@ void RemoteDevice::serialLoop(std::stop_token stop)
     loopStop = std::move(stop);
     serialThreadId = std::this_thread::get_id();
     while (running && !loopStop.stop_requested()) {
+        // Set before the record leaves the queue, so that an empty queue and a clear flag
+        // together mean every reply handler has run.
+        busy = true;
         std::optional<RemoteCmd> record = cmdQueue->popFront();
         if (!record) {
+            busy = false;
             // The firmware update runs here, between records: during an update the queue is
             // locked and empty, and the upload holds the loop until it ends. A new record ends
             // the wait; a stop is seen within one wait.
@@ -196,7 +200,7 @@ RemoteCmdList RemoteDevice::readReply(const RemoteCmd& record)
             }
             // Only a reply still under way is a flood: a whole one stands, however long its pass
             // took on a machine that left the thread waiting.
-            if (!end && (taken > maxReplyBytes || Clock::now() - passStart > maxPassTime)) {
+            if (!end && (taken > maxReplyBytes || Clock::now() - passStart > std::chrono::milliseconds(maxPassMs.load()))) {
                 flooded = true;
                 break;
             }

@@ -36,11 +36,11 @@ struct PortRig {
         remote = std::make_shared<RemoteDevice>(serial, library.firmware, RemoteType::Classic);
         // Asked again while unanswered: on a loaded machine the first question can go unheard.
         ready = waitFor([&] {
-                    if (remote->cmdQueue->isEmpty())
+                    if (remote->isIdle())
                         remote->initialize();
                     return remote->getHexId() == "10";
                 }, 60s) &&
-                waitFor([&] { return remote->cmdQueue->isEmpty(); }, 60s);
+                waitFor([&] { return remote->isIdle(); }, 60s);
     }
     RemoteUpdater::FinishCallback callback()
     {

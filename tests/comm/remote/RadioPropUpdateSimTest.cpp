@@ -51,12 +51,12 @@ struct SimRig {
                                                 newType ? RemoteType::New : RemoteType::Classic);
         // Asked again while unanswered: on a loaded machine the first question can go unheard.
         ready = waitFor([&] {
-                    if (remote->cmdQueue->isEmpty())
+                    if (remote->isIdle())
                         remote->initialize();
                     return remote->getHexId() == "10";
                 }, 60s) &&
                 (!newType || waitFor([&] { return remote->rqFirmware->firmwareDate == date; }, 60s)) &&
-                waitFor([&] { return remote->cmdQueue->isEmpty(); }, 60s);
+                waitFor([&] { return remote->isIdle(); }, 60s);
     }
 
     void addLibraryFile(const std::string& name, const std::string& content) { library.addFile(name, content); }

@@ -39,16 +39,17 @@ public:
         remote->initialize();
         return waitFor([&] { return sim.countCommands(last) >= count; }, std::chrono::seconds(20)) && settle();
     }
-    // The queue is empty and the loop has had time to run the last reply's handler.
+    // The loop is idle, the last reply's handlers included, and stays so for a while (a
+    // handler's timer may still queue more).
     bool settle()
     {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < until) {
-            if (!waitFor([&] { return remote->cmdQueue->isEmpty(); }, std::chrono::seconds(20)))
+            if (!waitFor([&] { return remote->isIdle(); }, std::chrono::seconds(30)))
                 return false;
             const size_t seen = sim.commands().size();
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            if (remote->cmdQueue->isEmpty() && sim.commands().size() == seen)
+            if (remote->isIdle() && sim.commands().size() == seen)
                 return true;
         }
         return false;

@@ -288,7 +288,7 @@ TEST(RemoteFactorySettings, singleReadsArriveWhileTheSetsAreRead)
     ASSERT_TRUE(waitFor([&] {
         // A read the remote answered too late (on a loaded machine) is lost like any unanswered
         // one; it is asked again once the queue has run dry.
-        if (f.rig.remote->cmdQueue->isEmpty())
+        if (f.rig.remote->isIdle())
             for (const auto& [key, value] : store)
                 if (!f.settings->hasParam(key))
                     f.settings->loadParam(key);

@@ -119,7 +119,7 @@ bool always(Rig&)
 
 bool uploadEnded(Rig& rig)
 {
-    return !rig.remote->uploader->uploading && rig.remote->cmdQueue->isEmpty();
+    return !rig.remote->uploader->uploading && rig.remote->isIdle();
 }
 
 // What the remote read of itself is right, or nothing where a reading failed.

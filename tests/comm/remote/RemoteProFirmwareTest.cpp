@@ -114,7 +114,7 @@ protected:
         for (int i = 0; i < 100; ++i) {
             const size_t seen = sim->commands().size();
             std::this_thread::sleep_for(250ms);
-            if (remote->cmdQueue->isEmpty() && sim->commands().size() == seen)
+            if (remote->isIdle() && sim->commands().size() == seen)
                 return true;
         }
         return false;

@@ -139,9 +139,10 @@ TEST(RemoteSerialLoop, aWholeReplyStandsHoweverLongItsReadTook)
     RemoteRig rig;
     // As when a loaded machine leaves the serial thread waiting: the pass that reads the final
     // line outlasts the flood limit.
+    rig.remote->maxPassMs = 300;
     rig.remote->cmdQueue->callbackListenLines = [](const std::string& line) {
         if (line.rfind("CMD>", 0) == 0)
-            std::this_thread::sleep_for(ks::RemoteDevice::maxPassTime + 200ms);
+            std::this_thread::sleep_for(500ms);
     };
     rig.sim.script("minfo", remoteReply({"INF>HW:KSC-2"}));
     rig.queue(rig.recording("minfo"));

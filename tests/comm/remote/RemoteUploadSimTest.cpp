@@ -73,7 +73,7 @@ struct UploadSim {
     }
     bool waitDone(std::chrono::milliseconds limit = 60s)
     {
-        return waitFor([&] { return !rig.remote->uploader->uploading && rig.remote->cmdQueue->isEmpty(); }, limit);
+        return waitFor([&] { return !rig.remote->uploader->uploading && rig.remote->isIdle(); }, limit);
     }
     void expectReleased()
     {
