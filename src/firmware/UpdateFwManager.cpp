@@ -35,11 +35,12 @@ bool isKind(int kind)
 UpdateFwManager::UpdateFwManager(std::shared_ptr<DeviceList> list) : UpdateFwManager(std::move(list), Options{}) {}
 
 UpdateFwManager::UpdateFwManager(std::shared_ptr<DeviceList> list, Options opts)
-    : callbackFinishUpdate([this](FormatedText text, bool error) { finishUpdate(std::move(text), error); }),
-      callbackFinishOtaUpdate([this](FormatedText text, bool error) { finishOtaUpdate(std::move(text), error); }),
-      callbackAfterBootloader([this] { afterBootloader(); }), deviceList(std::move(list)),
-      updateList(deviceList, &selection, &status), options(std::move(opts))
+    : deviceList(std::move(list)), updateList(deviceList, &selection, &status), options(std::move(opts))
 {
+    callbackFinishUpdate = finishGate.wrap([this](FormatedText text, bool error) { finishUpdate(std::move(text), error); });
+    callbackFinishOtaUpdate =
+        finishGate.wrap([this](FormatedText text, bool error) { finishOtaUpdate(std::move(text), error); });
+    callbackAfterBootloader = finishGate.wrap([this] { afterBootloader(); });
     if (!options.openFile)
         options.openFile = [](const std::filesystem::path& start, const std::vector<std::string>& extensions) {
             return fw::dialogs::openFile(start, extensions);

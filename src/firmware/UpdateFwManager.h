@@ -9,8 +9,10 @@
 // list's polling thread, and the list's uid check, which writes the selection on a serial thread.
 // So `selection` and `status` are atomics, only ever loaded or stored whole. The finish text, the
 // boot updater's time and the over-the-air step's remote sit under `textMutex` and are written
-// before the status that shows them is published. No lock is held while another is taken.
+// before the status that shows them is published. A finish callback runs under `finishGate`,
+// which closes first when the manager goes; no other lock is held while another is taken.
 #include "firmware/UpdateList.h"
+#include "utils/CallGate.h"
 #include "utils/FormatedText.h"
 #include "utils/UpdateTexts.h"
 
@@ -189,6 +191,9 @@ private:
     // The remote the over-the-air step was entered with, and whether its upload was started.
     std::weak_ptr<RemoteDevice> otaRemote;
     bool otaStarted = false;
+    // The finish callbacks go through it: the devices' threads keep copies of them and may
+    // report while the manager is destroyed. Last, so that it closes first.
+    utils::CallGate finishGate;
 };
 
 } // namespace ks

@@ -35,7 +35,8 @@ bool sameUid(const utils::HexUint& a, const utils::HexUint& b)
 UpdateList::UpdateList(std::shared_ptr<DeviceList> list, std::atomic<int>* selection, std::atomic<int>* status)
     : deviceList(std::move(list)), managerSelection(selection), managerStatus(status)
 {
-    checkTargetDevicesCllbck = [this](utils::HexUint uid, int& kind) { return checkTargetDevices(uid, kind); };
+    checkTargetDevicesCllbck =
+        checkGate.wrap([this](utils::HexUint uid, int& kind) { return checkTargetDevices(uid, kind); });
 }
 
 void UpdateList::refresh()

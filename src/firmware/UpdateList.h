@@ -13,6 +13,7 @@
 #include "comm/remote/SlaveUidOperation.h"
 #include "firmware/DeviceForUpdate.h"
 #include "fw/Color.h"
+#include "utils/CallGate.h"
 #include "utils/HexUint.h"
 
 #include <atomic>
@@ -166,6 +167,8 @@ private:
 
     mutable std::mutex devicesMutex;
     std::vector<DeviceForUpdateRef> devices;
+    // The uid check goes through it: the updaters keep copies of it. Last, so that it closes first.
+    utils::CallGate checkGate;
 };
 
 } // namespace ks

@@ -262,7 +262,6 @@ void RadioPropFaultRunTest::faultThenRetry(const std::string& step)
     if (!healedByTheBatch) {
         EXPECT_FALSE(seen(M::FinishedOk));
         EXPECT_NE(held(), image);
-        // The report is kept just before the manager takes it, on the reporting thread.
         EXPECT_TRUE(waitFor([&] { return status() == M::FinishedError; })) << status();
         EXPECT_EQ(runsOf(manager->getFinishText()), first.back().text);
         // A wizard run ends outside the list; with the remote unplugged no entry is marked.
@@ -315,7 +314,6 @@ void RadioPropFaultRunTest::faultThenRetry(const std::string& step)
     EXPECT_FALSE(reportsSoFar().back().error) << reportsSoFar().back().text;
     EXPECT_EQ(status(), M::FinishedOk) << ::testing::PrintToString(statuses);
     EXPECT_EQ(held(), image);
-    // The list marks the entry on the reporting thread just after the report.
     EXPECT_TRUE(waitFor([&] { return entry()->getState() == updstate::done; }, std::chrono::seconds(60)))
         << entry()->getState();
     EXPECT_TRUE(waitFor([&] { return runClosed(); }, std::chrono::seconds(60)));

@@ -81,10 +81,8 @@ protected:
         recordReports();
         manager->callbackFinishOtaUpdate = [this, inner = manager->callbackFinishOtaUpdate](FormatedText text,
                                                                                            bool error) {
-            {
-                std::lock_guard lock(reportMutex);
-                reports.push_back({error, runsOf(text)});
-            }
+            std::lock_guard lock(reportMutex);
+            reports.push_back({error, runsOf(text)});
             inner(std::move(text), error);
         };
     }

@@ -165,9 +165,40 @@ TEST_F(UpdateFwManagerTest, aPixelPropIsUpdatedFromTheLibraryFrameByFrame)
     EXPECT_EQ(status(), M::FinishedOk) << runsOf(manager->getFinishText());
     EXPECT_EQ(manager->getFinishText().runs.at(0).text, successHead);
     EXPECT_EQ(sim.bootLines().size(), 5u);
-    EXPECT_TRUE(log.contains("The process ended outside the update list"));
+    // The list takes the end on the reporting thread just after the status.
+    EXPECT_TRUE(waitFor([&] { return log.contains("The process ended outside the update list"); }));
     manager->done();
     EXPECT_EQ(status(), M::ZpoiMenu);
+}
+
+TEST_F(UpdateFwManagerTest, reportsThatArriveAfterTheManagerWentReachNothing)
+{
+    // The copies of the callbacks the devices keep, as a procedure takes them when it starts.
+    const auto finish = manager->callbackFinishUpdate;
+    const auto finishOta = manager->callbackFinishOtaUpdate;
+    const auto afterBootloader = manager->callbackAfterBootloader;
+    const auto check = list().checkTargetDevicesCllbck;
+    // A pixel prop's update under way when the application quits: its report comes after.
+    addZpoi();
+    discover();
+    putInLibrary("zav-poi4-9.99.hex", firmwareText(5));
+    manager->selectZpoiChip();
+    frame();
+    manager->updateFirmware();
+    ASSERT_EQ(status(), M::Updating);
+    const auto zpoi = devices->getZpoiDevices().at(0);
+    manager.reset();
+    ASSERT_TRUE(waitFor([&] {
+        devices->checkDevices();
+        devices->updateDevices();
+        return !zpoi->isUpdatingFw();
+    }, 60s));
+    finish(FormatedText(), false);
+    finishOta(FormatedText(), true);
+    afterBootloader();
+    int kind = fwkind::rq1;
+    EXPECT_EQ(check(utils::HexUint("12AB"), kind), SlaveUidOperation::UseThis);
+    EXPECT_EQ(kind, fwkind::rq1);
 }
 
 TEST_F(UpdateFwManagerTest, aChosenFileMustSuitTheKindAndBeReadWhole)

@@ -211,14 +211,14 @@ protected:
         std::string text;
     };
     // From now on every finish report the manager gets is kept, in order (the callback is handed
-    // to a procedure when it starts).
+    // to a procedure when it starts). The manager takes it under the same lock: a test that sees
+    // the report sees its status and the list's mark too, and one that sees the status waits in
+    // reportsSoFar for the report.
     void recordReports()
     {
         manager->callbackFinishUpdate = [this, inner = manager->callbackFinishUpdate](FormatedText text, bool error) {
-            {
-                std::lock_guard lock(reportMutex);
-                reports.push_back({error, runsOf(text)});
-            }
+            std::lock_guard lock(reportMutex);
+            reports.push_back({error, runsOf(text)});
             inner(std::move(text), error);
         };
     }
