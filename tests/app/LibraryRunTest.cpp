@@ -27,6 +27,7 @@
 #include "support/SyntheticInput.h"
 #include "support/Waiting.h"
 #include "ui/ConfirmDialog.h"
+#include "ui/LoadDialog.h"
 #include "ui/Menu.h"
 #include "ui/ScrollableWindow.h"
 #include "ui/ToolbarMenu.h"
@@ -240,9 +241,16 @@ TEST_F(LibraryRunTest, aProjectSavedWithTheEffectsPageInFrontOpensWithItInFront)
             for (const auto& c : question->content->components)
                 if (auto b = std::dynamic_pointer_cast<Button>(c); b && b->label.text == "Open")
                     click(ivec2(b->rect.getCenter()));
+    // The page comes with the show's reading, on the loading thread; the open ends once the
+    // loading dialog has gone.
+    const auto loading = [] {
+        const auto open = Dialog::openDialogs();
+        return std::any_of(open.begin(), open.end(),
+                           [](const auto& d) { return std::dynamic_pointer_cast<LoadDialog>(d) && d->open; });
+    };
     ASSERT_TRUE(waitFor([&] {
         frame();
-        return gui().libraryWindow->activeContent == gui().effectsLibrary;
+        return gui().libraryWindow->activeContent == gui().effectsLibrary && !loading();
     }));
     EXPECT_EQ(libraryContent, 1);
     EXPECT_EQ(projectPath, answer);
