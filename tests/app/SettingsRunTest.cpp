@@ -57,7 +57,8 @@ protected:
         std::vector<char*> argv = {const_cast<char*>(binary), nullptr};
         pid_t pid = 0;
         ASSERT_EQ(posix_spawn(&pid, binary, nullptr, nullptr, argv.data(), environ), 0);
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        // A sanitizer build on a loaded machine takes its time to start: the wait ends when it did.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         bool running = false;
         while (!running && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
