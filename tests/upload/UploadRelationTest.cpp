@@ -89,7 +89,7 @@ protected:
 
 } // namespace
 
-TEST_F(UploadRelationTest, twoIdenticalPropsShareOneGenerationAndAreServedInOneFrame)
+TEST_F(UploadRelationTest, twoIdenticalPropsShareOneGenerationAndAreEachServedOnce)
 {
     auto group = makeGroup("Poi");
     auto a = handle("a", Kind::Pixel), b = handle("b", Kind::Rq2);
@@ -97,9 +97,11 @@ TEST_F(UploadRelationTest, twoIdenticalPropsShareOneGenerationAndAreServedInOneF
     EXPECT_TRUE(a->isWaiting() && b->isWaiting());
     EXPECT_EQ(relation.generatorCount(), 1u);
 
+    // The generation may end between the two props' turns of one update: the other prop is
+    // served at the next.
     ASSERT_TRUE(test::waitFor([&] {
         relation.update();
-        return !a->uploads.empty() || !b->uploads.empty();
+        return !a->uploads.empty() && !b->uploads.empty();
     }));
     ASSERT_EQ(a->uploads.size(), 1u);
     ASSERT_EQ(b->uploads.size(), 1u);
