@@ -253,14 +253,19 @@ size_t AbstractSerial::macWrite(const std::string& text, const int waitMs)
 
 std::string AbstractSerial::readByte(bool& failed)
 {
+    return readBytes(1, failed);
+}
+
+std::string AbstractSerial::readBytes(size_t count, bool& failed)
+{
     failed = false;
     const auto port = currentPort();
     if (!port)
         return {};
     try {
-        std::string byte = port->read(1);
-        sniffer.recordRead(byte);
-        return byte;
+        std::string bytes = port->read(count);
+        sniffer.recordRead(bytes);
+        return bytes;
     } catch (...) {
         KS_LOG_E("Failed read data");
         failed = true;
@@ -303,19 +308,13 @@ void AbstractSerial::clearInput()
     size_t dropped = 0;
     while (dropped < clearInputLimit) {
         const size_t waiting = available();
-        const auto port = currentPort();
-        if (waiting == 0 || !port)
+        if (waiting == 0)
             break;
-        try {
-            const std::string chunk = port->read(std::min(waiting, clearInputLimit - dropped));
-            if (chunk.empty())
-                break;
-            sniffer.recordRead(chunk);
-            dropped += chunk.size();
-        } catch (...) {
-            KS_LOG_E("Failed read data");
+        bool failed = false;
+        const size_t taken = readBytes(std::min(waiting, clearInputLimit - dropped), failed).size();
+        if (failed || taken == 0)
             break;
-        }
+        dropped += taken;
     }
 }
 

@@ -85,6 +85,8 @@ public:
 private:
     // One byte or empty; `failed` tells an error from an empty input.
     std::string readByte(bool& failed);
+    // At most `count` of the bytes waiting, recorded by the sniffer.
+    std::string readBytes(size_t count, bool& failed);
     std::shared_ptr<fw::serial::Serial> currentPort() const;
 
     mutable std::mutex portMutex;

@@ -37,7 +37,8 @@ UpdateFwManager::UpdateFwManager(std::shared_ptr<DeviceList> list) : UpdateFwMan
 UpdateFwManager::UpdateFwManager(std::shared_ptr<DeviceList> list, Options opts)
     : deviceList(std::move(list)), updateList(deviceList, &selection, &status), options(std::move(opts))
 {
-    callbackFinishUpdate = finishGate.wrap([this](FormatedText text, bool error) { finishUpdate(std::move(text), error); });
+    callbackFinishUpdate =
+        finishGate.wrap([this](FormatedText text, bool error) { finishUpdate(std::move(text), error); });
     callbackFinishOtaUpdate =
         finishGate.wrap([this](FormatedText text, bool error) { finishOtaUpdate(std::move(text), error); });
     callbackAfterBootloader = finishGate.wrap([this] { afterBootloader(); });

@@ -10,7 +10,8 @@
 // So `selection` and `status` are atomics, only ever loaded or stored whole. The finish text, the
 // boot updater's time and the over-the-air step's remote sit under `textMutex` and are written
 // before the status that shows them is published. A finish callback runs under `finishGate`,
-// which closes first when the manager goes; no other lock is held while another is taken.
+// which closes first when the manager goes; under it the manager takes its own locks and the
+// list's one at a time, as everywhere else.
 #include "firmware/UpdateList.h"
 #include "utils/CallGate.h"
 #include "utils/FormatedText.h"

@@ -6,7 +6,7 @@
 // that it closes before any other member goes.
 //
 // Threads: wrapped callbacks on any thread, also from inside one another; close on any thread
-// but from inside a wrapped callback.
+// except from inside a wrapped callback of its own gate (the owner would go under the call).
 #include <memory>
 #include <mutex>
 #include <type_traits>

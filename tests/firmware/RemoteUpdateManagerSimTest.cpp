@@ -223,5 +223,4 @@ TEST_P(RemoteUpdateFaultRunTest, endsInErrorAndRetryAfterTheLinkHealedFinishes)
 INSTANTIATE_TEST_SUITE_P(LinkFaults, RemoteUpdateFaultRunTest,
                          ::testing::ValuesIn(everyLinkFaultRun()), linkFaultRunName);
 
-
 } // namespace ks::test

@@ -79,12 +79,7 @@ protected:
     void recordAllReports()
     {
         recordReports();
-        manager->callbackFinishOtaUpdate = [this, inner = manager->callbackFinishOtaUpdate](FormatedText text,
-                                                                                           bool error) {
-            std::lock_guard lock(reportMutex);
-            reports.push_back({error, runsOf(text)});
-            inner(std::move(text), error);
-        };
+        keepReports(manager->callbackFinishOtaUpdate);
     }
     // Nothing of a transfer or an update run is left on the remote.
     static bool remoteFree(RemoteDevice& r)

@@ -214,9 +214,11 @@ protected:
     // to a procedure when it starts). The manager takes it under the same lock: a test that sees
     // the report sees its status and the list's mark too, and one that sees the status waits in
     // reportsSoFar for the report.
-    void recordReports()
+    void recordReports() { keepReports(manager->callbackFinishUpdate); }
+    // The same for another of the manager's finish callbacks, into the same list.
+    void keepReports(UpdateFwManager::FinishCallback& callback)
     {
-        manager->callbackFinishUpdate = [this, inner = manager->callbackFinishUpdate](FormatedText text, bool error) {
+        callback = [this, inner = callback](FormatedText text, bool error) {
             std::lock_guard lock(reportMutex);
             reports.push_back({error, runsOf(text)});
             inner(std::move(text), error);

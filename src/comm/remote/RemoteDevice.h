@@ -202,8 +202,8 @@ public:
     std::atomic<bool> queuePaused{false};
     // Set by the remote's handle in the service list; names the remote.
     std::atomic<int> deviceNumber{0};
-    // A remote that keeps dripping bytes is cut after this long in one read pass. Generous: a
-    // loaded machine reads a long listing slowly, and a flood at line speed meets maxReplyBytes.
+    // A remote that keeps sending without a pause is cut after this long in one read pass.
+    // Generous: a loaded machine reads a long listing slowly, and a flood meets maxReplyBytes.
     std::atomic<int64_t> maxPassMs{10000};
 
     static constexpr int64_t passPauseMs = 10;

@@ -200,7 +200,8 @@ RemoteCmdList RemoteDevice::readReply(const RemoteCmd& record)
             }
             // Only a reply still under way is a flood: a whole one stands, however long its pass
             // took on a machine that left the thread waiting.
-            if (!end && (taken > maxReplyBytes || Clock::now() - passStart > std::chrono::milliseconds(maxPassMs.load()))) {
+            const auto passTime = Clock::now() - passStart;
+            if (!end && (taken > maxReplyBytes || passTime > std::chrono::milliseconds(maxPassMs.load()))) {
                 flooded = true;
                 break;
             }

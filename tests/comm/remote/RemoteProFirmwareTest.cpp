@@ -131,13 +131,32 @@ protected:
     void applyImage(UpdateWatch& watch, size_t bytes = 672 * 2 + 5)
     {
         const fs::path image = writeFile(data.appData(), "img.fwu", bytesOf(bytes));
-        // At the remote's own pace every block's progress can be seen.
         sim->peer().setLineRate(115200);
+        // A block's progress lasts until the next block is answered: it is read as the next
+        // command reaches the remote, which a test polling on a loaded machine could miss. The
+        // watch runs on the simulator's thread: it holds copies.
+        struct Seen {
+            std::mutex mutex;
+            std::set<int> progress;
+        };
+        const auto seen = std::make_shared<Seen>();
+        sim->watchCommands([seen, uploader = pro](const std::string& command) {
+            if (command.rfind("pfwr ", 0) != 0 && command.rfind("pufw ", 0) != 0)
+                return;
+            std::lock_guard lock(seen->mutex);
+            seen->progress.insert(uploader->progress);
+        });
         pro->updateFirmwareFromFile(watch.callback(), image);
-        ASSERT_TRUE(waitFor([&] {
+        const bool restarting = waitFor([&] {
             watch.progress.insert(pro->progress);
             return pro->getUpdateStatusText() == "Resetting device...";
-        }, 60s));
+        }, 60s);
+        sim->watchCommands({});
+        {
+            std::lock_guard lock(seen->mutex);
+            watch.progress.insert(seen->progress.begin(), seen->progress.end());
+        }
+        ASSERT_TRUE(restarting);
     }
 
     test::TempDataDir data;
