@@ -12,7 +12,9 @@ RUN = re.compile(r"^\[ RUN      \] (\S+)")
 FAILED = re.compile(r"^\[  FAILED  \] (\S+) \(")
 # gtest's assertion header or a sanitizer's report.
 PROBLEM = re.compile(r"(: Failure$|ERROR: \w+Sanitizer|runtime error:)")
-OK = re.compile(r"^\[       OK \] ")
+ENTRY = re.compile(r"^\d+/\d+ Testing: (\S+)")
+OK = re.compile(r"^\[ ( {6}OK| SKIPPED) \] ")
+ENTRY_RESULT = re.compile(r"^Test (Passed|Pass Reason|Failed|Timeout|Skipped)")
 ENTRY_END = re.compile(r"^<end of output>")
 MAX_LINES = 6
 MAX_TESTS = 12
@@ -23,6 +25,8 @@ def summarise(lines):
     its process (a sanitizer's report) has no failed line: its messages count at the entry's end."""
     failures = []
     current, blocks = None, []
+    entry = None
+    unfinished = None
 
     def close(failed):
         nonlocal current, blocks
@@ -32,6 +36,11 @@ def summarise(lines):
 
     for line in lines:
         line = line.rstrip("\n")
+        m = ENTRY.match(line)
+        if m:
+            close(bool(blocks))
+            entry = m.group(1)
+            continue
         m = RUN.match(line)
         if m:
             close(bool(blocks))
@@ -45,10 +54,20 @@ def summarise(lines):
             current, blocks = None, []
             continue
         if ENTRY_END.match(line):
+            # A test left open when its program ended is named if the entry failed (a timeout).
+            unfinished = None if blocks else current
             close(bool(blocks))
             continue
-        if current is None:
+        if unfinished and ENTRY_RESULT.match(line):
+            if ENTRY_RESULT.match(line).group(1) in ("Failed", "Timeout"):
+                failures.append((unfinished, ["still running when its program ended: " + line]))
+            unfinished = None
             continue
+        if current is None:
+            # A leak report comes after the last test of its program.
+            if not (entry and PROBLEM.search(line)):
+                continue
+            current = entry + " (after its tests)"
         if PROBLEM.search(line):
             blocks.append([line.strip()])
         elif blocks and len(blocks[-1]) < 3 and line.strip():

@@ -315,8 +315,9 @@ TEST_F(MusicUpload, faultsEndFailedAndUnlocked)
         });
         pro->uploadFile();
         ASSERT_TRUE(waitFor([&] { return struck->load(); }, std::chrono::seconds(20)));
+        // The upload lets go of its file a moment before it unlocks the queue: the end is both.
         ASSERT_TRUE(waitFor([&] { return !pro->isUploading(); }, std::chrono::seconds(60)));
-        EXPECT_FALSE(rig->remote->cmdQueue->locked);
+        EXPECT_TRUE(waitFor([&] { return !rig->remote->cmdQueue->locked.load(); }, std::chrono::seconds(30)));
         EXPECT_NE(pro->getUploadStatusText(), "Uploading DONE");
         rig->sim.watchCommands({});
         if (fault == Fault::Stall)

@@ -14,10 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace ks {
 namespace {
@@ -78,12 +82,38 @@ struct UpdateWatch {
             return ends > 0;
         }, limit);
     }
+    // A progress value lasts from one answer to the next, which a test polling on a loaded
+    // machine could miss: it is also read as each command starting with one of `heads` reaches
+    // the remote. The watch runs on the simulator's thread: it holds copies.
+    void recordProgressAt(RemoteSim& sim, std::shared_ptr<RemoteProUploader> pro, std::vector<std::string> heads)
+    {
+        sim.watchCommands([seen = recorded, pro = std::move(pro), heads = std::move(heads)](const std::string& command) {
+            if (std::none_of(heads.begin(), heads.end(), [&](const auto& head) { return command.rfind(head, 0) == 0; }))
+                return;
+            std::lock_guard lock(seen->mutex);
+            seen->progress.insert(pro->progress);
+        });
+    }
+    // What was recorded joins `progress`.
+    void stopRecording(RemoteSim& sim)
+    {
+        sim.watchCommands({});
+        std::lock_guard lock(recorded->mutex);
+        progress.insert(recorded->progress.begin(), recorded->progress.end());
+    }
     std::mutex mutex;
     int ends = 0;
     FormatedText endText;
     bool endFailed = false;
     std::set<int> progress;
     std::set<std::string> texts;
+
+private:
+    struct Recorded {
+        std::mutex mutex;
+        std::set<int> progress;
+    };
+    std::shared_ptr<Recorded> recorded = std::make_shared<Recorded>();
 };
 
 class ProFirmware : public ::testing::Test {
@@ -132,30 +162,13 @@ protected:
     {
         const fs::path image = writeFile(data.appData(), "img.fwu", bytesOf(bytes));
         sim->peer().setLineRate(115200);
-        // A block's progress lasts until the next block is answered: it is read as the next
-        // command reaches the remote, which a test polling on a loaded machine could miss. The
-        // watch runs on the simulator's thread: it holds copies.
-        struct Seen {
-            std::mutex mutex;
-            std::set<int> progress;
-        };
-        const auto seen = std::make_shared<Seen>();
-        sim->watchCommands([seen, uploader = pro](const std::string& command) {
-            if (command.rfind("pfwr ", 0) != 0 && command.rfind("pufw ", 0) != 0)
-                return;
-            std::lock_guard lock(seen->mutex);
-            seen->progress.insert(uploader->progress);
-        });
+        watch.recordProgressAt(*sim, pro, {"pfwr ", "pufw "});
         pro->updateFirmwareFromFile(watch.callback(), image);
         const bool restarting = waitFor([&] {
             watch.progress.insert(pro->progress);
             return pro->getUpdateStatusText() == "Resetting device...";
         }, 60s);
-        sim->watchCommands({});
-        {
-            std::lock_guard lock(seen->mutex);
-            watch.progress.insert(seen->progress.begin(), seen->progress.end());
-        }
+        watch.stopRecording(*sim);
         ASSERT_TRUE(restarting);
     }
 
@@ -219,6 +232,7 @@ TEST_F(ProFirmware, nordicFileRunsTheBootLoader)
     UpdateWatch watch;
     EXPECT_FALSE(remote->isReconnectPort(sim->path()));
     sim->peer().setLineRate(115200);
+    watch.recordProgressAt(*sim, pro, {":", "=t"});
     pro->updateFirmwareFromFile(watch.callback(), file);
     EXPECT_TRUE(remote->cmdQueue->locked);
     FormatedText page = pro->getUpdateText();
@@ -226,6 +240,7 @@ TEST_F(ProFirmware, nordicFileRunsTheBootLoader)
     EXPECT_EQ(page.runs[0].text, "Updating RQ zuvevu Ziv...");
     EXPECT_EQ(page.runs[2].text, "Switching to boot mode...");
     ASSERT_TRUE(watch.waitEnd(*pro));
+    watch.stopRecording(*sim);
     ASSERT_TRUE(settle());
 
     const std::vector<std::string> lines = utils::split(nordicText(3), "\r\n");
