@@ -7,6 +7,7 @@
 #include "sim/PtyPeer.h"
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -41,6 +42,10 @@ struct FaultCase {
 };
 
 inline constexpr int manyRunners = 24;
+// How long a case's operation may take to end. A fault can cost an operation its whole reply
+// wait (a format waits 40 times for its confirmation), which the cases running side by side on a
+// loaded machine stretch several times over; a passing case never waits this out.
+inline constexpr std::chrono::seconds operationLimit{180};
 
 // Every fault at every step from 1 to `steps`, `runners` cases at a time; `run` returns a case's
 // problems.

@@ -155,7 +155,7 @@ TEST(RadioPropUpdatePort, faultsAtEveryStepEndWithOneReportAndAnOpenQueue)
         rig.sim.peer().planFault(fault, step);
         auto& updater = *rig.remote->updater;
         updater.prepareUpdateSlaveFw(rig.callback(), 2, false);
-        if (!waitFor([&] { return updater.getSlaveUidText() == "0x1a2b" || rig.reports() > 0; }, 60s)) {
+        if (!waitFor([&] { return updater.getSlaveUidText() == "0x1a2b" || rig.reports() > 0; }, sim::operationLimit)) {
             out.problems.push_back("the search did not end");
             return out;
         }
@@ -174,7 +174,7 @@ TEST(RadioPropUpdatePort, faultsAtEveryStepEndWithOneReportAndAnOpenQueue)
                 return out;
             }
         }
-        if (!waitFor([&] { return rig.reports() > 0 && updater.getFwProgress() == -1; }, 60s)) {
+        if (!waitFor([&] { return rig.reports() > 0 && updater.getFwProgress() == -1; }, sim::operationLimit)) {
             out.problems.push_back("the run did not end");
             return out;
         }

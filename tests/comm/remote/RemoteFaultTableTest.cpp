@@ -276,7 +276,7 @@ CaseResult runCase(const Operation& op, Fault fault, int step, const std::shared
 
     rig.sim.peer().planFault(fault, step);
     op.run(rig);
-    if (!ks::test::waitFor([&] { return op.ended(rig); }, 60s)) {
+    if (!ks::test::waitFor([&] { return op.ended(rig); }, ks::sim::operationLimit)) {
         problem("the operation did not end");
         rig.remote->stop();
         return result;

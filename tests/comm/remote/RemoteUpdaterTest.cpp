@@ -409,7 +409,8 @@ TEST(RemoteUpdater, faultsAtEveryStepEndWithOneReportAndAnUnlockedQueue)
         classic.sim.peer().planFault(fault, step);
         Reports reports;
         classic.updater().setUpdateFw(joined(lines), "f", reports.callback());
-        if (!reports.waitFor(1, 60s) || !waitFor([&] { return !classic.updater().isRunning(); }, 60s)) {
+        if (!reports.waitFor(1, sim::operationLimit) ||
+                 !waitFor([&] { return !classic.updater().isRunning(); }, sim::operationLimit)) {
             out.problems.push_back("the run did not end");
             return out;
         }

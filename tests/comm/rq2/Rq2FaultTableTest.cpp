@@ -178,7 +178,7 @@ CaseResult runCase(const Operation& op, Fault fault, int step, const std::shared
 
     sim.peer().planFault(fault, step);
     op.run(*device);
-    if (!ks::test::waitFor([&] { return device->runningWorkerCount() == 0; }, 60s)) {
+    if (!ks::test::waitFor([&] { return device->runningWorkerCount() == 0; }, ks::sim::operationLimit)) {
         problem("the operation did not end");
         device->stop();
         return result;

@@ -384,7 +384,8 @@ TEST(ZpoiFirmware, faultsAtEveryStepEndWithOneReportAndNoWorkerLeft)
             return out;
         }
         zpoi->updateFw(boot);
-        if (!reports.waitFor(1, 60s) || !waitFor([&] { return zpoi->runningWorkerCount() == 0; }, 60s)) {
+        if (!reports.waitFor(1, sim::operationLimit) ||
+                 !waitFor([&] { return zpoi->runningWorkerCount() == 0; }, sim::operationLimit)) {
             out.problems.push_back("the run did not end");
             return out;
         }
