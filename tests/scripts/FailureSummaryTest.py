@@ -8,10 +8,14 @@ import unittest
 
 SCRIPT = pathlib.Path(__file__).resolve().parents[2] / "scripts" / "failure-summary.py"
 
-# One whole-program entry: a passing test, a failing one, a skipped one.
-WHOLE = """1/3 Testing: nogl.test_comm.0
-Output:
-[ RUN      ] A.passes
+
+def entry(name, body, result="Failed"):
+    """One test's entry in a ctest log: its output between ctest's own lines."""
+    return f"1/5 Testing: {name}\nOutput:\n{body}<end of output>\nTest time =  12 sec\nTest {result}.\n"
+
+
+# A program run whole: a passing test, a failing one, a skipped one.
+WHOLE = entry("nogl.test_comm.0", """[ RUN      ] A.passes
 /work/a.cpp:3: Failure
 [       OK ] A.passes (1 ms)
 [ RUN      ] A.fails
@@ -23,36 +27,17 @@ Expected: true
 [ RUN      ] A.skipped
 [  SKIPPED ] A.skipped (0 ms)
 [  FAILED  ] A.fails
-<end of output>
-Test time =  12 sec
-Test Failed.
-"""
-SANITIZER = """2/3 Testing: B.crashes
-[ RUN      ] B.crashes
+""")
+SANITIZER = entry("B.crashes", """[ RUN      ] B.crashes
 ==1==ERROR: AddressSanitizer: heap-use-after-free on address 0x1
 READ of size 8 at 0x1 thread T3
-<end of output>
-Test Failed.
-"""
-LEAK = """3/3 Testing: nogl.test_comm.2
-[ RUN      ] C.one
+""")
+LEAK = entry("nogl.test_comm.2", """[ RUN      ] C.one
 [       OK ] C.one (1 ms)
 ==9==ERROR: LeakSanitizer: detected memory leaks
-<end of output>
-Test Failed.
-"""
-TIMEOUT = """4/4 Testing: nogl.test_comm.3
-[ RUN      ] D.hangs
-<end of output>
-Test time = 1800 sec
-Test Failed.
-"""
-PASSED = """5/5 Testing: E.slow
-[ RUN      ] E.slow
-<end of output>
-Test time = 1 sec
-Test Passed.
-"""
+""")
+TIMEOUT = entry("nogl.test_comm.3", "[ RUN      ] D.hangs\n")
+PASSED = entry("E.slow", "[ RUN      ] E.slow\n", "Passed")
 
 
 def summary(log):
