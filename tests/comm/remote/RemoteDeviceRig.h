@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,11 +34,22 @@ public:
     }
 
     // initialize() and wait for the reply of `last` (by count of that command at the remote) and
-    // an empty queue.
+    // an empty queue. "minfo" gets one read pass: a reply a loaded machine delays past it leaves
+    // the exchange to the next initialize(), which the device list makes at each of its passes;
+    // so does this, and it says so.
     bool handshake(const std::string& last = "glist", int count = 1)
     {
-        remote->initialize();
-        return waitFor([&] { return sim.countCommands(last) >= count; }, std::chrono::seconds(20)) && settle();
+        for (int pass = 1; pass <= 3; ++pass) {
+            remote->initialize();
+            if (waitFor([&] { return sim.countCommands(last) >= count; }, std::chrono::seconds(20)))
+                return settle();
+            std::string seen;
+            for (const auto& command : sim.commands())
+                seen += " \"" + command + "\"";
+            std::printf("handshake pass %d: no \"%s\" x%d yet; idle %d, not responding %d, the remote got%s\n", pass,
+                        last.c_str(), count, int(remote->isIdle()), int(remote->notResponding.load()), seen.c_str());
+        }
+        return false;
     }
     // The loop is idle, the last reply's handlers included, and stays so for a while (a
     // handler's timer may still queue more).
