@@ -34,9 +34,8 @@ public:
     }
 
     // initialize() and wait for the reply of `last` (by count of that command at the remote) and
-    // an empty queue. "minfo" gets one read pass: a reply a loaded machine delays past it leaves
-    // the exchange to the next initialize(), which the device list makes at each of its passes;
-    // so does this, and it says so.
+    // an empty queue. The device list initializes a remote again at each of its passes, so an
+    // exchange that stalled is made again; so does this, and it prints what the remote got.
     bool handshake(const std::string& last = "glist", int count = 1)
     {
         for (int pass = 1; pass <= 3; ++pass) {
