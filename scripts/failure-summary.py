@@ -58,8 +58,9 @@ def summarise(lines):
             unfinished = None if blocks else current
             close(bool(blocks))
             continue
-        if unfinished and ENTRY_RESULT.match(line):
-            if ENTRY_RESULT.match(line).group(1) in ("Failed", "Timeout"):
+        m = ENTRY_RESULT.match(line)
+        if unfinished and m:
+            if m.group(1) in ("Failed", "Timeout"):
                 failures.append((unfinished, ["still running when its program ended: " + line]))
             unfinished = None
             continue

@@ -87,8 +87,10 @@ struct UpdateWatch {
     // the remote. The watch runs on the simulator's thread: it holds copies.
     void recordProgressAt(RemoteSim& sim, std::shared_ptr<RemoteProUploader> pro, std::vector<std::string> heads)
     {
-        sim.watchCommands([seen = recorded, pro = std::move(pro), heads = std::move(heads)](const std::string& command) {
-            if (std::none_of(heads.begin(), heads.end(), [&](const auto& head) { return command.rfind(head, 0) == 0; }))
+        sim.watchCommands([seen = recorded, pro = std::move(pro),
+                           heads = std::move(heads)](const std::string& command) {
+            const auto startsWith = [&](const std::string& head) { return command.rfind(head, 0) == 0; };
+            if (std::none_of(heads.begin(), heads.end(), startsWith))
                 return;
             std::lock_guard lock(seen->mutex);
             seen->progress.insert(pro->progress);

@@ -410,7 +410,7 @@ TEST(RemoteUpdater, faultsAtEveryStepEndWithOneReportAndAnUnlockedQueue)
         Reports reports;
         classic.updater().setUpdateFw(joined(lines), "f", reports.callback());
         if (!reports.waitFor(1, sim::operationLimit) ||
-                 !waitFor([&] { return !classic.updater().isRunning(); }, sim::operationLimit)) {
+            !waitFor([&] { return !classic.updater().isRunning(); }, sim::operationLimit)) {
             out.problems.push_back("the run did not end");
             return out;
         }

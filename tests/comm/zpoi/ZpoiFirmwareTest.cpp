@@ -385,7 +385,7 @@ TEST(ZpoiFirmware, faultsAtEveryStepEndWithOneReportAndNoWorkerLeft)
         }
         zpoi->updateFw(boot);
         if (!reports.waitFor(1, sim::operationLimit) ||
-                 !waitFor([&] { return zpoi->runningWorkerCount() == 0; }, sim::operationLimit)) {
+            !waitFor([&] { return zpoi->runningWorkerCount() == 0; }, sim::operationLimit)) {
             out.problems.push_back("the run did not end");
             return out;
         }
