@@ -34,12 +34,13 @@ struct HeldRemote {
     {
         ok = rig.handshake();
         rig.sim.clearCommands();
-        rig.holdLoop(300);
+        rig.holdLoop();
         rig.remote->cmdQueue->add("pending");
     }
     std::vector<std::string> sentAfter(const std::function<void(RemoteDevice&)>& act, size_t count)
     {
         act(*rig.remote);
+        rig.releaseLoop();
         rig.waitSent(count);
         rig.settle();
         return rig.sent();
@@ -221,10 +222,11 @@ TEST(RemoteCommands, firmwareModeExitQueuesOneRoundWithoutHoldingTheCaller)
 
     // The loop is held long past the calls: had they waited for it, their commands would have
     // gone out before they returned.
-    rig.holdLoop(5000);
+    rig.holdLoop();
     for (int frame = 0; frame < 5; ++frame)
         rig.remote->checkStatusTurnOfUpfw();
     EXPECT_TRUE(rig.sent().empty());
+    rig.releaseLoop();
     ASSERT_TRUE(rig.waitSent(3));
     ASSERT_TRUE(rig.settle());
     const Sent sent = rig.sent();

@@ -11,8 +11,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,8 +31,10 @@ public:
     }
     ~RemoteDeviceRig()
     {
+        releaseLoop();
         if (remote)
             remote->stop();
+        sim.watchCommands({});
     }
 
     // initialize() and wait for the reply of `last` (by count of that command at the remote) and
@@ -65,15 +69,33 @@ public:
         }
         return false;
     }
-    // The loop is busy with a record that writes nothing useful for `ms`: what is queued now
-    // waits behind it.
-    void holdLoop(int64_t ms)
+    // The loop is busy with a record the simulated remote answers only once releaseLoop() is
+    // called (or after a minute): what is queued meanwhile waits behind it, however slow the
+    // machine. The remote's own watch is taken for the hold.
+    void holdLoop()
     {
+        {
+            std::lock_guard lock(holdMutex);
+            held = true;
+        }
+        sim.watchCommands([this](const std::string& command) {
+            if (command != "hold")
+                return;
+            std::unique_lock lock(holdMutex);
+            holdReleased.wait_for(lock, std::chrono::minutes(1), [this] { return !held; });
+        });
         RemoteCmd hold("hold");
-        hold.noReply = true;
-        hold.delayBeforeReadMs = ms;
+        hold.readAttempts = 6000;
         remote->cmdQueue->addRecord(hold);
         waitFor([&] { return sim.countCommands("hold") > 0; }, std::chrono::seconds(10));
+    }
+    void releaseLoop()
+    {
+        {
+            std::lock_guard lock(holdMutex);
+            held = false;
+        }
+        holdReleased.notify_all();
     }
     // Commands that reached the remote since the last clearCommands, holds left out.
     std::vector<std::string> sent()
@@ -87,6 +109,9 @@ public:
         return waitFor([&] { return sent().size() >= count; }, std::chrono::seconds(20));
     }
 
+    std::mutex holdMutex;
+    std::condition_variable holdReleased;
+    bool held = false;
     TempDataDir data;
     sim::RemoteSim sim;
     std::shared_ptr<AbstractSerial> serial;

@@ -169,10 +169,11 @@ TEST(RemoteHandshake, radioAddressIsTakenOnceFromTheMasterLine)
 TEST(RemoteHandshake, secondInitializeWhileMinfoWaitsAddsNothing)
 {
     RemoteDeviceRig rig;
-    rig.holdLoop(400);
+    rig.holdLoop();
     rig.remote->initialize();
     rig.remote->initialize();
     EXPECT_EQ(rig.remote->cmdQueue->size(), 1u);
+    rig.releaseLoop();
     ASSERT_TRUE(rig.waitSent(2));
     ASSERT_TRUE(rig.settle());
     EXPECT_EQ(rig.sim.countCommands("minfo"), 1);
@@ -251,7 +252,7 @@ TEST(RemoteHandshake, remoteDroppedOrDestroyedMidCommandLeavesNoThread)
     const size_t before = threadCount();
     {
         RemoteDeviceRig rig;
-        rig.holdLoop(5000);
+        rig.holdLoop();
         rig.remote->initialize();
         rig.remote->stop();
         rig.remote.reset();

@@ -274,10 +274,11 @@ TEST_F(MusicUpload, nothingSentForEmptyOrCancelled)
 TEST_F(MusicUpload, secondStartWhileRunningIsRefused)
 {
     chosen = writeFile(rig->data.appData(), "s.mp3", bytesOf(672 * 4));
-    rig->holdLoop(500);
+    rig->holdLoop();
     pro->uploadFile();
     pro->uploadFile();
     EXPECT_EQ(dialogs, 1);
+    rig->releaseLoop();
     ASSERT_TRUE(waitEnd());
     EXPECT_EQ(rig->sim.countCommands("mecho 0"), 1);
     EXPECT_EQ(pro->getUploadStatusText(), "Uploading DONE");

@@ -108,15 +108,9 @@ TEST(StageLightOta, firmwareIsWrittenInstalledAndReadBack)
         p.otaGetAnswers = {"0x7032", "0x7050"};
     });
     EXPECT_EQ(s.uploader->getOtaProgress(), -1);
-    OtaEnd end;
-    s.uploader->updateOtaFirmwareFile(s.prop, end.callback());
-    EXPECT_EQ(s.uploader->getOtaProgress(), 0);
-    const FormatedText page = s.uploader->getOtaUpdatingText();
-    ASSERT_EQ(page.runs.size(), 3u);
-    EXPECT_EQ(page.runs[0].text, "Updating STM chip...");
-    EXPECT_EQ(page.runs[2].text, "Update file:\n\"rq1light-stm-1.4.2.bin\"");
     // The progress of a poll is set before the next "otaget" goes out and stays until it is
-    // answered: read it as each command reaches the remote.
+    // answered: read it as each command reaches the remote, from the first on (the erase can
+    // reach it before the start returns on a loaded machine).
     std::mutex progressMutex;
     std::vector<int> progress;
     s.rig.sim.watchCommands([&](const std::string& command) {
@@ -125,6 +119,12 @@ TEST(StageLightOta, firmwareIsWrittenInstalledAndReadBack)
         std::lock_guard lock(progressMutex);
         progress.push_back(s.uploader->getOtaProgress());
     });
+    OtaEnd end;
+    s.uploader->updateOtaFirmwareFile(s.prop, end.callback());
+    const FormatedText page = s.uploader->getOtaUpdatingText();
+    ASSERT_EQ(page.runs.size(), 3u);
+    EXPECT_EQ(page.runs[0].text, "Updating STM chip...");
+    EXPECT_EQ(page.runs[2].text, "Update file:\n\"rq1light-stm-1.4.2.bin\"");
     ASSERT_TRUE(s.waitEnd(end));
     ASSERT_TRUE(s.rig.settle());
     s.rig.sim.watchCommands({});
