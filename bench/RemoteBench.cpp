@@ -1,8 +1,9 @@
 // What talking to a remote controller costs: parsing a short "minfo" reply and a 161-line "cp"
 // parameter dump, the duplicate check of an add against 1,000 queued records, and one command's
 // round trip through the serial loop and a simulated remote (the loop's 10 ms read pass allows
-// about 100 a second), and a radio prop's full factory-parameter load: the 161-line "cp" dump
-// read twice, compared, normalised and stored.
+// about 100 a second), a radio prop's full factory-parameter load: the 161-line "cp" dump read
+// twice, compared, normalised and stored, and the time a stop takes to reach the remote while a
+// desk's fader floods it with settings.
 #include "comm/AbstractSerial.h"
 #include "comm/remote/RemoteCmdList.h"
 #include "comm/remote/RemoteCmdQueue.h"
@@ -14,9 +15,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -136,5 +140,55 @@ void BM_FactoryLoadOfFullDump(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_FactoryLoadOfFullDump);
+
+// From a stop to its bytes at the remote, while a fader sends 2,000 position settings a second
+// (the remote takes a few dozen): each stop waits for the command under way at most.
+void BM_StopUnderAFloodOfSettings(benchmark::State& state)
+{
+    using namespace std::chrono;
+    ks::sim::RemoteSim sim;
+    auto remote = std::make_shared<ks::RemoteDevice>(ks::AbstractSerial::makePort(sim.path()), nullptr,
+                                                     ks::RemoteType::Classic);
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int stops = 0;
+    int settings = 0;
+    sim.watchCommands([&](const std::string& command) {
+        std::lock_guard lock(mutex);
+        if (command.rfind("sstop", 0) == 0)
+            ++stops;
+        else if (command.rfind("lprog", 0) == 0)
+            ++settings;
+        arrived.notify_all();
+    });
+    std::atomic<bool> flooding{true};
+    std::thread fader([&] {
+        for (int value = 0; flooding; ++value) {
+            remote->sendRemotePlayerProgram("S" + std::to_string(value % 100));
+            std::this_thread::sleep_for(microseconds(500));
+        }
+    });
+    for (auto _ : state) {
+        // The settings flow for a while before each stop, as on stage.
+        std::this_thread::sleep_for(milliseconds(200));
+        std::unique_lock lock(mutex);
+        const int expected = stops + 1;
+        lock.unlock();
+        const auto start = steady_clock::now();
+        remote->stopShow();
+        lock.lock();
+        if (!arrived.wait_for(lock, seconds(30), [&] { return stops >= expected; })) {
+            state.SkipWithError("the stop did not reach the remote within 30 s");
+            break;
+        }
+        state.SetIterationTime(duration<double>(steady_clock::now() - start).count());
+    }
+    flooding = false;
+    fader.join();
+    remote->stop();
+    std::lock_guard lock(mutex);
+    state.counters["settingsSent"] = settings;
+}
+BENCHMARK(BM_StopUnderAFloodOfSettings)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
 
 } // namespace

@@ -1,10 +1,12 @@
 // The live control panel against a simulated remote: what each widget sends, the RANDOM state,
-// the AB mode and the colour editor's drag.
+// the AB mode, the colour editor's drag, and a burst of clicks against a remote still busy.
 #include "LivePanelFixture.h"
 
 #include "ui/ColorWheel.h"
 
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 
 namespace ks::test {
 namespace {
@@ -147,6 +149,39 @@ TEST_F(LiveControlContentTest, randomStaysSelectedUntilAProgramIsSent)
     expectNothingMoreAfter(6);
 }
 
+TEST_F(LiveControlContentTest, aBurstOfClicksLeavesTheNewestProgramWaitingBehindAStandby)
+{
+    build();
+    // The remote answers nothing until the burst is in: what it gets then is what the queue kept.
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    remote->sim.watchCommands([&](const std::string&) {
+        std::unique_lock lock(mutex);
+        released.wait_for(lock, std::chrono::minutes(1), [&] { return release; });
+    });
+    paced = false;
+    const auto cells = part<ValueSelector>(Speed)->children.size() - 1;
+    for (size_t cell = 0; cell < cells; ++cell)
+        clickCell(Speed, cell);
+    clickPart(Standby);
+    {
+        std::lock_guard lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    ASSERT_TRUE(remote->settle());
+    remote->sim.watchCommands({});
+    // The program the remote was answering when the burst came, the standby ahead of the newest
+    // program, and none of the programs in between.
+    const auto lines = remote->sent();
+    ASSERT_EQ(lines.size(), 4u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind("lprog 0,m", 0), 0u);
+    EXPECT_EQ(lines[1], "lstop 0");
+    EXPECT_EQ(lines[2], "gmute 0");
+    EXPECT_EQ(lines[3], program());
+}
+
 TEST_F(LiveControlContentTest, stepCellsAtTheirLimitsSendTheSameAgain)
 {
     build();
@@ -186,6 +221,7 @@ TEST_F(LiveControlContentTest, aColourDragSendsOneProgramPerFrameInWhichTheColou
             expected.push_back("lprog 0,mM*B!0*A!0" + LiveControlSegment(now, 45, 0).toCommand() + "b5");
         seen = now;
         frame();
+        keepPace();
     };
     fw::MouseEvent down(onRing(0), fw::MouseEvent::Left, fw::mods::LeftDown);
     content->mouseDown(down);

@@ -93,6 +93,15 @@ protected:
         fw::MouseEvent up(p, button, 0);
         content->mouseUp(up);
         frame();
+        keepPace();
+    }
+    // At a hand's pace: what a frame sent has reached the remote before the next input, so the
+    // queue never replaces a setting still waiting (a test of bursts clears `paced`).
+    void keepPace()
+    {
+        if (paced && remote && remote->remote) {
+            EXPECT_TRUE(waitFor([&] { return remote->remote->isIdle(); }, std::chrono::seconds(30)));
+        }
     }
     void clickPart(Part index) { click(content->components.at(index)->rect.getCenter()); }
     // Cell `cell` of a value selector.
@@ -122,6 +131,7 @@ protected:
     // The program line of the model as it stands.
     std::string program() const { return "lprog " + remote->remote->groupText() + "," + variables->buildProgramCommand(); }
 
+    bool paced = true;
     Rectf area{0, 0, 1000, 610};
     Rectf view{0, 0, 1000, 610};
     std::unique_ptr<ListedRemote> remote;

@@ -70,6 +70,13 @@ public:
     bool isProtected = false;
     // 0: no check; 1: dropped when a queued record has the same text; 2: the same first word.
     int dedupMode = 0;
+    // A live setting (a program, colour, random mode or brightness for one target): a newer record
+    // with the same key takes the place of one still waiting, so that a fader sending as fast as it
+    // moves leaves the newest value and never a backlog. Empty for every other command.
+    std::string settingKey;
+    // Stop, blackout and standby: queued ahead of every waiting setting, and protected, so that
+    // nothing drops them.
+    bool aheadOfSettings = false;
     // How often this record has come back after "Error 1".
     int error1Retries = 0;
 

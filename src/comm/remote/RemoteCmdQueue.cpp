@@ -29,13 +29,26 @@ bool RemoteCmdQueue::isDuplicate(const RemoteCmd& record) const
     return false;
 }
 
+bool RemoteCmdQueue::place(const RemoteCmd& record)
+{
+    if (isDuplicate(record))
+        return false;
+    if (!record.settingKey.empty())
+        std::erase_if(commands, [&](const RemoteCmd& queued) { return queued.settingKey == record.settingKey; });
+    auto at = commands.end();
+    if (record.aheadOfSettings)
+        at = std::find_if(commands.begin(), commands.end(),
+                          [](const RemoteCmd& queued) { return !queued.settingKey.empty(); });
+    commands.insert(at, record);
+    return true;
+}
+
 void RemoteCmdQueue::addUniqueRaw(const RemoteCmd& record)
 {
     {
         std::lock_guard guard(mutex);
-        if (isDuplicate(record))
+        if (!place(record))
             return;
-        commands.push_back(record);
     }
     added.notify_all();
 }
@@ -60,6 +73,12 @@ void RemoteCmdQueue::pushFront(const RemoteCmd& record)
 {
     {
         std::lock_guard guard(mutex);
+        const bool newerWaits =
+            !record.settingKey.empty() && std::any_of(commands.begin(), commands.end(), [&](const RemoteCmd& queued) {
+                return queued.settingKey == record.settingKey;
+            });
+        if (newerWaits)
+            return;
         commands.insert(commands.begin(), record);
     }
     added.notify_all();
@@ -68,19 +87,17 @@ void RemoteCmdQueue::pushFront(const RemoteCmd& record)
 void RemoteCmdQueue::addExclusiveRecord(RemoteCmd& record)
 {
     record.isProtected = true;
-    // One step: two exclusive adds, or an exclusive add and a procedure, never both pass.
-    bool expected = false;
-    if (!locked.compare_exchange_strong(expected, true))
-        return;
     {
+        // The purge and the add in one step: a record another thread adds meanwhile comes after,
+        // and a procedure's lock, taken under the same mutex, either refuses this add or follows it.
         std::lock_guard guard(mutex);
+        if (locked)
+            return;
         std::erase_if(commands, [](const RemoteCmd& queued) { return !queued.isProtected; });
+        if (!place(record))
+            return;
     }
-    addUniqueRaw(record);
-    std::lock_guard guard(mutex);
-    // A procedure that took the lock meanwhile keeps it.
-    if (!procedureLocked)
-        locked = false;
+    added.notify_all();
 }
 
 std::optional<RemoteCmd> RemoteCmdQueue::popFront()
@@ -132,15 +149,13 @@ void RemoteCmdQueue::disableListenLines()
 void RemoteCmdQueue::lock()
 {
     std::lock_guard guard(mutex);
-    procedureLocked = true;
     locked = true;
 }
 
 void RemoteCmdQueue::unlock()
 {
     std::lock_guard guard(mutex);
-    procedureLocked = false;
-    locked.exchange(false);
+    locked = false;
 }
 
 void RemoteCmdQueue::add(const std::string& command)
@@ -218,6 +233,36 @@ void RemoteCmdQueue::addExclusiveDelayed(const std::string& command, int64_t del
 {
     RemoteCmd record(command);
     record.delayAfterMs = delayAfterMs;
+    addExclusiveRecord(record);
+}
+
+void RemoteCmdQueue::addSetting(const std::string& command, const std::string& key)
+{
+    RemoteCmd record(command);
+    record.settingKey = key;
+    // At most one waits per key, so it may outlast exclusive adds: the newest value always arrives.
+    record.isProtected = true;
+    addRecord(record);
+}
+
+void RemoteCmdQueue::addExclusiveSetting(const std::string& command, const std::string& key)
+{
+    RemoteCmd record(command);
+    record.settingKey = key;
+    addExclusiveRecord(record);
+}
+
+void RemoteCmdQueue::addAheadOfSettings(RemoteCmd record)
+{
+    record.aheadOfSettings = true;
+    record.isProtected = true;
+    addRecord(record);
+}
+
+void RemoteCmdQueue::addExclusiveAheadOfSettings(const std::string& command)
+{
+    RemoteCmd record(command);
+    record.aheadOfSettings = true;
     addExclusiveRecord(record);
 }
 

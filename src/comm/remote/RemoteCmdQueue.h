@@ -12,6 +12,9 @@
 //   procedure ends it with unlock() or with a record whose `releaseLock` is set.
 // - An exclusive add for user actions that must go out at once: it drops every pending record
 //   that is not protected and adds its own, protected.
+// - Live settings (`RemoteCmd::settingKey`): at most one waits per key, the newest, at the place
+//   of its latest arrival; stop, blackout and standby (`RemoteCmd::aheadOfSettings`) go ahead of
+//   every waiting setting. A burst of fader moves therefore never holds back a stop.
 #include "comm/remote/RemoteCmd.h"
 
 #include <atomic>
@@ -40,16 +43,18 @@ public:
     RemoteCmdQueue(const RemoteCmdQueue&) = delete;
     RemoteCmdQueue& operator=(const RemoteCmdQueue&) = delete;
 
-    // Appends a copy unless the record's duplicate check finds a match; ignores the lock.
+    // Places a copy (see `place`) unless the record's duplicate check finds a match; ignores the
+    // lock.
     void addUniqueRaw(const RemoteCmd& record);
     // Dropped while locked, otherwise addUniqueRaw.
     void addRecord(const RemoteCmd& record);
     // All records in order, in one step; no duplicate check, ignores the lock.
     void addAll(const std::vector<RemoteCmd>& records);
-    // Goes out next; no duplicate check, ignores the lock.
+    // Goes out next; no duplicate check, ignores the lock. A setting's retry is dropped when a
+    // newer value of it waits.
     void pushFront(const RemoteCmd& record);
     // Marks `record` protected (also when refused); refused while locked; otherwise drops every
-    // unprotected record and appends a copy through addUniqueRaw.
+    // unprotected record and places a copy, in one step.
     void addExclusiveRecord(RemoteCmd& record);
     // The first record, or nothing when the queue is empty (another thread may have just
     // cleared it).
@@ -82,24 +87,33 @@ public:
     void addAlwaysUnique(const std::string& command, RemoteCmd::ReplyCallback callback, int dedupMode);
     void addExclusive(const std::string& command);
     void addExclusiveDelayed(const std::string& command, int64_t delayAfterMs);
+    // A live setting under `key`, protected: plain, or exclusive.
+    void addSetting(const std::string& command, const std::string& key);
+    void addExclusiveSetting(const std::string& command, const std::string& key);
+    // Stop, blackout, standby: protected and ahead of every waiting setting; the exclusive one
+    // also drops the unprotected records.
+    void addAheadOfSettings(RemoteCmd record);
+    void addExclusiveAheadOfSettings(const std::string& command);
 
     std::shared_ptr<RqFirmware> rqFirmware;
     std::shared_ptr<AbstractSerial> serial;
     std::shared_ptr<FirmwareConfig> firmwareConfig;
     // Sees every raw line the serial loop reads, line end included. Always callable.
     LineListener callbackListenLines;
-    // Set while a procedure or an exclusive add owns the queue; ordinary adds are dropped.
+    // Set while a procedure owns the queue; ordinary and exclusive adds are dropped.
     std::atomic<bool> locked{false};
 
 private:
     // True when `record` must be dropped as a duplicate; `mutex` held.
     bool isDuplicate(const RemoteCmd& record) const;
+    // Unless a duplicate: a setting's waiting record of the same key goes, and the record is
+    // inserted ahead of the first waiting setting when it goes ahead of them, else appended.
+    // `mutex` held; false when dropped.
+    bool place(const RemoteCmd& record);
 
     std::mutex mutex;
     std::condition_variable added;
     std::vector<RemoteCmd> commands;
-    // lock() was called and unlock() not yet: an exclusive add must leave `locked` set.
-    bool procedureLocked = false;
 };
 
 using RemoteCmdQueueRef = std::shared_ptr<RemoteCmdQueue>;

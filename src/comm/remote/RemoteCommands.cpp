@@ -1,6 +1,7 @@
 // Commands the remote sends for the user: shows, the live player, brightness, ping, the group.
 // They only queue; an exclusive add drops pending information requests so that the user's
-// action is not stuck behind them.
+// action is not stuck behind them. Live settings keep only their newest value waiting, and stop,
+// blackout and standby go ahead of them (RemoteCmdQueue).
 #include "comm/RqProductCodes.h"
 #include "comm/remote/RemoteDevice.h"
 #include "core/ViewState.h"
@@ -11,6 +12,15 @@ namespace {
 
 constexpr int hexWriteDate = 20180814;
 constexpr int groupAddFlagDate = 20210802;
+
+// What a live player program sets, for its setting key: the colour commands by channel ("cr",
+// "c0x..." for the whole colour), the others by their letter (mode, position, speed, brightness).
+std::string programKind(const std::string& args)
+{
+    if (args.empty())
+        return "";
+    return args.substr(0, args[0] == 'c' ? 2 : 1);
+}
 
 } // namespace
 
@@ -40,17 +50,17 @@ void RemoteDevice::stopShow()
 {
     KS_LOG_I("! STOP SHOW !");
     if (rqFirmware->firmwareDate < hexWriteDate)
-        cmdQueue->add("sstop " + std::to_string(getGroupMask()));
+        cmdQueue->addAheadOfSettings(RemoteCmd("sstop " + std::to_string(getGroupMask())));
     else
-        cmdQueue->addExclusive("sstop " + groupText());
+        cmdQueue->addExclusiveAheadOfSettings("sstop " + groupText());
 }
 
 void RemoteDevice::sendLivePlay(int bank, int power)
 {
     const std::string group = groupText();
     if (bank > 3) {
-        cmdQueue->addExclusive("lstop " + group);
-        cmdQueue->add("sstop " + group);
+        cmdQueue->addExclusiveAheadOfSettings("lstop " + group);
+        cmdQueue->addAheadOfSettings(RemoteCmd("sstop " + group));
         return;
     }
     cmdQueue->addExclusive("splay " + group + "," + std::to_string(bank) + "o0,b" + std::to_string(power));
@@ -58,45 +68,50 @@ void RemoteDevice::sendLivePlay(int bank, int power)
 
 void RemoteDevice::sendLiveProgram(int power)
 {
-    cmdQueue->addExclusive("lprog " + groupText() + ",b" + std::to_string(power));
+    const std::string key = "lprog " + groupText() + ",b";
+    cmdQueue->addExclusiveSetting(key + std::to_string(power), key);
 }
 
 void RemoteDevice::sendRemotePlayerProgram(const std::string& args)
 {
-    cmdQueue->addExclusive("lprog " + groupText() + "," + args);
+    const std::string prefix = "lprog " + groupText() + ",";
+    cmdQueue->addExclusiveSetting(prefix + args, prefix + programKind(args));
 }
 
 void RemoteDevice::sendRemotePlayerRandom(const std::string& args)
 {
     const std::string text = "lrand 0," + args;
     KS_LOG_I(text);
-    cmdQueue->addExclusive(text);
+    cmdQueue->addExclusiveSetting(text, "lrand 0");
 }
 
 void RemoteDevice::sendRemotePlayerColor(const std::string& args)
 {
     const std::string text = "leach 0," + args;
     KS_LOG_I(text);
-    cmdQueue->addExclusive(text);
+    cmdQueue->addExclusiveSetting(text, "leach 0");
 }
 
 void RemoteDevice::sendBrightness(int value)
 {
-    cmdQueue->add("bright " + std::to_string(value));
+    cmdQueue->addSetting("bright " + std::to_string(value), "bright");
 }
 
 void RemoteDevice::muteGroup()
 {
-    if (rqFirmware->firmwareDate < hexWriteDate)
-        cmdQueue->addNoReply("gmute " + std::to_string(getGroupMask()) + ",1");
-    else
-        cmdQueue->addExclusive("gmute 1");
+    if (rqFirmware->firmwareDate < hexWriteDate) {
+        RemoteCmd mute("gmute " + std::to_string(getGroupMask()) + ",1");
+        mute.noReply = true;
+        cmdQueue->addAheadOfSettings(mute);
+    } else {
+        cmdQueue->addExclusiveAheadOfSettings("gmute 1");
+    }
 }
 
 void RemoteDevice::stopLivePlayer()
 {
-    cmdQueue->addExclusive("lstop 0");
-    cmdQueue->add("gmute 0");
+    cmdQueue->addExclusiveAheadOfSettings("lstop 0");
+    cmdQueue->addAheadOfSettings(RemoteCmd("gmute 0"));
 }
 
 void RemoteDevice::stopAndPing(const std::string& address)

@@ -1,8 +1,10 @@
-// The command record and the remote's command queue: duplicates, the lock, the exclusive add.
+// The command record and the remote's command queue: duplicates, the lock, the exclusive add, live
+// settings that keep only their newest value and the stops that go ahead of them.
 #include "comm/remote/RemoteCmdQueue.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -201,6 +203,68 @@ TEST(RemoteCmdQueue, exclusiveAddKeepsOnlyProtectedRecords)
     EXPECT_TRUE(refused.isProtected);
     EXPECT_TRUE(queue.isEmpty());
     EXPECT_TRUE(queue.locked);
+}
+
+TEST(RemoteCmdQueue, aBurstOfSettingsLeavesTheNewestOfEachKindBehindTheStops)
+{
+    auto queue = makeQueue();
+    queue.add("ginfo 0");
+    queue.addExclusive("splay 0,1o0,b5");
+    // A fader moved on a desk: thousands of values, with a colour and a brightness among them.
+    for (int i = 0; i < 2000; ++i) {
+        queue.addExclusiveSetting("lprog 0,S" + std::to_string(i % 100), "lprog 0,S");
+        if (i == 500)
+            queue.addExclusiveSetting("leach 0,1,2,3", "leach 0");
+        if (i == 1000)
+            queue.addSetting("bright 3", "bright");
+    }
+    queue.addExclusiveSetting("lprog 0,S42", "lprog 0,S");
+    EXPECT_EQ(drain(queue), (std::vector<std::string>{"splay 0,1o0,b5", "leach 0,1,2,3", "bright 3", "lprog 0,S42"}));
+
+    // Stop, blackout and standby pass every waiting setting, keep their own order, and stay behind
+    // the user's earlier actions; a setting newer than them still goes out after them.
+    queue.addExclusive("splay 0,2o0,b5");
+    queue.addExclusiveSetting("lprog 0,S1", "lprog 0,S");
+    queue.addExclusiveSetting("leach 0,9,9,9", "leach 0");
+    queue.addExclusiveAheadOfSettings("sstop 0");
+    queue.addExclusiveAheadOfSettings("lstop 0");
+    queue.addAheadOfSettings(RemoteCmd("gmute 0"));
+    queue.addExclusiveSetting("lprog 0,S2", "lprog 0,S");
+    queue.addExclusive("gping 0");
+    EXPECT_EQ(drain(queue), (std::vector<std::string>{"splay 0,2o0,b5", "sstop 0", "lstop 0", "gmute 0",
+                                                      "leach 0,9,9,9", "lprog 0,S2", "gping 0"}));
+
+    // The plain stop is protected: a later exclusive add does not drop it.
+    queue.addAheadOfSettings(RemoteCmd("sstop 1"));
+    queue.addExclusive("gping 0");
+    EXPECT_EQ(drain(queue), (std::vector<std::string>{"sstop 1", "gping 0"}));
+
+    // A setting's retry after "Error 1" is stale once a newer value waits, and goes first otherwise.
+    RemoteCmd retry("lprog 0,S5");
+    retry.settingKey = "lprog 0,S";
+    queue.addExclusiveSetting("lprog 0,S7", "lprog 0,S");
+    queue.pushFront(retry);
+    EXPECT_EQ(drain(queue), std::vector<std::string>{"lprog 0,S7"});
+    queue.addExclusive("gping 0");
+    queue.pushFront(retry);
+    EXPECT_EQ(drain(queue), (std::vector<std::string>{"lprog 0,S5", "gping 0"}));
+}
+
+TEST(RemoteCmdQueue, concurrentExclusiveAddsAreAllQueued)
+{
+    // The stop of one thread and the settings of another: neither is refused for the other.
+    for (int round = 0; round < 200; ++round) {
+        auto queue = makeQueue();
+        std::thread fader([&] {
+            for (int i = 0; i < 200; ++i)
+                queue.addExclusiveSetting("lprog 0,S" + std::to_string(i), "lprog 0,S");
+        });
+        queue.addExclusiveAheadOfSettings("sstop 0");
+        fader.join();
+        const auto sent = drain(queue);
+        ASSERT_EQ(std::count(sent.begin(), sent.end(), "sstop 0"), 1) << "round " << round;
+        ASSERT_EQ(sent.back(), "lprog 0,S199") << "round " << round;
+    }
 }
 
 TEST(RemoteCmdQueue, aLockTakenDuringExclusiveAddsOutlastsThem)
