@@ -2,6 +2,7 @@
 
 #include "osc/OscBytes.h"
 #include "osc/OscTimeTag.h"
+#include "utils/SerialUtils.h"
 
 #include "fw/Log.h"
 
@@ -445,30 +446,33 @@ bool Message::operator==(const Message& other) const
            std::equal(args.begin(), args.end(), other.args.begin()) && data == other.data;
 }
 
-bool Message::bufferCache(const uint8_t* in, size_t size)
+bool Message::bufferCache(const uint8_t* in, size_t size, std::string* error)
 {
     // Bytes left from `pos` on; 0 once the position has passed the end (missing padding).
     size_t pos = 0;
     auto left = [&] { return pos <= size ? size - pos : 0; };
-    const auto fail = [&](const std::string& why) {
-        KS_LOG_E("Problem Parsing Message:  Mesage with address [" << address << "] not properly formatted; " << why);
+    const auto report = [&](const std::string& text) {
+        if (error)
+            *error = text;
+        else
+            KS_LOG_E(text);
         return false;
+    };
+    // Addresses come from the network: never a control byte into the log.
+    const auto fail = [&](const std::string& why) {
+        return report("Problem Parsing Message:  Mesage with address [" + utils::printableExcerpt(address, 200) +
+                      "] not properly formatted; " + why);
     };
 
     const void* addressEnd = size == 0 ? nullptr : std::memchr(in, 0, size);
-    if (!addressEnd) {
-        KS_LOG_E("Problem Parsing Message: No address.");
-        return false;
-    }
+    if (!addressEnd)
+        return report("Problem Parsing Message: No address.");
     const size_t addressLength = static_cast<size_t>(static_cast<const uint8_t*>(addressEnd) - in);
     address.assign(reinterpret_cast<const char*>(in), addressLength);
 
     const size_t tagStart = addressLength / 4 * 4 + 4;
-    if (tagStart >= size || in[tagStart] != ',') {
-        KS_LOG_E("Problem Parsing Message: Mesage with address [" << address
-                                                                  << "] not properly formatted; no , seperator.");
-        return false;
-    }
+    if (tagStart >= size || in[tagStart] != ',')
+        return fail("no , seperator.");
     const void* tagEnd = std::memchr(in + tagStart, 0, size - tagStart);
     if (!tagEnd)
         return fail("Types not complete.");

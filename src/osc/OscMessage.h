@@ -144,9 +144,10 @@ public:
     size_t getPacketSize() const;
     void clear();
 
-    // Decodes one packet into this (new, empty) message; false, with an error logged, when the
-    // packet is malformed or any field would reach past `size`.
-    bool bufferCache(const uint8_t* data, size_t size);
+    // Decodes one packet into this (new, empty) message; false when the packet is malformed or
+    // any field would reach past `size`, with the reason in `error` when given, else logged. The
+    // address in the reason shows bytes outside printable ASCII escaped.
+    bool bufferCache(const uint8_t* data, size_t size, std::string* error = nullptr);
 
     const asio::ip::address& getSenderIpAddress() const { return senderAddress; }
     uint16_t getSenderPort() const { return senderPort; }

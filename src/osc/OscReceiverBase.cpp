@@ -2,6 +2,7 @@
 
 #include "comm/ConfigMessageQueue.h"
 #include "osc/OscBytes.h"
+#include "utils/SerialUtils.h"
 
 #include "fw/Log.h"
 
@@ -10,6 +11,12 @@
 #include <sstream>
 
 namespace ks::osc {
+
+ReceiverBase::~ReceiverBase()
+{
+    std::lock_guard lock(decodeErrorMutex);
+    logHeldDecodeErrors();
+}
 
 void ReceiverBase::setListener(const std::string& address, ListenerFn listener)
 {
@@ -51,8 +58,11 @@ bool ReceiverBase::acceptSender(const asio::ip::address& sender)
     std::lock_guard lock(senderMutex);
     if (!senderFilter || senderFilter(sender))
         return true;
-    if (refusedSenders.size() < maxReportedAddresses && refusedSenders.insert(sender).second)
+    if (refusedSenders.size() < maxReportedAddresses && refusedSenders.insert(sender).second) {
         KS_LOG_W("OSC packets from " << sender.to_string() << " are dropped: the sender is not in oscAllowedSenders");
+        // "My desk does nothing" gets its answer on screen.
+        push("Messages from " + sender.to_string() + " are ignored: not an allowed sender", 2);
+    }
     return false;
 }
 
@@ -62,11 +72,34 @@ void ReceiverBase::push(const std::string& text, int kind)
         messageQueue->push(text, false, kind);
 }
 
+void ReceiverBase::logDecodeError(const std::string& text)
+{
+    std::lock_guard lock(decodeErrorMutex);
+    const auto now = std::chrono::steady_clock::now();
+    if (decodeErrorLogged && now - decodeErrorPeriodStart < decodeErrorPeriod) {
+        ++decodeErrorsHeld;
+        return;
+    }
+    logHeldDecodeErrors();
+    decodeErrorLogged = true;
+    decodeErrorPeriodStart = now;
+    KS_LOG_E(text);
+}
+
+void ReceiverBase::logHeldDecodeErrors()
+{
+    if (decodeErrorsHeld > 0)
+        KS_LOG_E(decodeErrorsHeld << " more OSC packets could not be decoded within a second of the one logged before");
+    decodeErrorsHeld = 0;
+}
+
 void ReceiverBase::dispatchMethods(const uint8_t* data, size_t size, const asio::ip::address& sender,
                                    uint16_t senderPort)
 {
     std::vector<Message> messages;
-    decodeData(data, size, messages);
+    std::string error;
+    if (!decodeData(data, size, messages, 0, &error))
+        logDecodeError(error);
     if (messages.empty())
         return;
 
@@ -99,7 +132,8 @@ void ReceiverBase::dispatchMethods(const uint8_t* data, size_t size, const asio:
             reportedFull = true;
             continue;
         }
-        const std::string text = "Message: " + address + " doesn't have a listener. Disregarding.";
+        const std::string text =
+            "Message: " + utils::printableExcerpt(address, 200) + " doesn't have a listener. Disregarding.";
         push(describeMessage(message), 0);
         push(text, 2);
         reportedAddresses.insert(address);
@@ -107,46 +141,48 @@ void ReceiverBase::dispatchMethods(const uint8_t* data, size_t size, const asio:
     }
 }
 
-bool ReceiverBase::decodeData(const uint8_t* data, size_t size, std::vector<Message>& messages, uint64_t)
+bool ReceiverBase::decodeData(const uint8_t* data, size_t size, std::vector<Message>& messages, uint64_t,
+                              std::string* error)
 {
-    return decodeAt(data, size, messages, 0);
+    return decodeAt(data, size, messages, 0, error);
 }
 
-bool ReceiverBase::decodeMessage(const uint8_t* data, size_t size, std::vector<Message>& messages, uint64_t)
+bool ReceiverBase::decodeMessage(const uint8_t* data, size_t size, std::vector<Message>& messages, uint64_t,
+                                 std::string* error)
 {
     Message message;
-    if (!message.bufferCache(data, size))
+    if (!message.bufferCache(data, size, error))
         return false;
     messages.push_back(std::move(message));
     return true;
 }
 
-bool ReceiverBase::decodeAt(const uint8_t* data, size_t size, std::vector<Message>& messages, int depth)
+bool ReceiverBase::decodeAt(const uint8_t* data, size_t size, std::vector<Message>& messages, int depth,
+                            std::string* error)
 {
+    const auto fail = [&](const std::string& text) {
+        if (error)
+            *error = text;
+        else
+            KS_LOG_E(text);
+        return false;
+    };
     if (size < 8 || std::memcmp(data, "#bundle", 8) != 0)
-        return decodeMessage(data, size, messages);
-    if (depth >= maxBundleDepth) {
-        KS_LOG_E("Problem Parsing Bundle: bundles nested more than " << maxBundleDepth << " deep.");
-        return false;
-    }
-    if (size < 16) {
-        KS_LOG_E("Problem Parsing Bundle: No time tag.");
-        return false;
-    }
+        return decodeMessage(data, size, messages, 0, error);
+    if (depth >= maxBundleDepth)
+        return fail("Problem Parsing Bundle: bundles nested more than " + std::to_string(maxBundleDepth) + " deep.");
+    if (size < 16)
+        return fail("Problem Parsing Bundle: No time tag.");
     // The time tag (bytes 8 to 15) is not used: messages in bundles are dispatched at once.
     size_t pos = 16;
     while (pos < size) {
-        if (size - pos < 4) {
-            KS_LOG_E("Problem Parsing Bundle: Segment Size is incomplete.");
-            return false;
-        }
+        if (size - pos < 4)
+            return fail("Problem Parsing Bundle: Segment Size is incomplete.");
         const uint32_t elementSize = readBigEndian32(data + pos);
         pos += 4;
-        if (elementSize > size - pos) {
-            KS_LOG_E("Problem Parsing Bundle: Segment Size is greater than bundle size.");
-            return false;
-        }
-        if (!decodeAt(data + pos, elementSize, messages, depth + 1))
+        if (elementSize > size - pos)
+            return fail("Problem Parsing Bundle: Segment Size is greater than bundle size.");
+        if (!decodeAt(data + pos, elementSize, messages, depth + 1, error))
             return false;
         pos += elementSize;
     }

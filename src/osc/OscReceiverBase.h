@@ -5,11 +5,14 @@
 // mutex held (a listener must not change the listeners of its own receiver). Each dispatched
 // message leaves a log line in the message queue; a message no listener takes goes to the inline
 // listener when its address holds "kestrelon", and is otherwise reported once per address.
-// Packets come only from senders the sender filter accepts; each refused sender is logged once.
+// Packets come only from senders the sender filter accepts; each refused sender is logged once
+// and named once in the message queue. Packets that cannot be decoded are logged the first of a
+// second, and the rest of that second as one count, so that a flood cannot grow the log.
 #include "osc/OscMessage.h"
 
 #include <asio/ip/address.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -31,7 +34,7 @@ public:
     using InlineListenerFn = std::function<void(std::string)>;
     using SenderFilterFn = std::function<bool(const asio::ip::address&)>;
 
-    virtual ~ReceiverBase() = default;
+    virtual ~ReceiverBase();
     ReceiverBase(const ReceiverBase&) = delete;
     ReceiverBase& operator=(const ReceiverBase&) = delete;
 
@@ -48,17 +51,21 @@ public:
     void setMessageQueue(std::shared_ptr<ConfigMessageQueue> queue);
     // Packets from senders it refuses are dropped before decoding; empty accepts every sender.
     void setSenderFilter(SenderFilterFn filter);
-    // For the transports: whether packets from `sender` are taken; a refusal is logged once per
-    // address (at most `maxReportedAddresses` addresses are remembered).
+    // For the transports: whether packets from `sender` are taken; a refusal is logged and put in
+    // the message queue once per address (at most `maxReportedAddresses` addresses are
+    // remembered).
     bool acceptSender(const asio::ip::address& sender);
 
     // Decodes one packet and dispatches its messages, also those decoded before a failure.
     void dispatchMethods(const uint8_t* data, size_t size, const asio::ip::address& sender, uint16_t senderPort);
 
     // A single message or a bundle (nested at most `maxBundleDepth` deep), appended in packet
-    // order; false when some part failed (the messages before it stay appended).
-    static bool decodeData(const uint8_t* data, size_t size, std::vector<Message>& messages, uint64_t timetag = 0);
-    static bool decodeMessage(const uint8_t* data, size_t size, std::vector<Message>& messages, uint64_t timetag = 0);
+    // order; false when some part failed (the messages before it stay appended), with the reason
+    // in `error` when given, else logged.
+    static bool decodeData(const uint8_t* data, size_t size, std::vector<Message>& messages, uint64_t timetag = 0,
+                           std::string* error = nullptr);
+    static bool decodeMessage(const uint8_t* data, size_t size, std::vector<Message>& messages, uint64_t timetag = 0,
+                              std::string* error = nullptr);
     // The listener's address is the pattern (*, ?, [..], [!..], {a,b}); the received address
     // is plain text.
     static bool matchesPattern(const std::string& text, const std::string& pattern);
@@ -68,13 +75,19 @@ public:
     // Addresses reported as having no listener, and refused senders, remembered at most.
     static constexpr size_t maxReportedAddresses = 1000;
     static constexpr int maxBundleDepth = 8;
+    // Decode errors after the first of a period are counted, not written.
+    static constexpr std::chrono::seconds decodeErrorPeriod{1};
 
 protected:
     ReceiverBase() = default;
 
 private:
-    static bool decodeAt(const uint8_t* data, size_t size, std::vector<Message>& messages, int depth);
+    static bool decodeAt(const uint8_t* data, size_t size, std::vector<Message>& messages, int depth,
+                         std::string* error);
     void push(const std::string& text, int kind);
+    void logDecodeError(const std::string& text);
+    // Writes the count of the decode errors held back, if any. `decodeErrorMutex` held.
+    void logHeldDecodeErrors();
 
     InlineListenerFn inlineListener;
     std::string inlineWord;
@@ -87,6 +100,10 @@ private:
     std::mutex senderMutex;
     SenderFilterFn senderFilter;
     std::set<asio::ip::address> refusedSenders;
+    std::mutex decodeErrorMutex;
+    std::chrono::steady_clock::time_point decodeErrorPeriodStart;
+    bool decodeErrorLogged = false;
+    int decodeErrorsHeld = 0;
 };
 
 } // namespace ks::osc

@@ -1,7 +1,9 @@
 // OSC in the running application: the receiver the settings switched on listens after start-up,
 // messages from a loopback sender (oscsend) stop a playing show and reach a connected remote,
-// the Tools menu's "Use OSC" switches it off, and senders outside "oscAllowedSenders" are not
-// heard. The I/O context is the application's, polled by its frames.
+// the Tools menu's "Use OSC" switches it off, senders outside "oscAllowedSenders" are not
+// heard but named in the console, a stop or a blackout passes a flood of settings on its way to
+// the remote, and a flood of undecodable packets leaves a few log lines. The I/O context is the
+// application's, polled by its frames.
 #include "comm/ConfigMessageQueue.h"
 #include "comm/DeviceList.h"
 #include "comm/remote/RemoteDevice.h"
@@ -17,6 +19,7 @@
 #include "props/DeviceConfig.h"
 #include "sim/RemoteSim.h"
 #include "support/AppFixture.h"
+#include "support/LogCapture.h"
 #include "support/OscTools.h"
 #include "support/PortSandbox.h"
 #include "support/SyntheticInput.h"
@@ -27,6 +30,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -84,6 +89,25 @@ protected:
     {
         const auto buffer = osc::Message(address).getPacketBuffer();
         return {buffer->begin() + 4, buffer->end()};
+    }
+    static std::vector<uint8_t> datagram(const std::string& address, int value)
+    {
+        osc::Message message(address);
+        message.append(int32_t(value));
+        const auto buffer = message.getPacketBuffer();
+        return {buffer->begin() + 4, buffer->end()};
+    }
+    // A desk's fader: `count` values to `address` as fast as the socket takes them, a frame after
+    // every hundred (each frame handles what arrived), the last one `last`. Returns once the
+    // receiver took the last one.
+    void flood(uint16_t port, const std::string& address, int count, int last, const std::string& lastLine)
+    {
+        for (int i = 0; i < count; ++i) {
+            sendDatagram(port, datagram(address, i + 1 < count ? i % 50 + 1 : last));
+            if (i % 100 == 99)
+                frame();
+        }
+        ASSERT_TRUE(framesUntil([&] { return queueHas(lastLine); })) << lastLine;
     }
 };
 
@@ -208,22 +232,116 @@ TEST_F(OscRunTest, theOscConsoleOfTheToolsMenuShowsWhatTheReceiverHears)
     EXPECT_EQ(shown.back().text, "Listening:");
 }
 
-TEST_F(OscRunTest, aSenderOutsideTheAllowedSendersChangesNothing)
+TEST_F(OscRunTest, aSenderOutsideTheAllowedSendersChangesNothingAndTheConsoleNamesIt)
 {
     const uint16_t port = freeUdpPort();
     startListening(port, R"(, "oscAllowedSenders": ["127.0.0.2"])");
     play();
     sendDatagram(port, datagram("/kestrelon/stop"), "127.0.0.3");
+    sendDatagram(port, datagram("/kestrelon/stop"), "127.0.0.3");
     sendDatagram(port, datagram("/kestrelon/ping"), "127.0.0.2");
     ASSERT_TRUE(framesUntil([&] { return queueHas("Ping"); }));
     EXPECT_TRUE(isPlaying);
     EXPECT_FALSE(queueHas("Stop show"));
+    // One line per refused address, however often it sends.
+    int refusals = 0;
+    for (const auto& line : app->getOscReceiver()->messageQueue->getLines())
+        refusals += line.text == "Messages from 127.0.0.3 are ignored: not an allowed sender";
+    EXPECT_EQ(refusals, 1);
 
     // The list is kept in the settings for the next start.
     stop();
     std::ifstream in(appData() / "setting.json");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(text.find("\"127.0.0.2\""), std::string::npos) << text;
+}
+
+TEST_F(OscRunTest, stopBlackoutAndStandbyPassAFloodOfSettingsAndTheNewestSettingIsSentLast)
+{
+    PortSandbox ports;
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.plugIn();
+    const uint16_t port = freeUdpPort();
+    startListening(port);
+    auto devices = app->getGui().uploadDialog->deviceList;
+    std::shared_ptr<RemoteDevice> device;
+    ASSERT_TRUE(framesUntil([&] {
+        const auto remotes = devices->getRemoteDevices();
+        if (remotes.size() == 1 && remotes[0]->isInitialized())
+            device = remotes[0];
+        return device != nullptr;
+    }));
+    // The show runs on the devices, so that a stop reaches them.
+    app->getTrackList()->addGroupFromProject(DeviceConfig(4), "Hoop");
+    showEndTime = 60000;
+    postAction(action::PlayWithDevices);
+    ASSERT_TRUE(framesUntil([&] { return isPlaying && device->isIdle(); }));
+
+    struct Case {
+        const char* address;
+        const char* command;
+    };
+    const Case cases[] = {{"/kestrelon/blackout", "gmute 1"}, {"/kestrelon/standby", "lstop 0"},
+                          {"/kestrelon/stop", "sstop 0"}};
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
+        // Each round ends on its own value: 77 + round, sent as position 76 + round.
+        const int last = 77 + round++;
+        const std::string newest = "lprog 0,S" + std::to_string(last - 1);
+        remote.clearCommands();
+        flood(port, "/kestrelon/dynpos", 2000, last, "Set dynamic pos cmd: S" + std::to_string(last - 1));
+        // Everything the remote got from here on came after the flood was taken.
+        const size_t before = remote.commands().size();
+        sendDatagram(port, datagram(c.address));
+        ASSERT_TRUE(framesUntil([&] { return remote.countCommands(c.command) == 1; }, 120s))
+            << remote.commands().size() << " commands, the last " << remote.commands().back();
+        ASSERT_TRUE(framesUntil([&] { return device->isIdle(); }));
+        const auto sent = remote.commands();
+        const auto at = std::find(sent.begin(), sent.end(), c.command);
+        // The settings the remote still got before it: the one under way when the command came, and
+        // the one waiting while the frame that took it had not yet run.
+        const auto settingsBefore =
+            std::count_if(sent.begin() + static_cast<long>(before), at,
+                          [](const std::string& command) { return command.rfind("lprog", 0) == 0; });
+        EXPECT_LE(settingsBefore, 2) << testing::PrintToString(sent);
+        const auto lastSetting = std::find_if(sent.rbegin(), sent.rend(), [](const std::string& command) {
+            return command.rfind("lprog", 0) == 0;
+        });
+        ASSERT_NE(lastSetting, sent.rend());
+        EXPECT_EQ(*lastSetting, newest);
+    }
+    EXPECT_FALSE(isPlaying);
+}
+
+TEST_F(OscRunTest, aFloodOfUndecodablePacketsLeavesAFewEscapedLogLines)
+{
+    LogCapture log;
+    const uint16_t port = freeUdpPort();
+    startListening(port);
+    // An address with an escape sequence and no type tags after it.
+    const std::vector<uint8_t> bad = {'/', 'k', 0x1b, '[', '3', '1', 'm', 0, 'x', 'x', 'x', 'x'};
+    const auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5000; ++i) {
+        sendDatagram(port, bad);
+        if (i % 100 == 99)
+            frame();
+    }
+    // A good message behind them shows they were all taken.
+    sendDatagram(port, datagram("/kestrelon/ping"));
+    ASSERT_TRUE(framesUntil([&] { return queueHas("Ping"); }));
+    const auto seconds =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started).count();
+    stop();
+    const std::string text = log.text();
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << "a raw escape byte in the log";
+    EXPECT_TRUE(log.contains("[/k\\x1B[31m]")) << text.substr(0, 2000);
+    // The first of each second in full, and the count of the rest of that second.
+    const int lines = log.count("Problem Parsing Message");
+    EXPECT_GE(lines, 1);
+    EXPECT_LE(lines, seconds + 2) << seconds << " s";
+    EXPECT_TRUE(log.contains("more OSC packets could not be decoded")) << text.substr(0, 2000);
 }
 
 } // namespace
