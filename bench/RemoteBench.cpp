@@ -27,6 +27,12 @@ namespace {
 const std::string minfoReply =
     "minfo\r\nINF>HW:KSC-2.1;DT:20210803_20210803;NS:4;M:G;SB:f;ST:idle;VC:3.91;RF:2427\r\nCMD>OK\r\n";
 
+std::shared_ptr<ks::RemoteDevice> classicRemoteAt(ks::sim::RemoteSim& sim)
+{
+    return std::make_shared<ks::RemoteDevice>(ks::AbstractSerial::makePort(sim.path()), nullptr,
+                                              ks::RemoteType::Classic);
+}
+
 std::string cpDump()
 {
     std::string text = "cp 0x1a2b\r\n";
@@ -77,8 +83,7 @@ BENCHMARK(BM_DuplicateCheckAtThousandRecords)->Arg(1)->Arg(2);
 void BM_RoundTripThroughTheSimulator(benchmark::State& state)
 {
     ks::sim::RemoteSim sim;
-    auto remote = std::make_shared<ks::RemoteDevice>(ks::AbstractSerial::makePort(sim.path()), nullptr,
-                                                     ks::RemoteType::Classic);
+    auto remote = classicRemoteAt(sim);
     std::mutex mutex;
     std::condition_variable answered;
     int replies = 0;
@@ -147,8 +152,7 @@ void BM_StopUnderAFloodOfSettings(benchmark::State& state)
 {
     using namespace std::chrono;
     ks::sim::RemoteSim sim;
-    auto remote = std::make_shared<ks::RemoteDevice>(ks::AbstractSerial::makePort(sim.path()), nullptr,
-                                                     ks::RemoteType::Classic);
+    auto remote = classicRemoteAt(sim);
     std::mutex mutex;
     std::condition_variable arrived;
     int stops = 0;

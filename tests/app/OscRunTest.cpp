@@ -56,6 +56,24 @@ protected:
         start();
         runToRunning();
     }
+    // `remote` plugged in and the application listening at a free port: the remote once the
+    // application has read it, null if it never did.
+    std::shared_ptr<RemoteDevice> connectRemote(sim::RemoteSim& remote, uint16_t& port)
+    {
+        remote.setState({});
+        remote.plugIn();
+        port = freeUdpPort();
+        startListening(port);
+        auto devices = app->getGui().uploadDialog->deviceList;
+        std::shared_ptr<RemoteDevice> device;
+        framesUntil([&] {
+            const auto remotes = devices->getRemoteDevices();
+            if (remotes.size() == 1 && remotes[0]->isInitialized())
+                device = remotes[0];
+            return device != nullptr;
+        });
+        return device;
+    }
     uint16_t listeningPort()
     {
         auto osc = app->getOscReceiver();
@@ -138,15 +156,8 @@ TEST_F(OscRunTest, aPingReachesTheConnectedRemote)
 {
     PortSandbox ports;
     sim::RemoteSim remote;
-    remote.setState({});
-    remote.plugIn();
-    const uint16_t port = freeUdpPort();
-    startListening(port);
-    auto devices = app->getGui().uploadDialog->deviceList;
-    ASSERT_TRUE(framesUntil([&] {
-        const auto remotes = devices->getRemoteDevices();
-        return remotes.size() == 1 && remotes[0]->isInitialized();
-    }));
+    uint16_t port = 0;
+    ASSERT_TRUE(connectRemote(remote, port));
     remote.clearCommands();
     ASSERT_EQ(oscSend(port, "/kestrelon/ping"), 0);
     EXPECT_TRUE(framesUntil([&] { return remote.countCommands("gping 0") == 1; }))
@@ -260,18 +271,9 @@ TEST_F(OscRunTest, stopBlackoutAndStandbyPassAFloodOfSettingsAndTheNewestSetting
 {
     PortSandbox ports;
     sim::RemoteSim remote;
-    remote.setState({});
-    remote.plugIn();
-    const uint16_t port = freeUdpPort();
-    startListening(port);
-    auto devices = app->getGui().uploadDialog->deviceList;
-    std::shared_ptr<RemoteDevice> device;
-    ASSERT_TRUE(framesUntil([&] {
-        const auto remotes = devices->getRemoteDevices();
-        if (remotes.size() == 1 && remotes[0]->isInitialized())
-            device = remotes[0];
-        return device != nullptr;
-    }));
+    uint16_t port = 0;
+    const auto device = connectRemote(remote, port);
+    ASSERT_TRUE(device);
     // The show runs on the devices, so that a stop reaches them.
     app->getTrackList()->addGroupFromProject(DeviceConfig(4), "Hoop");
     showEndTime = 60000;
