@@ -81,6 +81,8 @@ public:
     std::string getFirmwareFileName(const std::string& prefix) const;
     // Whole content of the match, or empty text.
     std::string getFirmwareFileData(const std::string& prefix) const;
+    // Some image's file name contains `prefix`.
+    bool hasFirmwareFile(const std::string& prefix) const { return !findFirmwareFile(prefix).empty(); }
 
     std::string getRemoteFileName() const { return getFirmwareFileName(remoteFile); }
     std::string getRemoteFileData() const { return getFirmwareFileData(remoteFile); }
@@ -110,6 +112,7 @@ public:
     // The library's bootloader of the kind's family is newer than the prop's.
     bool needZizovi(uint32_t bootloader, int kind) const;
     std::string getAppFileName(int kind) const;
+    bool hasAppFile(int kind) const;
     std::string getAppFileData(int kind) const;
     // The boot updater for the prop's bootloader; empty path for kinds without one.
     std::filesystem::path getZizoviFilePath(uint32_t bootloader, int kind) const;

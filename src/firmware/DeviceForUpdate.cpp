@@ -166,14 +166,22 @@ void DeviceForUpdate::clearFound()
 int DeviceForUpdate::getFwStatusLocked() const
 {
     std::lock_guard lock(mutex);
-    return state == updstate::done ? 0 : getFwStatus();
+    return state == updstate::done || imageMissing ? 0 : getFwStatus();
+}
+
+bool DeviceForUpdate::hasImage() const
+{
+    std::lock_guard lock(mutex);
+    return !imageMissing;
 }
 
 void DeviceForUpdate::updateStatusText()
 {
     statusText.clear();
     const int status = getFwStatus();
-    if (status == 2)
+    if (status > 0 && imageMissing)
+        statusText = "Firmware file missing";
+    else if (status == 2)
         statusText = "Out of date";
     else if (status == 1)
         statusText = "Update";

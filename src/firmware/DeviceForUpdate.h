@@ -75,8 +75,10 @@ public:
     // The found flag of the refresh becomes the connected flag.
     void updateConnection();
     void clearFound();
-    // 0 once done, else the firmware status.
+    // 0 once done or while the library lacks the device's image, else the firmware status.
     int getFwStatusLocked() const;
+    // The library holds the image an update of the device would write.
+    bool hasImage() const;
 
     std::string getPort() const;
     std::string getName() const;
@@ -134,6 +136,8 @@ protected:
     std::string latestVersionText;
     std::string statusText;
     bool marked = false;
+    // The kind's refresh found no image for the device in the library: nothing is offered.
+    bool imageMissing = false;
 };
 
 using DeviceForUpdateRef = std::shared_ptr<DeviceForUpdate>;

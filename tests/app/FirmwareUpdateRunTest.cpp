@@ -3,7 +3,8 @@
 // "dontShowUpFwIntro"); the batch dialog's "Next" opens the wizard, action 7 closes it, Escape
 // and action 2 close the batch dialog; "Help" opens an intro whose "Next" only closes it. A
 // remote older than the library is updated from the batch dialog's "Update all" to "Done", and
-// then reports the library's version.
+// then reports the library's version. Pixel props: a version whose image the library lacks is not
+// offered.
 #include "core/ActionIds.h"
 #include "core/Actions.h"
 #include "comm/DeviceList.h"
@@ -17,7 +18,15 @@
 #include "gui/dialogs/firmware/BatchUpdateFwDialog.h"
 #include "gui/dialogs/firmware/BatchUpdateLine.h"
 #include "gui/dialogs/firmware/UpdateFwDialog.h"
+#include "gui/dialogs/firmware/UpdateFwContent.h"
 #include "gui/dialogs/firmware/UpdateIntroDialog.h"
+#include "gui/dialogs/firmware/ZpoiSelector.h"
+#include "gui/dialogs/LogDialog.h"
+#include "comm/zpoi/ZpoiDevice.h"
+#include "draw/Draw.h"
+#include "fw/Dialogs.h"
+#include "sim/ZpoiSim.h"
+#include "support/ReadFile.h"
 #include "sim/RemoteSim.h"
 #include "support/AppFixture.h"
 #include "support/PortSandbox.h"
@@ -241,6 +250,107 @@ TEST_F(FirmwareUpdateRemoteRunTest, anOlderRemoteIsUpdatedToDoneFromUpdateAllAnd
     }));
     EXPECT_EQ(rowStatus(), "");
     EXPECT_TRUE(onlyRow()->updateButton->hidden);
+}
+
+// Pixel props on USB, 0.30 against the library's 0.37.
+class FirmwareUpdatePropRunTest : public FirmwareUpdateRemoteRunTest {
+protected:
+    // The library in the data folder: a description newer than the shipped one, with or without
+    // the pixel prop's image.
+    void writeLibrary(bool withImage)
+    {
+        std::filesystem::create_directories(library());
+        std::ofstream(library() / "firmware.cfg") << R"({"timestamp": 1, "zpoiFirmware": 0.37})";
+        if (withImage)
+            putImage();
+    }
+    void putImage() { std::ofstream(library() / "zav-poi4-0.37.hex") << image; }
+    std::filesystem::path library() { return ports.data().appData() / "firmware"; }
+    sim::ZpoiSim& addProp(const std::string& name)
+    {
+        auto& prop = *props.emplace_back(std::make_unique<sim::ZpoiSim>("ZPOI4_72_v0.30_x", 4096));
+        prop.setDeviceName(name);
+        prop.plugIn();
+        return prop;
+    }
+    // Running, every prop known by its name, and the handshakes' reads over.
+    void startWithProps()
+    {
+        startRunning();
+        const auto devices = app->getUpdateFwManager()->deviceList;
+        ASSERT_TRUE(runningFramesUntil([&] {
+            const auto found = devices->getZpoiDevices();
+            return found.size() == props.size() && std::all_of(found.begin(), found.end(), [](const auto& p) {
+                       return p->isInitialized() && !p->getDeviceName().empty();
+                   });
+        }));
+        waitForQuietPorts();
+    }
+    void waitForQuietPorts()
+    {
+        const auto devices = app->getUpdateFwManager()->deviceList;
+        int quietFrames = 0;
+        ASSERT_TRUE(runningFramesUntil([&] {
+            quietFrames = devices->isAnyPortBusy() ? 0 : quietFrames + 1;
+            return quietFrames >= 30;
+        }));
+    }
+    void openBatch()
+    {
+        dontShowUpFwIntro = true;
+        chooseFirmwareUpdate();
+        ASSERT_TRUE(framesUntil([&] { return batch().isOpen(); }));
+    }
+    // The shown button of `components` with this caption.
+    static std::shared_ptr<Button> buttonOf(const std::vector<std::shared_ptr<UiComponent>>& components,
+                                            const std::string& caption)
+    {
+        for (const auto& c : components)
+            if (auto b = std::dynamic_pointer_cast<Button>(c); b && !b->hidden && b->label.text == caption)
+                return b;
+        return nullptr;
+    }
+    void clickWizardButton(const std::string& caption)
+    {
+        std::shared_ptr<Button> button;
+        ASSERT_TRUE(runningFramesUntil([&] {
+            button = buttonOf(wizard().content->components, caption);
+            return button != nullptr;
+        })) << caption;
+        click(button->rect.getCenter());
+    }
+    int status() { return app->getUpdateFwManager()->status.load(); }
+
+    const std::string image = ":10000000214601360121470136007EFE09D21901A0\r\n"
+                              ":10001000214601360121470136007EFE09D21901B0\r\n";
+    std::vector<std::unique_ptr<sim::ZpoiSim>> props;
+};
+
+TEST_F(FirmwareUpdatePropRunTest, aVersionWhoseImageIsMissingIsNotOfferedUntilTheImageIsThere)
+{
+    writeLibrary(false);
+    auto& prop = addProp("Left poi");
+    startWithProps();
+    openBatch();
+    ASSERT_TRUE(runningFramesUntil([&] { return rowStatus() == "Firmware file missing"; })) << rowStatus();
+    EXPECT_EQ(onlyRow()->currentLabel->displayText, "v0.30");
+    EXPECT_TRUE(onlyRow()->updateButton->hidden);
+    EXPECT_EQ(batch().footerContent->statusLabel->displayText,
+              "The firmware file for Left poi is missing: drop a firmware package (.qfw) onto the window.");
+
+    // "Update all" has nothing to update: no run starts, the prop is never told to restart.
+    click(batch().footerContent->updateAllButton->rect.getCenter());
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_EQ(app->getUpdateFwManager()->updateList.startingPoint, UpdateList::StartingPoint::Manual);
+    EXPECT_EQ(prop.countCommands("R55"), 0);
+    EXPECT_EQ(rowStatus(), "Firmware file missing");
+
+    // With the image in the library the row offers the update.
+    putImage();
+    ASSERT_TRUE(runningFramesUntil([&] { return rowStatus() == "Out of date"; })) << rowStatus();
+    EXPECT_FALSE(onlyRow()->updateButton->hidden);
+    EXPECT_EQ(batch().footerContent->statusLabel->displayText, "Left poi requires a firmware update.");
 }
 
 } // namespace

@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 
 namespace ks::test {
@@ -78,6 +79,11 @@ protected:
         slave->mainVariables->firmwareVersion = version;
         slave->mainVariables->loadOtaFirmware(stm);
         return slave;
+    }
+    void addImage(const std::string& name)
+    {
+        std::filesystem::create_directories(firmware->libraryDir);
+        std::ofstream(firmware->libraryDir / name) << name;
     }
 
     TempDataDir data;
@@ -215,7 +221,14 @@ TEST_F(SlaveEntryTest, aStageLightIsAsOldAsItsOlderChip)
 {
     // The radio chip is up to date; the STM chip is one patch behind the library's 0.5.1.
     auto light = prop("K407", "GVKD-2.0.0", 20221108, "0.5.0");
+    addImage("rq1light-app-v20221108.bin");
+    addImage("rq1_slave-app-v20210205.bin");
+    // Without the second chip's image in the library nothing is offered.
     SlaveForUpdate entry(light, nullptr, {}, 3);
+    EXPECT_EQ(entry.getFwStatusLocked(), 0);
+    EXPECT_EQ(entry.getInfo().statusText, "Firmware file missing");
+    addImage("rq1light-stm-0.5.1.bin");
+    entry.update(light, nullptr);
     EXPECT_EQ(entry.getFwStatusLocked(), 2);
     const auto info = entry.getInfo();
     EXPECT_EQ(info.installedVersionText, "0.5.0");
@@ -307,11 +320,22 @@ TEST(DeviceForUpdate, aPixelPropEntryShowsTheVersionTextsOfItsGeneration)
     sim::ZpoiSim sim("ZPOI4_72_v0.30_x", 4096);
     auto zpoi = std::make_shared<ZpoiDevice>(AbstractSerial::makePort(sim.path()), "ZPOI4_72_v0.30_x",
                                              std::make_shared<FirmwareConfig>());
+    // A library without the image offers nothing and says why.
     ZpoiForUpdate entry(zpoi, 0);
     auto info = entry.getInfo();
     EXPECT_EQ(info.installedVersionText, "v0.30");
     EXPECT_EQ(info.latestVersionText, "v0.37");
+    EXPECT_EQ(info.statusText, "Firmware file missing");
+    EXPECT_EQ(entry.getFwStatusLocked(), 0);
+    EXPECT_FALSE(entry.hasImage());
+
+    std::filesystem::create_directories(zpoi->firmwareConfig->libraryDir);
+    std::ofstream(zpoi->firmwareConfig->libraryDir / "zav-poi4-0.37.hex") << ":00000001FF\r\n";
+    entry.update(zpoi);
+    info = entry.getInfo();
     EXPECT_EQ(info.statusText, "Out of date");
+    EXPECT_EQ(entry.getFwStatusLocked(), 2);
+    EXPECT_TRUE(entry.hasImage());
     EXPECT_EQ(entry.getFwSelection(), fwkind::zpoi);
     EXPECT_EQ(entry.getPort(), sim.path());
 
