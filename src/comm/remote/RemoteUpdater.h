@@ -170,6 +170,8 @@ public:
     static constexpr int64_t hsrPauseMs = 500;
     static constexpr int64_t shortPauseMs = 100;
     static constexpr int64_t linePauseMs = 70;
+    // Before each repeat of the test and its result: the repeats span a few seconds.
+    static constexpr int64_t testRepeatPauseMs = 300;
 
     // The classic remote's time to start its boot loader.
     static constexpr int64_t switchPauseMs = 3000;
