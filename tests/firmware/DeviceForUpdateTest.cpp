@@ -143,18 +143,23 @@ TEST(DeviceForUpdate, attemptAndConnectionRules)
         EXPECT_EQ(entry.newLines(), c.lines);
     }
 
+    // A device gone during its update waits in its boot loader: the row says so at once, with no
+    // progress left over, until the device is seen again or its update runs.
+    const std::string gone = "Error, the device was disconnected during the update";
+    const std::string waits = "The prop waits in its boot loader: plug its remote in again, then press Update";
     struct Drop {
         const char* name;
         int state;
         int progress;
         std::vector<std::string> lines;
         int attemptAfter;
+        const char* statusAfter;
     };
     const Drop drops[] = {
-        {"error at 1%", 2, 1, {"Device disconnected"}, 1},
-        {"error at 2%", 2, 2, {"Error, the device was disconnected during the update", "updateAttempt > 0 - reset"}, 0},
-        {"updating", 1, -1, {"Error, the device was disconnected during the update", "updateAttempt > 0 - reset"}, 0},
-        {"idle", 0, -1, {"Device disconnected"}, 1},
+        {"error at 1%", 2, 1, {"Device disconnected"}, 1, "Error"},
+        {"error at 2%", 2, 2, {gone, waits, "updateAttempt > 0 - reset"}, 0, "Error, in boot mode"},
+        {"updating", 1, 42, {gone, waits, "updateAttempt > 0 - reset"}, 0, "Updating"},
+        {"idle", 0, -1, {"Device disconnected"}, 1, ""},
     };
     for (const Drop& d : drops) {
         SCOPED_TRACE(d.name);
@@ -166,7 +171,28 @@ TEST(DeviceForUpdate, attemptAndConnectionRules)
         EXPECT_EQ(entry.newLines(), d.lines);
         EXPECT_EQ(entry.attempts(), d.attemptAfter);
         EXPECT_EQ(entry.getState(), d.state);
+        EXPECT_EQ(entry.getInfo().statusText, d.statusAfter);
+        if (d.state != 1)
+            continue;
+        // The update's end reaches the row without its device.
+        entry.setState(updstate::error);
+        EXPECT_EQ(entry.getInfo().statusText, "Error, in boot mode");
+        EXPECT_EQ(entry.getInfo().progress, -1);
+        // Once its update runs again the note goes.
+        entry.setState(updstate::updating);
+        entry.setState(updstate::error);
+        EXPECT_EQ(entry.getInfo().statusText, "Error");
     }
+    // The failure of its update may reach the entry before the list sees the device gone.
+    Entry failed(true);
+    failed.set(updstate::updating, 1, true, true, 0);
+    failed.setState(updstate::error);
+    EXPECT_EQ(failed.getInfo().statusText, "Error");
+    failed.clearFound();
+    failed.updateConnection();
+    EXPECT_EQ(failed.getInfo().statusText, "Error, in boot mode");
+    EXPECT_EQ(failed.getInfo().progress, -1);
+    EXPECT_EQ(failed.newLines(), (std::vector<std::string>{"Device disconnected", waits}));
 
     Entry updating(true), erroneous(true);
     updating.set(1, 1, true, true);
