@@ -149,6 +149,9 @@ public:
     std::atomic<bool> updateModeOn{false};
     // The remote's own pause by default; tests step time instead.
     PauseFunction pauseFunction;
+    // Seconds of a steady clock by which each line's reply is timed; tests hold it to stand for
+    // a thread held up while the reply comes in.
+    std::function<double()> lineClock;
 
     // "goff" goes out once and up to this many times more; the run then goes on anyway.
     static constexpr int maxBootSwitchRepeats = 5;
