@@ -4,7 +4,8 @@
 // and action 2 close the batch dialog; "Help" opens an intro whose "Next" only closes it. A
 // remote older than the library is updated from the batch dialog's "Update all" to "Done", and
 // then reports the library's version. Pixel props: a version whose image the library lacks is not
-// offered.
+// offered; the wizard's manual path (tiles, its list of props, Update, Done) updates the prop
+// picked in the list.
 #include "core/ActionIds.h"
 #include "core/Actions.h"
 #include "comm/DeviceList.h"
@@ -351,6 +352,75 @@ TEST_F(FirmwareUpdatePropRunTest, aVersionWhoseImageIsMissingIsNotOfferedUntilTh
     ASSERT_TRUE(runningFramesUntil([&] { return rowStatus() == "Out of date"; })) << rowStatus();
     EXPECT_FALSE(onlyRow()->updateButton->hidden);
     EXPECT_EQ(batch().footerContent->statusLabel->displayText, "Left poi requires a firmware update.");
+}
+
+// The wizard's own path: the pixel-prop family, its chip, the list of props (whose names never
+// run into their versions, whatever the window's size), the prop picked there, Update and Done.
+TEST_F(FirmwareUpdatePropRunTest, theWizardsManualPathUpdatesThePropPickedInItsList)
+{
+    writeLibrary(true);
+    auto& left = addProp("Left poi");
+    auto& right = addProp("The right poi of the long evening show");
+    startWithProps();
+    openBatch();
+    std::shared_ptr<WindowSwitch> manual;
+    for (const auto& c : batch().headerContent->components)
+        if (auto s = std::dynamic_pointer_cast<WindowSwitch>(c); s && s->index == 3)
+            manual = s;
+    ASSERT_TRUE(manual);
+    click(manual->rect.getCenter());
+    click(batch().headerContent->nextButton->rect.getCenter());
+    ASSERT_TRUE(framesUntil([&] { return wizard().isOpen(); }));
+
+    clickWizardButton("ZPOI Device");
+    clickWizardButton("2. ZPOI Chip");
+    ASSERT_TRUE(runningFramesUntil([&] { return status() == UpdateFwManager::FileSelection; })) << status();
+    const auto selector = wizard().content->zpoiSelector;
+    ASSERT_FALSE(selector->hidden);
+    const auto items = selector->getItems();
+    ASSERT_EQ(items.size(), 2u);
+
+    // Each text ends before the next column's starts, and the versions stay inside the list.
+    const auto expectApart = [&](const std::vector<std::string>& texts, vec2 rowTopLeft) {
+        const auto shown = selector->fittedTexts(texts);
+        ASSERT_EQ(shown.size(), 2u);
+        const auto at = [&](size_t j) { return selector->columnTextPos(rowTopLeft, j, shown[j]).x; };
+        const auto width = [&](size_t j) { return Draw::textWidth(shown[j], ScrollableSelector::fontSize).x; };
+        EXPECT_GE(at(0), selector->rect.x1);
+        EXPECT_LT(at(0) + width(0), at(1)) << shown[0] << " | " << shown[1];
+        EXPECT_LE(at(1) + width(1), selector->rect.x2 - ScrollableSelector::scrollbarWidth) << shown[1];
+    };
+    for (const ivec2& size : {ivec2(1280, 800), ivec2(800, 600), ivec2(1920, 1080)}) {
+        SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
+        app->setWindowSize(size);
+        for (int i = 0; i < 4; ++i)
+            frame();
+        expectApart(selector->format.headers, selector->headerRect.getUpperLeft());
+        for (size_t i = 0; i < items.size(); ++i)
+            expectApart(items[i]->getTexts(), selector->rowRect(static_cast<int>(i)).getUpperLeft());
+    }
+    size_t picked = items.size();
+    for (size_t i = 0; i < items.size(); ++i)
+        if (items[i]->getTexts()[0] == "The right poi of the long evening show")
+            picked = i;
+    ASSERT_LT(picked, items.size());
+    const std::string shownName = selector->fittedTexts(items[picked]->getTexts())[0];
+    EXPECT_EQ(shownName.rfind("The right poi", 0), 0u) << shownName;
+    EXPECT_EQ(shownName.substr(shownName.size() - 3), "...") << shownName;
+
+    // The prop picked in the list blinks and is the one updated.
+    click(selector->rowRect(static_cast<int>(picked)).getCenter());
+    ASSERT_TRUE(items[picked]->isSelected());
+    ASSERT_TRUE(runningFramesUntil([&] { return right.countCommands("l0x0f0f0f") > 0; }));
+    waitForQuietPorts();
+    clickWizardButton("Update");
+    ASSERT_TRUE(runningFramesUntil([&] { return status() == UpdateFwManager::FinishedOk; })) << status();
+    EXPECT_EQ(right.bootLines().size(), 2u);
+    EXPECT_TRUE(left.bootLines().empty());
+
+    clickWizardButton("Done");
+    ASSERT_TRUE(runningFramesUntil([&] { return buttonOf(wizard().content->components, "2. ZPOI Chip") != nullptr; }));
+    EXPECT_EQ(status(), UpdateFwManager::ZpoiMenu);
 }
 
 } // namespace
