@@ -5,7 +5,7 @@
 // remote older than the library is updated from the batch dialog's "Update all" to "Done", and
 // then reports the library's version. Pixel props: a version whose image the library lacks is not
 // offered; the wizard's manual path (tiles, its list of props, Update, Done) updates the prop
-// picked in the list.
+// picked in the list; "Show Log" shows a row's update log and saves it.
 #include "core/ActionIds.h"
 #include "core/Actions.h"
 #include "comm/DeviceList.h"
@@ -421,6 +421,50 @@ TEST_F(FirmwareUpdatePropRunTest, theWizardsManualPathUpdatesThePropPickedInItsL
     clickWizardButton("Done");
     ASSERT_TRUE(runningFramesUntil([&] { return buttonOf(wizard().content->components, "2. ZPOI Chip") != nullptr; }));
     EXPECT_EQ(status(), UpdateFwManager::ZpoiMenu);
+}
+
+// "Show Log" opens the log of the row clicked last, titled by its name; "Save..." writes it.
+TEST_F(FirmwareUpdatePropRunTest, showLogShowsTheMarkedRowsLogAndSavesIt)
+{
+    writeLibrary(true);
+    addProp("Left poi");
+    startWithProps();
+    openBatch();
+    ASSERT_TRUE(runningFramesUntil([&] { return onlyRow() != nullptr && rowStatus() == "Out of date"; }));
+    const auto entry = app->getUpdateFwManager()->updateList.getDevices().at(0);
+    click(onlyRow()->rect.getUpperLeft() + vec2(100.0f, 12.0f));
+    ASSERT_TRUE(entry->isMarked());
+    click(batch().headerContent->showLogButton->rect.getCenter());
+    std::shared_ptr<LogDialog> log;
+    ASSERT_TRUE(framesUntil([&] {
+        for (const auto& d : Dialog::openDialogs())
+            if (auto l = std::dynamic_pointer_cast<LogDialog>(d); l && l->isOpen())
+                log = l;
+        return log != nullptr;
+    }));
+    EXPECT_EQ(log->title, "Left poi log");
+    const auto lines = entry->getLog();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(log->lines, lines);
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& line) { return line.find("Device connected") != std::string::npos; }),
+              lines.end());
+
+    const auto saved = ports.data().root() / "left.log";
+    fw::dialogs::setRunner([&](const std::vector<std::string>&) {
+        return fw::dialogs::RunResult{0, saved.string() + "\n"};
+    });
+    click(log->saveButton->rect.getCenter());
+    fw::dialogs::setRunner({});
+    std::string expected;
+    for (const auto& line : log->lines)
+        expected += line + "\n";
+    EXPECT_EQ(readFileBytes(saved), expected);
+
+    press(SDLK_ESCAPE);
+    frame();
+    EXPECT_FALSE(log->isOpen());
+    EXPECT_TRUE(batch().isOpen());
 }
 
 } // namespace
