@@ -1,15 +1,17 @@
 // Imports arbitrary bytes as a firmware package (".qfw") into an installed firmware library. The
 // library afterwards holds only files with plain names, directly in its folder; a package that
-// installs has a description that parses; one that does not leaves the library exactly as it was;
-// nothing is left beside the library.
+// installs has a description that parses and every file is its entry whole; one that does not
+// install leaves the library exactly as it was; nothing is left beside the library.
 #include "FuzzSupport.h"
 
 #include "comm/FirmwareConfig.h"
 #include "core/ViewState.h"
 #include "fw/Assets.h"
+#include "zip/ZipReader.h"
 
 #include <cstdint>
 #include <map>
+#include <sstream>
 #include <string>
 
 using namespace ks;
@@ -55,6 +57,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(FirmwareConfig::parseConfigFile(config.configFile).has_value(), "an installed package has a description");
         check(*message == "Firmware package has been updated.\n\nTimestamp: " + std::to_string(config.timestamp),
               "the message tells the loaded stamp");
+        // Only whole entries go in: each file is its entry as the archive holds it, checksum and all.
+        ZipReader zip;
+        check(zip.open(package.string()), "an installed package opens");
+        uint64_t total = 0;
+        for (const auto& [name, content] : after) {
+            std::ostringstream entry;
+            check(zip.openEntry(name.c_str()), "each file comes from an entry of its name");
+            zip.readEntry(entry);
+            check(!zip.readFailed() && entry.str() == content, "each file is its entry whole");
+            total += content.size();
+        }
+        check(total <= FirmwareConfig::maxPackageBytes, "an installed package stays within the size limit");
     } else {
         check(after == before, "a package that does not install leaves the library");
         check(config.timestamp == 3, "and its description loaded");

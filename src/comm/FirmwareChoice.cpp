@@ -138,6 +138,12 @@ std::string FirmwareConfig::getAppFileName(int kind) const
     return prefix.empty() ? std::string() : getFirmwareFileName(prefix);
 }
 
+bool FirmwareConfig::hasAppFile(int kind) const
+{
+    const std::string prefix = appFilePrefix(kind);
+    return !prefix.empty() && hasFirmwareFile(prefix);
+}
+
 std::string FirmwareConfig::getAppFileData(int kind) const
 {
     const std::string prefix = appFilePrefix(kind);

@@ -8,7 +8,8 @@
 //
 // The folder is filled from the shipped "firmware.cfg" and "firmware.zip" assets, and replaced
 // whole by a dropped firmware package. Packages come from outside: only entries with a plain file
-// name are written, and a package whose "firmware.cfg" does not parse leaves the library as it is.
+// name are written, and a package with a damaged entry, one too large or one whose "firmware.cfg"
+// does not parse leaves the library as it is.
 //
 // Threads: made by the device list on the main thread before any device exists; imports run on
 // the main thread. Every file lookup lists the folder at the time of the call.
@@ -80,6 +81,8 @@ public:
     std::string getFirmwareFileName(const std::string& prefix) const;
     // Whole content of the match, or empty text.
     std::string getFirmwareFileData(const std::string& prefix) const;
+    // Some image's file name contains `prefix`.
+    bool hasFirmwareFile(const std::string& prefix) const { return !findFirmwareFile(prefix).empty(); }
 
     std::string getRemoteFileName() const { return getFirmwareFileName(remoteFile); }
     std::string getRemoteFileData() const { return getFirmwareFileData(remoteFile); }
@@ -109,6 +112,7 @@ public:
     // The library's bootloader of the kind's family is newer than the prop's.
     bool needZizovi(uint32_t bootloader, int kind) const;
     std::string getAppFileName(int kind) const;
+    bool hasAppFile(int kind) const;
     std::string getAppFileData(int kind) const;
     // The boot updater for the prop's bootloader; empty path for kinds without one.
     std::filesystem::path getZizoviFilePath(uint32_t bootloader, int kind) const;
@@ -120,8 +124,9 @@ public:
     // Shipped asset names.
     static constexpr const char* configAsset = "firmware.cfg";
     static constexpr const char* packageAsset = "firmware.zip";
-    // A package entry larger than this is not written: no image comes near it.
-    static constexpr uint64_t maxEntryBytes = 64ull * 1024 * 1024;
+    // A package that unpacks to more than this is refused before anything is written: a whole
+    // library of images is a few megabytes.
+    static constexpr uint64_t maxPackageBytes = 64ull * 1024 * 1024;
 
     // From this bootloader version on, radio props take the "10k" boot updater.
     uint32_t bootUpdaterThreshold = 0x2C92;
@@ -206,9 +211,11 @@ private:
     static int stampOf(const fw::JsonTree& doc);
     // The shipped description; empty when it is missing or does not parse (logged).
     static std::optional<fw::JsonTree> loadShippedConfig();
-    // Writes the archive's entries with plain names into `folder`; false when the archive cannot be
-    // opened.
-    static bool unpackFlat(const std::filesystem::path& archive, const std::filesystem::path& folder);
+    // Writes the archive's entries with plain names into `folder`, each checked whole before it is
+    // written. Empty when every entry was written; otherwise why the package cannot be used (the
+    // first damaged entry, a size past maxPackageBytes, an archive that does not open), and the
+    // entries after that one are not written.
+    static std::string unpackFlat(const std::filesystem::path& archive, const std::filesystem::path& folder);
     // The prefix of the kind's application image; empty for kinds without one.
     std::string appFilePrefix(int kind) const;
     std::string zizoviFilePrefix(uint32_t bootloader, int kind) const;

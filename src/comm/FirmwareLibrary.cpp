@@ -9,7 +9,9 @@
 #include "utils/SerialUtils.h"
 #include "zip/ZipReader.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sstream>
 #include <system_error>
 #include <typeinfo>
@@ -153,46 +155,55 @@ void FirmwareConfig::installDefaultLibrary()
     const fs::path archive = scratch / packageAsset;
     if (fw::writeFileSafely(archive, std::string_view(reinterpret_cast<const char*>(package->bytes.data()),
                                                       package->bytes.size()))) {
-        if (!unpackFlat(archive, libraryDir))
-            KS_LOG_E("The shipped firmware package cannot be opened");
+        if (const std::string problem = unpackFlat(archive, libraryDir); !problem.empty())
+            KS_LOG_E("The shipped firmware package is not installed whole, " << problem);
     } else {
         KS_LOG_E("Cannot write " << archive.string());
     }
     removeQuietly(scratch);
 }
 
-bool FirmwareConfig::unpackFlat(const fs::path& archive, const fs::path& folder)
+std::string FirmwareConfig::unpackFlat(const fs::path& archive, const fs::path& folder)
 {
     ZipReader zip;
     if (!zip.open(archive.string()))
-        return false;
+        return "it is not a readable archive";
+    if (!zip.listComplete())
+        return "its list of files is damaged";
+    std::vector<std::string> names;
     for (const std::string& name : zip.files()) {
-        if (!isPlainEntryName(name)) {
+        if (isPlainEntryName(name))
+            names.push_back(name);
+        else
             KS_LOG_W("Firmware package entry skipped, not a plain file name: " << shown(name));
-            continue;
-        }
-        if (!zip.openEntry(name.c_str())) {
-            KS_LOG_W("Firmware package entry skipped, it cannot be opened: " << shown(name));
-            continue;
-        }
-        if (zip.entrySize() > maxEntryBytes) {
-            KS_LOG_W("Firmware package entry skipped, it is too large: " << shown(name));
-            zip.closeEntry();
-            continue;
-        }
+    }
+    // Every size is known before anything is written: a small package may unpack to gigabytes.
+    uint64_t total = 0;
+    for (const std::string& name : names) {
+        if (!zip.openEntry(name.c_str()))
+            return "the file \"" + shown(name) + "\" in it is damaged";
+        total += zip.entrySize();
+        zip.closeEntry();
+    }
+    if (total > maxPackageBytes)
+        return "it unpacks to more than " + std::to_string(maxPackageBytes / (1024 * 1024)) + " MB";
+    // Each entry is read whole and its checksum checked before it is written.
+    for (const std::string& name : names) {
+        if (!zip.openEntry(name.c_str()))
+            return "the file \"" + shown(name) + "\" in it is damaged";
         std::ostringstream data;
         zip.readEntry(data);
         const bool failed = zip.readFailed();
+        const std::string error = zip.readError();
         zip.closeEntry();
         if (failed) {
-            KS_LOG_W("Firmware package entry skipped, " << zip.readError() << ": " << shown(name));
-            continue;
+            KS_LOG_W("Firmware package entry " << shown(name) << " is damaged: " << error);
+            return "the file \"" + shown(name) + "\" in it is damaged";
         }
         if (!fw::writeFileSafely(folder / name, data.str()))
-            KS_LOG_W("Firmware package entry not written: " << shown(name));
+            return "the file \"" + shown(name) + "\" could not be written";
     }
-    zip.close();
-    return true;
+    return {};
 }
 
 std::optional<std::string> FirmwareConfig::importFirmware(const fs::path& package)
@@ -201,51 +212,61 @@ std::optional<std::string> FirmwareConfig::importFirmware(const fs::path& packag
     if (package.empty() || !fs::exists(package, ec))
         return std::nullopt;
     const std::string name = package.filename().string();
+    const std::string notInstalled =
+        "The firmware package " + name + " could not be installed.\n\nThe firmware library was not changed.";
 
     // Unpacked beside the library, so that the finished folder takes its place in one rename.
     const fs::path fresh = makeFreshFolder(libraryDir.parent_path(), "firmware-import");
     if (fresh.empty()) {
         KS_LOG_E("No folder to unpack the firmware package " << shown(name) << " into");
-        return "The firmware package " + name + " could not be installed.\n\nThe firmware library was not changed.";
+        return notInstalled;
     }
-    bool opened = false;
+    // Unpacked whole or not at all: the library is touched only once every file is whole.
+    std::string problem;
     try {
-        opened = unpackFlat(package, fresh);
+        problem = unpackFlat(package, fresh);
     } catch (const std::exception& e) {
         KS_LOG_E("Failed to decompress firmware " << ", exception type: " << utils::demangle(typeid(e).name())
                                                   << ", what: " << e.what());
+        problem = "it could not be unpacked";
     }
-    const bool described = opened && parseConfigFile(fresh / "firmware.cfg").has_value();
-    if (!described) {
+    if (problem.empty() && !parseConfigFile(fresh / "firmware.cfg"))
+        problem = "it holds no valid firmware.cfg";
+    if (!problem.empty()) {
         removeQuietly(fresh);
-        const std::string reason = opened ? "it holds no valid firmware.cfg" : "it is not a readable archive";
-        KS_LOG_W("Firmware package " << shown(name) << " not installed, " << reason);
-        return "The firmware package " + name + " cannot be used: " + reason +
+        KS_LOG_W("Firmware package " << shown(name) << " not installed, " << problem);
+        return "The firmware package " + name + " cannot be used: " + problem +
                ".\n\nThe firmware library was not changed.";
     }
 
-    const fs::path previous = fs::exists(libraryDir, ec) ? makeFreshFolder(libraryDir.parent_path(), "firmware-old")
-                                                         : fs::path();
-    if (!previous.empty()) {
-        // mkdtemp made the folder; the rename needs the name free.
-        fs::remove(previous, ec);
-        fs::rename(libraryDir, previous, ec);
-        if (ec) {
-            KS_LOG_E("Cannot move the firmware library aside: " << ec.message());
-            removeQuietly(fresh);
-            return "The firmware package " + name + " could not be installed.\n\nThe firmware library was not changed.";
-        }
-    }
-    fs::rename(fresh, libraryDir, ec);
-    if (ec) {
-        KS_LOG_E("Cannot install the firmware package: " << ec.message());
-        std::error_code back;
-        if (!previous.empty())
-            fs::rename(previous, libraryDir, back);
+    // One step where the file system can: an update thread never finds the library half there.
+    if (fs::exists(libraryDir, ec) &&
+        ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, libraryDir.c_str(), RENAME_EXCHANGE) == 0) {
         removeQuietly(fresh);
-        return "The firmware package " + name + " could not be installed.\n\nThe firmware library was not changed.";
+    } else {
+        const fs::path previous =
+            fs::exists(libraryDir, ec) ? makeFreshFolder(libraryDir.parent_path(), "firmware-old") : fs::path();
+        if (!previous.empty()) {
+            // mkdtemp made the folder; the rename needs the name free.
+            fs::remove(previous, ec);
+            fs::rename(libraryDir, previous, ec);
+            if (ec) {
+                KS_LOG_E("Cannot move the firmware library aside: " << ec.message());
+                removeQuietly(fresh);
+                return notInstalled;
+            }
+        }
+        fs::rename(fresh, libraryDir, ec);
+        if (ec) {
+            KS_LOG_E("Cannot install the firmware package: " << ec.message());
+            std::error_code back;
+            if (!previous.empty())
+                fs::rename(previous, libraryDir, back);
+            removeQuietly(fresh);
+            return notInstalled;
+        }
+        removeQuietly(previous);
     }
-    removeQuietly(previous);
 
     loadFirmwareData(readConfigFile(configFile));
     KS_LOG_I("Firmware package " << name << " loaded");

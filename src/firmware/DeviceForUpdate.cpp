@@ -134,6 +134,7 @@ void DeviceForUpdate::updateConnection()
 {
     std::lock_guard lock(mutex);
     if (found) {
+        leftInBootLoader = false;
         if (!connected) {
             connected = true;
             logInternal("Device connected", true, true);
@@ -148,13 +149,29 @@ void DeviceForUpdate::updateConnection()
         selected = false;
         connected = false;
         logInternal("Error, the device was disconnected during the update", true, true);
+        noteLeftInBootLoader();
         if (updateAttempt > 0)
             logInternal("updateAttempt > 0 - reset", true, true);
         updateAttempt = 0;
-        return;
+    } else {
+        connected = false;
+        logInternal("Device disconnected", true, true);
+        // Its update failed as it went (the failure reached the entry first).
+        if (state == updstate::error && updateFailed) {
+            progress = -1;
+            noteLeftInBootLoader();
+        }
     }
-    connected = false;
-    logInternal("Device disconnected", true, true);
+    // The row shows it now: its device is not there to refresh it.
+    updateStatusText();
+}
+
+void DeviceForUpdate::noteLeftInBootLoader()
+{
+    leftInBootLoader = true;
+    logInternal(isSlave() ? "The prop waits in its boot loader: plug its remote in again, then press Update"
+                          : "The device waits in its boot loader: plug it in again, then press Update",
+                true, true);
 }
 
 void DeviceForUpdate::clearFound()
@@ -166,14 +183,22 @@ void DeviceForUpdate::clearFound()
 int DeviceForUpdate::getFwStatusLocked() const
 {
     std::lock_guard lock(mutex);
-    return state == updstate::done ? 0 : getFwStatus();
+    return state == updstate::done || imageMissing ? 0 : getFwStatus();
+}
+
+bool DeviceForUpdate::hasImage() const
+{
+    std::lock_guard lock(mutex);
+    return !imageMissing;
 }
 
 void DeviceForUpdate::updateStatusText()
 {
     statusText.clear();
     const int status = getFwStatus();
-    if (status == 2)
+    if (status > 0 && imageMissing)
+        statusText = "Firmware file missing";
+    else if (status == 2)
         statusText = "Out of date";
     else if (status == 1)
         statusText = "Update";
@@ -182,7 +207,7 @@ void DeviceForUpdate::updateStatusText()
     else if (state == updstate::done)
         statusText = "Done";
     else if (state == updstate::error)
-        statusText = "Error";
+        statusText = leftInBootLoader ? "Error, in boot mode" : "Error";
 }
 
 void DeviceForUpdate::markCreated(uint64_t position)
@@ -213,7 +238,12 @@ int DeviceForUpdate::getState() const
 void DeviceForUpdate::setState(int value)
 {
     std::lock_guard lock(mutex);
+    updateFailed = value == updstate::error && (state == updstate::updating || updateFailed);
     state = value;
+    if (state == updstate::updating || state == updstate::done)
+        leftInBootLoader = false;
+    // At once: a row whose device is gone gets no refresh from it.
+    updateStatusText();
 }
 
 bool DeviceForUpdate::isSelected() const

@@ -72,11 +72,14 @@ public:
     bool isLastAttempt() const override;
     // Invalid: only a radio prop's entry has a uid.
     utils::HexUint getUid() const override { return {}; }
-    // The found flag of the refresh becomes the connected flag.
+    // The found flag of the refresh becomes the connected flag; a device gone during its update is
+    // taken to wait in its boot loader until it is seen again or updated.
     void updateConnection();
     void clearFound();
-    // 0 once done, else the firmware status.
+    // 0 once done or while the library lacks the device's image, else the firmware status.
     int getFwStatusLocked() const;
+    // The library holds the image an update of the device would write.
+    bool hasImage() const;
 
     std::string getPort() const;
     std::string getName() const;
@@ -117,6 +120,8 @@ protected:
     void updateStatusText();
     // Construction step shared by the kinds: connected, "Device connected", the position.
     void markCreated(uint64_t position);
+    // The row and the log say the device waits in its boot loader.
+    void noteLeftInBootLoader();
 
     mutable std::mutex mutex;
     std::string port;
@@ -134,6 +139,13 @@ protected:
     std::string latestVersionText;
     std::string statusText;
     bool marked = false;
+    // The kind's refresh found no image for the device in the library: nothing is offered.
+    bool imageMissing = false;
+    // The device went during its update, or just after it failed, and is not back: it waits in
+    // its boot loader for the update to be run again.
+    bool leftInBootLoader = false;
+    // In error because its own update failed (not because another entry took over).
+    bool updateFailed = false;
 };
 
 using DeviceForUpdateRef = std::shared_ptr<DeviceForUpdate>;

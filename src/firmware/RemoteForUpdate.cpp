@@ -2,6 +2,7 @@
 
 #include "comm/FirmwareKinds.h"
 #include "comm/remote/RemoteDevice.h"
+#include "core/UpdateSwitches.h"
 
 namespace ks {
 
@@ -32,8 +33,21 @@ void RemoteForUpdate::update(const std::shared_ptr<RemoteDevice>& remote)
     const int chip = remote->rqFirmware->secondChipDate;
     const int updaterProgress = remote->updater->getFwProgress();
     const int proProgress = remote->proUploader->progress;
+    // The images an update would write; the library is asked only when one would be offered.
+    bool missing = false;
+    const bool proKind = kind == RemoteType::Pro;
+    if (ignoreVersionStatus || remoteStatus(proKind, version, {stable, latest}, chip, {chipStable, chipLatest}) > 0) {
+        const auto& config = remote->firmwareConfig;
+        // A Zuvevu Ziv's update from the library writes its main chip's image.
+        const std::string prefix = !config                  ? std::string()
+                                   : proKind                ? config->remoteProNordicFile
+                                   : kind == RemoteType::New ? config->newRemoteFile
+                                                             : config->remoteFile;
+        missing = !config || !config->hasFirmwareFile(prefix);
+    }
 
     std::lock_guard lock(mutex);
+    imageMissing = missing;
     found = true;
     name = remote->getDisplayName(number);
     fwSelection = kind == RemoteType::Pro ? fwkind::remotePro : fwkind::remote;

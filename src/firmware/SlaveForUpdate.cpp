@@ -3,6 +3,7 @@
 #include "comm/RqProductCodes.h"
 #include "comm/remote/RemoteDevice.h"
 #include "comm/remote/SlaveDevice.h"
+#include "core/UpdateSwitches.h"
 #include "firmware/RemoteForUpdate.h"
 
 #include <optional>
@@ -88,8 +89,19 @@ void SlaveForUpdate::update(const std::shared_ptr<SlaveDevice>& slave, const std
         read = versions;
     }
     read.load(*slave);
+    // The images an update would write: the radio chip's, and a stage light's second chip's when
+    // that one is behind. The library is asked only when an update would be offered.
+    const int radioStatus = statusOf(read.version, read.versionPair);
+    const bool stmBehind = read.hasStm && read.getStmStatus() > radioStatus;
+    bool missing = false;
+    if (ignoreVersionStatus || radioStatus > 0 || stmBehind) {
+        const auto& config = slave->firmwareConfig;
+        missing = !config || !config->hasAppFile(selection) ||
+                  (stmBehind && !config->hasFirmwareFile(config->rq1LightStmFile));
+    }
     {
         std::lock_guard lock(mutex);
+        imageMissing = missing;
         if (remote) {
             port = remotePort;
             remoteNeedsUpdate = remoteStatus > 0;

@@ -100,7 +100,7 @@ void UpdateList::startBatch()
     errorButtonMode = false;
     unselectAll();
     for (const auto& entry : getDisplayedDevices())
-        if (ignoreVersionStatus || entry->getFwStatusLocked() != 0)
+        if ((ignoreVersionStatus || entry->getFwStatusLocked() != 0) && entry->hasImage())
             entry->setSelected(true);
     setStartBatchSelected();
 }
@@ -109,6 +109,11 @@ void UpdateList::updateDevice(const DeviceForUpdateRef& entry)
 {
     if (!entry || isRemoteUpdateRequired())
         return;
+    // Without its image the update could only fail.
+    if (!entry->hasImage()) {
+        entry->log(entry->getName() + " - Update button pressed, the firmware file is missing");
+        return;
+    }
     errorButtonMode = false;
     entry->log(entry->getName() + " - Update button pressed");
     if (!entry->isSlave()) {

@@ -280,7 +280,8 @@ bool UpdateList::isAnyUpdating() const
 bool UpdateList::hasOutOfDate() const
 {
     for (const auto& entry : getDisplayedDevices())
-        if (entry->getState() != updstate::error && (entry->getFwStatusLocked() != 0 || ignoreVersionStatus))
+        if (entry->getState() != updstate::error && (entry->getFwStatusLocked() != 0 || ignoreVersionStatus) &&
+            entry->hasImage())
             return true;
     return false;
 }
@@ -340,8 +341,8 @@ void UpdateList::updateStatusText()
                 return;
             }
     }
-    int errors = 0, belowStable = 0, belowLatest = 0;
-    std::string errorName, stableName, latestName;
+    int errors = 0, belowStable = 0, belowLatest = 0, withoutImage = 0;
+    std::string errorName, stableName, latestName, imageName;
     for (const auto& entry : getDisplayedDevices()) {
         if (entry->getState() == updstate::error) {
             ++errors;
@@ -354,6 +355,9 @@ void UpdateList::updateStatusText()
         } else if (status == 1) {
             ++belowLatest;
             latestName = entry->getName();
+        } else if (!entry->hasImage()) {
+            ++withoutImage;
+            imageName = entry->getName();
         }
     }
     if (errors > 0) {
@@ -364,6 +368,10 @@ void UpdateList::updateStatusText()
                      " a firmware update.";
     } else if (belowLatest > 0) {
         statusText = "New firmware is available for " + getSubjectText(belowLatest, latestName) + ".";
+    } else if (withoutImage > 0) {
+        statusColor = colAmber;
+        statusText = "The firmware file for " + getSubjectText(withoutImage, imageName) +
+                     " is missing: drop a firmware package (.qfw) onto the window.";
     } else if (deviceList->hasClassicRemote()) {
         statusColor = colAmber;
         statusText = "Unsupported RQ remote connected.";

@@ -113,7 +113,8 @@ public:
     void setStartingPoint(StartingPoint point, bool force);
     // Done entries idle again, `batchCount` from the selection, then the batch starts.
     void setStartBatchSelected();
-    // "Update all": every displayed entry that is not up to date (all with ignoreVersionStatus).
+    // "Update all": every displayed entry that is not up to date (all with ignoreVersionStatus)
+    // whose image the library holds.
     void startBatch();
     // A row's update button; an entry in error is asked for again (state 3).
     void updateDevice(const DeviceForUpdateRef& entry);

@@ -2,8 +2,25 @@
 
 #include "comm/FirmwareKinds.h"
 #include "comm/zpoi/ZpoiDevice.h"
+#include "core/UpdateSwitches.h"
 
 namespace ks {
+namespace {
+
+// The image the update of the prop's generation would write.
+bool imageInLibrary(const ZpoiDevice& device)
+{
+    const auto& config = device.firmwareConfig;
+    if (!config)
+        return false;
+    if (device.isGeneration4())
+        return config->hasFirmwareFile(config->zpoiFile);
+    if (device.isGeneration5())
+        return config->hasFirmwareFile(config->zpoi5File);
+    return device.isGeneration3() && config->hasFirmwareFile(config->zpoi3File);
+}
+
+} // namespace
 
 ZpoiForUpdate::ZpoiForUpdate(const std::shared_ptr<ZpoiDevice>& device, uint64_t position)
 {
@@ -21,8 +38,12 @@ void ZpoiForUpdate::update(const std::shared_ptr<ZpoiDevice>& device)
     const auto [stable, latest] = device->getLatestFirmware();
     const float version = device->firmwareVersion;
     const int deviceProgress = device->fwProgress;
+    // The library is asked only when an update would be offered: it lists its folder.
+    const bool offered = ignoreVersionStatus || statusOf(version, VersionPair<float>{stable, latest}) > 0;
+    const bool missing = offered && !imageInLibrary(*device);
 
     std::lock_guard lock(mutex);
+    imageMissing = missing;
     found = true;
     name = model;
     fwVersion = version;

@@ -1,6 +1,7 @@
 #include "ui/ScrollableSelector.h"
 
 #include "draw/Draw.h"
+#include "draw/FitText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -190,10 +191,29 @@ void ScrollableSelector::mouseUp(fw::MouseEvent&)
     draggingThumb = false;
 }
 
+std::vector<std::string> ScrollableSelector::fittedTexts(const std::vector<std::string>& texts) const
+{
+    // Room between a left-aligned text and whatever follows it in the row.
+    constexpr float gap = 8.0f;
+    std::vector<std::string> out = texts;
+    for (std::size_t j = 0; j < texts.size(); ++j) {
+        if (j < format.columnAlign.size() && format.columnAlign[j] == 1)
+            continue;
+        const float start = columnTextPos(vec2(0.0f), j, texts[j]).x;
+        const float end = j + 1 < texts.size() ? columnTextPos(vec2(0.0f), j + 1, texts[j + 1]).x
+                                               : format.width - scrollbarWidth;
+        // Columns without widths of their own share one place: nothing to cut to.
+        if (end > start)
+            out[j] = utils::fitText(texts[j], true, std::max(0.0f, end - gap - start), fontSize);
+    }
+    return out;
+}
+
 void ScrollableSelector::drawTexts(const std::vector<std::string>& texts, vec2 rowTopLeft, const ColorA& color) const
 {
-    for (std::size_t j = 0; j < texts.size(); ++j)
-        Draw::text(texts[j], columnTextPos(rowTopLeft, j, texts[j]), color, 0, fontSize);
+    const std::vector<std::string> shown = fittedTexts(texts);
+    for (std::size_t j = 0; j < shown.size(); ++j)
+        Draw::text(shown[j], columnTextPos(rowTopLeft, j, shown[j]), color, 0, fontSize);
 }
 
 void ScrollableSelector::draw()

@@ -77,6 +77,9 @@ public:
     Rectf rowRect(int i) const;
     // Baseline start of column j's text in a row whose top-left is `rowTopLeft`.
     vec2 columnTextPos(vec2 rowTopLeft, std::size_t column, const std::string& text) const;
+    // A row's texts as drawn: each left-aligned one cut with "..." so that it ends before the
+    // next column's text, the last one before the scroll bar. Main thread (measures the font).
+    std::vector<std::string> fittedTexts(const std::vector<std::string>& texts) const;
 
     int topRow = 0;
     float scrollOffset = 0.0f;

@@ -39,6 +39,10 @@ TEST_F(FirmwareManagerRunTest, theManagerFollowsTheDevicesEveryFrameAndRunsABatc
     EXPECT_TRUE(log.contains("constructing UpdatFwManager..."));
     EXPECT_LT(log.text().find("constructing UploadManager..."), log.text().find("constructing UpdatFwManager..."));
     auto& list = manager->updateList;
+    // The library's image for the prop: without it no update is offered.
+    const auto& library = *manager->deviceList->firmwareConfig;
+    std::ofstream(library.libraryDir / "zav-poi4-9.99.hex") << ":10000000214601360121470136007EFE09D21901A0\r\n"
+                                                               ":10001000214601360121470136007EFE09D21901B0\r\n";
     ASSERT_TRUE(framesUntil([&] {
         const auto entries = list.getZpois();
         return entries.size() == 1 && entries[0]->isConnected() && entries[0]->getFwStatusLocked() != 0;
@@ -51,9 +55,6 @@ TEST_F(FirmwareManagerRunTest, theManagerFollowsTheDevicesEveryFrameAndRunsABatc
         return quietFrames >= 30;
     }));
 
-    const auto& library = *manager->deviceList->firmwareConfig;
-    std::ofstream(library.libraryDir / "zav-poi4-9.99.hex") << ":10000000214601360121470136007EFE09D21901A0\r\n"
-                                                               ":10001000214601360121470136007EFE09D21901B0\r\n";
     pendingActions().clear();
     list.startBatch();
     ASSERT_EQ(list.startingPoint, UpdateList::StartingPoint::Batch);

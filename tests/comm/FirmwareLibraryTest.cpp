@@ -289,6 +289,61 @@ TEST_F(FirmwareLibraryTest, aPackageThatCannotBeUsedLeavesTheLibrary)
     }
 }
 
+// Every entry is checked whole before the library is touched: one damaged image, or a package
+// that would unpack past what any library holds, changes nothing and the message says why.
+TEST_F(FirmwareLibraryTest, aDamagedOrOversizedPackageChangesNothingAndSaysWhy)
+{
+    FirmwareConfig config;
+    writeLibraryFile("ctrl-app-v9.hex", "mine");
+    std::string image;
+    for (int i = 0; i < 64; ++i)
+        image += ":10" + std::to_string(1000 + i * 16) + "00214601360121470136007EFE09D21901A0\r\n";
+    const std::string huge(FirmwareConfig::maxPackageBytes / 2 + 1, '0');
+    struct Case {
+        const char* name;
+        ZipEntries entries;
+        const char* damaged;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"damaged image after whole ones",
+         {{"firmware.cfg", R"({"timestamp": 9, "remoteFile": "ctrl-app-v"})"},
+          {"ctrl-app-v10.hex", image},
+          {"zav-poi4-0.40.hex", image}},
+         "zav-poi4-0.40.hex",
+         "the file \"zav-poi4-0.40.hex\" in it is damaged"},
+        {"damaged description",
+         {{"ctrl-app-v10.hex", image}, {"firmware.cfg", R"({"timestamp": 9, "x": ")" + image + "\"}"}},
+         "firmware.cfg",
+         "the file \"firmware.cfg\" in it is damaged"},
+        {"unpacks past the limit",
+         {{"firmware.cfg", R"({"timestamp": 9})"}, {"a.hex", huge}, {"b.hex", huge}},
+         nullptr,
+         "it unpacks to more than 64 MB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = package("spring.qfw", c.entries);
+        if (c.damaged) {
+            ASSERT_TRUE(ks::test::damageZipEntry(file, c.damaged));
+        }
+        LogCapture log;
+        EXPECT_EQ(config.importFirmware(file), "The firmware package spring.qfw cannot be used: " + c.reason +
+                                                   ".\n\nThe firmware library was not changed.");
+        EXPECT_EQ(libraryFiles(), (std::set<std::string>{"firmware.cfg", "ctrl-app-v1.hex", "ctrl-app-v9.hex"}));
+        EXPECT_EQ(config.timestamp, 5);
+        EXPECT_EQ(config.getRemoteFileData(), "mine");
+        EXPECT_FALSE(log.contains("loaded"));
+        for (const auto& entry : fs::directory_iterator(data.appData()))
+            EXPECT_EQ(entry.path().filename().string().rfind("firmware-", 0), std::string::npos) << entry.path();
+    }
+    // The same package whole goes in.
+    const fs::path whole = package("whole.qfw", cases[0].entries);
+    EXPECT_EQ(config.importFirmware(whole), "Firmware package has been updated.\n\nTimestamp: 9");
+    EXPECT_EQ(libraryFiles(), (std::set<std::string>{"firmware.cfg", "ctrl-app-v10.hex", "zav-poi4-0.40.hex"}));
+    EXPECT_EQ(config.getRemoteFileData(), image);
+}
+
 TEST_F(FirmwareLibraryTest, importOfAMissingFileDoesNothing)
 {
     FirmwareConfig config;

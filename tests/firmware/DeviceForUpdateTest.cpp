@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 
 namespace ks::test {
@@ -79,6 +80,11 @@ protected:
         slave->mainVariables->loadOtaFirmware(stm);
         return slave;
     }
+    void addImage(const std::string& name)
+    {
+        std::filesystem::create_directories(firmware->libraryDir);
+        std::ofstream(firmware->libraryDir / name) << name;
+    }
 
     TempDataDir data;
     ScopedAssetsRoot noShippedLibrary{data.root() / "none"};
@@ -137,18 +143,23 @@ TEST(DeviceForUpdate, attemptAndConnectionRules)
         EXPECT_EQ(entry.newLines(), c.lines);
     }
 
+    // A device gone during its update waits in its boot loader: the row says so at once, with no
+    // progress left over, until the device is seen again or its update runs.
+    const std::string gone = "Error, the device was disconnected during the update";
+    const std::string waits = "The prop waits in its boot loader: plug its remote in again, then press Update";
     struct Drop {
         const char* name;
         int state;
         int progress;
         std::vector<std::string> lines;
         int attemptAfter;
+        const char* statusAfter;
     };
     const Drop drops[] = {
-        {"error at 1%", 2, 1, {"Device disconnected"}, 1},
-        {"error at 2%", 2, 2, {"Error, the device was disconnected during the update", "updateAttempt > 0 - reset"}, 0},
-        {"updating", 1, -1, {"Error, the device was disconnected during the update", "updateAttempt > 0 - reset"}, 0},
-        {"idle", 0, -1, {"Device disconnected"}, 1},
+        {"error at 1%", 2, 1, {"Device disconnected"}, 1, "Error"},
+        {"error at 2%", 2, 2, {gone, waits, "updateAttempt > 0 - reset"}, 0, "Error, in boot mode"},
+        {"updating", 1, 42, {gone, waits, "updateAttempt > 0 - reset"}, 0, "Updating"},
+        {"idle", 0, -1, {"Device disconnected"}, 1, ""},
     };
     for (const Drop& d : drops) {
         SCOPED_TRACE(d.name);
@@ -160,7 +171,28 @@ TEST(DeviceForUpdate, attemptAndConnectionRules)
         EXPECT_EQ(entry.newLines(), d.lines);
         EXPECT_EQ(entry.attempts(), d.attemptAfter);
         EXPECT_EQ(entry.getState(), d.state);
+        EXPECT_EQ(entry.getInfo().statusText, d.statusAfter);
+        if (d.state != 1)
+            continue;
+        // The update's end reaches the row without its device.
+        entry.setState(updstate::error);
+        EXPECT_EQ(entry.getInfo().statusText, "Error, in boot mode");
+        EXPECT_EQ(entry.getInfo().progress, -1);
+        // Once its update runs again the note goes.
+        entry.setState(updstate::updating);
+        entry.setState(updstate::error);
+        EXPECT_EQ(entry.getInfo().statusText, "Error");
     }
+    // The failure of its update may reach the entry before the list sees the device gone.
+    Entry failed(true);
+    failed.set(updstate::updating, 1, true, true, 0);
+    failed.setState(updstate::error);
+    EXPECT_EQ(failed.getInfo().statusText, "Error");
+    failed.clearFound();
+    failed.updateConnection();
+    EXPECT_EQ(failed.getInfo().statusText, "Error, in boot mode");
+    EXPECT_EQ(failed.getInfo().progress, -1);
+    EXPECT_EQ(failed.newLines(), (std::vector<std::string>{"Device disconnected", waits}));
 
     Entry updating(true), erroneous(true);
     updating.set(1, 1, true, true);
@@ -215,7 +247,14 @@ TEST_F(SlaveEntryTest, aStageLightIsAsOldAsItsOlderChip)
 {
     // The radio chip is up to date; the STM chip is one patch behind the library's 0.5.1.
     auto light = prop("K407", "GVKD-2.0.0", 20221108, "0.5.0");
+    addImage("rq1light-app-v20221108.bin");
+    addImage("rq1_slave-app-v20210205.bin");
+    // Without the second chip's image in the library nothing is offered.
     SlaveForUpdate entry(light, nullptr, {}, 3);
+    EXPECT_EQ(entry.getFwStatusLocked(), 0);
+    EXPECT_EQ(entry.getInfo().statusText, "Firmware file missing");
+    addImage("rq1light-stm-0.5.1.bin");
+    entry.update(light, nullptr);
     EXPECT_EQ(entry.getFwStatusLocked(), 2);
     const auto info = entry.getInfo();
     EXPECT_EQ(info.installedVersionText, "0.5.0");
@@ -307,11 +346,22 @@ TEST(DeviceForUpdate, aPixelPropEntryShowsTheVersionTextsOfItsGeneration)
     sim::ZpoiSim sim("ZPOI4_72_v0.30_x", 4096);
     auto zpoi = std::make_shared<ZpoiDevice>(AbstractSerial::makePort(sim.path()), "ZPOI4_72_v0.30_x",
                                              std::make_shared<FirmwareConfig>());
+    // A library without the image offers nothing and says why.
     ZpoiForUpdate entry(zpoi, 0);
     auto info = entry.getInfo();
     EXPECT_EQ(info.installedVersionText, "v0.30");
     EXPECT_EQ(info.latestVersionText, "v0.37");
+    EXPECT_EQ(info.statusText, "Firmware file missing");
+    EXPECT_EQ(entry.getFwStatusLocked(), 0);
+    EXPECT_FALSE(entry.hasImage());
+
+    std::filesystem::create_directories(zpoi->firmwareConfig->libraryDir);
+    std::ofstream(zpoi->firmwareConfig->libraryDir / "zav-poi4-0.37.hex") << ":00000001FF\r\n";
+    entry.update(zpoi);
+    info = entry.getInfo();
     EXPECT_EQ(info.statusText, "Out of date");
+    EXPECT_EQ(entry.getFwStatusLocked(), 2);
+    EXPECT_TRUE(entry.hasImage());
     EXPECT_EQ(entry.getFwSelection(), fwkind::zpoi);
     EXPECT_EQ(entry.getPort(), sim.path());
 

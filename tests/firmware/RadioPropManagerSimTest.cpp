@@ -268,6 +268,19 @@ void RadioPropFaultRunTest::faultThenRetry(const std::string& step)
         if (run.batch) {
             EXPECT_EQ(entry()->getState(), updstate::error);
         }
+        // The row of a prop whose remote went shows the failure and where the prop is, not the
+        // progress it had when the remote went.
+        if (run.batch && gone) {
+            ASSERT_TRUE(framesUntil([&] { return !entry()->isConnected(); }));
+            EXPECT_EQ(entry()->getInfo().statusText, "Error, in boot mode");
+            EXPECT_EQ(entry()->getInfo().progress, -1);
+            const auto lines = entry()->getLog();
+            EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                                   [](const std::string& line) {
+                                       return line.find("The prop waits in its boot loader") != std::string::npos;
+                                   }),
+                      lines.end());
+        }
     }
     if (!gone) {
         // The remote's side closes: the queue is free again and the update mode is asked off.

@@ -24,7 +24,13 @@ using M = UpdateFwManager;
 
 class UpdateBatchTest : public UpdateFwRig {
 protected:
-    UpdateBatchTest() { putInLibrary("zav-poi4-9.99.hex", firmwareText(3)); }
+    // The library holds the pixel props' and the radio props' images: a device is offered only
+    // with its image.
+    UpdateBatchTest()
+    {
+        putInLibrary("zav-poi4-9.99.hex", firmwareText(3));
+        putInLibrary("rq1_slave-app-v1.bin", std::string(400, '\x5a'));
+    }
     ~UpdateBatchTest() override { ignoreVersionStatus = false; }
 
     bool logHas(const DeviceForUpdateRef& entry, const std::string& text)
@@ -242,6 +248,8 @@ TEST_F(UpdateBatchTest, aVanishingPropEndsItsEntryInErrorAndNeverAsDone)
 
 TEST_F(UpdateBatchTest, pixelPropsThenRemotesThenRadioPropsAndAStopAbortsARadioPropNotYetSending)
 {
+    // The remote restarts for its update and never comes back: the order is what counts here.
+    putInLibrary("ctrl2-app-v99999999.qhex", ":00\r\n");
     addRemote(RemoteType::New, {{"2a"}, {"2b"}});
     addZpoi();
     discover();
@@ -250,8 +258,6 @@ TEST_F(UpdateBatchTest, pixelPropsThenRemotesThenRadioPropsAndAStopAbortsARadioP
     LogCapture log;
     list().startBatch();
     EXPECT_EQ(list().batchCount, 4);
-    // The remote restarts for its update and never comes back: the order is what counts here.
-    putInLibrary("ctrl2-app-v99999999.qhex", ":00\r\n");
     std::vector<int> handed;
     auto record = [&] {
         if (handed.empty() || handed.back() != selection())

@@ -212,7 +212,9 @@ TEST_F(UpdateFwTextsTest, theBootModeStepsShowOnlyWhenNoPropWasJustSetToUpdate)
                    .text);
 
     // A batch hands the prop over: for 3 s the page says it is being prepared.
+    putInLibrary("rq1_slave-app-v1.bin", std::string(400, '\x5a'));
     ignoreVersionStatus = true;
+    list().refresh();
     list().setMode(UpdateList::modeRadio);
     list().startBatch();
     ignoreVersionStatus = false;

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <thread>
 
 namespace ks::test {
@@ -281,6 +282,14 @@ TEST_F(UpdateListTest, theStatusLineSaysWhatMattersMost)
     discover();
     const auto props = list->getZpois();
     ASSERT_EQ(props.size(), 3u);
+    // Without the image in the library nothing is offered, and the line says what is missing.
+    EXPECT_EQ(list->statusText,
+              "The firmware file for 3 devices is missing: drop a firmware package (.qfw) onto the window.");
+    EXPECT_EQ(list->statusColor, colAmber);
+    EXPECT_FALSE(list->hasOutOfDate());
+    std::filesystem::create_directories(devices->firmwareConfig->libraryDir);
+    std::ofstream(devices->firmwareConfig->libraryDir / "zav-poi4-0.37.hex") << ":00000001FF\r\n";
+    list->refresh();
     EXPECT_EQ(list->statusText, "3 devices require a firmware update.");
     EXPECT_TRUE(list->hasOutOfDate());
     const std::string name = props[0]->getName();
@@ -346,7 +355,9 @@ TEST_F(UpdateListTest, theStatusLineSaysWhatMattersMost)
 
 TEST_F(UpdateListTest, radioPropsWaitForTheirRemoteAndAClassicRemoteIsNamed)
 {
-    // A new-type remote older than the library's stable firmware.
+    // A new-type remote older than the library's stable firmware, whose image the library holds.
+    std::filesystem::create_directories(devices->firmwareConfig->libraryDir);
+    std::ofstream(devices->firmwareConfig->libraryDir / "ctrl2-app-v20221024.qhex") << ":00000001FF\r\n";
     addRemote(RemoteType::New, {{"2a"}}, "20210802120000");
     discover();
     list->setMode(UpdateList::modeRadio);

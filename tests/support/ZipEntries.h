@@ -7,6 +7,7 @@
 #include "zip/ZipReader.h"
 #include "zip/ZipWriter.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -67,6 +68,30 @@ inline ZipEntries readZipEntries(const std::filesystem::path& file)
         out.emplace_back(name, bytes.str());
     }
     return out;
+}
+
+// Flips one byte in the middle of the stored data of the first entry called `name`, as a bad
+// download or disk would: the archive still opens and lists it. False when there is no such entry.
+inline bool damageZipEntry(const std::filesystem::path& file, const std::string& name)
+{
+    std::string bytes = readFileBytes(file);
+    const auto le16 = [&](size_t at) { return size_t(uint8_t(bytes[at])) | size_t(uint8_t(bytes[at + 1])) << 8; };
+    const auto le32 = [&](size_t at) { return le16(at) | le16(at + 2) << 16; };
+    // Local headers: signature, then the compressed size at 18, name and extra lengths at 26, 28.
+    for (size_t at = bytes.find("PK\x03\x04"); at != std::string::npos && at + 30 <= bytes.size();
+         at = bytes.find("PK\x03\x04", at + 4)) {
+        const size_t nameLength = le16(at + 26);
+        if (bytes.compare(at + 30, nameLength, name) != 0)
+            continue;
+        const size_t data = at + 30 + nameLength + le16(at + 28);
+        const size_t size = le32(at + 18);
+        if (size == 0 || data + size > bytes.size())
+            return false;
+        bytes[data + size / 2] = static_cast<char>(bytes[data + size / 2] ^ 0x5A);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        return true;
+    }
+    return false;
 }
 
 inline const std::string* findZipEntry(const ZipEntries& entries, const std::string& name)

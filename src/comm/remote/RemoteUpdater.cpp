@@ -12,23 +12,28 @@
 #include "utils/UpdateTexts.h"
 #include "utils/WorkerSet.h"
 
+#include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace ks {
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
-
 constexpr int centred = 2;
+
+double steadySeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 
 } // namespace
 
 RemoteUpdater::RemoteUpdater(std::shared_ptr<AbstractSerial> serial, std::shared_ptr<RemoteCmdQueue> cmdQueue,
                              MasterIdSource masterId, RefreshSlaveFwCallback callbackRefreshSlaveFw,
                              std::function<void()> callbackNotResponding)
-    : pauseFunction(utils::sleepMs), serial(std::move(serial)), cmdQueue(std::move(cmdQueue)),
-      masterId(std::move(masterId)), callbackRefreshSlaveFw(std::move(callbackRefreshSlaveFw)),
-      callbackNotResponding(std::move(callbackNotResponding))
+    : pauseFunction(utils::sleepMs), lineClock(steadySeconds), serial(std::move(serial)),
+      cmdQueue(std::move(cmdQueue)), masterId(std::move(masterId)),
+      callbackRefreshSlaveFw(std::move(callbackRefreshSlaveFw)), callbackNotResponding(std::move(callbackNotResponding))
 {
 }
 
@@ -198,10 +203,14 @@ RemoteUpdater::Step RemoteUpdater::upload(const std::shared_ptr<AbstractSerial>&
             fail("Error, cannot write data");
             return Step::Failed;
         }
-        const auto written = SteadyClock::now();
+        const double written = lineClock();
+        const double limit = static_cast<double>(lineReplyLimitMs.load()) / 1000.0;
         bool confirmed = false;
         for (;;) {
-            if (port->available() > 0) {
+            // The clock before the port: a reply waiting when the limit passes counts, however
+            // long this thread was held up before it looked.
+            const double waited = lineClock() - written;
+            while (port->available() > 0) {
                 const std::string reply = port->readLine();
                 if (boot::isRemoteLineConfirmed(reply)) {
                     fwProgress = percent;
@@ -209,22 +218,20 @@ RemoteUpdater::Step RemoteUpdater::upload(const std::shared_ptr<AbstractSerial>&
                 } else {
                     ++repeats;
                 }
-                continue;
             }
             if (confirmed)
                 break;
-            const auto left = std::chrono::milliseconds(lineReplyLimitMs.load()) - (SteadyClock::now() - written);
-            if (left <= SteadyClock::duration::zero() || stop.stop_requested()) {
-                if (stop.stop_requested())
-                    return Step::Stopped;
+            if (stop.stop_requested())
+                return Step::Stopped;
+            if (waited > limit) {
                 KS_LOG_I("End of limit for read OK, micross, upload failed");
                 fail("Error, cannot read data");
                 return Step::Failed;
             }
             // Blocks until the reply comes. A port that went ends the wait at once: closed, or hung
             // up (ready to read with nothing to read).
-            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-            const bool ready = port->waitForInput(static_cast<int>(ms));
+            const int ms = static_cast<int>(std::ceil((limit - waited) * 1000.0));
+            const bool ready = port->waitForInput(std::max(ms, 1));
             if (ready ? port->available() == 0 : !port->isOpen()) {
                 KS_LOG_I("The port is gone, upload failed");
                 fail("Error, cannot read data");

@@ -149,6 +149,9 @@ public:
     std::atomic<bool> updateModeOn{false};
     // The remote's own pause by default; tests step time instead.
     PauseFunction pauseFunction;
+    // Seconds of a steady clock by which each line's reply is timed; tests hold it to stand for
+    // a thread held up while the reply comes in.
+    std::function<double()> lineClock;
 
     // "goff" goes out once and up to this many times more; the run then goes on anyway.
     static constexpr int maxBootSwitchRepeats = 5;
@@ -170,6 +173,8 @@ public:
     static constexpr int64_t hsrPauseMs = 500;
     static constexpr int64_t shortPauseMs = 100;
     static constexpr int64_t linePauseMs = 70;
+    // Before each repeat of the test and its result: the repeats span a few seconds.
+    static constexpr int64_t testRepeatPauseMs = 300;
 
     // The classic remote's time to start its boot loader.
     static constexpr int64_t switchPauseMs = 3000;

@@ -191,6 +191,8 @@ void RemoteUpdater::onPacketReply(const RemoteCmdList& reply)
 void RemoteUpdater::onTestReply(const RemoteCmdList& reply, const std::string& exitText)
 {
     if (!reply.ok) {
+        // Spread over seconds: a prop a moment out of range gets its image tested all the same.
+        pause(testRepeatPauseMs);
         repeatCommand(reply.command, "Error test FW" + exitText);
         return;
     }
@@ -203,6 +205,7 @@ void RemoteUpdater::onTestReply(const RemoteCmdList& reply, const std::string& e
 void RemoteUpdater::onResultReply(const RemoteCmdList& reply, const std::string& exitText)
 {
     if (!reply.ok) {
+        pause(testRepeatPauseMs);
         repeatCommand(reply.command, "Error bad result of test FW");
         return;
     }

@@ -192,6 +192,33 @@ TEST(RadioPropUpdate, aStepThatRecoversGoesOnAndTheQuickOnlyBootloaderBelowTheLi
     EXPECT_EQ(prop.image, appImage);
 }
 
+// A prop out of range for a moment while its image is tested, then back: the test's tries span
+// seconds, so the image written is tested and the run succeeds.
+TEST(RadioPropUpdate, aPropOutOfRangeForAMomentDuringTheTestIsTestedAllTheSame)
+{
+    for (const char* step : {"ufwcmd 5,", "ufwcmd 6,"}) {
+        SCOPED_TRACE(step);
+        PropUpdateRig rig;
+        addRq1Files(rig);
+        FakeProp prop;
+        startManual(rig, prop);
+        // From the first test command on, two seconds of the run's time without an answer.
+        double back = -1.0;
+        prop.refusedPrefix = step;
+        prop.onCommand = [&](const std::string& command) {
+            if (command.rfind("ufwcmd 5,", 0) == 0 && back < 0.0)
+                back = rig.clock.now() + 2.0;
+            prop.refusals = back >= 0.0 && rig.clock.now() < back ? 1 : 0;
+        };
+        rig.updater->updateAndCheckBootloader({});
+        rig.run(prop);
+        ASSERT_EQ(rig.reports.errors, std::vector<bool>{false}) << rig.reports.texts.at(0);
+        EXPECT_EQ(prop.image, appImage);
+        EXPECT_GT(rig.count(step), 2u);
+        EXPECT_LE(rig.count(step), 1u + RemoteUpdater::maxRepeats);
+    }
+}
+
 TEST(RadioPropUpdate, bootUpdaterFirstThenTheApplicationAfterTheRestart)
 {
     PropUpdateRig rig;

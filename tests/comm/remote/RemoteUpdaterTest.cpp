@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <mutex>
 
 namespace ks::test {
@@ -200,6 +201,33 @@ TEST(RemoteUpdater, aRemoteInItsBootLoaderIsUpdatedWithoutRestart)
         classic.updater().testBootResponse("minfo", reply);
         EXPECT_TRUE(classic.updater().isInBootMode()) << reply;
     }
+}
+
+// On a machine busy on every core the updater's thread may be held up past a line's limit while
+// the remote's "OK" comes in: a reply waiting when the limit has passed confirms its line.
+TEST(RemoteUpdater, aReplyWaitingWhenTheLimitHasPassedCounts)
+{
+    ClassicRig classic(true);
+    ASSERT_TRUE(classic.ready);
+    auto& sim = classic.sim;
+    sim.clearCommands();
+    // Each line reads the clock as it is written, then before it looks for the reply: that second
+    // reading comes once the reply is waiting, a second past the write.
+    const auto readings = std::make_shared<std::atomic<int>>(0);
+    const auto serial = classic.serial;
+    classic.updater().lineClock = [readings, serial] {
+        if ((*readings)++ % 2 == 0)
+            return 0.0;
+        serial->waitForInput(20000);
+        return 1.0;
+    };
+    classic.updater().lineReplyLimitMs = 100;
+    Reports reports;
+    const auto lines = firmwareLines(3);
+    classic.updater().setUpdateFw(joined(lines), "file", reports.callback());
+    ASSERT_TRUE(reports.waitFor(1));
+    EXPECT_FALSE(reports.isError(0)) << reports.text(0);
+    EXPECT_EQ(sim.bootLines(), lines);
 }
 
 TEST(RemoteUpdater, aStartThatCannotRunChangesNothing)

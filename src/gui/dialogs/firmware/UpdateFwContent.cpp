@@ -180,6 +180,8 @@ UpdateFwContent::UpdateFwContent(Rectf& contentRect_, Rectf& windowRect_, std::s
 
     ScrollableSelector::Format selector;
     selector.headers = {"Device:", "Current firmware:"};
+    // The version column starts past the middle; a longer name ends in "..." before it.
+    selector.columnWidths = {zpoiNameColumnWidth};
     selector.alignment = ivec2(2, 0);
     zpoiSelector = std::make_shared<ZpoiSelector>(area, clip, vec2(0.0f, 177.0f), manager->deviceList, selector);
     components.push_back(zpoiSelector);

@@ -30,6 +30,8 @@ public:
 
     // Left edge of the first RQ-menu tile on the 800 px page, for `tiles` tiles.
     static float rqMenuLeft(int tiles);
+    // Of the pixel-prop selector's 300 px: the device names' column, the versions right of it.
+    static constexpr float zpoiNameColumnWidth = 160.0f;
 
     std::shared_ptr<UpdateFwManager> manager;
     std::vector<std::shared_ptr<UiComponent>> startGroup;
