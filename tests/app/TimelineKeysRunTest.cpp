@@ -1,17 +1,35 @@
-// Keys over the timeline of the running application: the zoom keys only zoom.
+// Keys over the timeline of the running application: the zoom keys only zoom, and the F1 help says
+// what the picture keys do.
 #include "app/KsChoreon.h"
 #include "core/ViewState.h"
+#include "elements/ImgElement.h"
+#include "gui/dialogs/HelpDialog.h"
 #include "model/TrackGroup.h"
 #include "model/TrackList.h"
+#include "panels/ImgOptions.h"
+#include "panels/OptionsWindow.h"
 #include "props/DeviceConfig.h"
 #include "support/AppFixture.h"
+#include "support/ImageFixtures.h"
 #include "support/SyntheticInput.h"
 #include "support/TrackFixtures.h"
+#include "ui/ImgButton.h"
+#include "ui/TextArrayNumeric.h"
+
+#include "fw/Image.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
 namespace ks::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int32_t zavioPoi = 80;
 constexpr int32_t zavioHoop = 4;
@@ -30,6 +48,38 @@ protected:
     vec2 at(const TrackRef& track, int ms)
     {
         return vec2(track->getOffsetX() + utils::timeToPixels(ms), track->getRect().getCenter().y);
+    }
+
+    // The help's description of the row whose keys column names `keys`, empty when none does;
+    // a description carried on to the next line is joined to it.
+    static std::string helpFor(const std::string& text, const std::string& keys)
+    {
+        std::istringstream lines(text);
+        std::string found;
+        bool inRow = false;
+        for (std::string line; std::getline(lines, line);) {
+            const size_t first = line.find_first_not_of(' ');
+            if (first == std::string::npos) {
+                inRow = false;
+                continue;
+            }
+            if (inRow && first > 2) {
+                found += " " + line.substr(first);
+                continue;
+            }
+            inRow = false;
+            const size_t gap = line.find("  ", first);
+            if (gap == std::string::npos)
+                continue;
+            std::istringstream names(line.substr(first, gap - first));
+            for (std::string name; std::getline(names, name, ',');) {
+                if (name.substr(name.find_first_not_of(' ')) == keys) {
+                    found = line.substr(line.find_first_not_of(' ', gap));
+                    inRow = true;
+                }
+            }
+        }
+        return found;
     }
 };
 
@@ -78,6 +128,57 @@ TEST_F(TimelineKeysRunTest, altUpAndAltDownZoomAndLeaveTheSelectionAndThePreview
     press(SDLK_DOWN);
     frames(2);
     EXPECT_EQ(show().getSelectedTrackIndex(), track + 1);
+}
+
+TEST_F(TimelineKeysRunTest, theHelpSaysWhatCtrlDigitsMarkersAndTheClipboardKeysDo)
+{
+    start();
+    runToRunning();
+    show().addNewGroup(DeviceConfig::getPreset(zavioPoi), true);
+    frame();
+    const TrackRef track = show().getTracks().at(0);
+    const fs::path file = data.root() / "picture.png";
+    fw::writeImage(file, smoothPicture(40, 30));
+    auto picture = std::make_shared<ImgElement>(show().imageBuffer.loadImg(file), false, show().imageBuffer, 1.0, 0.0);
+    picture->setTimes(0, 20000);
+    track->addElement(picture, false);
+    track->deselectAll();
+    frames(2);
+    click(at(track, 10000));
+    auto panel = std::dynamic_pointer_cast<ImgOptions>(app->getGui().optionsWindow->mOptions.at(1));
+    ASSERT_TRUE(panel);
+
+    // What Ctrl+4 does, as the picture's panel shows it.
+    press(SDLK_4, KMOD_LCTRL);
+    frames(2);
+    EXPECT_EQ(panel->repeatsField->label.text, "4");
+    EXPECT_TRUE(*panel->repeatsLockToggle->boundValue) << "the number of repeats is locked";
+
+    press(SDLK_F1);
+    frames(2);
+    const auto help = app->getGui().helpDialog;
+    ASSERT_TRUE(help->isOpen());
+    const std::string& text = help->content->helpText;
+    EXPECT_EQ(text.find("Zoom level"), std::string::npos);
+    struct Row {
+        const char* keys;
+        std::vector<const char*> words;
+    };
+    const Row rows[] = {
+        {"Ctrl+1 ... Ctrl+9", {"Repeat", "1 to 9 times", "lock"}},
+        {"M", {"marker"}},
+        {"Ctrl+C", {"Copy"}},
+        {"Ctrl+X", {"Cut"}},
+        {"Ctrl+V", {"Paste"}},
+        {"K", {"resolution"}},
+        {"L", {"Lock the number of repeats"}},
+    };
+    for (const Row& row : rows) {
+        const std::string says = helpFor(text, row.keys);
+        for (const char* word : row.words)
+            EXPECT_TRUE(says.find(word) != std::string::npos) << row.keys << ": \"" << says << "\"";
+    }
+    EXPECT_LE(help->content->size.x, help->window->viewRect.getWidth()) << "every line fits the dialog";
 }
 
 } // namespace
