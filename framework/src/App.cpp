@@ -14,6 +14,8 @@ namespace ks::fw {
 namespace {
 
 App* currentApp = nullptr;
+// Where the pointer is reported once it has left the window: beyond any widget.
+constexpr glm::ivec2 outsideWindow{-100000, -100000};
 std::optional<std::vector<Display>> displayOverride;
 
 MouseEvent::Button buttonFromSdl(uint8_t button)
@@ -326,6 +328,15 @@ void App::handleEvent(const SDL_Event& e)
         }
         case SDL_WINDOWEVENT_CLOSE:
             quitRequested_ = true;
+            break;
+        case SDL_WINDOWEVENT_LEAVE:
+            // No motion comes from outside the window: a move far off lets whatever is lit or
+            // hovered let go. A held button keeps the pointer and its drag.
+            if (!buttonsDown_) {
+                MouseEvent event(outsideWindow, MouseEvent::None, mouseModifiers());
+                mouseMoved_.emit(event);
+                mouseMove(event);
+            }
             break;
         default:
             break;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ks {
 namespace {
@@ -218,7 +219,36 @@ void DynamicVisualization::setTrackGroup(const TrackGroupRef& group)
         rotation = extra + rotationsInLoop(t, loopElements, info, group);
         return;
     }
-    rotation = settings->previewPlay ? rotationsAtTime(currentTime, group) : 0.0f;
+    if (!settings->previewPlay) {
+        rotation = 0.0f;
+        return;
+    }
+    rotation = rotationsAtTime(currentTime, group);
+    if (!isPlaying)
+        rotation = stillRotation(group, rotation);
+}
+
+float DynamicVisualization::stillRotation(const TrackGroupRef& group, float phase)
+{
+    const auto* elements = mergedElements(group);
+    if (!elements)
+        return phase;
+    std::pair<float, int> running{0.0f, 0};
+    float previousEnd = std::numeric_limits<float>::lowest();
+    for (const auto& e : *elements) {
+        const ElementWindow w = makeVisibleElement(e, running, group);
+        if (e->startTime > currentTime)
+            break;
+        if (currentTime < e->endTime) {
+            // Nothing else lit the prop during the turn before the cursor: the element under it
+            // is shown as it looks once it has made its first turn.
+            if (previousEnd <= phase - 1.0f)
+                return std::max(phase, w.startOffset + 1.0f);
+            return phase;
+        }
+        previousEnd = w.endOffset;
+    }
+    return phase;
 }
 
 std::vector<ElementWindow> DynamicVisualization::getVisibleElements(const TrackGroupRef& group)

@@ -67,6 +67,9 @@ public:
 
 private:
     // The selection loop runs and has something to turn through; an empty loop counts as none.
+    // The phase a stopped show is drawn at: at least one turn into the element under the cursor
+    // when the turn before the cursor lit nothing else, so that no element starts dark.
+    static float stillRotation(const TrackGroupRef& group, float phase);
     static bool loopRuns(const TrackGroupRef& group, LoopInfo* info = nullptr,
                          std::vector<AbstractElementRef>* elements = nullptr);
 

@@ -199,4 +199,32 @@ TEST_F(DynamicPreviewTest, everyPropKindSpinsStoppedAndPlayingAndFollowsItsSpeed
     }
 }
 
+// Playback that runs to the end of the show puts the cursor back at the start of the play range;
+// the prop is drawn there at once, without the time being moved.
+TEST_F(DynamicPreviewTest, aShowPlayedToItsEndLeavesThePropDrawnAtTheCursor)
+{
+    const Kind shown[] = {kinds[0], kinds[1], kinds[3]};
+    for (const Kind& kind : shown)
+        addProp(kind);
+    auto list = app->getTrackList();
+    for (size_t i = 0; i < std::size(shown); ++i) {
+        SCOPED_TRACE(shown[i].name);
+        list->selectGroupAt(i);
+        ks::currentTime = 7000;
+        frame();
+        frame();
+        ASSERT_EQ(ks::showEndTime, 8000);
+        ks::postAction(ks::action::Play);
+        frame();
+        ASSERT_TRUE(ks::isPlaying);
+        while (ks::isPlaying) {
+            clock.advance(0.25);
+            frame();
+        }
+        EXPECT_EQ(ks::currentTime, ks::showStartTime);
+        frame();
+        EXPECT_GT(litPixels(square()), 200) << "stopped at the end";
+    }
+}
+
 } // namespace

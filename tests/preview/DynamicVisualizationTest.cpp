@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace ks {
 namespace {
@@ -52,10 +53,13 @@ protected:
         return img;
     }
 
-    float rotationAt(const TrackGroupRef& g, int time)
+    // The phase while the show plays; a stopped show may be drawn further on.
+    float rotationAt(const TrackGroupRef& g, int time, bool playing = true)
     {
         currentTime = time;
+        isPlaying = playing;
         v.setTrackGroup(g);
+        isPlaying = false;
         return v.getRotation();
     }
 
@@ -154,6 +158,33 @@ TEST_F(DynamicVisualizationTest, playOnShowsTheElementsOfTheLastTurn)
     EXPECT_TRUE(v.getVisibleElements(g).empty());
 }
 
+// Stopped, an element that nothing lit the prop before is shown from its first whole turn on; a
+// playing show builds its turn up.
+TEST_F(DynamicVisualizationTest, aStoppedShowDrawsTheElementUnderTheCursorFromItsFirstTurnOn)
+{
+    auto g = group({test::solid(0, 1000), test::solid(3000, 5000), test::solid(5000, 6000)});
+    struct Case {
+        int time;
+        bool playing;
+        float rotation;
+    };
+    const Case cases[] = {
+        {0, false, 1.0f},    {500, false, 1.0f},  {0, true, 0.0f},
+        // After a dark gap.
+        {3000, false, 4.0f}, {3500, false, 4.0f}, {3500, true, 3.5f},
+        // Past the first turn, or lit before by the element it follows.
+        {4500, false, 4.5f}, {5000, false, 5.0f}, {5500, false, 5.5f},
+        // Nothing under the cursor.
+        {2000, false, 2.0f}, {7000, false, 7.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.time) + (c.playing ? " playing" : " stopped"));
+        EXPECT_FLOAT_EQ(rotationAt(g, c.time, c.playing), c.rotation);
+        if (c.time == 0 && !c.playing)
+            EXPECT_EQ(v.getVisibleElements(g).size(), 1u);
+    }
+}
+
 TEST_F(DynamicVisualizationTest, selectionLoopRepeatsItsTurns)
 {
     auto a = test::solid(0, 1000);
@@ -183,6 +214,7 @@ TEST_F(DynamicVisualizationTest, selectionLoopRepeatsItsTurns)
 TEST_F(DynamicVisualizationTest, anEmptyLoopIsDrawnAsIfNoLoopRan)
 {
     auto g = group({test::solid(0, 1000)});
+    const float noLoop = rotationAt(g, 250, false);
     timer->running = true;
     timer->counter = 700;
     // A range of zero length, and one of zero turns (an element of zero speed can't occur, so an
@@ -192,7 +224,7 @@ TEST_F(DynamicVisualizationTest, anEmptyLoopIsDrawnAsIfNoLoopRan)
         timer->end = e;
         currentTime = 250;
         v.setTrackGroup(g);
-        EXPECT_FLOAT_EQ(v.getRotation(), 0.25f);
+        EXPECT_FLOAT_EQ(v.getRotation(), noLoop);
         const auto w = v.getVisibleElements(g);
         ASSERT_EQ(w.size(), 1u);
         EXPECT_TRUE(std::isfinite(w[0].startOffset));

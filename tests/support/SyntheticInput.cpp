@@ -78,6 +78,16 @@ void sendMouseMove(int x, int y, uint16_t mod)
     push(e);
 }
 
+void sendMouseLeave()
+{
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_LEAVE;
+    e.window.windowID = window ? SDL_GetWindowID(window) : 0;
+    push(e);
+}
+
 void sendMouseDown(int x, int y, uint8_t button, uint16_t mod)
 {
     sendMouseButton(SDL_MOUSEBUTTONDOWN, x, y, button, mod);

@@ -19,6 +19,8 @@ void sendKeyPress(SDL_Keycode key, uint16_t mod = KMOD_NONE);
 
 // Mouse in window points; `mod` becomes the keyboard modifier state seen by the event.
 void sendMouseMove(int x, int y, uint16_t mod = KMOD_NONE);
+// The pointer leaves the window: the desktop reports no position with it.
+void sendMouseLeave();
 void sendMouseDown(int x, int y, uint8_t button = SDL_BUTTON_LEFT, uint16_t mod = KMOD_NONE);
 void sendMouseUp(int x, int y, uint8_t button = SDL_BUTTON_LEFT, uint16_t mod = KMOD_NONE);
 void sendMouseWheel(float steps, int x = 0, int y = 0);

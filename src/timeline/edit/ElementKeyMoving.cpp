@@ -56,6 +56,10 @@ void ElementKeyMoving::keyDown(fw::KeyEvent& event)
     const bool vertical = code == fw::key::Up || code == fw::key::Down;
     const int delta = code == fw::key::Up ? -1 : 1;
     const bool right = code == fw::key::Right;
+    // Alt+Up and Alt+Down zoom the timeline (the key table's rows); they leave the selection where
+    // it is.
+    if (vertical && alt && !cmd && !shift)
+        return;
 
     if (vertical) {
         if (cmd && shift) {
