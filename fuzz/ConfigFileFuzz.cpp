@@ -11,6 +11,7 @@
 #include "utils/SerialUtils.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -43,16 +44,16 @@ int read(const configfile::ParamMap& params, const std::string& key)
 
 // LEDs of output `n` as the configurator counts them: the leading segments with a positive
 // count, each the larger of its count and the span of its ends.
-int outputLeds(const configfile::ParamMap& params, int n)
+int64_t outputLeds(const configfile::ParamMap& params, int n)
 {
-    int sum = 0;
+    int64_t sum = 0;
     for (int s = 0; s < 16; ++s) {
-        const int count = read(params, RqFactorySettings::lsSubParamName(n, s, "vmn"));
+        const int64_t count = read(params, RqFactorySettings::lsSubParamName(n, s, "vmn"));
         if (count <= 0)
             break;
-        const int from = read(params, RqFactorySettings::lsSubParamName(n, s, "vmf"));
-        const int to = read(params, RqFactorySettings::lsSubParamName(n, s, "vmt"));
-        sum += std::max(count, from >= 0 && to >= 0 ? std::abs(to - from) + 1 : 0);
+        const int64_t from = read(params, RqFactorySettings::lsSubParamName(n, s, "vmf"));
+        const int64_t to = read(params, RqFactorySettings::lsSubParamName(n, s, "vmt"));
+        sum += std::max<int64_t>(count, from >= 0 && to >= 0 ? std::abs(to - from) + 1 : 0);
     }
     return sum;
 }

@@ -44,7 +44,7 @@ void OperationOutcome::finish(bool ok, const std::string& text)
         }
     }
     if (announce && !text.empty())
-        pushStatusMessage(text, false);
+        pushStatusResult(text);
     if (onFinish)
         onFinish();
 }

@@ -1,6 +1,5 @@
 #include "core/StatusMessages.h"
 
-
 #include <utility>
 
 namespace ks {
@@ -20,6 +19,12 @@ void pushStatusMessage(const std::string& text, bool replace)
     if (replace)
         statusMessageQueue.clear();
     statusMessageQueue.push_back({text, replace});
+}
+
+void pushStatusResult(const std::string& text)
+{
+    std::lock_guard lock(statusMessageMutex);
+    statusMessageQueue.push_back({text, false, true});
 }
 
 std::vector<StatusMessage> takeStatusMessages()

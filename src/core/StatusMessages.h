@@ -10,11 +10,17 @@ namespace ks {
 struct StatusMessage {
     std::string text;
     bool replace = false;
+    // The outcome of an operation the user waits for (see pushStatusResult).
+    bool result = false;
 };
 
 // Any thread. With replace, the messages still pending are dropped and this one shows at once
 // (progress texts, the "Saved ..." confirmation).
 void pushStatusMessage(const std::string& text, bool replace);
+// Any thread. The outcome of an operation the user waits for ("Upload finished ..."): it goes
+// ahead of the waiting messages and shows once the line's current outcome, if any, has had its
+// second; no other message is dropped for it.
+void pushStatusResult(const std::string& text);
 // Takes every pending message, in posting order (the status line's update).
 std::vector<StatusMessage> takeStatusMessages();
 

@@ -4,6 +4,7 @@
 #include "utils/SerialUtils.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
@@ -56,16 +57,17 @@ int valueOf(const ParamMap& params, const ParamMap& over, const std::string& key
 
 // LEDs of output `n`: its leading segments with a positive count, each taking its count or the
 // span of its two ends, whichever is more (the configurator recounts a segment from its ends).
-int outputLeds(const ParamMap& edited, const ParamMap& values, int n)
+// Wide: the device's own values may be anything up to the 32-bit limit.
+int64_t outputLeds(const ParamMap& edited, const ParamMap& values, int n)
 {
-    int sum = 0;
+    int64_t sum = 0;
     for (int s = 0; s < maxSegments; ++s) {
-        const int count = valueOf(edited, values, RqFactorySettings::lsSubParamName(n, s, "vmn"));
+        const int64_t count = valueOf(edited, values, RqFactorySettings::lsSubParamName(n, s, "vmn"));
         if (count <= 0)
             break;
-        const int from = valueOf(edited, values, RqFactorySettings::lsSubParamName(n, s, "vmf"));
-        const int to = valueOf(edited, values, RqFactorySettings::lsSubParamName(n, s, "vmt"));
-        const int span = from >= 0 && to >= 0 ? std::abs(to - from) + 1 : 0;
+        const int64_t from = valueOf(edited, values, RqFactorySettings::lsSubParamName(n, s, "vmf"));
+        const int64_t to = valueOf(edited, values, RqFactorySettings::lsSubParamName(n, s, "vmt"));
+        const int64_t span = from >= 0 && to >= 0 ? std::abs(to - from) + 1 : 0;
         sum += std::max(count, span);
     }
     return sum;
@@ -140,13 +142,7 @@ Checked check(const std::string& text, const ParamMap& edited, const ParamMap& l
 
 std::string refusedText(const std::string& fileName, const std::vector<std::string>& refused)
 {
-    constexpr size_t named = 3;
-    std::string text = "Skipped in " + fileName + ": ";
-    for (size_t i = 0; i < refused.size() && i < named; ++i)
-        text += (i ? ", " : "") + refused[i];
-    if (refused.size() > named)
-        text += " and " + std::to_string(refused.size() - named) + " more";
-    return text;
+    return "Skipped in " + fileName + ": " + RqFactorySettings::keyListText(refused);
 }
 
 } // namespace ks::configfile

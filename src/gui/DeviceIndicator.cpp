@@ -4,6 +4,7 @@
 #include "core/Actions.h"
 #include "core/CursorState.h"
 #include "comm/DeviceList.h"
+#include "comm/remote/RemoteDevice.h"
 #include "draw/Draw.h"
 #include "draw/UiTextures.h"
 
@@ -79,7 +80,9 @@ void DeviceIndicator::updateState()
                 } else {
                     icon = UiTextures::handleNotInRange;
                     state = 2;
-                    text = "Not in range";
+                    // A silent remote cuts every prop off: that is the news, not the prop's range.
+                    const auto remote = handle->getRemoteDevice();
+                    text = remote && remote->notResponding ? "The RQ Remote does not answer" : "Not in range";
                 }
             } else {
                 icon = UiTextures::handleUsb;

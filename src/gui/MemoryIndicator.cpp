@@ -2,8 +2,10 @@
 
 #include "comm/DeviceHandle.h"
 #include "comm/DeviceList.h"
+#include "core/CursorState.h"
 #include "draw/Draw.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ks {
@@ -13,6 +15,7 @@ namespace {
 constexpr float barHeight = 6.0f;
 constexpr int minimumEntries = 4;
 constexpr int smallestShownEntry = 256;
+const ColorA unknownColor(0.442f, 0.442f, 0.458f, 1.0f);
 
 } // namespace
 
@@ -50,14 +53,22 @@ Color MemoryIndicator::colorOf(size_t index) const
 void MemoryIndicator::update()
 {
     lookUpHandle();
+    const auto lastNames = bankNames;
+    const bool wasUnknown = unknown;
+    unknown = false;
     if (handle) {
         totalMemory = handle->getTotalMemory();
         fileSizes = handle->getBankSizes();
+        bankNames = handle->getBankNames();
+        for (int bank = 0; bank < minimumEntries; ++bank)
+            unknown = unknown || !handle->isBankKnown(bank);
     } else {
         totalMemory = -1;
         fileSizes.clear();
+        bankNames.clear();
     }
-    if (totalMemory != lastTotalMemory || fileSizes != lastFileSizes) {
+    if (totalMemory != lastTotalMemory || fileSizes != lastFileSizes || bankNames != lastNames ||
+        unknown != wasUnknown) {
         rebuildBars();
         lastFileSizes = fileSizes;
         lastTotalMemory = totalMemory;
@@ -68,13 +79,18 @@ void MemoryIndicator::update()
 void MemoryIndicator::rebuildBars()
 {
     bars.clear();
-    if (totalMemory <= 0 || fileSizes.size() < static_cast<size_t>(minimumEntries))
+    if (unknown || totalMemory <= 0 || fileSizes.size() < static_cast<size_t>(minimumEntries))
         return;
     const float h = localRect.getHeight();
     const float k = localRect.getWidth() / static_cast<float>(totalMemory);
     float x = 0.0f;
-    for (int size : fileSizes) {
-        const float w = size > smallestShownEntry ? static_cast<float>(size) * k : 0.0f;
+    for (size_t i = 0; i < fileSizes.size(); ++i) {
+        const int size = fileSizes[i];
+        // A bank that holds a show is seen however small the show.
+        const bool named = i < bankNames.size() && !bankNames[i].empty() && size > 0;
+        float w = size > smallestShownEntry || named ? static_cast<float>(size) * k : 0.0f;
+        if (named)
+            w = std::max(w, namedBankMinWidth);
         bars.emplace_back(x, 0.0f, x + w, h);
         x += w;
     }
@@ -85,10 +101,22 @@ void MemoryIndicator::draw()
     if (!isVisible() || totalMemory < 0)
         return;
     Draw::rect(rect, ColorA(backgroundColor, 1.0f));
+    if (unknown) {
+        // Dashes: neither empty nor full.
+        for (float x = rect.x1; x < rect.x2; x += 8.0f)
+            Draw::rect(Rectf(x, rect.y1, std::min(x + 4.0f, rect.x2), rect.y2), unknownColor);
+        return;
+    }
     if (fileSizes.size() < static_cast<size_t>(minimumEntries))
         return;
     for (size_t i = 0; i < bars.size(); ++i)
         Draw::rect(bars[i].getOffset(rect.getUpperLeft()), ColorA(colorOf(i), 1.0f));
+}
+
+void MemoryIndicator::mouseMove(fw::MouseEvent& event)
+{
+    if (!event.isHandled() && isVisible() && unknown && totalMemory >= 0 && contains(rect, vec2(event.getPos())))
+        requestTooltip("Memory use unknown: the bank list was not read whole", rect);
 }
 
 void MemoryIndicator::resize()

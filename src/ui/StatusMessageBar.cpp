@@ -4,6 +4,8 @@
 #include "draw/Draw.h"
 #include "draw/FitText.h"
 
+#include <cstddef>
+
 namespace ks {
 
 namespace {
@@ -24,11 +26,28 @@ void StatusMessageBar::addMessage(const StatusMessage& message)
 {
     if (message.replace) {
         waiting_.clear();
+        waitingResults_ = 0;
         counter_ = 0;
     }
-    if (waiting_.size() >= maxWaiting)
-        waiting_.erase(waiting_.begin());
-    waiting_.push_back(message.text);
+    if (waiting_.size() >= maxWaiting) {
+        // The oldest message goes, an outcome only when nothing else waits.
+        const size_t oldest = waitingResults_ < waiting_.size() ? waitingResults_ : 0;
+        waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(oldest));
+        if (oldest < waitingResults_)
+            --waitingResults_;
+    }
+    if (!message.result) {
+        waiting_.push_back(message.text);
+        return;
+    }
+    // An outcome is news as it comes: ahead of the other messages, after earlier outcomes. The
+    // line's message gives way at once, an earlier outcome once it has had its second.
+    waiting_.insert(waiting_.begin() + static_cast<std::ptrdiff_t>(waitingResults_), message.text);
+    ++waitingResults_;
+    if (counter_ > 0 && !showingResult_)
+        counter_ = 0;
+    else if (counter_ > 0 && counter_ < kStartWithFollowers)
+        counter_ = kStartWithFollowers;
 }
 
 void StatusMessageBar::update()
@@ -43,6 +62,9 @@ void StatusMessageBar::update()
     if (!waiting_.empty()) {
         currentText_ = waiting_.front();
         counter_ = waiting_.size() == 1 ? kStartAlone : kStartWithFollowers;
+        showingResult_ = waitingResults_ > 0;
+        if (waitingResults_ > 0)
+            --waitingResults_;
         waiting_.erase(waiting_.begin());
     }
 }

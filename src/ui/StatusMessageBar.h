@@ -33,6 +33,10 @@ private:
     std::string currentText_;
     int counter_ = 0;
     std::vector<std::string> waiting_;
+    // The first `waitingResults_` entries of `waiting_` are outcomes; the one shown is too when
+    // `showingResult_`.
+    size_t waitingResults_ = 0;
+    bool showingResult_ = false;
 };
 
 } // namespace ks

@@ -97,8 +97,11 @@ void UploadManager::selectPrevious()
 void UploadManager::uploadTrackToBank(uint32_t bank)
 {
     KS_LOG_I("upload: " << bank);
-    if (items.empty() || !hasSelection())
+    // A bank key that does nothing says why.
+    if (items.empty() || !hasSelection()) {
+        pushStatusMessage("No track selected: nothing was uploaded.", false);
         return;
+    }
     UploadTrackItem& item = getSelectedItem();
     const auto& tracks = item.group->getTracks();
     const bool empty = std::all_of(tracks.begin(), tracks.end(), [](const auto& t) { return t->getElementCount() == 0; });
@@ -107,8 +110,13 @@ void UploadManager::uploadTrackToBank(uint32_t bank)
         return;
     }
     auto handles = deviceList->getSelectedIdleHandles();
-    if (handles.empty())
+    if (handles.empty()) {
+        pushStatusMessage(deviceList->getConnectedDeviceCount() == 0
+                              ? "No device connected: nothing was uploaded."
+                              : "No device selected, or the selected ones are busy: nothing was uploaded.",
+                          false);
         return;
+    }
     KS_LOG_I(utils::getThreadPrefix() << "Creating upload relation...");
     relations.push_back(std::make_shared<UploadRelation>(deviceList, std::move(handles), item.group, item.partIndex, bank));
 }

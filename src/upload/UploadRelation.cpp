@@ -69,7 +69,7 @@ void UploadRelation::startZpoi(const DeviceSegment& segment)
 void UploadRelation::release(DeviceHandle& handle, const std::string& why)
 {
     KS_LOG_W(why);
-    pushStatusMessage(why, false);
+    pushStatusResult(why);
     handle.clearWaiting();
     // Kinds whose clearWaiting does not ask to leave are let go all the same.
     handle.leaveUpload = true;

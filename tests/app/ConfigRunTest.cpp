@@ -13,14 +13,20 @@
 #include "gui/dialogs/ConfigDialog.h"
 #include "gui/dialogs/ConfigParamContent.h"
 #include "gui/dialogs/ServiceDetail.h"
+#include "gui/dialogs/ServiceDetailRadio.h"
 #include "gui/dialogs/ServiceDialog.h"
 #include "gui/dialogs/ServiceList.h"
+#include "gui/dialogs/UploadDevices.h"
+#include "gui/dialogs/UploadDialog.h"
+#include "sim/RemoteSim.h"
 #include "ui/ConfirmDialog.h"
 #include "support/AppFixture.h"
+#include "support/OneGroupShow.h"
 #include "support/PortSandbox.h"
 #include "support/SyntheticInput.h"
 #include "support/Waiting.h"
 #include "ui/Button.h"
+#include "ui/Fader.h"
 #include "ui/TextArray.h"
 
 #include "fw/Dialogs.h"
@@ -88,7 +94,50 @@ protected:
         frame();
     }
 
+    // From the service dialog: the RQ2 device's line, its page's "Device Config", the password;
+    // returns once the configurator shows the device's parameters.
+    void openRq2Configurator()
+    {
+        const auto dialog = app->getGui().configDialog;
+        ASSERT_TRUE(dialog);
+        const auto devices = dialog->deviceList;
+        ASSERT_TRUE(framesUntil([&] {
+            for (const auto& h : devices->getServiceHandles())
+                if (h->isRq2Handle() && h->getName() != "Not init" && !h->isPortBusy())
+                    return true;
+            return false;
+        })) << "the device is found";
+        sendMouseMove(600, 600);
+        frame();
+        sendKeyPress(SDLK_d);
+        const auto service = app->getGui().serviceDialog;
+        ASSERT_TRUE(framesUntil([&] { return service->isOpen() && service->listContent->lines().size() == 1; }));
+        clickOn(service->listContent->lines()[0]->rect);
+        ASSERT_TRUE(framesUntil([&] { return service->rq2Page->configButton != nullptr; }));
+        clickOn(service->rq2Page->configButton->rect);
+        std::shared_ptr<ConfirmDialog> gate;
+        for (const auto& open : Dialog::openDialogs())
+            if (auto confirm = std::dynamic_pointer_cast<ConfirmDialog>(open); confirm && confirm->isOpen())
+                gate = confirm;
+        ASSERT_TRUE(gate && gate->passwordField) << "the password is asked";
+        typeInto(*gate->passwordField, "quovimbel");
+        ASSERT_TRUE(framesUntil([&] { return dialog->isOpen() && dialog->model && !dialog->model->outputs.empty(); }))
+            << "the parameters load";
+    }
+
+    // Types the configuration password when the gate asks for it.
+    void passGate()
+    {
+        for (const auto& open : Dialog::openDialogs())
+            if (auto confirm = std::dynamic_pointer_cast<ConfirmDialog>(open);
+                confirm && confirm->isOpen() && confirm->passwordField) {
+                typeInto(*confirm->passwordField, "quovimbel");
+                return;
+            }
+    }
+
     PortSandbox ports;
+    OneGroupShow show;
     std::vector<std::string> lines;
 };
 
@@ -99,34 +148,10 @@ TEST_F(ConfigRunTest, loadsAppliesAndSavesTheMarkedDevicesParameters)
     rq2.plugIn();
     start();
     runToRunning();
+    openRq2Configurator();
+    if (HasFatalFailure())
+        return;
     const auto dialog = app->getGui().configDialog;
-    ASSERT_TRUE(dialog);
-    const auto devices = dialog->deviceList;
-    DeviceHandleRef handle;
-    ASSERT_TRUE(framesUntil([&] {
-        for (const auto& h : devices->getServiceHandles())
-            if (h->isRq2Handle() && h->getName() != "Not init" && !h->isPortBusy())
-                handle = h;
-        return handle != nullptr;
-    })) << "the device is found";
-
-    // From the service dialog: the device's line, its page's "Device Config", the password.
-    sendMouseMove(600, 600);
-    frame();
-    sendKeyPress(SDLK_d);
-    const auto service = app->getGui().serviceDialog;
-    ASSERT_TRUE(framesUntil([&] { return service->isOpen() && service->listContent->lines().size() == 1; }));
-    clickOn(service->listContent->lines()[0]->rect);
-    ASSERT_TRUE(framesUntil([&] { return service->rq2Page->configButton != nullptr; }));
-    clickOn(service->rq2Page->configButton->rect);
-    std::shared_ptr<ConfirmDialog> gate;
-    for (const auto& open : Dialog::openDialogs())
-        if (auto confirm = std::dynamic_pointer_cast<ConfirmDialog>(open); confirm && confirm->isOpen())
-            gate = confirm;
-    ASSERT_TRUE(gate && gate->passwordField) << "the password is asked";
-    typeInto(*gate->passwordField, "quovimbel");
-    ASSERT_TRUE(framesUntil([&] { return dialog->isOpen() && dialog->model && !dialog->model->outputs.empty(); }))
-        << "the parameters load";
     const auto model = dialog->model;
     EXPECT_EQ(model->deviceName, "Bob");
     EXPECT_EQ(model->bufferSize, 100);
@@ -172,6 +197,103 @@ TEST_F(ConfigRunTest, loadsAppliesAndSavesTheMarkedDevicesParameters)
     EXPECT_EQ(dialog->model->factorySettings->getEditedParams(), savedParams);
     EXPECT_EQ(dialog->model->configFileText, "Config file:    bench.fcfg");
     fw::dialogs::setRunner([](const std::vector<std::string>&) { return fw::dialogs::RunResult{1, ""}; });
+}
+
+TEST_F(ConfigRunTest, onlyReportedParametersAreOfferedAndAWriteTheDeviceRefusesIsNamed)
+{
+    sim::Rq2Sim rq2;
+    auto params = rq2ConfigParams();
+    params.erase("brcfg");
+    rq2.setParams(params);
+    rq2.plugIn();
+    start();
+    runToRunning();
+    openRq2Configurator();
+    if (HasFatalFailure())
+        return;
+    const auto dialog = app->getGui().configDialog;
+    const auto& page = *dialog->paramContent;
+    EXPECT_FALSE(page.brightnessFader) << "no brightness on a device that has none";
+    EXPECT_TRUE(page.deviceNameField);
+
+    // It has one now, at half, and refuses its first write.
+    rq2.setParam("brcfg", "0x00001C38");
+    rq2.errorReplyTo("cw brcfg", 2);
+    clickButton("Load from device");
+    ASSERT_TRUE(framesUntil([&] { return page.brightnessFader && dialog->model->brightness == 50.0; }));
+    // 150 is more than the field takes: 100.
+    typeInto(*page.brightnessFader->textField, "150");
+    EXPECT_EQ(dialog->model->brightness, 100.0);
+    clickButton("Apply to device");
+    ASSERT_TRUE(framesUntil([&] { return saw("Config is correctly uploaded") || saw("Error, upload failed"); }))
+        << testing::PrintToString(lines);
+    EXPECT_FALSE(saw("Config is correctly uploaded"));
+    EXPECT_TRUE(saw("Not written: brcfg")) << testing::PrintToString(lines);
+}
+
+TEST_F(ConfigRunTest, aLoadThatFailsThroughTheRemoteKeepsWhatWasKnownOfTheProp)
+{
+    sim::RemoteSim remote;
+    remote.setState({});
+    sim::RemoteSim::Prop prop;
+    prop.address = "0x2a";
+    prop.listLine = "GRP>R:s;DA:2a;FL:IG---+";
+    prop.name = "Near";
+    prop.productId = "R101";
+    prop.infoLine = "INF>HW:RQ2-1;DT:20210803120000;PD:R101;UN:Near;NM:Near;SZ:120";
+    // Its parameter list never comes whole: every read lacks what a list holds.
+    remote.addProp(prop);
+    remote.plugIn();
+    start();
+    runToRunning();
+    sendMouseMove(600, 600);
+    frame();
+    sendKeyPress(SDLK_d);
+    const auto service = app->getGui().serviceDialog;
+    ASSERT_TRUE(framesUntil([&] {
+        const auto found = service->listContent->lines();
+        return service->isOpen() && found.size() == 2 && found[1]->handle->isSlaveHandle() &&
+               found[1]->handle->isInRange() && found[1]->handle->getPixelCountText() == "120";
+    })) << "the prop is listed with its pixels";
+    clickOn(service->listContent->lines()[1]->rect);
+    const auto page = service->slavePage;
+    ASSERT_TRUE(framesUntil([&] {
+        return service->shownPage() == ServiceDialog::slavePageIndex && page->configButton &&
+               page->deviceText == "Device: Near" && page->hardwareText == "No. of pixels: 120";
+    })) << page->deviceText << " / " << page->hardwareText;
+
+    clickOn(page->configButton->rect);
+    passGate();
+    const auto dialog = app->getGui().configDialog;
+    ASSERT_TRUE(framesUntil([&] { return dialog->isOpen() && saw("Loading configuration failed"); }, 180s))
+        << testing::PrintToString(lines);
+    // The prop's page, under the configurator, still shows what was known of it.
+    for (int i = 0; i < 5; ++i)
+        frame();
+    EXPECT_EQ(page->deviceText, "Device: Near");
+    EXPECT_EQ(page->hardwareText, "No. of pixels: 120");
+    ASSERT_TRUE(framesUntil([&] {
+        if (dialog->isOpen() || service->isOpen())
+            sendKeyPress(SDLK_ESCAPE);
+        return !dialog->isOpen() && !service->isOpen();
+    }));
+
+    // The prop still takes an upload.
+    show.addTo(*app);
+    sendMouseMove(600, 600);
+    sendKeyPress(SDLK_u);
+    const auto upload = app->getGui().uploadDialog;
+    ASSERT_TRUE(framesUntil([&] {
+        const auto rows = upload->devicesPage->getDeviceRows();
+        return upload->isOpen() && rows.size() == 1 && rows[0]->isPrimary() && !rows[0]->handle->isPortBusy();
+    }));
+    EXPECT_GT(upload->devicesPage->getDeviceRows()[0]->handle->getModelType(), 0);
+    sendKeyPress(SDLK_1);
+    EXPECT_TRUE(framesUntil([&] {
+        const auto commands = remote.commands();
+        return std::any_of(commands.begin(), commands.end(),
+                           [](const auto& c) { return c.rfind("hswr 0x2a", 0) == 0; });
+    })) << "the show reaches the prop";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // note, and the bank page tells when the chosen radio prop is out of range.
 #include "app/Cursor.h"
 #include "app/KsChoreon.h"
+#include "comm/ConnectHints.h"
 #include "comm/DeviceList.h"
 #include "comm/FirmwareConfig.h"
 #include "comm/remote/RemoteDevice.h"
@@ -14,6 +15,8 @@
 #include "draw/UiTextures.h"
 #include "elements/RqSolidElement.h"
 #include "gui/DeviceIndicator.h"
+#include "gui/dialogs/LiveControlDialog.h"
+#include "gui/dialogs/ServiceDialog.h"
 #include "gui/dialogs/UploadBanks.h"
 #include "gui/dialogs/UploadDevices.h"
 #include "gui/dialogs/UploadDialog.h"
@@ -23,6 +26,7 @@
 #include "sim/RemoteSim.h"
 #include "sim/ZpoiSim.h"
 #include "support/AppFixture.h"
+#include "support/OneGroupShow.h"
 #include "support/PortSandbox.h"
 #include "support/SyntheticInput.h"
 #include "support/Waiting.h"
@@ -46,13 +50,6 @@ using namespace std::chrono_literals;
 
 class DevicesRunTest : public AppFixture {
 protected:
-    void TearDown() override
-    {
-        AppFixture::TearDown();
-        showStartTime = 0;
-        showEndTime = 0;
-    }
-
     void startRunning()
     {
         start();
@@ -63,18 +60,7 @@ protected:
     }
 
     // A three-second show of one group for the upload dialog to offer.
-    void addShow()
-    {
-        auto track = std::make_shared<Track>(&area, &clip, -1.0f);
-        auto solid = std::make_shared<RqSolidElement>(Color(1, 0, 0));
-        solid->setTimes(0, 3000);
-        track->addElement(solid, false);
-        auto group = std::make_shared<TrackGroup>(&area, &clip, track);
-        group->setName("Show");
-        app->getTrackList()->modifyGroups([&](std::vector<TrackGroupRef>& groups) { groups.push_back(group); });
-        showStartTime = 0;
-        showEndTime = 3000;
-    }
+    void addShow() { show.addTo(*app); }
 
     DeviceIndicator& statusBarIndicator()
     {
@@ -102,8 +88,7 @@ protected:
     }
 
     PortSandbox ports;
-    Rectf area{0, 0, 3000, 600};
-    Rectf clip{0, 0, 900, 600};
+    OneGroupShow show;
     std::set<std::string> statusTexts;
 };
 
@@ -401,6 +386,126 @@ INSTANTIATE_TEST_SUITE_P(DevicesRunTest, ErasedBankAfterDropOut,
                          testing::Values(DropOut{"unplugged", [](sim::RemoteSim& r) { r.peer().vanish(); }},
                                          DropOut{"silent", [](sim::RemoteSim& r) { r.peer().dropReplies(1000000); }}),
                          [](const testing::TestParamInfo<DropOut>& info) { return std::string(info.param.name); });
+
+TEST_F(DevicesRunTest, anUploadThatTheRemoteStopsAnsweringNamesTheFirstFailedStepAndTheBankAsUnknown)
+{
+    sim::RemoteSim remote;
+    remote.setState({});
+    sim::RemoteSim::Prop prop;
+    prop.address = "0x2a";
+    prop.listLine = "GRP>R:s;DA:2a;FL:IG---+";
+    prop.name = "Near";
+    prop.productId = "K101";
+    prop.infoLine = "INF>HW:RQ1;DT:20210803120000;PD:K101;UN:Near";
+    prop.bankLines = {"1:abcd1234 400 0 [Old]"};
+    prop.totalMemory = 100000;
+    prop.freeMemory = 90000;
+    remote.addProp(prop);
+    // Silent from the moment the show's file is announced: it answers nothing more.
+    std::atomic<bool> struck = false;
+    remote.watchCommands([&](const std::string& command) {
+        if (!struck && command.rfind("hswr 0x2a,o", 0) == 0) {
+            struck = true;
+            remote.peer().dropReplies(1000000);
+        }
+    });
+    remote.plugIn();
+    startRunning();
+    addShow();
+
+    sendKeyPress(SDLK_u);
+    auto dialog = app->getGui().uploadDialog;
+    const auto& row = *dialog->banksPage->bankRows.at(0);
+    ASSERT_TRUE(framesUntil([&] {
+        const auto rows = dialog->devicesPage->getDeviceRows();
+        return dialog->isOpen() && rows.size() == 1 && rows[0]->isPrimary() && !row.hidden && row.shownText() == "Old";
+    })) << row.shownText();
+    sendKeyPress(SDLK_1);
+    ASSERT_TRUE(framesUntil([&] { return struck.load(); })) << "the upload reaches the remote";
+
+    // The blocks went unanswered first: that is the news, not the bank list read last.
+    EXPECT_TRUE(framesUntil(
+        [&] { return dialog->banksPage->getShownMessage().rfind("WATCHDOG: Uploading show interrupted", 0) == 0; },
+        180s))
+        << dialog->banksPage->getShownMessage();
+    EXPECT_EQ(row.shownText(), "Unknown");
+
+    // The next pass finds the remote silent: the page blames the remote, not the prop's range.
+    clock.advance(DeviceList::idleCheckInterval + 1.0);
+    const auto& indicator = *dialog->banksPage->deviceIndicator;
+    EXPECT_TRUE(framesUntil([&] { return indicator.getText() == "The RQ Remote does not answer"; }))
+        << indicator.getText();
+}
+
+TEST_F(DevicesRunTest, theStatusLineShowsTheLastUploadsResultAsItEnds)
+{
+    sim::ZpoiSim prop;
+    prop.setDeviceName("Poi");
+    // The first upload fails: its show file is never confirmed.
+    prop.dropReplyTo("O", 1);
+    prop.plugIn();
+    startRunning();
+    addShow();
+
+    sendKeyPress(SDLK_u);
+    auto dialog = app->getGui().uploadDialog;
+    ASSERT_TRUE(framesUntil([&] {
+        const auto rows = dialog->devicesPage->getDeviceRows();
+        return dialog->isOpen() && rows.size() == 1 && rows[0]->handle->getModelType() > 0 &&
+               !rows[0]->handle->isPortBusy() && rows[0]->isPrimary();
+    })) << "the prop is offered";
+    const auto handle = dialog->devicesPage->getDeviceRows().front()->handle;
+    const auto& bar = app->getGui().statusMessageBar;
+    sendKeyPress(SDLK_1);
+    ASSERT_TRUE(framesUntil([&] { return bar.visibleText().rfind("Upload to Bank 1 failed", 0) == 0; }))
+        << bar.visibleText();
+    ASSERT_TRUE(framesUntil([&] { return !handle->isPortBusy(); }));
+
+    // The second one ends while the first one's result is on the line: no frame runs between
+    // its start and its end.
+    const size_t before = prop.commands().size();
+    const int closes = prop.countCommands("C");
+    sendKeyPress(SDLK_1);
+    ASSERT_TRUE(framesUntil([&] { return prop.commands().size() > before; })) << "the upload starts";
+    ASSERT_TRUE(waitFor([&] { return prop.countCommands("C") > closes && !handle->isPortBusy(); }))
+        << "the show is written";
+    // The earlier result has its second on the line, no more.
+    const auto finished = [&] { return bar.visibleText().rfind("Upload finished ", 0) == 0; };
+    for (int i = 0; i < 61 && !finished(); ++i)
+        frame();
+    EXPECT_TRUE(finished()) << bar.visibleText();
+}
+
+TEST_F(DevicesRunTest, withNoDeviceConnectedEachDeviceScreenSaysWhatToPlugIn)
+{
+    startRunning();
+    addShow();
+
+    // The upload dialog says it, and a bank key says why it uploads nothing.
+    sendKeyPress(SDLK_u);
+    const auto upload = app->getGui().uploadDialog;
+    ASSERT_TRUE(framesUntil([&] { return upload->isOpen(); }));
+    EXPECT_EQ(upload->banksPage->getShownMessage(), noDeviceConnectedText);
+    sendKeyPress(SDLK_1);
+    EXPECT_TRUE(framesUntil([&] { return statusTexts.count("No device connected: nothing was uploaded.") > 0; }))
+        << testing::PrintToString(statusTexts);
+    sendKeyPress(SDLK_ESCAPE);
+    ASSERT_TRUE(framesUntil([&] { return !upload->isOpen(); }));
+
+    sendMouseMove(600, 600);
+    sendKeyPress(SDLK_d);
+    const auto service = app->getGui().serviceDialog;
+    ASSERT_TRUE(framesUntil([&] { return service->isOpen(); }));
+    EXPECT_EQ(service->emptyListText, noDeviceConnectedText);
+    sendKeyPress(SDLK_ESCAPE);
+    ASSERT_TRUE(framesUntil([&] { return !service->isOpen(); }));
+
+    sendMouseMove(600, 600);
+    sendKeyPress(SDLK_j);
+    const auto live = app->getGui().liveControlDialog;
+    ASSERT_TRUE(framesUntil([&] { return live->isOpen(); }));
+    EXPECT_EQ(live->noticeText(), noRemoteConnectedText);
+}
 
 } // namespace
 } // namespace ks::test

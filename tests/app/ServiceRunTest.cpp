@@ -18,6 +18,7 @@
 #include "support/Waiting.h"
 #include "timeline/StatusBar.h"
 #include "ui/Button.h"
+#include "ui/TextArray.h"
 
 #include <gtest/gtest.h>
 
@@ -145,6 +146,69 @@ TEST_F(ServiceRunTest, eachLineShowsItsPageAndTheTwoChipRemoteUploadsAudioThroug
     const auto& open = Dialog::openDialogs();
     const auto at = [&](const std::shared_ptr<Dialog>& d) { return std::find(open.begin(), open.end(), d) - open.begin(); };
     EXPECT_LT(at(music), at(dialog));
+}
+
+TEST_F(ServiceRunTest, aDoubleClickOnARadioPropsNameRenamesItOnceTheRemoteConfirms)
+{
+    sim::RemoteSim remote;
+    remote.setState({});
+    sim::RemoteSim::Prop prop;
+    prop.address = "0x2a";
+    prop.listLine = "GRP>R:s;DA:2a;FL:IG---+";
+    prop.name = "Near";
+    prop.productId = "K101";
+    prop.infoLine = "INF>HW:RQ1;DT:20210803120000;PD:K101;UN:Near";
+    remote.addProp(prop);
+    remote.plugIn();
+    start();
+    runToRunning();
+    sendMouseMove(600, 600);
+    frame();
+    const auto dialog = app->getGui().serviceDialog;
+    sendKeyPress(SDLK_d);
+    const auto propLine = [&]() -> std::shared_ptr<ServiceListLine> {
+        for (const auto& line : dialog->listContent->lines())
+            if (line->handle->isSlaveHandle())
+                return line;
+        return nullptr;
+    };
+    ASSERT_TRUE(framesUntil([&] {
+        const auto line = propLine();
+        return dialog->isOpen() && line && line->handle->getName() == "Near" && line->handle->isInRange();
+    })) << "the prop is listed";
+
+    // A double click on the name, a new name typed over it and Enter.
+    const auto rename = [&](const std::string& name, SDL_Keycode end) {
+        const vec2 at = propLine()->rect.getUpperLeft() + vec2(30.0f, 15.0f);
+        clock.advance(1.0);
+        sendMouseMove(int(at.x), int(at.y));
+        frame();
+        for (int press = 0; press < 2; ++press) {
+            sendMouseDown(int(at.x), int(at.y));
+            sendMouseUp(int(at.x), int(at.y));
+            frame();
+        }
+        const auto line = propLine();
+        ASSERT_TRUE(line && line->isEditing()) << "the name is editable";
+        for (char c : name)
+            sendKeyPress(static_cast<SDL_Keycode>(c));
+        sendKeyPress(end);
+        frame();
+    };
+    rename("far", SDLK_RETURN);
+    ASSERT_TRUE(framesUntil([&] { return remote.countCommands("gname 0x2a,far") == 1; })) << "the rename is sent";
+    ASSERT_TRUE(framesUntil([&] { return propLine() && propLine()->nameField->getText() == "far"; }))
+        << "the list shows the name the remote confirms";
+
+    // Escape drops an edit: nothing is sent, the name stays and the dialog too.
+    rename("zed", SDLK_ESCAPE);
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_TRUE(dialog->isOpen());
+    ASSERT_TRUE(propLine());
+    EXPECT_FALSE(propLine()->isEditing());
+    EXPECT_EQ(propLine()->nameField->getText(), "far");
+    EXPECT_EQ(remote.countCommands("gname 0x2a,zed"), 0);
 }
 
 } // namespace

@@ -76,6 +76,37 @@ TEST_F(StatusMessages, replaceDropsPendingAndWaitingAndShowsAtOnce)
     EXPECT_EQ(runFrames(200), (Runs{{"Saved x.ksp", 179}, {"", 21}}));
 }
 
+TEST_F(StatusMessages, anOutcomeShowsAsItComesAndNoOtherOutcomeIsLost)
+{
+    // A message on the line and two waiting: the outcome goes first and the others follow.
+    pushStatusMessage("one", false);
+    pushStatusMessage("two", false);
+    pushStatusMessage("three", false);
+    runFrames(10);
+    pushStatusResult("Upload finished 0.83 sec");
+    EXPECT_EQ(runFrames(130), (Runs{{"Upload finished 0.83 sec", 60}, {"", 1}, {"two", 60}, {"", 1}, {"three", 8}}));
+
+    // An earlier outcome on the line keeps its second; two in one frame keep their order.
+    runFrames(200);
+    pushStatusResult("Upload finished 0.27 sec");
+    runFrames(10);
+    pushStatusResult("Upload to Bank 2 failed: disconnected");
+    pushStatusResult("Upload finished 0.83 sec");
+    EXPECT_EQ(runFrames(300), (Runs{{"Upload finished 0.27 sec", 59},
+                                    {"", 1},
+                                    {"Upload to Bank 2 failed: disconnected", 60},
+                                    {"", 1},
+                                    {"Upload finished 0.83 sec", 179}}));
+
+    // A full line of waiting messages pushes out plain ones first.
+    pushStatusResult("first");
+    for (char c = '1'; c <= '8'; ++c)
+        pushStatusMessage(std::string(1, c), false);
+    runFrames(2);
+    EXPECT_EQ(bar.currentText(), "first");
+    EXPECT_EQ(bar.waiting(), (std::vector<std::string>{"4", "5", "6", "7", "8"}));
+}
+
 TEST_F(StatusMessages, progressCaptionIsTakenOnce)
 {
     setStatusProgressCaption("Composing...");

@@ -196,6 +196,26 @@ TEST(ConfigFile, theCheckKeepsWhatTheRulesAllow)
     EXPECT_EQ(over.values, (configfile::ParamMap{{"a", "2"}}));
     EXPECT_EQ(over.refused, (std::vector<std::string>{"ls0-vmn.0", "ls0-vmn.1", "ls0-vmt.0"}));
 
+    // The device's own values may reach the 32-bit limit: an output they already take past 600
+    // LEDs refuses the file's values for it, however the sum would wrap in 32 bits.
+    struct NearLimit {
+        const char* name;
+        configfile::ParamMap device;
+    };
+    const NearLimit nearLimit[] = {
+        {"counts", {{"ls0-vmn.0", "2147483647"}, {"ls0-vmn.1", "2147483647"}, {"ls0-vmn.2", "2"}}},
+        {"ends", {{"ls0-vmn.0", "1"}, {"ls0-vmf.0", "0"}, {"ls0-vmt.0", "0x7FFFFFFF"}}},
+    };
+    for (const auto& c : nearLimit) {
+        SCOPED_TRACE(c.name);
+        auto device = c.device;
+        device["ls0-vmn.3"] = "0";
+        device["ls0-vmf.3"] = "0";
+        const auto wide = configfile::check("ls0-vmf.3:1\n", device, device);
+        EXPECT_TRUE(wide.values.empty());
+        EXPECT_EQ(wide.refused, std::vector<std::string>{"ls0-vmf.3"});
+    }
+
     EXPECT_TRUE(configfile::readsAsNumber("-3"));
     EXPECT_TRUE(configfile::readsAsNumber("0x1F"));
     EXPECT_FALSE(configfile::readsAsNumber("abc"));

@@ -1,13 +1,15 @@
 // The memory bar of the service page and the upload dialog's bank page over a real device list
 // with a simulated RQ2 device: segments in proportion to the total, small entries without width,
 // no segments without a total or with too short a list, no bar without a reported total, and the
-// colours cycling when a list has more entries than colours.
+// colours cycling when a list has more entries than colours; over a simulated pixel prop: a bank
+// that holds a show is seen however small, and a bank list not read whole shows as unknown.
 #include "comm/DeviceHandle.h"
 #include "comm/DeviceList.h"
 #include "comm/remote/RqMainVariables.h"
 #include "comm/rq2/Rq2Device.h"
 #include "gui/MemoryIndicator.h"
 #include "sim/Rq2Sim.h"
+#include "sim/ZpoiSim.h"
 #include "support/PortSandbox.h"
 #include "support/Waiting.h"
 
@@ -86,6 +88,48 @@ TEST(MemoryIndicator, segmentsFollowTheMarkedDevicesMemory)
     fitted.margin = 30.0f;
     MemoryIndicator wide(page, page, vec2(0.0f), devices, fitted);
     EXPECT_EQ(wide.rect.getWidth(), 140.0f);
+}
+
+TEST(MemoryIndicator, theBarFollowsThePixelPropsBankListAndShowsWhenItIsUnknown)
+{
+    struct Case {
+        const char* name;
+        bool damaged;
+    };
+    for (const auto& c : {Case{"sound list", false}, Case{"damaged list", true}}) {
+        SCOPED_TRACE(c.name);
+        PortSandbox ports;
+        // Three small shows: one block each, far below a segment's least share.
+        sim::ZpoiSim prop;
+        for (int bank = 1; bank <= 3; ++bank)
+            prop.addShow(bank, 40 + static_cast<uint32_t>(bank), "Show " + std::to_string(bank), {});
+        if (c.damaged)
+            prop.damageFileList(sim::ZpoiSim::ListDamage::Cut, 1000);
+        prop.plugIn();
+        DeviceList::Options options;
+        options.startPolling = false;
+        auto devices = std::make_shared<DeviceList>(std::move(options));
+        ASSERT_TRUE(waitFor([&] {
+            devices->checkDevices();
+            const auto handles = devices->getServiceHandles();
+            return handles.size() == 1 && handles[0]->getName() != "Not init" && !handles[0]->isPortBusy() &&
+                   handles[0]->getTotalMemory() > 0;
+        }));
+        const auto handle = devices->getServiceHandles()[0];
+        handle->mark();
+        Rectf page(100.0f, 100.0f, 300.0f, 500.0f);
+        MemoryIndicator bar(page, page, vec2(7.0f, 40.0f), devices, MemoryIndicator::Settings());
+        bar.update();
+        if (c.damaged) {
+            EXPECT_TRUE(bar.unknown);
+            EXPECT_TRUE(bar.bars.empty());
+            continue;
+        }
+        EXPECT_FALSE(bar.unknown);
+        ASSERT_GE(bar.bars.size(), 4u);
+        for (size_t bank = 0; bank < 4; ++bank)
+            EXPECT_EQ(bar.bars[bank].getWidth() > 0.0f, bank < 3) << "bank " << bank + 1;
+    }
 }
 
 } // namespace

@@ -6,11 +6,16 @@
 
 #include "comm/RemoteType.h"
 #include "comm/remote/RemoteDevice.h"
+#include "comm/remote/RemoteFactorySettings.h"
+#include "comm/remote/RqFactorySettings.h"
 #include "comm/remote/SlaveDevice.h"
 #include "core/ActionIds.h"
 #include "core/Actions.h"
+#include "core/AppClock.h"
 #include "gui/dialogs/ServiceDetailRadio.h"
 #include "sim/RemoteSim.h"
+#include "support/FakeClock.h"
+#include "support/LogCapture.h"
 #include "ui/Button.h"
 #include "ui/Combobox.h"
 #include "ui/ImgButton.h"
@@ -352,6 +357,48 @@ TEST_F(ServiceRemotePagesTest, theRadioPropPageShowsItsRowsAndTheStageLightsChip
     click(nameSpot(*lineOf([](DeviceHandle& h) { return h.getName() == "Prop 2c"; })));
     step();
     EXPECT_EQ(dialog->slavePage->hardwareText, "HW: RQ1-1");
+}
+
+TEST_F(ServiceRemotePagesTest, aRefusedRunTimeQueryIsAskedAgainAFewTimesSecondsApartThenNotAvailable)
+{
+    auto refusing = radioProp("2b", "R110", "INF>HW:RQ2-1;DT:20210205");
+    refusing.refusesRunTime = true;
+    plugRemote(RemoteType::New, {refusing});
+    // From here the page's clock is the test's.
+    FakeClock clock(appElapsedSeconds());
+    setAppClock(clock.fn());
+    struct Restore {
+        ~Restore() { setAppClock({}); }
+    } restore;
+    LogCapture log;
+    open();
+    click(nameSpot(*lineOf([](DeviceHandle& h) { return h.getName() == "Prop 2b"; })));
+    step();
+    ASSERT_EQ(dialog->shownPage(), ServiceDialog::slavePageIndex);
+    const auto page = dialog->slavePage;
+    const auto settings = remote->slaveList->getSlaves(false).at(0)->factorySettings;
+    const std::string query = "dcmd 0x2b,trt";
+    for (int attempt = 1; attempt <= RqFactorySettings::uptimeAttempts; ++attempt) {
+        ASSERT_TRUE(waitFor([&] {
+            step();
+            return remoteSim.countCommands(query) == attempt && settings->uptimeSeconds == -1;
+        }, 30s)) << "attempt " << attempt;
+        // Refused: not asked again before its time, whatever the frames.
+        for (int i = 0; i < 20; ++i)
+            step();
+        clock.advance(RqFactorySettings::uptimeRetrySeconds / 2);
+        step();
+        EXPECT_EQ(remoteSim.countCommands(query), attempt);
+        clock.advance(RqFactorySettings::uptimeRetrySeconds / 2);
+    }
+    for (int i = 0; i < 20; ++i)
+        step();
+    clock.advance(60.0);
+    step();
+    EXPECT_EQ(remoteSim.countCommands(query), RqFactorySettings::uptimeAttempts);
+    EXPECT_EQ(page->runTimeText, "Run time: not available");
+    EXPECT_EQ(log.count("Uptime counter not loaded: Error 2"), RqFactorySettings::uptimeAttempts);
+    EXPECT_FALSE(log.contains("Uptime counter loaded"));
 }
 
 } // namespace

@@ -1153,7 +1153,7 @@ std::optional<RemoteSim::Reply> RemoteSim::deviceReply(Prop& prop, const std::st
         return okWith({});
     }
     if (cmd == "trt")
-        return okWith({"DCR>" + std::to_string(prop.runTime)});
+        return prop.refusesRunTime ? refused("Error 2") : okWith({"DCR>" + std::to_string(prop.runTime)});
     if (cmd == "trp")
         return okWith({"DCR>" + prop.productDate});
     if (cmd.rfind("tsp ", 0) == 0) {

@@ -76,6 +76,8 @@ public:
         // The "CFG>" text of "gsfcfg".
         std::string legacyConfig;
         int runTime = 7260;
+        // "trt" is refused with "CMD>Error 2", as by a prop that keeps no run-time counter.
+        bool refusesRunTime = false;
         std::string productDate = "0x19030400";
         // Faults, each counted down per command: reads one line short, reads with the first value
         // changed, writes refused with "CMD>Error 2", "clf" refused.

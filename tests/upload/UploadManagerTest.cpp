@@ -123,14 +123,19 @@ TEST_F(UploadManagerTest, anEmptyGroupOrNoChosenDeviceStartsNothing)
     EXPECT_FALSE(messages[0].replace);
     EXPECT_TRUE(manager->getRelations().empty());
 
-    // A group of elements but no device chosen: nothing, not even a message.
+    // A group of elements but no device connected: nothing, and the message says why.
     manager->selectNext();
     manager->uploadTrackToBank(1);
-    EXPECT_TRUE(takeStatusMessages().empty());
+    messages = takeStatusMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "No device connected: nothing was uploaded.");
     EXPECT_TRUE(manager->getRelations().empty());
 
     // No rows at all.
     UploadManager bare(devices, list);
     bare.uploadTrackToBank(1);
     EXPECT_TRUE(bare.getRelations().empty());
+    messages = takeStatusMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "No track selected: nothing was uploaded.");
 }

@@ -100,12 +100,17 @@ void RemoteFactorySettings::loadUptimeCounter()
 
 void RemoteFactorySettings::onUptime(const RemoteCmdList& reply)
 {
-    if (reply.isCommand(deviceCommand("trt"))) {
-        setRunTime(reply.getLine("DCR").rest);
-        KS_LOG_I("Uptime counter loaded");
-    } else {
+    const std::string value = reply.getLine("DCR").rest;
+    if (reply.isCommand(deviceCommand("trt")) && reply.ok)
+        setRunTime(value);
+    else
         uptimeSeconds = -1;
-    }
+    if (uptimeSeconds != -1)
+        KS_LOG_I("Uptime counter loaded: " << value);
+    else if (reply.noResponse)
+        KS_LOG_I("Uptime counter not loaded: no answer");
+    else
+        KS_LOG_I("Uptime counter not loaded: " << (reply.ok ? "\"" + value + "\"" : reply.error));
 }
 
 void RemoteFactorySettings::writeProductDate(int year, int month, int day)
@@ -252,7 +257,7 @@ void RemoteFactorySettings::loadFailed()
     configLoadedInDevice = false;
     loadInProgress = false;
     retries = 0;
-    clear();
+    // What an earlier read gave stays: the prop's model and pixel count come from it.
     paramReads.clear();
     expectedParams.clear();
     applyRetries = 0;
@@ -310,6 +315,8 @@ void RemoteFactorySettings::storeLoadedParams(const RemoteCmdList& reply)
         }
     }
     // Nothing left that a write could mend, or no repetitions left.
+    if (const auto differing = differingKeys(expected, getEditedParams()); !differing.empty())
+        messages->push("Reads back otherwise: " + keyListText(differing), false, 2);
     applyRetries = 0;
     expectedParams.clear();
     messages->push("Error, upload failed", false, 2);
@@ -361,6 +368,7 @@ void RemoteFactorySettings::onWrite(const RemoteCmdList& reply)
     }
     ++retries;
     if (retries >= maxRetries) {
+        messages->push("Not written: " + paramsToWrite[static_cast<size_t>(writeIndex)].first, false, 2);
         paramsToWrite.clear();
         loadConfig(callbackDone);
     } else {

@@ -249,6 +249,15 @@ void RemoteUploadContainer::setSlaveMessage(const std::string& text)
         slave->setLastMessage(text);
 }
 
+void RemoteUploadContainer::markBankUnknown()
+{
+    if (!slave || bank < 0 || bank > 3)
+        return;
+    BankInfo unknown;
+    unknown.unknown = true;
+    slave->mainVariables->setBank(bank, unknown);
+}
+
 bool RemoteUploadContainer::succeeded() const
 {
     // A file without a bank has no list to confirm it.
@@ -278,7 +287,7 @@ void RemoteUploadContainer::writeStatistics()
     if (succeeded()) {
         std::ostringstream text;
         text << "Upload finished " << std::round(totalTime * 100.0) / 100.0 << " sec";
-        pushStatusMessage(text.str(), false);
+        pushStatusResult(text.str());
     }
     KS_LOG_I(stats.str());
 }

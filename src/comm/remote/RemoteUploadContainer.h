@@ -70,6 +70,8 @@ public:
     void sendLoadMemory(int phase);
     void loadMemoryReply(const RemoteCmdList& reply);
     void setSlaveMessage(const std::string& text);
+    // The bank's list entry becomes unknown (the list was not read again after the transfer).
+    void markBankUnknown();
     // The second-chip update of stage-light props.
     void sendOtaCheckFileList();
     void sendOtaErasePrevious();

@@ -98,7 +98,9 @@ void RemoteUploader::uploadingControl(RemoteCmdList reply)
             else
                 c.sendLoadBanks();
         } else if (!c.sendCommandAgain(commandLimit, true)) {
-            c.message = "ERROR: Can't map bank";
+            // A stall the watchdog closed is the first failure; it stays the news.
+            if (c.message.empty())
+                c.message = "ERROR: Can't map bank";
             c.sendLoadBanks();
         }
         break;
@@ -130,7 +132,9 @@ void RemoteUploader::uploadingControl(RemoteCmdList reply)
             c.checkBanksReply(reply);
             c.sendLoadMemory(LoadMemory);
         } else if (!c.sendCommandAgain(commandLimit, true)) {
-            c.setSlaveMessage("ERROR: Can't load banks");
+            // The step that failed first is the news, and what the bank holds is no longer known.
+            c.setSlaveMessage(c.message.empty() ? "ERROR: Can't load banks" : c.message);
+            c.markBankUnknown();
             quitUploadingLocked();
         }
         break;
@@ -234,7 +238,7 @@ void RemoteUploader::onRemoteDisconnected()
         if (cmdQueue)
             cmdQueue->unlock();
     }
-    pushStatusMessage(text, false);
+    pushStatusResult(text);
 }
 
 void RemoteUploader::update()
@@ -268,8 +272,13 @@ void RemoteUploader::update()
         // No pause on the caller's thread: the transfer has been silent for seconds already.
         c.forceCloseFile(false);
     } else {
-        c.message = "WATCHDOG: Interrupted!\n" + phaseText + tail;
+        // A failure before this one stays the news.
+        if (c.message.empty())
+            c.message = "WATCHDOG: Interrupted!\n" + phaseText + tail;
         c.setSlaveMessage(c.message);
+        // Past the transfer, before the bank list was read again: the bank may have changed.
+        if (phase != LoadMemory)
+            c.markBankUnknown();
         const std::string line = "WATCHDOG quit uploading " + phaseText + idleText.str();
         c.stats << "\n" << line << "\n";
         KS_LOG_I(line);

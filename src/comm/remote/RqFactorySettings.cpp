@@ -280,6 +280,26 @@ void RqFactorySettings::setLsVmt(int seg, int sub, int v)
     setParam(lsSubParamName(seg, sub, "vmt"), v);
 }
 
+std::string RqFactorySettings::keyListText(const std::vector<std::string>& keys)
+{
+    constexpr size_t named = 3;
+    std::string text;
+    for (size_t i = 0; i < keys.size() && i < named; ++i)
+        text += (i ? ", " : "") + keys[i];
+    if (keys.size() > named)
+        text += " and " + std::to_string(keys.size() - named) + " more";
+    return text;
+}
+
+std::vector<std::string> RqFactorySettings::differingKeys(const ParamMap& expected, const ParamMap& read)
+{
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : expected)
+        if (auto it = read.find(key); it == read.end() || it->second != value)
+            keys.push_back(key);
+    return keys;
+}
+
 void RqFactorySettings::clear()
 {
     std::lock_guard lock(paramsMutex);

@@ -52,6 +52,10 @@ public:
     static std::string lsSubParamName(int seg, int sub, const std::string& name);
     // Unchanged when it holds "0x", else the decimal number as "0x" and eight upper-case digits.
     static std::string toHexText(const std::string& text);
+    // "a, b, c and 2 more": the first three keys named, the rest counted.
+    static std::string keyListText(const std::vector<std::string>& keys);
+    // The keys of `expected` that `read` lacks or holds with another value.
+    static std::vector<std::string> differingKeys(const ParamMap& expected, const ParamMap& read);
 
     // Accessors; `edited` chooses the edited set over the loaded one. A value reading -1 counts
     // as absent.
@@ -112,10 +116,20 @@ public:
     static std::string parseProductDateCommand(int year, int month, int day);
     void setProductDate(const std::string& text);
     void setRunTime(const std::string& text);
+    // "Run time: not available" once the counter was asked for in vain `uptimeAttempts` times.
     std::string getRunTimeText() const;
     std::string getRunTimePanelText() const;
     std::string getProductDateText() const;
     bool isProductDateNotSet() const;
+
+    // The run-time counter as a page asks for it: an answer that gives no value is asked for again
+    // at most every `uptimeRetrySeconds` and `uptimeAttempts` times in all; a value resets the
+    // count. `now`: the application clock. Any thread.
+    bool isUptimeRequestDue(double now) const;
+    void noteUptimeRequest(double now);
+    bool isUptimeUnavailable() const;
+    static constexpr double uptimeRetrySeconds = 3.0;
+    static constexpr int uptimeAttempts = 3;
 
     std::shared_ptr<ConfigMessageQueue> messages;
     std::shared_ptr<RqMainVariables> mainVariables;
@@ -136,6 +150,8 @@ private:
     const ParamMap& mapOf(bool edited) const { return edited ? editedParams : loadedParams; }
     void insertUnlocked(const std::string& key, const std::string& value);
 
+    std::atomic<int> uptimeRequests{0};
+    std::atomic<double> lastUptimeRequest{0.0};
     // Guards the run-time and product-date texts and the not-set mark.
     mutable std::mutex textsMutex;
     // Recursive: normalizing a set asks the layout, which reads the loaded set.

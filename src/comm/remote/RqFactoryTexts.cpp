@@ -132,6 +132,7 @@ void RqFactorySettings::setRunTime(const std::string& text)
     uptimeSeconds = seconds < 0 ? -1 : seconds;
     if (seconds < 0)
         return;
+    uptimeRequests = 0;
     const int hours = seconds / 3600;
     const int minutes = seconds / 60 - hours * 60;
     const std::string span = std::to_string(hours) + " h " + std::to_string(minutes) + " min";
@@ -142,8 +143,28 @@ void RqFactorySettings::setRunTime(const std::string& text)
 
 std::string RqFactorySettings::getRunTimeText() const
 {
+    if (isUptimeUnavailable())
+        return "Run time: not available";
     std::lock_guard lock(textsMutex);
     return runTimeText;
+}
+
+bool RqFactorySettings::isUptimeRequestDue(double now) const
+{
+    if (uptimeSeconds != -1 || uptimeRequests >= uptimeAttempts)
+        return false;
+    return uptimeRequests == 0 || now - lastUptimeRequest >= uptimeRetrySeconds;
+}
+
+void RqFactorySettings::noteUptimeRequest(double now)
+{
+    ++uptimeRequests;
+    lastUptimeRequest = now;
+}
+
+bool RqFactorySettings::isUptimeUnavailable() const
+{
+    return uptimeSeconds == -1 && uptimeRequests >= uptimeAttempts;
 }
 
 std::string RqFactorySettings::getRunTimePanelText() const

@@ -23,6 +23,8 @@ struct BankInfo {
     int size = -1;
     // The last number of the prop's bank line; kept, not used.
     int fourthNumber = -1;
+    // Not told: the list was not read again after a write that may have changed the bank.
+    bool unknown = false;
 };
 
 struct DeviceMessage {

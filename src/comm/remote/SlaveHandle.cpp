@@ -128,6 +128,11 @@ std::string SlaveHandle::getBankName(int index)
     return prop->mainVariables->getBank(index).name;
 }
 
+bool SlaveHandle::isBankKnown(int index)
+{
+    return !prop->mainVariables->getBank(index).unknown;
+}
+
 std::vector<std::string> SlaveHandle::getBankNames()
 {
     std::vector<std::string> names;

@@ -37,6 +37,7 @@ public:
     bool isInRange() override;
     std::string getBankName(int index) override;
     std::vector<std::string> getBankNames() override;
+    bool isBankKnown(int index) override;
     int getStatus() override;
     void rename(std::string name) override;
     void formatMemory() override;

@@ -5,6 +5,8 @@
 #include "fw/Log.h"
 #include "utils/SerialUtils.h"
 
+#include <algorithm>
+
 namespace ks {
 
 UsbFactorySettings::UsbFactorySettings(std::shared_ptr<Rq2Port> port, std::shared_ptr<RqMainVariables> mainVariables)
@@ -56,6 +58,8 @@ void UsbFactorySettings::loadUptimeCounter()
     const auto lines = exchange("trt");
     if (lines.size() == 2 && rq2::endsWithOk(lines))
         setRunTime(lines[0]);
+    else
+        uptimeSeconds = -1;
 }
 
 void UsbFactorySettings::loadProductDate()
@@ -101,7 +105,6 @@ void UsbFactorySettings::loadInSession(std::function<void()> onDone)
     loadProductDate();
     messages->push("Loading configuration from device", false, 0);
     loadConfigInDevice();
-    clear();
     bool loaded = false;
     if (configLoadedInDevice) {
         auto lines = exchange("cp");
@@ -116,14 +119,27 @@ void UsbFactorySettings::loadInSession(std::function<void()> onDone)
             }
             if (!pairs.empty()) {
                 messages->push("Configuration loaded", false, 0);
+                // Only a whole list replaces what was known of the device.
+                clear();
                 loadFromLines(pairs);
                 loaded = true;
                 if (!expectedParams.empty()) {
-                    // A write the device did not confirm is no upload, whatever reads back.
-                    if (expectedParams == getEditedParams() && writesAcknowledged)
+                    // A write the device did not confirm is no upload, whatever reads back; the
+                    // status names what did not land.
+                    const ParamMap read = getEditedParams();
+                    if (expectedParams == read && writesAcknowledged) {
                         messages->push("Config is correctly uploaded", false, 1);
-                    else
+                    } else {
+                        if (!refusedWrites.empty())
+                            messages->push("Not written: " + keyListText(refusedWrites), false, 2);
+                        std::vector<std::string> differing;
+                        for (const auto& key : differingKeys(expectedParams, read))
+                            if (std::find(refusedWrites.begin(), refusedWrites.end(), key) == refusedWrites.end())
+                                differing.push_back(key);
+                        if (!differing.empty())
+                            messages->push("Reads back otherwise: " + keyListText(differing), false, 2);
                         messages->push("Error, upload failed", false, 2);
+                    }
                     expectedParams.clear();
                 }
             }
@@ -176,12 +192,15 @@ void UsbFactorySettings::tApplyChanges(const std::stop_token& stop, std::functio
     const float step = 100.0f / static_cast<float>(changed.size());
     int i = 1;
     writesAcknowledged = true;
+    refusedWrites.clear();
     for (const auto& [key, value] : changed) {
         if (stop.stop_requested())
             return;
         messages->push("Applying " + std::to_string(static_cast<int>(static_cast<float>(i) * step)) + " %", true, 0);
-        if (!rq2::endsWithOk(exchange("cw " + key + "=" + value)))
+        if (!rq2::endsWithOk(exchange("cw " + key + "=" + value))) {
             writesAcknowledged = false;
+            refusedWrites.push_back(key);
+        }
         ++i;
     }
     for (const char* command : {"csf", "cu"})

@@ -41,6 +41,8 @@ public:
     ParamMap expectedParams;
     // Every write, save and activation of the last apply was answered "OK"; its worker's.
     bool writesAcknowledged = true;
+    // The keys whose write the device refused or left unanswered in the last apply; its worker's.
+    std::vector<std::string> refusedWrites;
     std::shared_ptr<Rq2Port> port;
 
 private:

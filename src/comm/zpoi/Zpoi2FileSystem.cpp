@@ -114,7 +114,8 @@ void Zpoi2FileSystem::parseFileList(const std::vector<std::string>& lines, std::
         banksTold.fill(true);
     if (!flaw.empty()) {
         usageKnown = false;
-        problem = "the prop's file list is damaged or incomplete";
+        // Not a byte back is silence, not damage.
+        problem = lines.empty() ? "the prop does not answer" : "the prop's file list is damaged or incomplete";
         if (debug)
             *debug << "\nFile list not sound: " << flaw << "\n";
     }

@@ -159,7 +159,6 @@ public:
     void loadBanksLegacy();
     bool loadMemoryLegacy();
     void clearBankNames();
-    void clearBankUsage();
     void clearBanks();
 
     // Uploads, erase, format, identify: each starts a worker and returns at once.

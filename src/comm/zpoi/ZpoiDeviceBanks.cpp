@@ -74,12 +74,6 @@ void ZpoiDevice::clearBankNames()
     bankKnown.assign(4, false);
 }
 
-void ZpoiDevice::clearBankUsage()
-{
-    std::lock_guard lock(bankMutex);
-    bankUsage.assign(4, -1);
-}
-
 void ZpoiDevice::clearBanks()
 {
     std::lock_guard lock(bankMutex);
@@ -192,7 +186,14 @@ void ZpoiDevice::loadMemoryZpoi2()
     send("n\n");
     std::vector<std::string> lines;
     readLines(lines, 100);
-    clearBankUsage();
+    // The banks' shares follow the file list just read, whatever the memory reply gives.
+    const auto usage = fileSystem.getBankUsage();
+    {
+        std::lock_guard lock(bankMutex);
+        bankUsage.assign(usage.size(), -1);
+        for (size_t i = 0; i < usage.size(); ++i)
+            bankUsage[i] = clampToInt(usage[i]);
+    }
     const auto memory = parseMemoryZpoi2(lines);
     if (!memory)
         return;
@@ -201,13 +202,6 @@ void ZpoiDevice::loadMemoryZpoi2()
     std::ostringstream text;
     text << "\nTotal: " << totalMemory << " KiB" << " Free space: " << freeMemory << " KiB"
          << "\nUsed space: " << (static_cast<int64_t>(totalMemory) - freeMemory) << " KiB";
-    auto usage = fileSystem.getBankUsage();
-    {
-        std::lock_guard lock(bankMutex);
-        if (!bankUsage.empty() && bankUsage.size() == usage.size())
-            for (size_t i = 0; i < usage.size(); ++i)
-                bankUsage[i] = clampToInt(usage[i]);
-    }
     auto now = getBankUsage();
     for (size_t i = 0; i < now.size(); ++i)
         text << " B" << (i + 1) << ": " << now[i] << " KiB";

@@ -118,11 +118,13 @@ void ConfigParamContent::setComponents()
     const bool loaded = settingsLoaded();
     const bool outputMap = loaded && settings->hasSegmentParams();
     const auto add = [this](const std::shared_ptr<UiComponent>& component) { components.push_back(component); };
+    // A control is offered only for a parameter the device reported: a write to any other is lost.
+    const auto reported = [&](const char* key) { return settings->hasParam(key); };
     const auto caption = [&](const std::string& text, vec2 offset, const std::string& tooltip = {}) {
         add(std::make_shared<SimpleText>(contentRect, viewRect, cursor + offset, text, captionFormat(tooltip)));
     };
 
-    if (outputMap) {
+    if (outputMap && reported("ustr")) {
         auto nameFormat = fieldFormat(vec2(60.0f, 20.0f), 32, 0, fieldGrey);
         nameFormat.setText("Device name:");
         deviceNameField = std::make_shared<TextArray>(contentRect, viewRect, cursor + vec2(3.0f, 0.0f), nameFormat);
@@ -133,7 +135,8 @@ void ConfigParamContent::setComponents()
         };
         add(deviceNameField);
         cursor.y += rowStep;
-
+    }
+    if (outputMap && reported("ls0-tp")) {
         caption("LED strip:", vec2(26.0f, 4.0f));
         auto leds = std::make_shared<Combobox<int>>(contentRect, viewRect, cursor + vec2(90.0f, 0.0f), model->ledType,
                                                     listFormat(""));
@@ -142,7 +145,8 @@ void ConfigParamContent::setComponents()
             leds->addOption(label, value, true);
         add(leds);
         cursor.y += rowStep;
-
+    }
+    if (outputMap && reported("ab-pos")) {
         caption("AB type:", vec2(34.0f, 4.0f), model->abDescription);
         auto ab = std::make_shared<Combobox<int>>(contentRect, viewRect, cursor + vec2(90.0f, 0.0f), model->abType,
                                                   listFormat(model->abDescription));
@@ -161,7 +165,8 @@ void ConfigParamContent::setComponents()
         };
         add(split);
         cursor.y += rowStep;
-
+    }
+    if (outputMap && reported("brcfg")) {
         Fader<double>::Format fader;
         fader.setLabel("Brightness:")
             .setUnitLabel("%")
@@ -191,7 +196,8 @@ void ConfigParamContent::setComponents()
                 .setColorText(amber));
         add(warningButton);
         cursor.y += 45.0f;
-
+    }
+    if (outputMap) {
         CheckBox::Format advanced;
         advanced.text = "Advanced:";
         add(std::make_shared<CheckBox>(contentRect, viewRect, cursor + vec2(21.0f, 0.0f), model->showAdvanced,
@@ -199,7 +205,7 @@ void ConfigParamContent::setComponents()
         cursor.y += rowStep;
     }
 
-    if (loaded) {
+    if (loaded && reported("w2sleep")) {
         CheckBox::Format autoOff;
         autoOff.text = "Auto off:";
         autoOff.tooltip = "Automatically enter silent mode\nafter 30 min of inactivity and\nturn off after 4 hours.";

@@ -1,6 +1,9 @@
 #include "gui/dialogs/LiveControlDialog.h"
 
+#include "comm/ConnectHints.h"
+#include "comm/DeviceList.h"
 #include "core/Constants.h"
+#include "draw/Draw.h"
 #include "draw/ViewStack.h"
 #include "live/LiveControlContent.h"
 #include "live/LiveControlVariables.h"
@@ -78,6 +81,12 @@ void LiveControlDialog::resize()
     closeButton.resize();
 }
 
+std::string LiveControlDialog::noticeText() const
+{
+    const auto& devices = content->devices;
+    return devices && devices->getRemoteDevices().empty() ? noRemoteConnectedText : std::string();
+}
+
 void LiveControlDialog::draw()
 {
     if (!open)
@@ -86,6 +95,10 @@ void LiveControlDialog::draw()
     for (auto& window : windows)
         window->draw();
     closeButton.draw();
+    // Beside the page's tab, in the header.
+    if (const std::string notice = noticeText(); !notice.empty())
+        Draw::text(notice, headerRect.getUpperLeft() + vec2(170.0f, 16.0f), ColorA(1.0f, 0.752f, 0.0f, 1.0f), 0,
+                   13.0f);
     ViewStack::pop();
 }
 

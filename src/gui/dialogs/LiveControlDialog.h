@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace ks {
 
@@ -42,6 +43,9 @@ public:
 
     // Stores the page and makes it the body's active page.
     void selectPage(int index);
+    // What the header says while no remote is connected (live control reaches nothing then);
+    // empty otherwise.
+    std::string noticeText() const;
 
     std::shared_ptr<LiveControlContent> content;
     int page = 0;

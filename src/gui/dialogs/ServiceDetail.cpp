@@ -11,6 +11,7 @@
 #include "comm/rq2/UsbFactorySettings.h"
 #include "comm/zpoi/ZpoiDevice.h"
 #include "core/ActionIds.h"
+#include "core/AppClock.h"
 #include "core/Actions.h"
 #include "core/Developer.h"
 #include "core/SettingsValues.h"
@@ -368,15 +369,20 @@ void ServiceDetailContent::updateRunTimeText()
     // A device that cannot take commands keeps its last text and is not asked.
     if (!handle || !handle->isInRange())
         return;
+    // Asked again after an answer without a value, a few times and seconds apart.
+    const double now = appElapsedSeconds();
     if (auto rq2 = handle->getRq2Device()) {
-        if (rq2->factorySettings->uptimeSeconds == -1)
-            rq2->loadUptimeAsync();
-        runTimeText = rq2->factorySettings->getRunTimeText();
+        auto& settings = *rq2->factorySettings;
+        if (settings.isUptimeRequestDue(now) && rq2->loadUptimeAsync())
+            settings.noteUptimeRequest(now);
+        runTimeText = settings.getRunTimeText();
     } else if (auto prop = handle->getSlaveDevice(); prop && prop->factorySettings) {
-        // Asked again after an unusable answer.
-        if (prop->factorySettings->uptimeSeconds == -1)
-            prop->factorySettings->loadUptimeCounter();
-        runTimeText = prop->factorySettings->getRunTimeText();
+        auto& settings = *prop->factorySettings;
+        if (settings.isUptimeRequestDue(now)) {
+            settings.noteUptimeRequest(now);
+            settings.loadUptimeCounter();
+        }
+        runTimeText = settings.getRunTimeText();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "gui/dialogs/ServiceDialog.h"
 
+#include "comm/ConnectHints.h"
 #include "comm/DeviceHandle.h"
 #include "comm/DeviceList.h"
 #include "comm/remote/RemoteDevice.h"
@@ -17,6 +18,7 @@
 #include "ui/Focusable.h"
 #include "ui/ScrollableWindow.h"
 #include "ui/Window.h"
+#include "utils/WrapText.h"
 
 #include <cstdint>
 #include <utility>
@@ -210,6 +212,9 @@ void ServiceDialog::update()
     closeButton.update();
     for (auto& window : windows)
         window->update();
+    emptyListText = listContent->lines().empty() && deviceList && deviceList->getConnectedDeviceCount() == 0
+                        ? noDeviceConnectedText
+                        : std::string();
 }
 
 void ServiceDialog::draw()
@@ -227,6 +232,14 @@ void ServiceDialog::draw()
         Draw::text("Show " + std::to_string(k + 1), listContent->showColumns[k].getUpperLeft() + heading, white, 0,
                    13.0f);
     Draw::text(pageTitle, detailRect.getUpperLeft() + heading, white, 0, 13.0f);
+    if (!emptyListText.empty()) {
+        const auto measure = [](const std::string& text, float size) { return Draw::textWidth(text, size).x; };
+        vec2 at = listRect.getUpperLeft() + vec2(12.0f, 24.0f);
+        for (const auto& line : utils::wrapText(emptyListText, listRect.getWidth() - 24.0f, 13.0f, measure)) {
+            Draw::text(line, at, white, 0, 13.0f);
+            at.y += 18.0f;
+        }
+    }
     ViewStack::pop();
 }
 

@@ -64,6 +64,8 @@ public:
     std::shared_ptr<ServiceDetailMaster> masterPage;
     std::shared_ptr<ServiceDetailRq2> rq2Page;
     std::string pageTitle;
+    // Shown over the empty list while no device is connected: what to plug in.
+    std::string emptyListText;
     std::shared_ptr<ServiceFilterContent> filterContent;
     std::shared_ptr<ServiceListContent> listContent;
     std::shared_ptr<ServiceHeaderContent> headerContent;

@@ -432,17 +432,21 @@ void ServiceListLine::keyDown(fw::KeyEvent& event)
     if (!isEditing() || event.isHandled())
         return;
     // Refused characters never reach the field.
+    const int code = event.getCode();
     const char32_t typed = event.getCharUtf32();
-    if (typed == U',' || (typed != 0 && typed < 0x20 && event.getCode() != fw::key::Return &&
-                          event.getCode() != fw::key::Backspace && event.getCode() != fw::key::Tab)) {
+    if (typed == U',' || (typed != 0 && typed < 0x20 && code != fw::key::Return && code != fw::key::Backspace &&
+                          code != fw::key::Tab && code != fw::key::Escape)) {
         event.setHandled();
         return;
     }
-    const int code = event.getCode();
-    // Enter commits through the field's callback; Tab only leaves the field (no focus group).
+    // Enter commits through the field's callback; Tab only leaves the field (no focus group);
+    // Escape drops the edit and leaves the dialog open.
     nameField->keyDown(event);
-    if (code == fw::key::Tab && !isEditing())
+    if ((code == fw::key::Tab || code == fw::key::Escape) && !isEditing()) {
         updateName();
+        if (cursorType == 3)
+            cursorType = -1;
+    }
 }
 
 // ---- the list ----

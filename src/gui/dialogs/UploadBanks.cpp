@@ -1,5 +1,6 @@
 #include "gui/dialogs/UploadBanks.h"
 
+#include "comm/ConnectHints.h"
 #include "comm/DeviceList.h"
 #include "comm/remote/SlaveDevice.h"
 #include "comm/zpoi/ZpoiDevice.h"
@@ -266,6 +267,8 @@ void UploadBanks::update()
         primary = departedPrimary();
     message.clear();
     if (!primary) {
+        if (deviceList->getConnectedDeviceCount() == 0)
+            message = noDeviceConnectedText;
         for (const auto& row : bankRows)
             row->hide();
         if (formatShown) {

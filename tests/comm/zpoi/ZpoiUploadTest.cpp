@@ -335,6 +335,9 @@ INSTANTIATE_TEST_SUITE_P(
               "the prop's file list is damaged or incomplete", false, true},
         Fault{"listGarbled", [](ZpoiRig& r) { r.sim.damageFileList(ZpoiSim::ListDamage::Garbled, 1000); },
               "the prop's file list is damaged or incomplete", false, true},
+        // Silent from the upload on: not taken for a damaged list.
+        Fault{"fallsSilent", [](ZpoiRig& r) { r.sim.peer().dropReplies(1000000); }, "failed: the prop does not answer",
+              false},
         Fault{"vanishes", [](ZpoiRig& r) { r.sim.peer().vanishAfterReceiving(r.sim.peer().received().size() + 250); },
               "failed"}),
     [](const ::testing::TestParamInfo<Fault>& info) { return info.param.name; });
