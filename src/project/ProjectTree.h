@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -73,8 +74,10 @@ public:
     // Save thread. False when the target was not replaced; onDone is queued only on success.
     bool tSaveProject(const std::filesystem::path& target, const ProjectData& data, std::function<void()> onDone);
     ProjectData getProjectData();
-    // Writes the bare document (extension forced to "ks3"); false when it was not written.
-    static bool writeProjectJson(const std::filesystem::path& path, const ProjectData& data);
+    // Writes the bare document (extension forced to "ks3"); false when it was not written, and
+    // `error` (when given) says why.
+    static bool writeProjectJson(const std::filesystem::path& path, const ProjectData& data,
+                                 std::error_code* error = nullptr);
     // Action 20: the bare document at a path the user picks.
     void saveWithDialog();
     void joinSaveThreads();

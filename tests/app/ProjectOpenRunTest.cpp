@@ -15,7 +15,9 @@
 #include "support/SyntheticInput.h"
 #include "support/TrackFixtures.h"
 #include "support/Waiting.h"
+#include "support/FileSizeLimit.h"
 #include "support/ZipEntries.h"
+#include "timeline/history/History.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/LoadDialog.h"
 
@@ -24,6 +26,8 @@
 #include "fw/JsonTree.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -386,6 +390,84 @@ TEST_F(ProjectOpenRun, aMissingPictureKeepsItsNameAndIsNeverSavedAsThePlaceholde
     EXPECT_EQ(pictureOf(1), std::make_pair(std::string("moon.png"), false));
     EXPECT_NE(std::find(statusSeen.begin(), statusSeen.end(), "Pictures missing or unreadable: sun.png"), statusSeen.end())
         << ::testing::PrintToString(statusSeen);
+}
+
+// Ctrl+S that cannot write the file says where and why, in the status line as in the log.
+TEST_F(ProjectOpenRun, aSaveThatCannotWriteSaysWhereAndWhy)
+{
+    const fs::path readOnly = shows / "readonly";
+    const fs::path gone = shows / "gone";
+    std::unique_ptr<FileSizeLimit> limit;
+    struct Case {
+        std::string name;
+        // The project's file, relative to the shows folder.
+        std::string file;
+        // Makes the write fail; false when it cannot here.
+        std::function<bool()> refuse;
+        std::function<void()> restore;
+        // The status line begins and ends so.
+        std::function<std::string()> begins;
+        std::string ends;
+        // The log file takes the line too (a full disk refuses it).
+        bool logged;
+    };
+    const std::vector<Case> cases = {
+        {"read-only folder", "readonly/show.ksp",
+         [&] {
+             fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+             return ::geteuid() != 0; // root writes into read-only folders
+         },
+         [&] { fs::permissions(readOnly, fs::perms::owner_all); },
+         [&] { return "Error: Project not saved: can't write to " + readOnly.string(); }, ": Permission denied", true},
+        {"folder replaced by a file", "gone/show.ksp",
+         [&] {
+             fs::remove_all(gone);
+             std::ofstream(gone) << "a file";
+             return true;
+         },
+         [] {}, [&] { return "Error: Project not saved: can't write to " + gone.string(); }, ": Not a directory", true},
+        // The disk fills while the archive is built in the temporary folder.
+        {"full disk", "full.ksp",
+         [&] {
+             limit = std::make_unique<FileSizeLimit>(64);
+             return true;
+         },
+         [&] { limit.reset(); }, [] { return "Error: Project not saved: can't write to " + globTmpDir.string(); },
+         ": File too large", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        projectSaved = true;
+        sendKeyPress(SDLK_n, KMOD_LCTRL);
+        step();
+        fs::create_directories((shows / c.file).parent_path());
+        savedShow(c.file);
+        const bool refused = c.refuse();
+        if (!refused) {
+            c.restore();
+            continue;
+        }
+        app->getTrackList()->getGroups(true)[0]->setName("Changed");
+        app->getHistory()->changedSteps = 1;
+        projectSaved = false;
+        statusSeen.clear();
+        sendKeyPress(SDLK_s, KMOD_LCTRL);
+        const auto error = [&] {
+            return std::find_if(statusSeen.begin(), statusSeen.end(),
+                                [](const std::string& text) { return text.starts_with("Error: Project not saved"); });
+        };
+        const bool ended =
+            framesUntil([&] { return error() != statusSeen.end() && app->getProjectTree()->getRunningSaves() == 0; });
+        c.restore();
+        ASSERT_TRUE(ended) << ::testing::PrintToString(statusSeen);
+        const std::string shown = *error();
+        EXPECT_TRUE(shown.starts_with(c.begins()) && shown.ends_with(c.ends)) << shown;
+        EXPECT_FALSE(projectSaved);
+        if (c.logged) {
+            const std::string reason = shown.substr(std::string("Error: Project not saved: ").size());
+            EXPECT_NE(readFileBytes(logFile).find(reason), std::string::npos) << reason;
+        }
+    }
 }
 
 // The frame that first draws the whole show still shows the loading dialog over it; the next
