@@ -63,10 +63,12 @@ ProjectManager::ProjectManager(std::shared_ptr<ProjectTree> projectTree,
 
 void ProjectManager::guard(const std::string& text, const std::string& label, std::function<void()> action)
 {
+    // The show is given up only once no save reads its files any more.
+    auto afterSaves = [tree = projectTree, action = std::move(action)] { tree->runAfterSaves(action); };
     if (projectSaved)
-        action();
+        afterSaves();
     else
-        ConfirmDialog::showConfirm(text, label, std::move(action));
+        ConfirmDialog::showConfirm(text, label, std::move(afterSaves));
 }
 
 void ProjectManager::markNewProject()
@@ -233,13 +235,15 @@ void ProjectManager::openAutosave()
     if (newest.empty() || !fs::exists(newest, ec))
         return;
     ConfirmDialog::showConfirm(restoreQuestion, "Restore", [this, newest] {
-        openArchive(newest, [newest](ProjectTree::OpenResult result) {
-            if (result == ProjectTree::OpenResult::Opened) {
-                lastAutosaveTime = appElapsedSeconds();
-                projectPath = newest;
-                projectUntitled = false;
-                updateWindowTitle();
-            }
+        projectTree->runAfterSaves([this, newest] {
+            openArchive(newest, [newest](ProjectTree::OpenResult result) {
+                if (result == ProjectTree::OpenResult::Opened) {
+                    lastAutosaveTime = appElapsedSeconds();
+                    projectPath = newest;
+                    projectUntitled = false;
+                    updateWindowTitle();
+                }
+            });
         });
     });
 }

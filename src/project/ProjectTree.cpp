@@ -178,17 +178,12 @@ void ProjectTree::update()
         fileRegistryMutex.unlock();
     }
 
-    std::vector<std::function<void()>> ready;
-    {
-        std::lock_guard lock(completionMutex);
-        ready.swap(completions);
-    }
-    for (auto& callback : ready)
-        callback();
-
+    runCompletions();
     presentNewerVersionWarnings();
     // A frame was drawn under the dialog of the load that ended: the show is on screen whole.
     closeFinishedDialog();
+    if (afterSaves)
+        runWhenSavesEnded();
 
     int state = 0;
     {
@@ -212,6 +207,17 @@ void ProjectTree::update()
     if (loadRunning)
         return;
     applyAutosaveRule();
+}
+
+void ProjectTree::runCompletions()
+{
+    std::vector<std::function<void()>> ready;
+    {
+        std::lock_guard lock(completionMutex);
+        ready.swap(completions);
+    }
+    for (auto& callback : ready)
+        callback();
 }
 
 void ProjectTree::lockFile(const fs::path& path)

@@ -107,11 +107,8 @@ protected:
         sendKeyPress(SDLK_o, KMOD_LCTRL);
         step();
         // With unsaved changes the open asks first; Return confirms.
-        if (alerts() == std::vector<std::string>{"Any unsaved changes will be lost.\n\nOpen project?"}) {
-            step(); // the window takes the keys of a dialog from the frame after it opened
-            sendKeyPress(SDLK_RETURN);
-            step();
-        }
+        if (alerts() == std::vector<std::string>{"Any unsaved changes will be lost.\n\nOpen project?"})
+            confirmAlert();
         ASSERT_TRUE(framesUntil([&] { return !app->getProjectTree()->loadRunning && !loadDialogOpen(); }));
     }
 
@@ -155,6 +152,39 @@ protected:
         const fs::path file = shows / name;
         saveAsWithKeys(file);
         return file;
+    }
+
+    // The archive's entries with its document changed by `edit`.
+    static ZipEntries withDocument(ZipEntries entries, const std::function<void(fw::JsonTree&)>& edit)
+    {
+        for (auto& [name, bytes] : entries) {
+            if (name != "project.ks3")
+                continue;
+            fw::JsonTree doc = fw::JsonTree::parse(bytes);
+            edit(doc);
+            bytes = doc.serialize();
+        }
+        return entries;
+    }
+
+    // Element `index` of the first track of group `group`.
+    static fw::JsonTree& element(fw::JsonTree& doc, size_t group, size_t index)
+    {
+        return doc.getChild("trackGroups").getChild(group).getChild("tracks").getChild(0).getChild("elements").getChild(index);
+    }
+
+    // The question of an archive whose show reads only in part.
+    static std::string readPartAlert(const std::string& problem)
+    {
+        return "Failed to load project.\n\n" + problem + "\n\nOpen what could be read as a new untitled show?";
+    }
+
+    // Return on the alert open since the last frame, as the user confirms it.
+    void confirmAlert()
+    {
+        step(); // the window takes the keys of a dialog from the frame after it opened
+        sendKeyPress(SDLK_RETURN);
+        step();
     }
 
     fs::path shows;
@@ -390,6 +420,73 @@ TEST_F(ProjectOpenRun, aMissingPictureKeepsItsNameAndIsNeverSavedAsThePlaceholde
     EXPECT_EQ(pictureOf(1), std::make_pair(std::string("moon.png"), false));
     EXPECT_NE(std::find(statusSeen.begin(), statusSeen.end(), "Pictures missing or unreadable: sun.png"), statusSeen.end())
         << ::testing::PrintToString(statusSeen);
+}
+
+// Save As of a show opened from an archive reads the pictures unpacked from it until the save
+// ends: an open started meanwhile waits under the loading dialog, which says so, and only then
+// gives up the show; the saved archive holds the pictures' bytes as they came.
+TEST_F(ProjectOpenRun, anOpenWaitsForARunningSaveWhosePicturesKeepTheirBytes)
+{
+    auto list = app->getTrackList();
+    const fs::path sources = data.root() / "pictures";
+    fs::create_directories(sources);
+    auto group = list->addGroupFromProject(DeviceConfig(136), "Pictures");
+    std::vector<AbstractElementRef> elements;
+    for (int p = 0; p < 4; ++p) {
+        const fs::path file = sources / ("pic" + std::to_string(p) + ".jpg");
+        fw::writeImage(file, smoothPicture(40 + p, 30));
+        auto e = std::make_shared<ImgElement>(list->imageBuffer.loadImg(file), false, list->imageBuffer, 1.0, 0.0);
+        e->setTimes(p * 1000, p * 1000 + 900);
+        elements.push_back(e);
+    }
+    group->getTracks()[0]->addElements(elements, false);
+    const fs::path archive = shows / "pictures.ksp";
+    saveAsWithKeys(archive);
+    const fs::path other = shows / "other.ksp";
+    fs::copy_file(archive, other);
+    openWithKeys(archive);
+    ZipEntries pictures;
+    for (const auto& entry : readZipEntries(archive))
+        if (entry.first.starts_with("images/"))
+            pictures.push_back(entry);
+    ASSERT_EQ(pictures.size(), 4u);
+
+    // Edited, then saved as a copy; the save is held where it copies its archive to the copy.
+    list->getGroups(true)[0]->setName("Edited");
+    app->getHistory()->changedSteps = 1;
+    projectSaved = false;
+    const auto tree = app->getProjectTree();
+    const fs::path copy = shows / "copy.ksp";
+    tree->lockFile(copy);
+    answer = copy;
+    sendKeyPress(SDLK_s, KMOD_LCTRL | KMOD_LSHIFT);
+    ASSERT_TRUE(framesUntil([&] { return tree->getRunningSaves() == 1 && tree->getBuildingSaves() == 0; }));
+
+    statusSeen.clear();
+    answer = other;
+    sendKeyPress(SDLK_o, KMOD_LCTRL);
+    step();
+    ASSERT_EQ(alerts(), std::vector<std::string>{"Any unsaved changes will be lost.\n\nOpen project?"});
+    confirmAlert();
+    // However long the save takes, the open waits and the show stays.
+    for (int i = 0; i < 10; ++i)
+        step();
+    ASSERT_TRUE(loadDialogOpen());
+    EXPECT_EQ(tree->getLoadDialog()->indicator->buildStatus(), "Waiting for the save to end");
+    EXPECT_EQ(list->getGroups(true).size(), 1u);
+    EXPECT_EQ(list->getGroups(true)[0]->getName(), "Edited");
+    EXPECT_EQ(projectPath, copy);
+
+    tree->unlockFile(copy);
+    ASSERT_TRUE(framesUntil([&] { return projectPath == other && !tree->loadRunning && !loadDialogOpen(); }));
+    EXPECT_NE(std::find(statusSeen.begin(), statusSeen.end(), "Saved copy.ksp"), statusSeen.end())
+        << ::testing::PrintToString(statusSeen);
+    ZipEntries saved;
+    for (const auto& entry : readZipEntries(copy))
+        if (entry.first.starts_with("images/"))
+            saved.push_back(entry);
+    EXPECT_EQ(saved, pictures);
+    EXPECT_EQ(showSummary(), (std::vector<std::string>{"Pictures: [0-900 1000-1900 2000-2900 3000-3900 ]"}));
 }
 
 // Ctrl+S that cannot write the file says where and why, in the status line as in the log.
