@@ -193,11 +193,20 @@ bool ProjectManager::openArchive(const fs::path& path, ProjectTree::OpenDone onD
         ConfirmDialog::showAlert("Failed to load project.\n\n" + checked->problem);
         return false;
     }
-    if (resetCallback)
-        resetCallback();
-    if (projectTree->openProject(path, std::move(onDone), std::move(checked)))
-        return true;
-    KS_LOG_W("Open not started: " << path.string());
+    auto open = [this, path, onDone = std::move(onDone), checked] {
+        if (resetCallback)
+            resetCallback();
+        if (projectTree->openProject(path, onDone, checked))
+            return true;
+        KS_LOG_W("Open not started: " << path.string());
+        return false;
+    };
+    if (checked->readStop.empty())
+        return open();
+    // Only part of the show reads: the open show stays unless the user takes that part, which
+    // then opens under no name.
+    ConfirmDialog::showConfirm("Failed to load project.\n\n" + checked->readStop + "\n\n" + readPartQuestion,
+                               "Open", [tree = projectTree, open] { tree->runAfterSaves([open] { open(); }); });
     return false;
 }
 

@@ -67,6 +67,7 @@ bool ProjectTree::openProject(const fs::path& path, OpenDone onDone, std::shared
         loadControl->state = 1;
     }
     openDone = std::move(onDone);
+    failureForetold = checked && !checked->readStop.empty();
     openFailed = false;
     readNotes = {};
     readFailure.clear();
@@ -244,7 +245,8 @@ void ProjectTree::finishOpen()
     if (failed) {
         if (!readFailure.empty())
             pushStatusMessage("Error: Project is incomplete: " + utils::replaceNonAscii(readFailure, '?'), false);
-        ConfirmDialog::showAlert("Failed to load project.\n\nWhat could be read is shown.");
+        if (!failureForetold)
+            ConfirmDialog::showAlert("Failed to load project.\n\nWhat could be read is shown.");
     }
     tellReadNotes();
     if (auto done = std::exchange(openDone, {}))

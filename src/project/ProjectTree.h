@@ -243,6 +243,8 @@ private:
     OpenDone openDone;
     // Waits in `update` for the running saves to end.
     std::function<void()> afterSaves;
+    // The user chose to open an archive whose reading stops: the failure is no news.
+    bool failureForetold = false;
     // An open thread is still running (it uses this object until it returns).
     std::atomic<bool> workerRunning{false};
     // Set by the open thread when reading ended on an error.

@@ -276,57 +276,53 @@ TEST_F(ProjectOpenRun, aShowTheReaderChangedOpensUntitled)
 {
     const fs::path good = savedShow("good.ksp");
     const ZipEntries entries = readZipEntries(good);
-    const std::string document = *findZipEntry(entries, "project.ks3");
-    auto edited = [&](const std::function<void(fw::JsonTree&)>& edit) {
-        fw::JsonTree doc = fw::JsonTree::parse(document);
-        edit(doc);
-        ZipEntries list = entries;
-        for (auto& [name, bytes] : list)
-            if (name == "project.ks3")
-                bytes = doc.serialize();
-        return list;
-    };
-    auto element = [](fw::JsonTree& doc, size_t group, size_t index) -> fw::JsonTree& {
-        return doc.getChild("trackGroups").getChild(group).getChild("tracks").getChild(0).getChild("elements").getChild(index);
-    };
     struct Case {
         std::string name;
         std::function<void(fw::JsonTree&)> edit;
         std::string status;
-        bool alert;
+        // The question before a show that reads only in part; the user takes what reads.
+        std::string problem;
     };
     const std::vector<Case> cases = {
         {"soon.ksp", [&](fw::JsonTree& d) { element(d, 1, 1).getChild("startTime") = fw::JsonTree("startTime", "soon"); },
-         "Error: Project is incomplete: \"startTime\" is \"soon\", not a number", true},
+         "Error: Project is incomplete: \"startTime\" is \"soon\", not a number",
+         "The project document in \"soon.ksp\" is damaged: \"startTime\" is \"soon\", not a number."},
         {"kind.ksp", [&](fw::JsonTree& d) { element(d, 0, 2).getChild("type") = fw::JsonTree("type", "solid"); },
-         "Error: Project is incomplete: \"type\" is \"solid\", not a number", true},
+         "Error: Project is incomplete: \"type\" is \"solid\", not a number",
+         "The project document in \"kind.ksp\" is damaged: \"type\" is \"solid\", not a number."},
         {"model.ksp",
          [&](fw::JsonTree& d) {
              d.getChild("trackGroups").getChild(1).getChild("deviceConfig") = fw::JsonTree("deviceConfig", "club");
          },
-         "Error: Project is incomplete: \"deviceConfig\" is \"club\", not an object", true},
+         "Error: Project is incomplete: \"deviceConfig\" is \"club\", not an object",
+         "The project document in \"model.ksp\" is damaged: \"deviceConfig\" is \"club\", not an object."},
         {"overlap.ksp", [&](fw::JsonTree& d) { element(d, 1, 1).getChild("startTime") = fw::JsonTree("startTime", 500); },
-         "Read with changes: 1 overlapping element cut", false},
+         "Read with changes: 1 overlapping element cut", ""},
         {"empty.ksp", [&](fw::JsonTree& d) { element(d, 0, 2).getChild("endTime") = fw::JsonTree("endTime", 4000); },
-         "Read with changes: 1 element left out", false},
+         "Read with changes: 1 element left out", ""},
+        // A kind this version does not know: the user learns that the show is not all there.
+        {"unknown.ksp", [&](fw::JsonTree& d) { element(d, 0, 1).getChild("type") = fw::JsonTree("type", 42); },
+         "Read with changes: 1 element left out", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = shows / c.name;
-        ASSERT_TRUE(writeZipEntries(file, edited(c.edit)));
+        ASSERT_TRUE(writeZipEntries(file, withDocument(entries, c.edit)));
         const std::string bytes = readFileBytes(file);
         statusSeen.clear();
         openWithKeys(file);
-        EXPECT_EQ(alerts(), c.alert ? std::vector<std::string>{"Failed to load project.\n\nWhat could be read is shown."}
-                                    : std::vector<std::string>{});
+        if (!c.problem.empty()) {
+            EXPECT_EQ(alerts(), std::vector<std::string>{readPartAlert(c.problem)});
+            confirmAlert();
+            ASSERT_TRUE(framesUntil([&] { return !app->getProjectTree()->loadRunning && !loadDialogOpen(); }));
+        }
+        EXPECT_TRUE(alerts().empty()) << ::testing::PrintToString(alerts());
         EXPECT_NE(std::find(statusSeen.begin(), statusSeen.end(), c.status), statusSeen.end())
             << ::testing::PrintToString(statusSeen);
         EXPECT_TRUE(projectUntitled);
         EXPECT_FALSE(projectSaved);
         EXPECT_NE(projectPath, file);
         EXPECT_TRUE(app->getTitle().ends_with(" - newProject.ksp (unsaved)")) << app->getTitle();
-        if (c.alert)
-            dismissAlert();
 
         asked.clear();
         answer.clear();
@@ -336,6 +332,75 @@ TEST_F(ProjectOpenRun, aShowTheReaderChangedOpensUntitled)
         EXPECT_NE(std::find(asked[0].begin(), asked[0].end(), "--save"), asked[0].end());
         EXPECT_EQ(readFileBytes(file), bytes);
     }
+}
+
+// An archive whose show reads only in part, opened over an edited show: the alert names the file
+// and what stops the reading, and the open show stays as it was, unsaved under its own name,
+// unless the user takes what could be read, which then opens under no name.
+TEST_F(ProjectOpenRun, anArchiveThatReadsInPartLeavesTheEditedShowUnlessAskedFor)
+{
+    const fs::path good = savedShow("good.ksp");
+    const ZipEntries entries = readZipEntries(good);
+    app->getTrackList()->getGroups(true)[0]->setName("Hoop edited");
+    app->getHistory()->changedSteps = 1;
+    projectSaved = false;
+    step();
+    const std::vector<std::string> edited = showSummary();
+    const std::string title = app->getTitle();
+    ASSERT_TRUE(title.ends_with(" - good.ksp (unsaved)")) << title;
+
+    auto pulse = [](fw::JsonTree& d) {
+        fw::JsonTree e = fw::JsonTree::makeObject();
+        e.addChild(fw::JsonTree("type", 7));
+        fw::JsonTree color = fw::JsonTree::makeObject("color");
+        for (const char* c : {"r", "g", "b"})
+            color.addChild(fw::JsonTree(c, 1.0));
+        e.addChild(std::move(color));
+        e.addChild(fw::JsonTree("period", 12));
+        e.addChild(fw::JsonTree("startTime", 1000));
+        e.addChild(fw::JsonTree("endTime", 2500));
+        element(d, 1, 1) = e;
+    };
+    struct Case {
+        std::string name;
+        std::function<void(fw::JsonTree&)> edit;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {"soon.ksp", [](fw::JsonTree& d) { element(d, 1, 1).getChild("startTime") = fw::JsonTree("startTime", "soon"); },
+         "The project document in \"soon.ksp\" is damaged: \"startTime\" is \"soon\", not a number."},
+        {"pulse.ksp", pulse, "The project document in \"pulse.ksp\" is damaged: \"period\" is \"12\", not 24 or more."},
+        {"nomarkers.ksp", [](fw::JsonTree& d) { d.removeChild("markers"); },
+         "The project document in \"nomarkers.ksp\" is damaged: Failed to find child: markers."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = shows / c.name;
+        ASSERT_TRUE(writeZipEntries(file, withDocument(entries, c.edit)));
+        openWithKeys(file);
+        EXPECT_EQ(alerts(), std::vector<std::string>{readPartAlert(c.problem)});
+        dismissAlert();
+        EXPECT_FALSE(app->getProjectTree()->loadRunning);
+        EXPECT_EQ(showSummary(), edited);
+        EXPECT_EQ(projectPath, good);
+        EXPECT_FALSE(projectUntitled);
+        EXPECT_FALSE(projectSaved);
+        EXPECT_EQ(app->getTitle(), title);
+    }
+
+    // Taken, what reads opens under no name; the status line says where the reading stopped.
+    statusSeen.clear();
+    openWithKeys(shows / "soon.ksp");
+    confirmAlert();
+    ASSERT_TRUE(framesUntil([&] { return !app->getProjectTree()->loadRunning && !loadDialogOpen(); }));
+    EXPECT_TRUE(alerts().empty()) << ::testing::PrintToString(alerts());
+    EXPECT_EQ(showSummary(), (std::vector<std::string>{"Hoop: [0-1000 1000-2500 4000-5000 ]", "Poi: [0-1000 ]"}));
+    EXPECT_NE(std::find(statusSeen.begin(), statusSeen.end(),
+                        "Error: Project is incomplete: \"startTime\" is \"soon\", not a number"),
+              statusSeen.end())
+        << ::testing::PrintToString(statusSeen);
+    EXPECT_TRUE(projectUntitled);
+    EXPECT_TRUE(app->getTitle().ends_with(" - newProject.ksp (unsaved)")) << app->getTitle();
 }
 
 // A picture missing from the archive is drawn as the placeholder under its own name, which the
