@@ -24,16 +24,20 @@
 #include "fw/JsonTree.h"
 
 #include <malloc.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace ks::bench {
@@ -90,24 +94,21 @@ struct BigShowFiles {
     int elements = 0;
 };
 
-// The pictures are made once per folder and shared by the shows written into it.
-inline BigShowFiles writeBigShow(const fs::path& folder, int groups, int perTrack)
+// A show of `groups` fans whose elements take the pictures in `folder`/"pictures" in turn, written
+// as the archive `name`.ksp and unpacked beside it. The pictures are deflated on several threads,
+// as a save does.
+inline BigShowFiles writeShow(const fs::path& folder, const std::string& name, const std::vector<std::string>& pictures,
+                              int groups, int perTrack)
 {
     BigShowFiles show;
     show.groups = groups;
     show.elements = groups * kTracks * perTrack;
-    const std::string name = "show-" + std::to_string(show.elements);
     show.unpacked = folder / name;
     show.archive = folder / (name + ".ksp");
+    const int count = static_cast<int>(pictures.size());
     fs::create_directories(show.unpacked / "images");
-    const fs::path pictures = folder / "pictures";
-    if (!fs::exists(pictures / pictureName(kPictures - 1))) {
-        fs::create_directories(pictures);
-        for (int p = 0; p < kPictures; ++p)
-            fw::writeImage(pictures / pictureName(p), noisyPicture(1000, 600, static_cast<unsigned>(p + 1)));
-    }
-    for (int p = 0; p < kPictures; ++p)
-        fs::copy_file(pictures / pictureName(p), show.unpacked / "images" / pictureName(p),
+    for (const std::string& picture : pictures)
+        fs::copy_file(folder / "pictures" / picture, show.unpacked / "images" / picture,
                       fs::copy_options::overwrite_existing);
 
     fw::JsonTree root = fw::JsonTree::makeObject();
@@ -126,7 +127,7 @@ inline BigShowFiles writeBigShow(const fs::path& folder, int groups, int perTrac
                 e.addChild(fw::JsonTree("type", 1));
                 e.addChild(fw::JsonTree("startTime", i * 1000));
                 e.addChild(fw::JsonTree("endTime", (i + 1) * 1000));
-                e.addChild(fw::JsonTree("id", (g + t + i) % kPictures));
+                e.addChild(fw::JsonTree("id", (g + t + i) % count));
                 e.addChild(fw::JsonTree("scale", 1.0));
                 e.addChild(fw::JsonTree("spacing", 0.0));
                 e.addChild(fw::JsonTree("lockSizing", false));
@@ -141,9 +142,9 @@ inline BigShowFiles writeBigShow(const fs::path& folder, int groups, int perTrac
     }
     root.addChild(std::move(groupList));
     fw::JsonTree images = fw::JsonTree::makeArray("images");
-    for (int p = 0; p < kPictures; ++p) {
+    for (int p = 0; p < count; ++p) {
         fw::JsonTree item = fw::JsonTree::makeObject();
-        item.addChild(fw::JsonTree("name", pictureName(p)));
+        item.addChild(fw::JsonTree("name", pictures[static_cast<size_t>(p)]));
         item.addChild(fw::JsonTree("id", p));
         images.addChild(std::move(item));
     }
@@ -159,19 +160,102 @@ inline BigShowFiles writeBigShow(const fs::path& folder, int groups, int perTrac
     root.addChild(fw::JsonTree("formatVersion", 5));
     root.write(show.unpacked / "project.ks3");
 
+    std::vector<std::pair<std::string, fs::path>> entries = {{"project.ks3", show.unpacked / "project.ks3"}};
+    for (const std::string& picture : pictures)
+        entries.emplace_back("images/" + picture, show.unpacked / "images" / picture);
+    std::vector<std::future<ZipWriter::Deflated>> deflated;
+    for (const auto& entry : entries)
+        deflated.push_back(std::async(std::launch::async, [file = entry.second] {
+            std::ifstream in(file, std::ios::binary);
+            return ZipWriter::deflate(in);
+        }));
     ZipWriter zip;
     zip.open(show.archive.string());
-    auto add = [&](const std::string& entry, const fs::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        zip.addEntry(entry.c_str());
-        zip.writeEntry(in);
-        zip.closeEntry();
-    };
-    add("project.ks3", show.unpacked / "project.ks3");
-    for (int p = 0; p < kPictures; ++p)
-        add("images/" + pictureName(p), show.unpacked / "images" / pictureName(p));
+    for (size_t i = 0; i < entries.size(); ++i)
+        zip.addDeflatedEntry(entries[i].first.c_str(), deflated[i].get());
     zip.close();
     return show;
+}
+
+// The pictures are made once per folder and shared by the shows written into it.
+inline BigShowFiles writeBigShow(const fs::path& folder, int groups, int perTrack)
+{
+    const fs::path pictures = folder / "pictures";
+    std::vector<std::string> names;
+    for (int p = 0; p < kPictures; ++p)
+        names.push_back(pictureName(p));
+    if (!fs::exists(pictures / names.back())) {
+        fs::create_directories(pictures);
+        for (int p = 0; p < kPictures; ++p)
+            fw::writeImage(pictures / names[static_cast<size_t>(p)], noisyPicture(1000, 600, static_cast<unsigned>(p + 1)));
+    }
+    return writeShow(folder, "show-" + std::to_string(groups * kTracks * perTrack), names, groups, perTrack);
+}
+
+// A photo-like RGB PNG of `w` x `h` (a smooth field under strong noise, nearly incompressible)
+// written with zlib at its fastest level: large pictures are made in seconds, not minutes.
+inline void writeNoisyPng(const fs::path& file, int w, int h, unsigned seed)
+{
+    const size_t row = static_cast<size_t>(w) * 3 + 1;
+    std::vector<unsigned char> raw(row * static_cast<size_t>(h));
+    std::uint64_t state = 0x9E3779B97F4A7C15ull * (seed + 1);
+    for (int y = 0; y < h; ++y) {
+        unsigned char* p = raw.data() + row * static_cast<size_t>(y);
+        *p++ = 0; // no filter
+        for (int x = 0; x < w; ++x) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            const int base[3] = {x * 255 / w, y * 255 / h, static_cast<int>(seed * 37 % 256)};
+            for (int c = 0; c < 3; ++c)
+                *p++ = static_cast<unsigned char>(std::clamp(base[c] + static_cast<int>((state >> (8 * c)) & 63) - 32, 0, 255));
+        }
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<unsigned char> packed(packedSize);
+    compress2(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size()), 1);
+    std::ofstream out(file, std::ios::binary);
+    auto be32 = [&out](std::uint32_t v) {
+        const char b[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+        out.write(b, 4);
+    };
+    auto chunk = [&](const char* type, const unsigned char* data, size_t size) {
+        be32(static_cast<std::uint32_t>(size));
+        out.write(type, 4);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+        uLong crc = crc32(0, reinterpret_cast<const Bytef*>(type), 4);
+        crc = crc32_z(crc, data, size);
+        be32(static_cast<std::uint32_t>(crc));
+    };
+    out.write("\x89PNG\r\n\x1a\n", 8);
+    const unsigned char header[13] = {static_cast<unsigned char>(w >> 24), static_cast<unsigned char>(w >> 16),
+                                      static_cast<unsigned char>(w >> 8),  static_cast<unsigned char>(w),
+                                      static_cast<unsigned char>(h >> 24), static_cast<unsigned char>(h >> 16),
+                                      static_cast<unsigned char>(h >> 8),  static_cast<unsigned char>(h),
+                                      8, 2, 0, 0, 0};
+    chunk("IHDR", header, sizeof header);
+    chunk("IDAT", packed.data(), packedSize);
+    chunk("IEND", nullptr, 0);
+}
+
+// `count` pictures of `side` x `side` in one show: 1 fan whose tracks take them in turn.
+inline BigShowFiles writeLargePictureShow(const fs::path& folder, int count, int side)
+{
+    const fs::path pictures = folder / "pictures";
+    fs::create_directories(pictures);
+    std::vector<std::string> names;
+    std::vector<std::future<void>> writing;
+    for (int p = 0; p < count; ++p) {
+        names.push_back("large " + std::to_string(p) + ".png");
+        if (!fs::exists(pictures / names.back()))
+            writing.push_back(std::async(std::launch::async, [file = pictures / names.back(), side, p] {
+                writeNoisyPng(file, side, side, static_cast<unsigned>(p + 1));
+            }));
+    }
+    for (auto& w : writing)
+        w.get();
+    return writeShow(folder, "large-" + std::to_string(count), names, 1, count);
 }
 
 // Seconds that `zip -r` takes to pack the unpacked show into a new archive.
@@ -184,6 +268,19 @@ inline double zipSeconds(const BigShowFiles& show)
     const int status = std::system(command.c_str());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     fs::remove(out);
+    return status == 0 ? seconds : -1.0;
+}
+
+// Seconds that `unzip` takes to unpack the archive into a new folder.
+inline double unzipSeconds(const BigShowFiles& show)
+{
+    const fs::path out = show.unpacked.parent_path() / "unzip-out";
+    fs::remove_all(out);
+    const std::string command = "unzip -qo '" + show.archive.string() + "' -d '" + out.string() + "'";
+    const auto start = std::chrono::steady_clock::now();
+    const int status = std::system(command.c_str());
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    fs::remove_all(out);
     return status == 0 ? seconds : -1.0;
 }
 

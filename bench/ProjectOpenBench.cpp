@@ -4,20 +4,27 @@
 //
 // The large picture show (BigShow.h), 4,000 and 20,000 elements over 50 pictures of 1000 x 600,
 // opened in the running application by a file drop, its frames at 60 fps, until the show is whole
-// and drawn. Goals: the 20,000 in at most 5 s with a peak resident memory of at most 1.5 GB, and
-// that peak at most 1.3 times the peak of the 4,000.
+// and drawn; `unzip` of the same archive is timed in the same run. Goals: the 20,000 in at most
+// 3 times the time of `unzip` with a peak resident memory of at most 1.5 GB, and that peak at most
+// 1.3 times the peak of the 4,000.
+//
+// Six pictures of 8000 x 8000 (photo-like PNG files of about 190 MB each, made at run time) in one
+// show, opened the same way. Goals: at most 20 s on 8 cores; a peak resident memory no higher than
+// 2.1 GB. Pictures past the image store's memory budget open as placeholders: counted.
 #include "BigShow.h"
 #include "support/GlContext.h"
 #include "support/ImageFixtures.h"
 
 #include "core/ViewState.h"
 #include "elements/RqSolidElement.h"
+#include "images/ImageBuffer.h"
 #include "model/TrackList.h"
 #include "project/ProjectTree.h"
 #include "ui/Dialog.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -116,6 +123,45 @@ void BM_BigShowOpen(benchmark::State& state)
         return;
     }
     double peak = 0.0;
+    double seconds = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        app.newShow();
+        bench::resetPeakResident();
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        if (!app.open(show)) {
+            state.SkipWithError("the show did not open whole");
+            return;
+        }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        peak = std::max(peak, bench::peakResidentBytes());
+    }
+    state.counters["peak_rss_GB"] = peak / 1e9;
+    if (show.elements == 4000)
+        peakOf4000 = peak;
+    else if (peakOf4000 > 0.0)
+        state.counters["peak_vs_4000"] = peak / peakOf4000;
+    // The best of three: the floor of reading the archive on this machine now.
+    double unzip = bench::unzipSeconds(show);
+    for (int i = 0; i < 2; ++i)
+        unzip = std::min(unzip, bench::unzipSeconds(show));
+    state.counters["unzip_s"] = unzip;
+    if (unzip > 0.0)
+        state.counters["vs_unzip"] = seconds / static_cast<double>(state.iterations()) / unzip;
+}
+BENCHMARK(BM_BigShowOpen)->Arg(20)->Arg(100)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+void BM_LargePicturesOpen(benchmark::State& state)
+{
+    static test::TempDataDir files;
+    const bench::BigShowFiles show = bench::writeLargePictureShow(files.root(), 6, 8000);
+    bench::RunningApp app;
+    if (!app.started) {
+        state.SkipWithError("the application did not start");
+        return;
+    }
+    double peak = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         app.newShow();
@@ -128,11 +174,13 @@ void BM_BigShowOpen(benchmark::State& state)
         peak = std::max(peak, bench::peakResidentBytes());
     }
     state.counters["peak_rss_GB"] = peak / 1e9;
-    if (show.elements == 4000)
-        peakOf4000 = peak;
-    else if (peakOf4000 > 0.0)
-        state.counters["peak_vs_4000"] = peak / peakOf4000;
+    int placeholders = 0;
+    ImageBuffer& store = app.app->getTrackList()->imageBuffer;
+    for (const Image& image : store.getRecords())
+        placeholders += image.placeholder ? 1 : 0;
+    state.counters["placeholders"] = placeholders;
+    state.counters["unzip_s"] = bench::unzipSeconds(show);
 }
-BENCHMARK(BM_BigShowOpen)->Arg(20)->Arg(100)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_LargePicturesOpen)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 
 using namespace ks;
 using ks::fuzz::check;
@@ -24,6 +25,9 @@ constexpr size_t pixelCap = size_t(1) << 20;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const auto file = fuzz::writeScratch("dropped.png", data, size);
+    // The header read that plans the decodes of many pictures sees the same bytes first.
+    const std::optional<fw::ImageInfo> info = fw::readImageInfo(file);
+    check(!info || (info->width > 0 && info->height > 0), "a header read names pixels");
     Surface surface;
     try {
         surface = fw::loadImage(file, pixelCap);

@@ -7,6 +7,7 @@
 #include "project/DocumentRecords.h"
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 using namespace ks;
@@ -82,7 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const auto& track : records.olderTracks.items)
         check(track.model.has_value() != static_cast<bool>(track.error), "an older track has its prop model or its error");
 
+    std::exception_ptr stop;
+    try {
+        stop = readingStop(records);
+    } catch (...) {
+        check(false, "finding where the reading stops never throws");
+    }
+    check(!records.markers.error || stop, "a document whose markers break off never reads whole");
+
     const DocumentRecords again = readDocumentRecords(fw::JsonTree::parse(root.serialize()));
     check(sameRecords(records, again), "the document written out reads the same");
+    check(static_cast<bool>(readingStop(again)) == static_cast<bool>(stop), "written out, it stops the same");
     return 0;
 }

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <fstream>
 #include <iterator>
 #include <cstring>
@@ -75,24 +77,37 @@ bool jpegHuffmanTablesFit(const stbi_uc* p, std::size_t n)
 }
 
 // stb grows its buffer for compressed PNG data to the length a chunk claims before reading it:
-// a chunk claiming more bytes than the file still holds is refused first.
-bool pngChunksFit(const stbi_uc* bytes, std::size_t size)
+// a chunk claiming more bytes than the file still holds is refused first. The chunks are walked
+// by their headers, `header(i, out)` giving the 8 bytes at `i`, so a file need not be in memory.
+template <typename Header>
+bool pngChunksFitIn(std::size_t size, Header header)
 {
-    static const stbi_uc signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (size < 8 || std::memcmp(bytes, signature, 8) != 0)
-        return true;
     std::size_t i = 8;
+    stbi_uc h[8];
     while (i + 8 <= size) {
-        const std::uint64_t length = (std::uint64_t(bytes[i]) << 24) | (std::uint64_t(bytes[i + 1]) << 16) |
-                                     (std::uint64_t(bytes[i + 2]) << 8) | std::uint64_t(bytes[i + 3]);
+        header(i, h);
+        const std::uint64_t length =
+            (std::uint64_t(h[0]) << 24) | (std::uint64_t(h[1]) << 16) | (std::uint64_t(h[2]) << 8) | std::uint64_t(h[3]);
         // Length, type, data and check value.
         if (length > size - i - 8)
             return false;
-        if (std::memcmp(bytes + i + 4, "IEND", 4) == 0)
+        if (std::memcmp(h + 4, "IEND", 4) == 0)
             return true;
         i += 12 + length;
     }
     return true;
+}
+
+bool isPng(const stbi_uc* bytes, std::size_t size)
+{
+    static const stbi_uc signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    return size >= 8 && std::memcmp(bytes, signature, 8) == 0;
+}
+
+bool pngChunksFit(const stbi_uc* bytes, std::size_t size)
+{
+    return !isPng(bytes, size)
+           || pngChunksFitIn(size, [bytes](std::size_t i, stbi_uc* out) { std::memcpy(out, bytes + i, 8); });
 }
 
 // TGA and BMP pixels are stored plainly (or, in a run-length TGA, at least one pixel value per
@@ -140,10 +155,13 @@ bool plainPixelsFit(const stbi_uc* p, std::size_t n)
 // The picture's bytes as the decoder reads them, noting whether it asked for more than there are:
 // stb reads zeros past the end, so a header that declares more pixels than the data holds would
 // give a picture of made-up pixels, as large as the header says.
+// The bytes come from memory, or (`file` set) straight from an open file of `size` bytes, so that
+// a large picture's file need not be held in memory beside its pixels.
 struct Source {
     const stbi_uc* bytes = nullptr;
     std::size_t size = 0;
     std::size_t at = 0;
+    std::FILE* file = nullptr;
     // The decoder's own read-ahead buffer (the target of its first read): its refills may come
     // up short without the decoder needing the bytes.
     const char* readAhead = nullptr;
@@ -155,11 +173,14 @@ struct Source {
         if (!s->readAhead)
             s->readAhead = data;
         const std::size_t left = s->size - s->at;
-        const std::size_t n = std::min(left, static_cast<std::size_t>(std::max(want, 0)));
+        std::size_t n = std::min(left, static_cast<std::size_t>(std::max(want, 0)));
+        if (s->file)
+            n = std::fread(data, 1, n, s->file);
+        else
+            std::memcpy(data, s->bytes + s->at, n);
         // Nothing left at all, or a read of exactly what the decoder needs that comes up short.
         if (n == 0 || (n < static_cast<std::size_t>(want) && data != s->readAhead))
             s->pastEnd = true;
-        std::memcpy(data, s->bytes + s->at, n);
         s->at += n;
         return static_cast<int>(n);
     }
@@ -172,6 +193,8 @@ struct Source {
             s->at -= std::min(s->at, static_cast<std::size_t>(-static_cast<long long>(n)));
         else
             s->at = std::min(s->size, s->at + static_cast<std::size_t>(n));
+        if (s->file)
+            std::fseek(s->file, static_cast<long>(s->at), SEEK_SET);
     }
 
     static int eof(void* user)
@@ -181,18 +204,9 @@ struct Source {
     }
 };
 
-Surface decode(const stbi_uc* bytes, std::size_t size, const std::string& what, std::size_t maxPixels)
+// The header's size, refused when it names no pixels or more than `maxPixels`.
+void checkSize(int w, int h, const std::string& what, std::size_t maxPixels)
 {
-    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        throw ImageIoException("image too large: " + what);
-    if (!jpegHuffmanTablesFit(bytes, size))
-        throw ImageIoException("corrupt image " + what + ": a Huffman table with more than 256 codes");
-    if (!pngChunksFit(bytes, size))
-        throw ImageIoException("corrupt image " + what + ": a PNG chunk longer than the file");
-    const int len = static_cast<int>(size);
-    int w = 0, h = 0, comp = 0;
-    if (!stbi_info_from_memory(bytes, len, &w, &h, &comp))
-        throw ImageIoException("unsupported or corrupt image " + what + ": " + stbi_failure_reason());
     // A header may name a side of 0 that the decoder then "decodes" into no pixels at all.
     if (w <= 0 || h <= 0)
         throw ImageIoException("corrupt image " + what + ": no pixels");
@@ -200,12 +214,13 @@ Surface decode(const stbi_uc* bytes, std::size_t size, const std::string& what, 
     if (pixels > maxPixels)
         throw ImageTooLargeException(
             "image too large: " + what + " (" + std::to_string(w) + " x " + std::to_string(h) + ")", pixels);
-    if (!plainPixelsFit(bytes, size))
-        throw ImageIoException("damaged image " + what + ": its data ends before its " + std::to_string(w) + " x " +
-                               std::to_string(h) + " pixels");
+}
+
+Surface decodeFrom(Source& source, int comp, const std::string& what)
+{
     const bool alpha = comp == 2 || comp == 4;
     const int want = alpha ? 4 : 3;
-    Source source{bytes, size};
+    int w = 0, h = 0;
     stbi_io_callbacks callbacks{&Source::read, &Source::skip, &Source::eof};
     stbi_uc* px = stbi_load_from_callbacks(&callbacks, &source, &w, &h, &comp, want);
     if (!px)
@@ -220,6 +235,73 @@ Surface decode(const stbi_uc* bytes, std::size_t size, const std::string& what, 
     return s;
 }
 
+Surface decode(const stbi_uc* bytes, std::size_t size, const std::string& what, std::size_t maxPixels)
+{
+    if (size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+        throw ImageIoException("image too large: " + what);
+    if (!jpegHuffmanTablesFit(bytes, size))
+        throw ImageIoException("corrupt image " + what + ": a Huffman table with more than 256 codes");
+    if (!pngChunksFit(bytes, size))
+        throw ImageIoException("corrupt image " + what + ": a PNG chunk longer than the file");
+    const int len = static_cast<int>(size);
+    int w = 0, h = 0, comp = 0;
+    if (!stbi_info_from_memory(bytes, len, &w, &h, &comp))
+        throw ImageIoException("unsupported or corrupt image " + what + ": " + stbi_failure_reason());
+    checkSize(w, h, what, maxPixels);
+    if (!plainPixelsFit(bytes, size))
+        throw ImageIoException("damaged image " + what + ": its data ends before its " + std::to_string(w) + " x " +
+                               std::to_string(h) + " pixels");
+    Source source{bytes, size};
+    return decodeFrom(source, comp, what);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FileRef = std::unique_ptr<std::FILE, FileCloser>;
+
+// The first bytes of the file, at most `limit`.
+std::vector<stbi_uc> readHead(std::FILE* f, std::size_t limit)
+{
+    std::vector<stbi_uc> head(limit);
+    head.resize(std::fread(head.data(), 1, limit, f));
+    std::rewind(f);
+    return head;
+}
+
+// The header of the open file, read as the decoder reads it; the file is rewound after.
+bool fileInfo(std::FILE* f, std::size_t size, int& w, int& h, int& comp)
+{
+    Source source;
+    source.size = size;
+    source.file = f;
+    stbi_io_callbacks callbacks{&Source::read, &Source::skip, &Source::eof};
+    const bool ok = stbi_info_from_callbacks(&callbacks, &source, &w, &h, &comp) != 0;
+    std::rewind(f);
+    return ok;
+}
+
+// A PNG read from its file as the decoder asks for the bytes: its chunks are walked by their
+// headers first, as pngChunksFit walks them in memory.
+Surface decodePngFile(std::FILE* f, std::size_t size, const std::string& what, std::size_t maxPixels)
+{
+    const bool fit = pngChunksFitIn(size, [&](std::size_t i, stbi_uc* out) {
+        if (std::fseek(f, static_cast<long>(i), SEEK_SET) != 0 || std::fread(out, 1, 8, f) != 8)
+            throw ImageIoException("cannot read image " + what);
+    });
+    if (!fit)
+        throw ImageIoException("corrupt image " + what + ": a PNG chunk longer than the file");
+    std::rewind(f);
+    int w = 0, h = 0, comp = 0;
+    if (!fileInfo(f, size, w, h, comp))
+        throw ImageIoException("unsupported or corrupt image " + what + ": " + stbi_failure_reason());
+    checkSize(w, h, what, maxPixels);
+    Source source;
+    source.size = size;
+    source.file = f;
+    return decodeFrom(source, comp, what);
+}
+
 void appendBytes(void* context, void* data, int size)
 {
     auto* out = static_cast<std::string*>(context);
@@ -230,16 +312,38 @@ void appendBytes(void* context, void* data, int size)
 
 Surface loadImage(const std::filesystem::path& file, std::size_t maxPixels)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    FileRef f(std::fopen(file.c_str(), "rb"));
+    if (!f)
         throw ImageIoException("cannot open image " + file.string());
     // The decoder takes at most an int's worth of bytes; a larger file is not read at all.
     std::error_code ec;
     const auto fileSize = std::filesystem::file_size(file, ec);
-    if (!ec && fileSize > static_cast<std::uintmax_t>(std::numeric_limits<int>::max()))
+    if (ec)
+        throw ImageIoException("cannot open image " + file.string());
+    if (fileSize > static_cast<std::uintmax_t>(std::numeric_limits<int>::max()))
         throw ImageIoException("image too large: " + file.string());
-    std::vector<stbi_uc> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<stbi_uc> head = readHead(f.get(), 8);
+    if (isPng(head.data(), head.size()))
+        return decodePngFile(f.get(), static_cast<std::size_t>(fileSize), file.string(), maxPixels);
+    std::vector<stbi_uc> bytes(static_cast<std::size_t>(fileSize));
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f.get()));
     return decode(bytes.data(), bytes.size(), file.string(), maxPixels);
+}
+
+std::optional<ImageInfo> readImageInfo(const std::filesystem::path& file)
+{
+    // The headers of the formats read here lie in the first bytes (a JPEG's after its metadata
+    // and tables): the head is checked as a whole file is, the decoder reading zeros past it.
+    constexpr std::size_t headBytes = 256 * 1024;
+    FileRef f(std::fopen(file.c_str(), "rb"));
+    if (!f)
+        return std::nullopt;
+    const std::vector<stbi_uc> head = readHead(f.get(), headBytes);
+    int w = 0, h = 0, comp = 0;
+    if (head.empty() || !jpegHuffmanTablesFit(head.data(), head.size())
+        || !stbi_info_from_memory(head.data(), static_cast<int>(head.size()), &w, &h, &comp) || w <= 0 || h <= 0)
+        return std::nullopt;
+    return ImageInfo{w, h, comp == 2 || comp == 4};
 }
 
 Surface loadImage(const void* data, std::size_t size, std::size_t maxPixels)

@@ -80,27 +80,45 @@ bool copyAll(int fd, const std::filesystem::path& source)
             break;
         }
     }
+    const int failure = errno;
     ::close(in);
+    errno = failure;
     return ok;
 }
 
+std::error_code lastError()
+{
+    return std::error_code(errno, std::generic_category());
+}
+
 template <typename Fill>
-bool replaceSafely(const std::filesystem::path& file, Fill fill)
+bool replaceSafely(const std::filesystem::path& file, Fill fill, std::error_code* error)
 {
     std::error_code ec;
     if (file.has_parent_path())
         std::filesystem::create_directories(file.parent_path(), ec);
     std::filesystem::path tmp;
     int fd = openUniqueTemporary(file, tmp);
-    if (fd < 0)
+    if (fd < 0) {
+        if (error)
+            *error = lastError();
         return false;
+    }
     // The data must be on disk before the rename, or a crash could leave an empty file behind
     // the target's name.
     bool ok = fill(fd) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
+    if (!ok && error)
+        *error = lastError();
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        if (error)
+            *error = lastError();
+    }
     if (ok) {
         std::filesystem::rename(tmp, file, ec);
         ok = !ec;
+        if (!ok && error)
+            *error = ec;
     }
     if (!ok) {
         std::filesystem::remove(tmp, ec);
@@ -112,14 +130,14 @@ bool replaceSafely(const std::filesystem::path& file, Fill fill)
 
 } // namespace
 
-bool writeFileSafely(const std::filesystem::path& file, std::string_view data)
+bool writeFileSafely(const std::filesystem::path& file, std::string_view data, std::error_code* error)
 {
-    return replaceSafely(file, [&](int fd) { return writeAll(fd, data); });
+    return replaceSafely(file, [&](int fd) { return writeAll(fd, data); }, error);
 }
 
-bool copyFileSafely(const std::filesystem::path& source, const std::filesystem::path& file)
+bool copyFileSafely(const std::filesystem::path& source, const std::filesystem::path& file, std::error_code* error)
 {
-    return replaceSafely(file, [&](int fd) { return copyAll(fd, source); });
+    return replaceSafely(file, [&](int fd) { return copyAll(fd, source); }, error);
 }
 
 std::string safeWriteTarget(const std::string& temporaryName)

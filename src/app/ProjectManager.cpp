@@ -63,10 +63,12 @@ ProjectManager::ProjectManager(std::shared_ptr<ProjectTree> projectTree,
 
 void ProjectManager::guard(const std::string& text, const std::string& label, std::function<void()> action)
 {
+    // The show is given up only once no save reads its files any more.
+    auto afterSaves = [tree = projectTree, action = std::move(action)] { tree->runAfterSaves(action); };
     if (projectSaved)
-        action();
+        afterSaves();
     else
-        ConfirmDialog::showConfirm(text, label, std::move(action));
+        ConfirmDialog::showConfirm(text, label, std::move(afterSaves));
 }
 
 void ProjectManager::markNewProject()
@@ -191,11 +193,20 @@ bool ProjectManager::openArchive(const fs::path& path, ProjectTree::OpenDone onD
         ConfirmDialog::showAlert("Failed to load project.\n\n" + checked->problem);
         return false;
     }
-    if (resetCallback)
-        resetCallback();
-    if (projectTree->openProject(path, std::move(onDone), std::move(checked)))
-        return true;
-    KS_LOG_W("Open not started: " << path.string());
+    auto open = [this, path, onDone = std::move(onDone), checked] {
+        if (resetCallback)
+            resetCallback();
+        if (projectTree->openProject(path, onDone, checked))
+            return true;
+        KS_LOG_W("Open not started: " << path.string());
+        return false;
+    };
+    if (checked->readStop.empty())
+        return open();
+    // Only part of the show reads: the open show stays unless the user takes that part, which
+    // then opens under no name.
+    ConfirmDialog::showConfirm("Failed to load project.\n\n" + checked->readStop + "\n\n" + readPartQuestion,
+                               "Open", [tree = projectTree, open] { tree->runAfterSaves([open] { open(); }); });
     return false;
 }
 
@@ -233,13 +244,15 @@ void ProjectManager::openAutosave()
     if (newest.empty() || !fs::exists(newest, ec))
         return;
     ConfirmDialog::showConfirm(restoreQuestion, "Restore", [this, newest] {
-        openArchive(newest, [newest](ProjectTree::OpenResult result) {
-            if (result == ProjectTree::OpenResult::Opened) {
-                lastAutosaveTime = appElapsedSeconds();
-                projectPath = newest;
-                projectUntitled = false;
-                updateWindowTitle();
-            }
+        projectTree->runAfterSaves([this, newest] {
+            openArchive(newest, [newest](ProjectTree::OpenResult result) {
+                if (result == ProjectTree::OpenResult::Opened) {
+                    lastAutosaveTime = appElapsedSeconds();
+                    projectPath = newest;
+                    projectUntitled = false;
+                    updateWindowTitle();
+                }
+            });
         });
     });
 }

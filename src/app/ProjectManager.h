@@ -57,6 +57,7 @@ public:
     static inline const std::string newProjectQuestion = "Any unsaved changes will be lost.\n\nCreate new project?";
     static inline const std::string openProjectQuestion = "Any unsaved changes will be lost.\n\nOpen project?";
     static inline const std::string restoreQuestion = "Choreon was closed without saving.\n\nRestore autosaved project?";
+    static inline const std::string readPartQuestion = "Open what could be read as a new untitled show?";
 
 private:
     // Runs `action` at once when the project is saved, else after the user confirms.
@@ -65,7 +66,9 @@ private:
     void markNewProject();
     void recordOpened(const std::filesystem::path& path);
     // Checks the archive, and only when it can be read resets the show and starts the open;
-    // otherwise an alert says what is wrong and the open project stays as it was.
+    // otherwise an alert says what is wrong and the open project stays as it was. An archive
+    // whose reading would stop on a bad value is opened only when the user asks for what can be
+    // read. True when the open started at once.
     bool openArchive(const std::filesystem::path& path, ProjectTree::OpenDone onDone);
     // A read that failed: the show stays, under no name and unsaved, and the user is told.
     void markFailedOpen();

@@ -70,6 +70,7 @@ Filesystem::~Filesystem()
         fs::remove_all(ownTmpDir_, ec);
         if (ec)
             KS_LOG_W("Could not delete " << ownTmpDir_.string() << ": " << ec.message());
+        ownTmpDirLock_.release();
     }
     trimPatternCache();
     KS_LOG_I("The application was terminated correctly");
@@ -132,10 +133,12 @@ void Filesystem::createDirectories()
 void Filesystem::setDirectories()
 {
     KS_LOG_I("set directories");
-    if (ownTmpDir_.empty())
+    if (ownTmpDir_.empty()) {
         makeTmpDir();
-    else
+        removeAbandonedRunFolders(systemTmpDir());
+    } else {
         emptyTmpDir();
+    }
     if (!ownTmpDir_.empty()) {
         globTmpDir = ownTmpDir_;
         std::error_code ec;
@@ -163,6 +166,7 @@ void Filesystem::makeTmpDir()
         if (::mkdir(dir.c_str(), 0700) == 0) {
             ownTmpDir_ = dir;
             globTmpDir = dir;
+            ownTmpDirLock_.hold(dir);
             return;
         }
         const int err = errno;

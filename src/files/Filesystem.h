@@ -3,6 +3,8 @@
 // (core/ViewState.h); the one thing it keeps is the run's temporary folder it made, so that it
 // only ever empties or deletes its own. A member of the application object, made first and
 // destroyed last, so its destructor writes the last line of every clean run. Main thread.
+#include "files/RunFolders.h"
+
 #include <cstdint>
 #include <filesystem>
 
@@ -20,8 +22,8 @@ public:
     // Creates the application data folder when missing, names the run's temporary folder, the
     // pattern cache and the default library, and gives the remembered folders their defaults.
     void createDirectories();
-    // The first call makes the run's temporary folder (private, under a name no one else holds);
-    // later calls empty it. Either way it ends with an empty "images" folder, where the image
+    // The first call makes the run's temporary folder (private, under a name no one else holds,
+    // locked for the run) and removes those that killed runs left; later calls empty it. Either way it ends with an empty "images" folder, where the image
     // store keeps the project's pictures, and `projectPath` at "newProject.ksp" in the home folder.
     void setDirectories();
     // A new project: its pictures must not survive from the previous one.
@@ -42,6 +44,7 @@ private:
 
     // The run's temporary folder this object made; empty until it made one.
     std::filesystem::path ownTmpDir_;
+    RunFolderLock ownTmpDirLock_;
 };
 
 } // namespace ks

@@ -14,7 +14,11 @@
 #include "fw/Log.h"
 
 #include <algorithm>
+#include <deque>
+#include <future>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 #include <typeinfo>
 
 namespace ks {
@@ -98,51 +102,74 @@ int ImageBuffer::importImage(const fs::path& source, const ImageKey& key, const 
     }
 }
 
+fs::path ImageBuffer::storedName(const fs::path& path)
+{
+    return globTmpDir / "images" / utils::replaceNonAscii(path.filename(), '_');
+}
+
+ImageBuffer::Decoded ImageBuffer::decode(const fs::path& path, std::size_t capPixels)
+{
+    Decoded d;
+    d.exists = fs::exists(path);
+    if (!d.exists) {
+        KS_LOG_E("Image not found: " << path.string());
+        return d;
+    }
+    try {
+        d.surface = std::make_shared<Surface>(fw::loadImage(path, capPixels));
+        fw::premultiply(*d.surface);
+        d.key.set(*d.surface, d.surface->getWidth(), d.surface->getHeight());
+    } catch (const fw::ImageTooLargeException& e) {
+        // Within the decoder's own cap it is only too large for the room left.
+        d.pastCap = e.pixels <= fw::maxImagePixels;
+        if (!d.pastCap)
+            KS_LOG_E("Can't load image: " << path.string() << ", exception type: " << utils::demangle(typeid(e).name())
+                                          << ", what: " << e.what());
+    } catch (const fw::ImageIoException& e) {
+        KS_LOG_E("Can't load image: " << path.string() << ", exception type: " << utils::demangle(typeid(e).name())
+                                      << ", what: " << e.what());
+    }
+    return d;
+}
+
+std::size_t ImageBuffer::capFor(const fs::path& path, std::size_t reserved) const
+{
+    bool known = false;
+    {
+        std::lock_guard lock(mutex);
+        known = findByFileName(storedName(path)) >= 0;
+    }
+    // A decoded pixel takes three bytes or four: the header alone refuses what cannot fit,
+    // unless the store may hold the picture already.
+    const std::size_t room = options.memoryBudget > reserved ? options.memoryBudget - reserved : 0;
+    return known ? fw::maxImagePixels : std::min(fw::maxImagePixels, room / 3);
+}
+
 int ImageBuffer::loadImg(const fs::path& path)
 {
-    SurfaceRef surface;
-    ImageKey key;
-    bool pastBudget = false;
-    if (fs::exists(path)) {
-        const fs::path target = globTmpDir / "images" / utils::replaceNonAscii(path.filename(), '_');
-        std::size_t held = 0;
-        bool known = false;
-        {
-            std::lock_guard lock(mutex);
-            held = heldBytesLocked();
-            known = findByFileName(target) >= 0;
-        }
+    return admit(path, decode(path, capFor(path, heldBytes())));
+}
+
+int ImageBuffer::admit(const fs::path& path, Decoded decoded)
+{
+    SurfaceRef surface = std::move(decoded.surface);
+    ImageKey key = decoded.key;
+    bool pastBudget = decoded.pastCap;
+    std::size_t held = 0;
+    {
+        std::lock_guard lock(mutex);
+        held = heldBytesLocked();
         const std::size_t room = options.memoryBudget > held ? options.memoryBudget - held : 0;
-        try {
-            // A decoded pixel takes three bytes or four: the header alone refuses what cannot fit,
-            // unless the store may hold the picture already.
-            const std::size_t cap = known ? fw::maxImagePixels : std::min(fw::maxImagePixels, room / 3);
-            surface = std::make_shared<Surface>(fw::loadImage(path, cap));
-            fw::premultiply(*surface);
-            key.set(*surface, surface->getWidth(), surface->getHeight());
-            if (surface->getDataSize() > room) {
-                // The same picture under the same name takes no more memory.
-                std::lock_guard lock(mutex);
-                const int found = findByFileName(target);
-                pastBudget = found < 0 || !(images[static_cast<std::size_t>(found)].key == key);
-            }
-        } catch (const fw::ImageTooLargeException& e) {
-            // Within the decoder's own cap it is only too large for the room left.
-            pastBudget = e.pixels <= fw::maxImagePixels;
-            if (!pastBudget)
-                KS_LOG_E("Can't load image: " << path.string() << ", exception type: "
-                                              << utils::demangle(typeid(e).name()) << ", what: " << e.what());
-        } catch (const fw::ImageIoException& e) {
-            KS_LOG_E("Can't load image: " << path.string() << ", exception type: "
-                                          << utils::demangle(typeid(e).name()) << ", what: " << e.what());
+        if (surface && surface->getDataSize() > room) {
+            // The same picture under the same name takes no more memory.
+            const int found = findByFileName(storedName(path));
+            pastBudget = found < 0 || !(images[static_cast<std::size_t>(found)].key == key);
         }
-        if (pastBudget) {
-            KS_LOG_E("Image over the memory budget of " << options.memoryBudget << " bytes (" << held
-                                                        << " held): " << path.string());
-            surface.reset();
-        }
-    } else {
-        KS_LOG_E("Image not found: " << path.string());
+    }
+    if (pastBudget) {
+        KS_LOG_E("Image over the memory budget of " << options.memoryBudget << " bytes (" << held
+                                                    << " held): " << path.string());
+        surface.reset();
     }
     const bool placeholder = !surface;
     if (placeholder) {
@@ -157,6 +184,70 @@ int ImageBuffer::loadImg(const fs::path& path)
         image.overBudget = pastBudget;
     }
     return id;
+}
+
+std::vector<int> ImageBuffer::loadImgs(const std::vector<fs::path>& paths,
+                                       const std::function<bool(std::size_t, int)>& loaded)
+{
+    // Decoding is most of an open's time. What a decode takes beside the pixels it keeps (the
+    // compressed data and the rows before filtering) comes on top of the budget: three quarters
+    // of the budget for all decodes running, and always one.
+    const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t spare = options.memoryBudget / 4 * 3;
+    struct Running {
+        std::size_t cost = 0;
+        std::size_t pixelBytes = 0;
+        std::size_t cap = 0;
+        std::future<Decoded> result;
+    };
+    std::deque<Running> running;
+    std::size_t next = 0;
+    std::size_t spent = 0;
+    std::size_t ahead = 0; // pixels of the decodes running, not yet in the store
+    auto start = [&] {
+        while (next < paths.size() && running.size() < workers) {
+            const fs::path& path = paths[next];
+            std::error_code ec;
+            const std::uintmax_t fileSize = fs::file_size(path, ec);
+            const std::optional<fw::ImageInfo> info = fw::readImageInfo(path);
+            const std::size_t pixelBytes = info ? info->pixelBytes() : 0;
+            const std::size_t cost = (ec ? 0 : static_cast<std::size_t>(fileSize)) + pixelBytes;
+            if (!running.empty() && spent + cost > spare)
+                return;
+            const std::size_t cap = capFor(path, heldBytes() + ahead);
+            const bool fits = info && static_cast<std::size_t>(info->width) * info->height <= cap;
+            Running r{cost, fits ? pixelBytes : 0, cap,
+                      std::async(std::launch::async, [path, cap] { return decode(path, cap); })};
+            spent += r.cost;
+            ahead += r.pixelBytes;
+            running.push_back(std::move(r));
+            ++next;
+        }
+    };
+    std::vector<int> ids;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        start();
+        Running r = std::move(running.front());
+        running.pop_front();
+        Decoded decoded = r.result.get();
+        spent -= r.cost;
+        ahead -= r.pixelBytes;
+        // Planned beside the decodes still running, the cap was tighter than the room left now
+        // when one of those did not fit after all: decoded again, as a load on its own would be.
+        if (decoded.pastCap) {
+            const std::size_t cap = capFor(paths[i], heldBytes());
+            if (cap > r.cap)
+                decoded = decode(paths[i], cap);
+        }
+        const int id = admit(paths[i], std::move(decoded));
+        ids.push_back(id);
+        if (!loaded(i, id))
+            break;
+    }
+    // Stopped early: the decodes still running end before their results go.
+    for (Running& r : running)
+        r.result.wait();
+    return ids;
 }
 
 bool ImageBuffer::isPlaceholder(int id) const

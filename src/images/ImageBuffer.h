@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -57,6 +58,13 @@ public:
     // Decodes the file and imports it. The "nope.png" picture stands in, marked as a placeholder,
     // when the file is missing or unreadable, or would take the store past its budget.
     int loadImg(const std::filesystem::path& path);
+    // Loads the files in order as loadImg does one after another (the same ids, placeholders and
+    // budget), decoding several at once on worker threads: up to eight, as many as the memory a
+    // decode takes beside its pixels allows (headers say how much). After each load
+    // `loaded(index, id)` runs on this thread; when it returns false the rest is not loaded.
+    // A decode that fails still holds its share of the budget while later ones are planned.
+    std::vector<int> loadImgs(const std::vector<std::filesystem::path>& paths,
+                              const std::function<bool(std::size_t, int)>& loaded);
     // The record stands in for a missing or unreadable picture, or one past the budget; false
     // for an id the store lacks.
     bool isPlaceholder(int id) const;
@@ -95,6 +103,23 @@ public:
     static SurfaceRef loadPlaceholder();
 
 private:
+    // A file decoded for the store; made on any thread.
+    struct Decoded {
+        bool exists = false;
+        SurfaceRef surface;
+        ImageKey key;
+        // The header named more pixels than the cap, within the decoder's own limit: too large
+        // only for the room the budget left.
+        bool pastCap = false;
+    };
+    static Decoded decode(const std::filesystem::path& path, std::size_t capPixels);
+    // The cap of pixels for a decode of `path` while `reserved` bytes of the budget are taken.
+    std::size_t capFor(const std::filesystem::path& path, std::size_t reserved) const;
+    // The rest of a load once decoded: the budget, the placeholder, the record.
+    int admit(const std::filesystem::path& path, Decoded decoded);
+    // The file's name in the images folder.
+    static std::filesystem::path storedName(const std::filesystem::path& path);
+
     int findByFileName(const std::filesystem::path& path) const;
     std::size_t heldBytesLocked() const;
     // Index of the record with the id; throws std::out_of_range ("vector").

@@ -139,6 +139,10 @@ ArchiveCheck checkProjectArchive(const fs::path& archive, bool needShow)
     check.records = readDocumentRecords(check.document);
     if (const std::exception_ptr error = needShow ? nothingReadable(check.records) : nullptr)
         return refuse("The project document in " + file + " is damaged: " + shown(whatOf(error)) + ".");
+    if (const std::exception_ptr stop = needShow ? readingStop(check.records) : nullptr) {
+        check.readStop = "The project document in " + file + " is damaged: " + shown(whatOf(stop)) + ".";
+        KS_LOG_W("Project archive reads in part: " << archive.string() << ": " << whatOf(stop));
+    }
     return check;
 }
 

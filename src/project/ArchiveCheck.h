@@ -18,13 +18,17 @@ struct ArchiveCheck {
     // The parsed project document of an archive that can be opened, and its records.
     fw::JsonTree document;
     DocumentRecords records;
+    // An archive that opens but whose show reads only in part: where the reading stops, in one
+    // sentence that names the file. Empty when the whole show reads.
+    std::string readStop;
 
     bool ok() const { return problem.empty(); }
 };
 
 // Reads the archive's directory and its document; the archive is not unpacked. With
 // `needShow` (an open) a document whose reading would end before its first track group is
-// refused too; an import may take only markers, music or colours.
+// refused too, and where a later value stops the reading is told in `readStop`; an import may
+// take only markers, music or colours.
 ArchiveCheck checkProjectArchive(const std::filesystem::path& archive, bool needShow = true);
 
 // A name with a ".." part or an absolute path ("/x", "\x", "C:x"): no archive this application

@@ -6,8 +6,13 @@
 #include "zip/ZipReader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <fstream>
+#include <set>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -76,20 +81,47 @@ bool extractEntry(ZipReader& zip, const std::string& name, const fs::path& targe
 
 int extractArchive(const fs::path& archive, const fs::path& folder)
 {
-    ZipReader zip;
-    zip.open(archive.string());
-    int written = 0;
-    for (const std::string& name : zip.files()) {
-        KS_LOG_I("Extracting: " << name);
-        const fs::path target = safeEntryTarget(name, folder);
-        if (target.empty()) {
-            KS_LOG_W("Entry skipped, not a file name of the project: " << utils::replaceNonAscii(name, '?'));
-            continue;
-        }
-        if (extractEntry(zip, name, target))
-            ++written;
+    std::vector<std::string> names;
+    {
+        ZipReader zip;
+        zip.open(archive.string());
+        names = zip.files();
     }
-    zip.close();
+    // The entries are inflated on several threads at once, each reading the archive on its own:
+    // the pictures of a large show are most of its bytes. A name given twice would be written
+    // by two at once: such an archive is unpacked by one.
+    const std::set<std::string> distinct(names.begin(), names.end());
+    const size_t workers = distinct.size() < names.size()
+                               ? 1
+                               : std::min(names.size(), std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8));
+    std::atomic<size_t> next{0};
+    std::atomic<int> written{0};
+    auto work = [&] {
+        ZipReader zip;
+        zip.open(archive.string());
+        for (size_t i = next++; i < names.size(); i = next++) {
+            const std::string& name = names[i];
+            KS_LOG_I("Extracting: " << name);
+            const fs::path target = safeEntryTarget(name, folder);
+            if (target.empty()) {
+                KS_LOG_W("Entry skipped, not a file name of the project: " << utils::replaceNonAscii(name, '?'));
+                continue;
+            }
+            if (extractEntry(zip, name, target))
+                ++written;
+        }
+        zip.close();
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (size_t t = 1; t < workers; ++t)
+            helpers.emplace_back(work);
+    } catch (const std::system_error& e) {
+        KS_LOG_W("Unpacking on fewer threads: " << e.what());
+    }
+    work();
+    for (auto& helper : helpers)
+        helper.join();
     return written;
 }
 

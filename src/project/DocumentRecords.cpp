@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <set>
 #include <sstream>
 
 namespace ks {
@@ -134,6 +135,9 @@ void readKindKeys(const fw::JsonTree& json, ElementRecord& r)
     case 7:
         r.color = colorFromJson(json, "color");
         r.period = requireInt(json, "period");
+        // The pattern itself takes 24 ms.
+        if (r.period < 24)
+            unreadable("period", json.getChild("period"), "24 or more");
         break;
     case 8:
         r.fadeType = safeGet(json, "fadeType", 0);
@@ -210,6 +214,9 @@ void readGroups(const fw::JsonTree& list, RecordList<GroupRecord>& out)
             group.model = readModel(requireObject(item, "deviceConfig"));
             const fw::JsonTree& tracks = requireList(item, "tracks");
             group.trackCount = tracks.getNumChildren();
+            // Tracks need a model with a segment to grow from.
+            if (group.trackCount > 0)
+                group.model.checkValid();
             if (item.hasChild("name")) {
                 try {
                     group.name = item.getChild("name").getValue<std::string>();
@@ -246,6 +253,7 @@ void readOlderTracks(const fw::JsonTree& list, RecordList<OlderTrackRecord>& out
             t.name = utils::safeGet(item, "name", "Imported track");
             try {
                 t.model = readModel(item);
+                t.model->checkValid();
             } catch (...) {
                 t.error = std::current_exception();
                 out.items.push_back(std::move(t));
@@ -292,7 +300,50 @@ void readSolution(const fw::JsonTree& root, SolutionRecord& s)
     }
 }
 
+// The first error of a track's elements, passing over pictures the document does not list.
+std::exception_ptr trackStop(const TrackRecord& track, const std::set<int>& pictures)
+{
+    for (const ElementRecord& element : track.elements)
+        if (element.error && (element.type != 1 || pictures.contains(element.imageId)))
+            return element.error;
+    return track.error;
+}
+
 } // namespace
+
+std::exception_ptr readingStop(const DocumentRecords& records)
+{
+    if (records.images.error)
+        return records.images.error;
+    std::set<int> pictures;
+    for (const ImageEntry& image : records.images.items)
+        pictures.insert(image.id);
+    if (records.formatVersion > 4) {
+        for (const GroupRecord& group : records.groups.items) {
+            if (!group.fitsModel())
+                continue;
+            for (const TrackRecord& track : group.tracks)
+                if (std::exception_ptr error = trackStop(track, pictures))
+                    return error;
+        }
+        if (records.groups.error)
+            return records.groups.error;
+    } else {
+        for (const OlderTrackRecord& track : records.olderTracks.items) {
+            if (track.error)
+                return track.error;
+            if (std::exception_ptr error = trackStop(track.track, pictures))
+                return error;
+        }
+        if (records.olderTracks.error)
+            return records.olderTracks.error;
+    }
+    if (records.hasFilters && records.filters.error)
+        return records.filters.error;
+    if (records.solution.error)
+        return records.solution.error;
+    return records.markers.error;
+}
 
 void rethrowIf(const std::exception_ptr& error)
 {

@@ -94,6 +94,13 @@ struct GroupRecord {
     // Entries of "tracks", whatever was read of them.
     size_t trackCount = 0;
     std::vector<TrackRecord> tracks;
+
+    // A model with segments has an LED for each track at least; a group with more tracks is left
+    // out of the show.
+    bool fitsModel() const
+    {
+        return model.getSegmentCount() == 0 || trackCount <= static_cast<size_t>(model.getTotalResolution());
+    }
 };
 
 // One of "tracks" (format 4 and older): one track, maybe continuing the previous group.
@@ -159,6 +166,11 @@ struct ExcUnreadableValue : fw::JsonTree::Exception {
 DocumentRecords readDocumentRecords(const fw::JsonTree& root);
 ElementRecord readElementRecord(const fw::JsonTree& json);
 MediaRecord readMediaRecord(const fw::JsonTree& media, const std::string& prefix);
+
+// The error at which applying the records to a show ends, in the order an open applies them;
+// none when the whole document reads. Errors in parts the open passes over (a left-out group, an
+// element of a picture the document does not list) do not count.
+std::exception_ptr readingStop(const DocumentRecords& records);
 
 // Rethrows `error` when set.
 void rethrowIf(const std::exception_ptr& error);

@@ -35,8 +35,10 @@ void ImportSelection::clear()
 void ImportSelection::createTmpDir()
 {
     tmpDir = fs::temp_directory_path() / ("KSC-import-" + utils::randomString(10));
-    if (!fs::exists(tmpDir))
+    if (!fs::exists(tmpDir)) {
         fs::create_directories(tmpDir / "images");
+        tmpDirLock.hold(tmpDir);
+    }
 }
 
 void ImportSelection::addTrack(const std::string& name, int index)
@@ -51,6 +53,7 @@ void ImportSelection::removeTmpDir()
             KS_LOG_I("Remove import tmp " << tmpDir.string());
             fs::remove_all(tmpDir);
         }
+        tmpDirLock.release();
     } catch (const std::exception& e) {
         KS_LOG_E("Error Remove import tmp, exception type: " << utils::demangle(typeid(e).name())
                                                              << ", what: " << e.what());

@@ -1,6 +1,7 @@
 #pragma once
 // What an import offers from another project archive and what the user chose of it. Filled on the
 // main thread, read by the import thread while it runs, cleared on the main thread again.
+#include "files/RunFolders.h"
 #include "project/DocumentRecords.h"
 
 #include "fw/JsonTree.h"
@@ -28,7 +29,7 @@ public:
 
     // Empties everything and removes the folder; `tmpDir` keeps its value.
     void clear();
-    // A new "KSC-import-" folder with its "images" folder.
+    // A new "KSC-import-" folder with its "images" folder, locked while it is used.
     void createTmpDir();
     void addTrack(const std::string& name, int index);
     void removeTmpDir();
@@ -50,6 +51,9 @@ public:
     bool importMarkers = false;
     bool importFilters = false;
     bool importFavoriteColors = false;
+
+private:
+    RunFolderLock tmpDirLock;
 };
 
 } // namespace ks

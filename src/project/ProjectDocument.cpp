@@ -219,19 +219,23 @@ void ProjectTree::loadImages(const RecordList<ImageEntry>& images, const fs::pat
 {
     documentImages.clear();
     const size_t n = images.items.size();
-    for (size_t i = 0; i < n; ++i) {
-        const std::string& name = images.items[i].name;
-        const int storedId = images.items[i].id;
-        fs::path path = folder / "images" / fs::u8path(isPlainFileName(name) ? name : std::string());
-        if (!isPlainFileName(name)) {
+    std::vector<fs::path> paths;
+    for (const ImageEntry& image : images.items) {
+        fs::path path = folder / "images" / fs::u8path(isPlainFileName(image.name) ? image.name : std::string());
+        if (!isPlainFileName(image.name)) {
             // Never read outside the folder: the picture counts as missing.
-            KS_LOG_E("Image name is not a plain file name: " << name);
-            path = folder / "images" / ("missing-" + std::to_string(storedId) + ".png");
+            KS_LOG_E("Image name is not a plain file name: " << image.name);
+            path = folder / "images" / ("missing-" + std::to_string(image.id) + ".png");
             while (fs::exists(path))
                 path.replace_filename("_" + path.filename().string());
         }
-        int newId = trackList->imageBuffer.loadImg(path);
-        documentImages.emplace(storedId, newId);
+        paths.push_back(std::move(path));
+    }
+    bool cancelled = false;
+    // Decoded several at once, taken into the store in document order.
+    trackList->imageBuffer.loadImgs(paths, [&](size_t i, int newId) {
+        const std::string& name = images.items[i].name;
+        documentImages.emplace(images.items[i].id, newId);
         // Drawn as the placeholder under its own name; the user learns which pictures are gone,
         // and which did not fit the memory for pictures.
         std::vector<std::string>& missing = trackList->imageBuffer.isOverBudget(newId) ? readNotes.picturesOverBudget
@@ -239,10 +243,12 @@ void ProjectTree::loadImages(const RecordList<ImageEntry>& images, const fs::pat
         if (trackList->imageBuffer.isPlaceholder(newId) && std::find(missing.begin(), missing.end(), name) == missing.end())
             missing.push_back(name);
         addLoadProgress("Image: " + std::to_string(i + 1) + " of " + std::to_string(n) + "  "
-                        + utils::replaceNonAscii(path.filename(), '_'));
-        if (cancelRequested())
-            return;
-    }
+                        + utils::replaceNonAscii(paths[i].filename(), '_'));
+        cancelled = cancelRequested();
+        return !cancelled;
+    });
+    if (cancelled)
+        return;
     rethrowIf(images.error);
 }
 

@@ -67,6 +67,7 @@ bool ProjectTree::openProject(const fs::path& path, OpenDone onDone, std::shared
         loadControl->state = 1;
     }
     openDone = std::move(onDone);
+    failureForetold = checked && !checked->readStop.empty();
     openFailed = false;
     readNotes = {};
     readFailure.clear();
@@ -244,7 +245,8 @@ void ProjectTree::finishOpen()
     if (failed) {
         if (!readFailure.empty())
             pushStatusMessage("Error: Project is incomplete: " + utils::replaceNonAscii(readFailure, '?'), false);
-        ConfirmDialog::showAlert("Failed to load project.\n\nWhat could be read is shown.");
+        if (!failureForetold)
+            ConfirmDialog::showAlert("Failed to load project.\n\nWhat could be read is shown.");
     }
     tellReadNotes();
     if (auto done = std::exchange(openDone, {}))
@@ -261,6 +263,51 @@ void ProjectTree::finishCancel()
         importSelection.clear();
     if (auto done = std::exchange(openDone, {}))
         done(OpenResult::Cancelled);
+}
+
+void ProjectTree::runAfterSaves(std::function<void()> action)
+{
+    if (loadRunning) {
+        pushStatusMessage("Wait until the project is loaded", true);
+        return;
+    }
+    if (runningSaves == 0) {
+        action();
+        return;
+    }
+    KS_LOG_I("Waiting for the running saves before the show is given up");
+    afterSaves = std::move(action);
+    loadRunning = true;
+    closeFinishedDialog();
+    resetLoadControl();
+    if (loadDialog)
+        loadDialog->close();
+    loadDialog = std::make_shared<LoadDialog>(loadControl, LoadDialog::Format{"Saving project"});
+    loadDialog->show();
+    std::lock_guard lock(loadControl->mutex);
+    loadControl->state = 2;
+    loadControl->text = "Waiting for the save to end";
+}
+
+void ProjectTree::runWhenSavesEnded()
+{
+    int state = 0;
+    {
+        std::lock_guard lock(loadControl->mutex);
+        state = loadControl->state;
+    }
+    if (state == 4) {
+        afterSaves = {};
+        endLoad(false);
+        return;
+    }
+    if (runningSaves > 0)
+        return;
+    // What the saves finished with comes first: a save's "Saved" belongs to the show it saved.
+    runCompletions();
+    auto action = std::exchange(afterSaves, {});
+    endLoad(false);
+    action();
 }
 
 void ProjectTree::showNewerVersionWarningDialog(const int& formatVersion)

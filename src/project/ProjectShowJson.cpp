@@ -163,7 +163,7 @@ void ProjectTree::loadTrackGroups(const RecordList<GroupRecord>& groups, bool re
                 continue;
             DeviceConfig model = item.model;
             const size_t m = item.trackCount;
-            if (model.getSegmentCount() > 0 && m > static_cast<size_t>(model.getTotalResolution())) {
+            if (!item.fitsModel()) {
                 KS_LOG_E("Track group with " << m << " tracks for " << model.getTotalResolution()
                                              << " LEDs skipped");
                 pushStatusMessage("Error: Project is incomplete", false);

@@ -20,6 +20,7 @@
 #include "zip/ZipWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <deque>
 #include <fstream>
 #include <future>
@@ -37,6 +38,21 @@ std::string errorForm(const std::string& sentence, const std::exception& e)
     return sentence + ", exception type: " + utils::demangle(typeid(e).name()) + ", what: " + e.what();
 }
 
+// What stopped a save, as the user reads it: what could not be done, where, and the system's
+// reason ("Permission denied", "No space left on device").
+[[noreturn]] void failSave(const std::string& what, const fs::path& where, std::error_code reason)
+{
+    std::string text = what + " " + where.string();
+    if (reason)
+        text += ": " + reason.message();
+    throw std::runtime_error(text);
+}
+
+std::error_code lastError()
+{
+    return std::error_code(errno, std::generic_category());
+}
+
 // A folder under the run's temporary folder that no other save, reset or open uses.
 fs::path makePrivateFolder()
 {
@@ -44,28 +60,48 @@ fs::path makePrivateFolder()
     fs::path base = globTmpDir.empty() ? fs::temp_directory_path() : globTmpDir;
     for (;;) {
         fs::path folder = base / ("save-" + std::to_string(counter.fetch_add(1)));
-        if (fs::create_directories(folder))
+        std::error_code ec;
+        if (fs::create_directories(folder, ec))
             return folder;
+        if (ec)
+            failSave("can't write to", base, ec);
     }
 }
 
-void addFileEntry(ZipWriter& zip, const std::string& name, const fs::path& file)
+// Why a file a save must store cannot be read.
+std::error_code whyUnreadable(const fs::path& file)
+{
+    std::error_code ec;
+    const fs::file_status status = fs::status(file, ec);
+    if (ec)
+        return ec;
+    if (!fs::exists(status))
+        return std::make_error_code(std::errc::no_such_file_or_directory);
+    if (fs::is_directory(status))
+        return std::make_error_code(std::errc::is_a_directory);
+    errno = 0;
+    std::ifstream in(file, std::ios::binary);
+    return in ? std::error_code() : lastError();
+}
+
+void addFileEntry(ZipWriter& zip, const std::string& name, const fs::path& file, const fs::path& archive)
 {
     std::error_code ec;
     std::ifstream in(file, std::ios::binary);
     if (!fs::is_regular_file(file, ec) || !in)
-        throw std::runtime_error("Can't read " + file.string());
+        failSave("can't read", file, whyUnreadable(file));
     if (!zip.addEntry(name.c_str()))
-        throw std::runtime_error("Can't add the entry " + name);
+        failSave("can't write to", archive.parent_path(), lastError());
     zip.writeEntry(in);
     if (in.bad())
-        throw std::runtime_error("Can't read " + file.string());
+        failSave("can't read", file, whyUnreadable(file));
     zip.closeEntry();
 }
 
 // Deflates the files on several threads at once and adds them in order: deflating the pictures is
 // most of a save's time. Throws when a file cannot be read or an entry not written.
-void addDeflatedEntries(ZipWriter& zip, const std::vector<std::pair<std::string, fs::path>>& entries)
+void addDeflatedEntries(ZipWriter& zip, const std::vector<std::pair<std::string, fs::path>>& entries,
+                        const fs::path& archive)
 {
     const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
     std::deque<std::future<ZipWriter::Deflated>> running;
@@ -84,9 +120,9 @@ void addDeflatedEntries(ZipWriter& zip, const std::vector<std::pair<std::string,
         const ZipWriter::Deflated deflated = running.front().get();
         running.pop_front();
         if (!deflated.ok)
-            throw std::runtime_error("Can't read " + file.string());
+            failSave("can't read", file, whyUnreadable(file));
         if (!zip.addDeflatedEntry(name.c_str(), deflated))
-            throw std::runtime_error("Can't add the entry " + name);
+            failSave("can't write to", archive.parent_path(), lastError());
     }
 }
 
@@ -142,17 +178,12 @@ void ProjectTree::update()
         fileRegistryMutex.unlock();
     }
 
-    std::vector<std::function<void()>> ready;
-    {
-        std::lock_guard lock(completionMutex);
-        ready.swap(completions);
-    }
-    for (auto& callback : ready)
-        callback();
-
+    runCompletions();
     presentNewerVersionWarnings();
     // A frame was drawn under the dialog of the load that ended: the show is on screen whole.
     closeFinishedDialog();
+    if (afterSaves)
+        runWhenSavesEnded();
 
     int state = 0;
     {
@@ -176,6 +207,17 @@ void ProjectTree::update()
     if (loadRunning)
         return;
     applyAutosaveRule();
+}
+
+void ProjectTree::runCompletions()
+{
+    std::vector<std::function<void()>> ready;
+    {
+        std::lock_guard lock(completionMutex);
+        ready.swap(completions);
+    }
+    for (auto& callback : ready)
+        callback();
 }
 
 void ProjectTree::lockFile(const fs::path& path)
@@ -247,24 +289,30 @@ bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, 
     bool built = false;
     fs::path folder;
     fs::path archive;
+    // What stopped the save, for the status line as for the log.
+    std::string failure;
     try {
         folder = makePrivateFolder();
         archive = folder / target.filename();
         buildArchive(archive, folder, data, target);
         built = true;
     } catch (const std::exception& e) {
+        failure = e.what();
         KS_LOG_E(errorForm("File not saved, exception while building the archive.", e));
     }
     --buildingSaves;
 
     bool copied = false;
     if (built) {
+        std::error_code ec;
         lockFile(target);
-        copied = fw::copyFileSafely(archive, target);
+        copied = fw::copyFileSafely(archive, target, &ec);
         unlockFile(target);
-        if (!copied)
+        if (!copied) {
+            failure = "can't write to " + target.parent_path().string() + (ec ? ": " + ec.message() : std::string());
             KS_LOG_E("File not saved, exception during copy., exception type: std::filesystem::filesystem_error, what: "
-                     << "can't replace " << target.string());
+                     << failure);
+        }
     }
     if (!folder.empty()) {
         std::error_code ec;
@@ -273,7 +321,7 @@ bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, 
     if (copied && onDone)
         postCompletion(std::move(onDone));
     if (!copied)
-        pushStatusMessage("Error: Project not saved", true);
+        pushStatusMessage("Error: Project not saved: " + utils::replaceNonAscii(failure, '?'), true);
     --runningSaves;
     return copied;
 }
@@ -282,14 +330,16 @@ void ProjectTree::buildArchive(const fs::path& archive, const fs::path& folder, 
                                const fs::path& target)
 {
     fs::path doc = folder / "project.ks3";
-    if (!writeProjectJson(doc, data))
-        throw std::runtime_error("Can't write the document " + doc.string());
+    std::error_code ec;
+    if (!writeProjectJson(doc, data, &ec))
+        failSave("can't write to", folder, ec);
     ZipWriter zip;
+    errno = 0;
     if (!zip.open(archive.string()))
-        throw std::runtime_error("Can't create the archive " + archive.string());
-    addFileEntry(zip, utils::replaceNonAscii(doc.filename(), '_'), doc);
+        failSave("can't write to", folder, lastError());
+    addFileEntry(zip, utils::replaceNonAscii(doc.filename(), '_'), doc, archive);
     if (!data.musicPath.empty())
-        addFileEntry(zip, data.musicName, data.musicPath);
+        addFileEntry(zip, data.musicName, data.musicPath, archive);
     ZipReader replaced;
     int kept = 0;
     std::vector<std::pair<std::string, fs::path>> pictures;
@@ -320,13 +370,14 @@ void ProjectTree::buildArchive(const fs::path& archive, const fs::path& folder, 
         }
         pictures.emplace_back(entry, file);
     }
-    addDeflatedEntries(zip, pictures);
+    addDeflatedEntries(zip, pictures, archive);
+    errno = 0;
     zip.close();
     if (zip.failed())
-        throw std::runtime_error("Can't write the archive " + archive.string());
+        failSave("can't write to", folder, lastError());
 }
 
-bool ProjectTree::writeProjectJson(const fs::path& path, const ProjectData& data)
+bool ProjectTree::writeProjectJson(const fs::path& path, const ProjectData& data, std::error_code* error)
 {
     if (path.empty()) {
         pushStatusMessage("Export canceled", false);
@@ -335,7 +386,7 @@ bool ProjectTree::writeProjectJson(const fs::path& path, const ProjectData& data
     fs::path file = path;
     if (file.extension() != ".ks3")
         file.replace_extension("ks3");
-    return fw::writeFileSafely(file, projectToJson(data).serialize());
+    return fw::writeFileSafely(file, projectToJson(data).serialize(), error);
 }
 
 void ProjectTree::saveWithDialog()

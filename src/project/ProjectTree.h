@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -73,8 +74,10 @@ public:
     // Save thread. False when the target was not replaced; onDone is queued only on success.
     bool tSaveProject(const std::filesystem::path& target, const ProjectData& data, std::function<void()> onDone);
     ProjectData getProjectData();
-    // Writes the bare document (extension forced to "ks3"); false when it was not written.
-    static bool writeProjectJson(const std::filesystem::path& path, const ProjectData& data);
+    // Writes the bare document (extension forced to "ks3"); false when it was not written, and
+    // `error` (when given) says why.
+    static bool writeProjectJson(const std::filesystem::path& path, const ProjectData& data,
+                                 std::error_code* error = nullptr);
     // Action 20: the bare document at a path the user picks.
     void saveWithDialog();
     void joinSaveThreads();
@@ -116,6 +119,10 @@ public:
                      std::shared_ptr<const ArchiveCheck> checked = nullptr);
     // The open thread; catches everything and always ends in state 5 or 7.
     void tOpenProject(const std::filesystem::path& path, std::shared_ptr<const ArchiveCheck> checked = nullptr);
+    // Runs `action`, which gives up the show, once no save runs: a save reads the show's files
+    // until it ends. Meanwhile the loading dialog says that the save is awaited; its Cancel drops
+    // the action. Refused with a status message while a load runs. Main thread.
+    void runAfterSaves(std::function<void()> action);
     // Any thread: queues the warning for a format above 5; `update` shows it.
     void showNewerVersionWarningDialog(const int& formatVersion);
     std::shared_ptr<LoadDialog> getLoadDialog() const { return loadDialog; }
@@ -195,6 +202,9 @@ private:
     // The status lines of `readNotes`.
     void tellReadNotes();
     void finishOpen();
+    void runCompletions();
+    // The step of `update` that runs the action waiting for the saves.
+    void runWhenSavesEnded();
     void finishCancel();
     void finishImport();
     void presentNewerVersionWarnings();
@@ -231,6 +241,10 @@ private:
     // The dialog of a load that ended, closed at the next update.
     std::shared_ptr<LoadDialog> finishedDialog;
     OpenDone openDone;
+    // Waits in `update` for the running saves to end.
+    std::function<void()> afterSaves;
+    // The user chose to open an archive whose reading stops: the failure is no news.
+    bool failureForetold = false;
     // An open thread is still running (it uses this object until it returns).
     std::atomic<bool> workerRunning{false};
     // Set by the open thread when reading ended on an error.

@@ -189,8 +189,10 @@ TEST_F(ProjectManagerTest, openRecordsTheFileOnlyAfterItRead)
     EXPECT_FALSE(projectUntitled);
     EXPECT_TRUE(projectSaved);
     EXPECT_EQ(list->getGroups(true).size(), 1u);
+    Dialog::clearAll();
 
-    // Read in part: what was read stands, untitled, and Save asks for a name.
+    // Read in part: the open show stays, and the user is asked whether to take what reads (the
+    // answer is walked through in the running application's tests).
     const std::string noMarkers = [&] {
         fw::JsonTree doc = document();
         doc.removeChild("markers");
@@ -199,18 +201,16 @@ TEST_F(ProjectManagerTest, openRecordsTheFileOnlyAfterItRead)
     const fs::path partial = writeArchive("partial.ksp", {{"project.ks3", noMarkers}});
     manager->openProject(partial);
     settle();
-    EXPECT_EQ(resets, 2);
-    EXPECT_TRUE(projectUntitled);
-    EXPECT_FALSE(projectSaved);
-    EXPECT_NE(projectPath, partial);
+    EXPECT_EQ(resets, 1);
+    EXPECT_EQ(confirmTexts(), std::vector<std::string>{"Failed to load project.\n\nThe project document in \"partial.ksp\" is "
+                                                       "damaged: Failed to find child: markers.\n\n"
+                                                       + ProjectManager::readPartQuestion});
+    EXPECT_EQ(projectPath, good);
+    EXPECT_FALSE(projectUntitled);
+    EXPECT_TRUE(projectSaved);
     EXPECT_EQ(list->getGroups(true).size(), 1u);
     EXPECT_EQ(settings->recentProjectDirs.back(), good.string());
     Dialog::clearAll();
-    asked.clear();
-    const std::string before = fileText(partial);
-    manager->save();
-    EXPECT_EQ(asked.size(), 1u) << "Save asks for a name";
-    EXPECT_EQ(fileText(partial), before);
     EXPECT_EQ(fileText(bad), "not a zip archive");
 }
 

@@ -15,7 +15,9 @@
 #include "support/SyntheticInput.h"
 #include "support/TrackFixtures.h"
 #include "support/Waiting.h"
+#include "support/FileSizeLimit.h"
 #include "support/ZipEntries.h"
+#include "timeline/history/History.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/LoadDialog.h"
 
@@ -24,6 +26,8 @@
 #include "fw/JsonTree.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
@@ -103,11 +107,8 @@ protected:
         sendKeyPress(SDLK_o, KMOD_LCTRL);
         step();
         // With unsaved changes the open asks first; Return confirms.
-        if (alerts() == std::vector<std::string>{"Any unsaved changes will be lost.\n\nOpen project?"}) {
-            step(); // the window takes the keys of a dialog from the frame after it opened
-            sendKeyPress(SDLK_RETURN);
-            step();
-        }
+        if (alerts() == std::vector<std::string>{"Any unsaved changes will be lost.\n\nOpen project?"})
+            confirmAlert();
         ASSERT_TRUE(framesUntil([&] { return !app->getProjectTree()->loadRunning && !loadDialogOpen(); }));
     }
 
@@ -151,6 +152,39 @@ protected:
         const fs::path file = shows / name;
         saveAsWithKeys(file);
         return file;
+    }
+
+    // The archive's entries with its document changed by `edit`.
+    static ZipEntries withDocument(ZipEntries entries, const std::function<void(fw::JsonTree&)>& edit)
+    {
+        for (auto& [name, bytes] : entries) {
+            if (name != "project.ks3")
+                continue;
+            fw::JsonTree doc = fw::JsonTree::parse(bytes);
+            edit(doc);
+            bytes = doc.serialize();
+        }
+        return entries;
+    }
+
+    // Element `index` of the first track of group `group`.
+    static fw::JsonTree& element(fw::JsonTree& doc, size_t group, size_t index)
+    {
+        return doc.getChild("trackGroups").getChild(group).getChild("tracks").getChild(0).getChild("elements").getChild(index);
+    }
+
+    // The question of an archive whose show reads only in part.
+    static std::string readPartAlert(const std::string& problem)
+    {
+        return "Failed to load project.\n\n" + problem + "\n\nOpen what could be read as a new untitled show?";
+    }
+
+    // Return on the alert open since the last frame, as the user confirms it.
+    void confirmAlert()
+    {
+        step(); // the window takes the keys of a dialog from the frame after it opened
+        sendKeyPress(SDLK_RETURN);
+        step();
     }
 
     fs::path shows;
@@ -242,57 +276,53 @@ TEST_F(ProjectOpenRun, aShowTheReaderChangedOpensUntitled)
 {
     const fs::path good = savedShow("good.ksp");
     const ZipEntries entries = readZipEntries(good);
-    const std::string document = *findZipEntry(entries, "project.ks3");
-    auto edited = [&](const std::function<void(fw::JsonTree&)>& edit) {
-        fw::JsonTree doc = fw::JsonTree::parse(document);
-        edit(doc);
-        ZipEntries list = entries;
-        for (auto& [name, bytes] : list)
-            if (name == "project.ks3")
-                bytes = doc.serialize();
-        return list;
-    };
-    auto element = [](fw::JsonTree& doc, size_t group, size_t index) -> fw::JsonTree& {
-        return doc.getChild("trackGroups").getChild(group).getChild("tracks").getChild(0).getChild("elements").getChild(index);
-    };
     struct Case {
         std::string name;
         std::function<void(fw::JsonTree&)> edit;
         std::string status;
-        bool alert;
+        // The question before a show that reads only in part; the user takes what reads.
+        std::string problem;
     };
     const std::vector<Case> cases = {
         {"soon.ksp", [&](fw::JsonTree& d) { element(d, 1, 1).getChild("startTime") = fw::JsonTree("startTime", "soon"); },
-         "Error: Project is incomplete: \"startTime\" is \"soon\", not a number", true},
+         "Error: Project is incomplete: \"startTime\" is \"soon\", not a number",
+         "The project document in \"soon.ksp\" is damaged: \"startTime\" is \"soon\", not a number."},
         {"kind.ksp", [&](fw::JsonTree& d) { element(d, 0, 2).getChild("type") = fw::JsonTree("type", "solid"); },
-         "Error: Project is incomplete: \"type\" is \"solid\", not a number", true},
+         "Error: Project is incomplete: \"type\" is \"solid\", not a number",
+         "The project document in \"kind.ksp\" is damaged: \"type\" is \"solid\", not a number."},
         {"model.ksp",
          [&](fw::JsonTree& d) {
              d.getChild("trackGroups").getChild(1).getChild("deviceConfig") = fw::JsonTree("deviceConfig", "club");
          },
-         "Error: Project is incomplete: \"deviceConfig\" is \"club\", not an object", true},
+         "Error: Project is incomplete: \"deviceConfig\" is \"club\", not an object",
+         "The project document in \"model.ksp\" is damaged: \"deviceConfig\" is \"club\", not an object."},
         {"overlap.ksp", [&](fw::JsonTree& d) { element(d, 1, 1).getChild("startTime") = fw::JsonTree("startTime", 500); },
-         "Read with changes: 1 overlapping element cut", false},
+         "Read with changes: 1 overlapping element cut", ""},
         {"empty.ksp", [&](fw::JsonTree& d) { element(d, 0, 2).getChild("endTime") = fw::JsonTree("endTime", 4000); },
-         "Read with changes: 1 element left out", false},
+         "Read with changes: 1 element left out", ""},
+        // A kind this version does not know: the user learns that the show is not all there.
+        {"unknown.ksp", [&](fw::JsonTree& d) { element(d, 0, 1).getChild("type") = fw::JsonTree("type", 42); },
+         "Read with changes: 1 element left out", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path file = shows / c.name;
-        ASSERT_TRUE(writeZipEntries(file, edited(c.edit)));
+        ASSERT_TRUE(writeZipEntries(file, withDocument(entries, c.edit)));
         const std::string bytes = readFileBytes(file);
         statusSeen.clear();
         openWithKeys(file);
-        EXPECT_EQ(alerts(), c.alert ? std::vector<std::string>{"Failed to load project.\n\nWhat could be read is shown."}
-                                    : std::vector<std::string>{});
+        if (!c.problem.empty()) {
+            EXPECT_EQ(alerts(), std::vector<std::string>{readPartAlert(c.problem)});
+            confirmAlert();
+            ASSERT_TRUE(framesUntil([&] { return !app->getProjectTree()->loadRunning && !loadDialogOpen(); }));
+        }
+        EXPECT_TRUE(alerts().empty()) << ::testing::PrintToString(alerts());
         EXPECT_NE(std::find(statusSeen.begin(), statusSeen.end(), c.status), statusSeen.end())
             << ::testing::PrintToString(statusSeen);
         EXPECT_TRUE(projectUntitled);
         EXPECT_FALSE(projectSaved);
         EXPECT_NE(projectPath, file);
         EXPECT_TRUE(app->getTitle().ends_with(" - newProject.ksp (unsaved)")) << app->getTitle();
-        if (c.alert)
-            dismissAlert();
 
         asked.clear();
         answer.clear();
@@ -302,6 +332,75 @@ TEST_F(ProjectOpenRun, aShowTheReaderChangedOpensUntitled)
         EXPECT_NE(std::find(asked[0].begin(), asked[0].end(), "--save"), asked[0].end());
         EXPECT_EQ(readFileBytes(file), bytes);
     }
+}
+
+// An archive whose show reads only in part, opened over an edited show: the alert names the file
+// and what stops the reading, and the open show stays as it was, unsaved under its own name,
+// unless the user takes what could be read, which then opens under no name.
+TEST_F(ProjectOpenRun, anArchiveThatReadsInPartLeavesTheEditedShowUnlessAskedFor)
+{
+    const fs::path good = savedShow("good.ksp");
+    const ZipEntries entries = readZipEntries(good);
+    app->getTrackList()->getGroups(true)[0]->setName("Hoop edited");
+    app->getHistory()->changedSteps = 1;
+    projectSaved = false;
+    step();
+    const std::vector<std::string> edited = showSummary();
+    const std::string title = app->getTitle();
+    ASSERT_TRUE(title.ends_with(" - good.ksp (unsaved)")) << title;
+
+    auto pulse = [](fw::JsonTree& d) {
+        fw::JsonTree e = fw::JsonTree::makeObject();
+        e.addChild(fw::JsonTree("type", 7));
+        fw::JsonTree color = fw::JsonTree::makeObject("color");
+        for (const char* c : {"r", "g", "b"})
+            color.addChild(fw::JsonTree(c, 1.0));
+        e.addChild(std::move(color));
+        e.addChild(fw::JsonTree("period", 12));
+        e.addChild(fw::JsonTree("startTime", 1000));
+        e.addChild(fw::JsonTree("endTime", 2500));
+        element(d, 1, 1) = e;
+    };
+    struct Case {
+        std::string name;
+        std::function<void(fw::JsonTree&)> edit;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {"soon.ksp", [](fw::JsonTree& d) { element(d, 1, 1).getChild("startTime") = fw::JsonTree("startTime", "soon"); },
+         "The project document in \"soon.ksp\" is damaged: \"startTime\" is \"soon\", not a number."},
+        {"pulse.ksp", pulse, "The project document in \"pulse.ksp\" is damaged: \"period\" is \"12\", not 24 or more."},
+        {"nomarkers.ksp", [](fw::JsonTree& d) { d.removeChild("markers"); },
+         "The project document in \"nomarkers.ksp\" is damaged: Failed to find child: markers."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = shows / c.name;
+        ASSERT_TRUE(writeZipEntries(file, withDocument(entries, c.edit)));
+        openWithKeys(file);
+        EXPECT_EQ(alerts(), std::vector<std::string>{readPartAlert(c.problem)});
+        dismissAlert();
+        EXPECT_FALSE(app->getProjectTree()->loadRunning);
+        EXPECT_EQ(showSummary(), edited);
+        EXPECT_EQ(projectPath, good);
+        EXPECT_FALSE(projectUntitled);
+        EXPECT_FALSE(projectSaved);
+        EXPECT_EQ(app->getTitle(), title);
+    }
+
+    // Taken, what reads opens under no name; the status line says where the reading stopped.
+    statusSeen.clear();
+    openWithKeys(shows / "soon.ksp");
+    confirmAlert();
+    ASSERT_TRUE(framesUntil([&] { return !app->getProjectTree()->loadRunning && !loadDialogOpen(); }));
+    EXPECT_TRUE(alerts().empty()) << ::testing::PrintToString(alerts());
+    EXPECT_EQ(showSummary(), (std::vector<std::string>{"Hoop: [0-1000 1000-2500 4000-5000 ]", "Poi: [0-1000 ]"}));
+    EXPECT_NE(std::find(statusSeen.begin(), statusSeen.end(),
+                        "Error: Project is incomplete: \"startTime\" is \"soon\", not a number"),
+              statusSeen.end())
+        << ::testing::PrintToString(statusSeen);
+    EXPECT_TRUE(projectUntitled);
+    EXPECT_TRUE(app->getTitle().ends_with(" - newProject.ksp (unsaved)")) << app->getTitle();
 }
 
 // A picture missing from the archive is drawn as the placeholder under its own name, which the
@@ -386,6 +485,151 @@ TEST_F(ProjectOpenRun, aMissingPictureKeepsItsNameAndIsNeverSavedAsThePlaceholde
     EXPECT_EQ(pictureOf(1), std::make_pair(std::string("moon.png"), false));
     EXPECT_NE(std::find(statusSeen.begin(), statusSeen.end(), "Pictures missing or unreadable: sun.png"), statusSeen.end())
         << ::testing::PrintToString(statusSeen);
+}
+
+// Save As of a show opened from an archive reads the pictures unpacked from it until the save
+// ends: an open started meanwhile waits under the loading dialog, which says so, and only then
+// gives up the show; the saved archive holds the pictures' bytes as they came.
+TEST_F(ProjectOpenRun, anOpenWaitsForARunningSaveWhosePicturesKeepTheirBytes)
+{
+    auto list = app->getTrackList();
+    const fs::path sources = data.root() / "pictures";
+    fs::create_directories(sources);
+    auto group = list->addGroupFromProject(DeviceConfig(136), "Pictures");
+    std::vector<AbstractElementRef> elements;
+    for (int p = 0; p < 4; ++p) {
+        const fs::path file = sources / ("pic" + std::to_string(p) + ".jpg");
+        fw::writeImage(file, smoothPicture(40 + p, 30));
+        auto e = std::make_shared<ImgElement>(list->imageBuffer.loadImg(file), false, list->imageBuffer, 1.0, 0.0);
+        e->setTimes(p * 1000, p * 1000 + 900);
+        elements.push_back(e);
+    }
+    group->getTracks()[0]->addElements(elements, false);
+    const fs::path archive = shows / "pictures.ksp";
+    saveAsWithKeys(archive);
+    const fs::path other = shows / "other.ksp";
+    fs::copy_file(archive, other);
+    openWithKeys(archive);
+    ZipEntries pictures;
+    for (const auto& entry : readZipEntries(archive))
+        if (entry.first.starts_with("images/"))
+            pictures.push_back(entry);
+    ASSERT_EQ(pictures.size(), 4u);
+
+    // Edited, then saved as a copy; the save is held where it copies its archive to the copy.
+    list->getGroups(true)[0]->setName("Edited");
+    app->getHistory()->changedSteps = 1;
+    projectSaved = false;
+    const auto tree = app->getProjectTree();
+    const fs::path copy = shows / "copy.ksp";
+    tree->lockFile(copy);
+    answer = copy;
+    sendKeyPress(SDLK_s, KMOD_LCTRL | KMOD_LSHIFT);
+    ASSERT_TRUE(framesUntil([&] { return tree->getRunningSaves() == 1 && tree->getBuildingSaves() == 0; }));
+
+    statusSeen.clear();
+    answer = other;
+    sendKeyPress(SDLK_o, KMOD_LCTRL);
+    step();
+    ASSERT_EQ(alerts(), std::vector<std::string>{"Any unsaved changes will be lost.\n\nOpen project?"});
+    confirmAlert();
+    // However long the save takes, the open waits and the show stays.
+    for (int i = 0; i < 10; ++i)
+        step();
+    ASSERT_TRUE(loadDialogOpen());
+    EXPECT_EQ(tree->getLoadDialog()->indicator->buildStatus(), "Waiting for the save to end");
+    EXPECT_EQ(list->getGroups(true).size(), 1u);
+    EXPECT_EQ(list->getGroups(true)[0]->getName(), "Edited");
+    EXPECT_EQ(projectPath, copy);
+
+    tree->unlockFile(copy);
+    ASSERT_TRUE(framesUntil([&] { return projectPath == other && !tree->loadRunning && !loadDialogOpen(); }));
+    EXPECT_NE(std::find(statusSeen.begin(), statusSeen.end(), "Saved copy.ksp"), statusSeen.end())
+        << ::testing::PrintToString(statusSeen);
+    ZipEntries saved;
+    for (const auto& entry : readZipEntries(copy))
+        if (entry.first.starts_with("images/"))
+            saved.push_back(entry);
+    EXPECT_EQ(saved, pictures);
+    EXPECT_EQ(showSummary(), (std::vector<std::string>{"Pictures: [0-900 1000-1900 2000-2900 3000-3900 ]"}));
+}
+
+// Ctrl+S that cannot write the file says where and why, in the status line as in the log.
+TEST_F(ProjectOpenRun, aSaveThatCannotWriteSaysWhereAndWhy)
+{
+    const fs::path readOnly = shows / "readonly";
+    const fs::path gone = shows / "gone";
+    std::unique_ptr<FileSizeLimit> limit;
+    struct Case {
+        std::string name;
+        // The project's file, relative to the shows folder.
+        std::string file;
+        // Makes the write fail; false when it cannot here.
+        std::function<bool()> refuse;
+        std::function<void()> restore;
+        // The status line begins and ends so.
+        std::function<std::string()> begins;
+        std::string ends;
+        // The log file takes the line too (a full disk refuses it).
+        bool logged;
+    };
+    const std::vector<Case> cases = {
+        {"read-only folder", "readonly/show.ksp",
+         [&] {
+             fs::permissions(readOnly, fs::perms::owner_read | fs::perms::owner_exec);
+             return ::geteuid() != 0; // root writes into read-only folders
+         },
+         [&] { fs::permissions(readOnly, fs::perms::owner_all); },
+         [&] { return "Error: Project not saved: can't write to " + readOnly.string(); }, ": Permission denied", true},
+        {"folder replaced by a file", "gone/show.ksp",
+         [&] {
+             fs::remove_all(gone);
+             std::ofstream(gone) << "a file";
+             return true;
+         },
+         [] {}, [&] { return "Error: Project not saved: can't write to " + gone.string(); }, ": Not a directory", true},
+        // The disk fills while the archive is built in the temporary folder.
+        {"full disk", "full.ksp",
+         [&] {
+             limit = std::make_unique<FileSizeLimit>(64);
+             return true;
+         },
+         [&] { limit.reset(); }, [] { return "Error: Project not saved: can't write to " + globTmpDir.string(); },
+         ": File too large", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        projectSaved = true;
+        sendKeyPress(SDLK_n, KMOD_LCTRL);
+        step();
+        fs::create_directories((shows / c.file).parent_path());
+        savedShow(c.file);
+        const bool refused = c.refuse();
+        if (!refused) {
+            c.restore();
+            continue;
+        }
+        app->getTrackList()->getGroups(true)[0]->setName("Changed");
+        app->getHistory()->changedSteps = 1;
+        projectSaved = false;
+        statusSeen.clear();
+        sendKeyPress(SDLK_s, KMOD_LCTRL);
+        const auto error = [&] {
+            return std::find_if(statusSeen.begin(), statusSeen.end(),
+                                [](const std::string& text) { return text.starts_with("Error: Project not saved"); });
+        };
+        const bool ended =
+            framesUntil([&] { return error() != statusSeen.end() && app->getProjectTree()->getRunningSaves() == 0; });
+        c.restore();
+        ASSERT_TRUE(ended) << ::testing::PrintToString(statusSeen);
+        const std::string shown = *error();
+        EXPECT_TRUE(shown.starts_with(c.begins()) && shown.ends_with(c.ends)) << shown;
+        EXPECT_FALSE(projectSaved);
+        if (c.logged) {
+            const std::string reason = shown.substr(std::string("Error: Project not saved: ").size());
+            EXPECT_NE(readFileBytes(logFile).find(reason), std::string::npos) << reason;
+        }
+    }
 }
 
 // The frame that first draws the whole show still shows the loading dialog over it; the next

@@ -2,6 +2,8 @@
 // "appCrashed" true, and the next start offers the last autosave.
 #include "core/ActionIds.h"
 #include "core/Actions.h"
+#include "core/ViewState.h"
+#include "files/RunFolders.h"
 #include "fw/JsonTree.h"
 #include "support/AppFixture.h"
 
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -47,8 +50,8 @@ protected:
     }
 
     // Starts the application binary with this test's data folder, waits until it has written
-    // its settings as running, then ends it with `signal`.
-    void runAndEnd(int signal)
+    // its settings as running (and `ready` holds), then ends it with `signal`.
+    void runAndEnd(int signal, const std::function<bool()>& ready = {})
     {
         // A local version document keeps the update check off the network.
         fs::create_directories(data.appData());
@@ -63,7 +66,7 @@ protected:
         while (!running && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             std::error_code ec;
-            running = fs::exists(settingsFile(), ec) && crashFlag();
+            running = fs::exists(settingsFile(), ec) && crashFlag() && (!ready || ready());
         }
         kill(pid, signal);
         int status = 0;
@@ -92,6 +95,37 @@ TEST_F(SettingsRunTest, killedRunIsOfferedItsAutosaveAndCleanExitIsNot)
         return;
     EXPECT_FALSE(crashFlag());
     EXPECT_FALSE(startOffersAutosave());
+}
+
+// A killed run cannot delete its temporary folder: the next start does, and keeps its own.
+TEST_F(SettingsRunTest, theNextStartRemovesTheTemporaryFolderOfAKilledRun)
+{
+    auto runFolders = [this] {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(data.root()))
+            if (isRunFolderName(entry.path().filename().string()))
+                found.push_back(entry.path());
+        return found;
+    };
+    // Killed once its folder is there for its pictures.
+    runAndEnd(SIGKILL, [&] {
+        const auto found = runFolders();
+        std::error_code ec;
+        return found.size() == 1 && fs::is_directory(found[0] / "images", ec);
+    });
+    if (HasFatalFailure())
+        return;
+    const std::vector<fs::path> left = runFolders();
+    ASSERT_EQ(left.size(), 1u);
+
+    start();
+    app->stepFrame(); // splash
+    app->stepFrame(); // post-setup
+    EXPECT_FALSE(fs::exists(left[0]));
+    EXPECT_FALSE(fs::exists(RunFolderLock::lockFileOf(left[0])));
+    EXPECT_EQ(runFolders(), std::vector<fs::path>{globTmpDir});
+    stop();
+    EXPECT_TRUE(runFolders().empty());
 }
 
 TEST_F(SettingsRunTest, filesOnTheCommandLineWithdrawTheOffer)

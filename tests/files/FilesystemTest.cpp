@@ -1,5 +1,6 @@
 #include "core/ViewState.h"
 #include "files/Filesystem.h"
+#include "files/RunFolders.h"
 #include "support/LogCapture.h"
 #include "support/TempDataDir.h"
 
@@ -10,6 +11,11 @@
 #include <fstream>
 #include <memory>
 #include <regex>
+
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -161,6 +167,80 @@ TEST_F(FilesystemFolders, twoInstancesNeverShareNorDeleteEachOthersFolder)
     first.reset();
     EXPECT_FALSE(fs::exists(firstDir));
     EXPECT_TRUE(fs::exists(stranger / "images" / "theirs.png"));
+}
+
+// A run killed while it uses its temporary folder leaves it behind, pictures and all. The next
+// start removes it, and an import folder a killed run left; it keeps the folder of a run still
+// going, folders of that form without their lock file (another program's, or an older version's),
+// a link of that name and names of other forms.
+TEST_F(FilesystemFolders, theStartRemovesTheFoldersOfKilledRunsAndNothingElse)
+{
+    // A run still going, in this process.
+    ks::Filesystem going;
+    going.createDirectories();
+    going.setDirectories();
+    const fs::path live = ks::globTmpDir;
+
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ks::Filesystem run;
+        run.createDirectories();
+        run.setDirectories();
+        std::ofstream(ks::globTmpDir / "images" / "pic.png") << "x";
+        const std::string name = ks::globTmpDir.string() + "\n";
+        if (::write(ready[1], name.data(), name.size()) != static_cast<ssize_t>(name.size()))
+            ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    ::close(ready[1]);
+    std::string name;
+    char c = 0;
+    while (::read(ready[0], &c, 1) == 1 && c != '\n')
+        name += c;
+    ::close(ready[0]);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const fs::path killed = name;
+    ASSERT_TRUE(fs::exists(killed / "images" / "pic.png")) << name;
+
+    // Folders with a lock file nobody holds, and ones to keep.
+    auto folderWithLock = [](const fs::path& folder) {
+        fs::create_directories(folder / "images");
+        std::ofstream(folder / "images" / "pic.png") << "x";
+        std::ofstream(ks::RunFolderLock::lockFileOf(folder)) << "";
+        return folder;
+    };
+    const fs::path import = folderWithLock(tmp() / "KSC-import-a1B2c3D4e5");
+    const fs::path noLock = tmp() / "KSCnolock0001";
+    fs::create_directories(noLock / "images");
+    const fs::path target = folderWithLock(data.root() / "elsewhere");
+    const fs::path link = tmp() / "KSClink000001";
+    fs::create_directory_symlink(target, link);
+    std::ofstream(ks::RunFolderLock::lockFileOf(link)) << "";
+    const std::vector<fs::path> otherForms = {folderWithLock(tmp() / "KSCshort"), folderWithLock(tmp() / "KSCa1b2c3d4e5f"),
+                                              folderWithLock(tmp() / "KSC-import-a1b2c3d4e"),
+                                              folderWithLock(tmp() / "KSCa1b2c3d4_5")};
+    ks::test::LogCapture log;
+    {
+        ks::Filesystem start;
+        start.createDirectories();
+        start.setDirectories();
+    }
+    for (const fs::path& gone : {killed, import}) {
+        EXPECT_FALSE(fs::exists(gone)) << gone;
+        EXPECT_FALSE(fs::exists(ks::RunFolderLock::lockFileOf(gone))) << gone;
+        EXPECT_EQ(log.count("Removed the temporary folder of a run that did not end cleanly: " + gone.string()), 1);
+    }
+    for (const fs::path& kept : {live, noLock, target, link})
+        EXPECT_TRUE(fs::is_directory(kept / "images")) << kept;
+    for (const fs::path& kept : otherForms)
+        EXPECT_TRUE(fs::exists(kept / "images" / "pic.png")) << kept;
+    EXPECT_TRUE(fs::is_symlink(link));
 }
 
 TEST_F(FilesystemFolders, shutdownKeepsAPatternCacheOfUpTo200MiB)

@@ -174,6 +174,18 @@ TEST_F(ImageTest, picturesOverTheCapAndOverfullJpegTablesAreRefused)
     claims[idat - 4] = char(0x40);
     writeBytes(dir / "claims.png", claims);
     EXPECT_THROW(ks::fw::loadImage(dir / "claims.png"), ImageIoException);
+
+    // The header alone, read to plan the decodes of many pictures: the same checks hold.
+    EXPECT_FALSE(ks::fw::readImageInfo(dir / "overfull.jpg"));
+    EXPECT_FALSE(ks::fw::readImageInfo(dir / "filled.jpg"));
+    EXPECT_FALSE(ks::fw::readImageInfo(dir / "missing.png"));
+    const auto jpegInfo = ks::fw::readImageInfo(dir / "filled-good.jpg");
+    ASSERT_TRUE(jpegInfo);
+    EXPECT_EQ(jpegInfo->pixelBytes(), 16u * 16u * 3u);
+    ks::fw::writeImage(dir / "rgba.png", pattern(true));
+    const auto pngInfo = ks::fw::readImageInfo(dir / "rgba.png");
+    ASSERT_TRUE(pngInfo);
+    EXPECT_EQ(pngInfo->pixelBytes(), 3u * 2u * 4u);
 }
 
 // A header may declare more pixels than the file holds; the decoder would read zeros past the end

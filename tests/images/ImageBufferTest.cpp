@@ -294,6 +294,50 @@ TEST(ImageBuffer, picturesPastTheMemoryBudgetAreHeldAsThePlaceholder)
     EXPECT_FALSE(store.isPlaceholder(again));
 }
 
+// Files loaded all at once, decoded side by side, give what loading them one by one gives, the
+// budget included; told to stop, the store takes no more.
+TEST(ImageBuffer, manyFilesLoadAsOneByOne)
+{
+    ImagesFolder folder;
+    std::vector<fs::path> files;
+    const std::vector<std::pair<const char*, Surface>> pictures{
+        {"a.png", test::smoothPicture(100, 100)}, {"b.png", test::smoothPicture(200, 200)},
+        {"c.png", test::smoothPicture(300, 300)}, {"d.png", test::smoothPicture(20, 20)},
+        {"e.png", test::smoothPicture(90, 90, true)}, {"f.png", test::smoothPicture(10, 10)}};
+    for (const auto& [name, picture] : pictures)
+        files.push_back(folder.write(name, picture));
+    files.insert(files.begin() + 2, folder.sources() / "gone.png");
+    std::ofstream(folder.sources() / "broken.png") << "not a picture";
+    files.insert(files.begin() + 4, folder.sources() / "broken.png");
+    files.push_back(files[1]);
+
+    ImageBuffer one(ImageBuffer::Options{300000});
+    std::vector<int> byOne;
+    for (const fs::path& file : files)
+        byOne.push_back(one.loadImg(file));
+    ImageBuffer all(ImageBuffer::Options{300000});
+    std::vector<std::size_t> told;
+    const std::vector<int> atOnce = all.loadImgs(files, [&](std::size_t i, int id) {
+        told.push_back(i);
+        EXPECT_EQ(all.getImagePath(id).filename(), files[i].filename());
+        return true;
+    });
+    EXPECT_EQ(atOnce, byOne);
+    EXPECT_EQ(told.size(), files.size());
+    EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+    for (int id : byOne) {
+        EXPECT_EQ(all.isPlaceholder(id), one.isPlaceholder(id)) << id;
+        EXPECT_EQ(all.isOverBudget(id), one.isOverBudget(id)) << id;
+        EXPECT_EQ(*all.getSurface(id), *one.getSurface(id)) << id;
+    }
+    EXPECT_EQ(all.heldBytes(), one.heldBytes());
+
+    ImageBuffer some(ImageBuffer::Options{300000});
+    const std::vector<int> stopped = some.loadImgs(files, [](std::size_t i, int) { return i < 2; });
+    EXPECT_EQ(stopped.size(), 3u);
+    EXPECT_EQ(some.size(), 3u);
+}
+
 TEST(ImageBufferSave, aFailedCopyKeepsTheUsersFile)
 {
     ImagesFolder folder;

@@ -300,6 +300,65 @@ TEST_F(ProjectDocument, missingMarkersFailAfterTheGroupsWereRead)
     EXPECT_EQ(list->getGroupCount(true), 2u);
 }
 
+// Where the reading of a show will stop is known from the records, before anything of the open
+// show is given up: exactly the error applying them meets, and none where they read whole.
+TEST_F(ProjectDocument, whereTheReadingStopsIsKnownBeforeTheShowIsRead)
+{
+    const std::string rest = R"("solution": {"start": 0, "end": 0, "repeat": false}, "markers": {})";
+    const std::string solid = R"({"type": 2, "startTime": 0, "endTime": 100, "color": {"r": 1, "g": 0, "b": 0}})";
+    auto track = [](const std::string& element) { return R"([{"elements": [)" + element + "]}]"; };
+    struct Case {
+        std::string name;
+        std::string doc;
+        std::string stop; // empty: reads whole
+    };
+    const std::vector<Case> cases = {
+        {"whole", groupDocument(model(10), track(solid), 2, rest), ""},
+        {"a time that is no number",
+         groupDocument(model(10), track(solid + R"(, {"type": 2, "startTime": "soon", "endTime": 300, "color": {"r": 1, "g": 0, "b": 0}})"), 1, rest),
+         "\"startTime\" is \"soon\", not a number"},
+        {"a pulse period under 24",
+         groupDocument(model(10), track(R"({"type": 7, "startTime": 0, "endTime": 100, "period": 12, "color": {"r": 1, "g": 0, "b": 0}})"), 1, rest),
+         "\"period\" is \"12\", not 24 or more"},
+        {"no markers", groupDocument(model(10), track(solid), 1, R"("solution": {"start": 0, "end": 0, "repeat": false})"),
+         "Failed to find child: markers"},
+        {"no end", groupDocument(model(10), track(solid), 1, R"("solution": {"start": 0, "repeat": false}, "markers": {})"),
+         "Failed to find child: end"},
+        {"a filter without a name",
+         groupDocument(model(10), track(solid), 1, R"("filters": [{"groups": []}], )" + rest), "Failed to find child: name"},
+        // Left out, so never reached: a picture the document does not list, a group with more
+        // tracks than LEDs.
+        {"a broken picture the document does not list",
+         groupDocument(model(10), track(R"({"type": 1, "id": 7, "startTime": "soon", "endTime": 100, "scale": 1, "spacing": 0, "lockSizing": false})"), 1, rest),
+         ""},
+        {"a broken element in a group left out",
+         groupDocument(model(2), R"([{"elements": [{"type": 2, "startTime": "soon"}]}, {"elements": {}}, {"elements": {}}])", 1, rest),
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fw::JsonTree doc = fw::JsonTree::parse(c.doc);
+        const std::exception_ptr stop = readingStop(readDocumentRecords(doc));
+        std::string predicted;
+        if (stop) {
+            try {
+                std::rethrow_exception(stop);
+            } catch (const std::exception& e) {
+                predicted = e.what();
+            }
+        }
+        EXPECT_EQ(predicted, c.stop);
+        resetShow();
+        std::string met;
+        try {
+            tree->readDocument(doc, globTmpDir);
+        } catch (const std::exception& e) {
+            met = e.what();
+        }
+        EXPECT_EQ(met, c.stop);
+    }
+}
+
 TEST_F(ProjectDocument, olderDocumentsStartAGroupAndConvertImageScales)
 {
     const int id = list->imageBuffer.loadImg(folder.write("a.png", smoothPicture(8, 40)));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,6 +32,19 @@ inline constexpr std::size_t maxImagePixels = std::size_t(1) << 26;
 // it has more pixels than `maxPixels`.
 Surface loadImage(const std::filesystem::path& file, std::size_t maxPixels = maxImagePixels);
 Surface loadImage(const void* data, std::size_t size, std::size_t maxPixels = maxImagePixels);
+
+// What a picture's header says, without decoding it; empty when the file is no picture read here.
+struct ImageInfo {
+    int width = 0;
+    int height = 0;
+    bool alpha = false;
+    // Bytes of the decoded pixels (RGBA or RGB, as loadImage gives them).
+    std::size_t pixelBytes() const
+    {
+        return static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * (alpha ? 4u : 3u);
+    }
+};
+std::optional<ImageInfo> readImageInfo(const std::filesystem::path& file);
 
 // Encodes by extension ("png"; "jpg" or "jpeg" at quality 90, alpha dropped), with or without the
 // leading dot, any case. Throws ImageIoException for another extension or an empty surface.

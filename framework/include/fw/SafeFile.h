@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 namespace ks::fw {
 
@@ -14,11 +15,13 @@ namespace ks::fw {
 // process until it is renamed or removed; one that nobody holds locked was left by a process
 // killed while it wrote.
 
-// False when any step failed; the target is then as it was.
-bool writeFileSafely(const std::filesystem::path& file, std::string_view data);
+// False when any step failed; the target is then as it was, and `error` (when given) says why:
+// the system's error of the step that failed.
+bool writeFileSafely(const std::filesystem::path& file, std::string_view data, std::error_code* error = nullptr);
 // The same for a whole file: `source` is copied in pieces into the temporary, so a large
 // archive never has to fit in memory.
-bool copyFileSafely(const std::filesystem::path& source, const std::filesystem::path& file);
+bool copyFileSafely(const std::filesystem::path& source, const std::filesystem::path& file,
+                    std::error_code* error = nullptr);
 
 // The file name a temporary of that form was written for; empty for any other name.
 std::string safeWriteTarget(const std::string& temporaryName);

@@ -1,0 +1,42 @@
+#pragma once
+// A temporary folder of a run ("KSC" and ten letters or digits, and the import folders
+// "KSC-import-" and ten) has a lock file beside it, its name and ".lock", that the run keeps
+// locked (flock) for as long as it uses the folder. The kernel lets go of the lock when the
+// process ends, however it ends, so a folder whose lock nobody holds was left by a run that was
+// killed. At start the application removes those; a folder without its lock file, of another
+// user, or that is a link is never touched.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ks {
+
+class RunFolderLock {
+public:
+    RunFolderLock() = default;
+    // Removes the lock file when it still holds it.
+    ~RunFolderLock();
+    RunFolderLock(const RunFolderLock&) = delete;
+    RunFolderLock& operator=(const RunFolderLock&) = delete;
+
+    // Creates the folder's lock file and holds it locked; false (logged) when it could not.
+    bool hold(const std::filesystem::path& folder);
+    // Removes the lock file and lets go of it: the folder must be gone first.
+    void release();
+    bool held() const { return fd >= 0; }
+
+    static std::filesystem::path lockFileOf(const std::filesystem::path& folder);
+
+private:
+    int fd = -1;
+    std::filesystem::path file;
+};
+
+// "KSC" + 10 of [0-9A-Za-z], or "KSC-import-" + 10 of them.
+bool isRunFolderName(const std::string& name);
+
+// Removes the run folders directly in `tmpDir` whose lock nobody holds, with their lock files;
+// returns them, each logged.
+std::vector<std::filesystem::path> removeAbandonedRunFolders(const std::filesystem::path& tmpDir);
+
+} // namespace ks
