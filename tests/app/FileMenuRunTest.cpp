@@ -275,7 +275,7 @@ TEST_F(FileMenuRunTest, theSecondGenerationExportEndsWithItsResult)
     // The worker has written its files and said how it went.
     ASSERT_TRUE(framesUntil([&] { return ZpoiGenerator::runningWorkers() == 0; }));
     frame();
-    EXPECT_EQ(app->getGui().statusMessageBar.visibleText(), "Zpoi2 data exported.");
+    EXPECT_EQ(app->getGui().statusMessageBar.visibleText(), "Zpoi2 data of unnamed exported.");
 
     ASSERT_EQ(std::distance(fs::directory_iterator(exports), fs::directory_iterator()), 1);
     const fs::path folder = fs::directory_iterator(exports)->path();
