@@ -16,11 +16,14 @@
 #include "project/ArchiveCheck.h"
 #include "project/LegacyProjectTree.h"
 #include "project/ProjectTree.h"
+#include "project/SaveNote.h"
 #include "props/DeviceConfig.h"
 #include "timeline/history/History.h"
 #include "ui/ConfirmDialog.h"
 
 #include "fw/Log.h"
+
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -208,15 +211,26 @@ void ProjectManager::openAutosave(const fs::path& path)
     std::error_code ec;
     if (!fs::exists(path, ec))
         return;
-    guard(openProjectQuestion, "Open", [this, path] {
-        openArchive(path, [path](ProjectTree::OpenResult result) {
-            if (result == ProjectTree::OpenResult::Opened) {
-                lastAutosaveTime = appElapsedSeconds();
-                projectPath = path;
-                projectUntitled = false;
-                updateWindowTitle();
-            }
-        });
+    guard(openProjectQuestion, "Open", [this, path] { openAutosaveFile(path); });
+}
+
+void ProjectManager::openAutosaveFile(const fs::path& path)
+{
+    const std::optional<SaveNote> note = readSaveNote(path);
+    openArchive(path, [path, note](ProjectTree::OpenResult result) {
+        if (result != ProjectTree::OpenResult::Opened)
+            return;
+        lastAutosaveTime = appElapsedSeconds();
+        // The show keeps its own file: Save writes there, never into the autosave folder. Where
+        // that file's folder is gone, or the autosave does not know it, Save asks, proposing the
+        // show's file name.
+        const fs::path source = note ? utils::toPath(note->source) : fs::path();
+        std::error_code ec;
+        const bool sourceUsable = !source.empty() && source.has_filename() && source.is_absolute() &&
+                                  fs::is_directory(source.parent_path(), ec);
+        projectPath = sourceUsable ? source : path;
+        projectUntitled = false;
+        updateWindowTitle();
     });
 }
 
@@ -232,16 +246,7 @@ void ProjectManager::openAutosave()
     const fs::path newest = files.back();
     if (newest.empty() || !fs::exists(newest, ec))
         return;
-    ConfirmDialog::showConfirm(restoreQuestion, "Restore", [this, newest] {
-        openArchive(newest, [newest](ProjectTree::OpenResult result) {
-            if (result == ProjectTree::OpenResult::Opened) {
-                lastAutosaveTime = appElapsedSeconds();
-                projectPath = newest;
-                projectUntitled = false;
-                updateWindowTitle();
-            }
-        });
-    });
+    ConfirmDialog::showConfirm(restoreQuestion, "Restore", [this, newest] { openAutosaveFile(newest); });
 }
 
 void ProjectManager::save()

@@ -23,6 +23,7 @@
 #include <deque>
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <typeinfo>
@@ -225,12 +226,14 @@ void ProjectTree::saveProject(const fs::path& path)
     startSaveThread(path, std::move(onDone));
 }
 
-void ProjectTree::startSaveThread(const fs::path& path, std::function<void()> onDone)
+void ProjectTree::startSaveThread(const fs::path& path, std::function<void()> onDone, const std::string& autosaveSource)
 {
     ++runningSaves;
     try {
+        ProjectData snapshot = getProjectData();
+        snapshot.note.source = autosaveSource;
         auto thread = std::make_shared<std::thread>(
-            [this, path, onDone, data = getProjectData()] { tSaveProject(path, data, onDone); });
+            [this, path, onDone, data = std::move(snapshot)] { tSaveProject(path, data, onDone); });
         std::lock_guard lock(fileRegistryMutex);
         saveThreads.push_back(std::move(thread));
     } catch (const std::exception& e) {
@@ -288,6 +291,13 @@ void ProjectTree::buildArchive(const fs::path& archive, const fs::path& folder, 
     if (!zip.open(archive.string()))
         throw std::runtime_error("Can't create the archive " + archive.string());
     addFileEntry(zip, utils::replaceNonAscii(doc.filename(), '_'), doc);
+    {
+        std::istringstream note(saveNoteText(data.note));
+        if (!zip.addEntry(saveNoteEntry))
+            throw std::runtime_error(std::string("Can't add the entry ") + saveNoteEntry);
+        zip.writeEntry(note);
+        zip.closeEntry();
+    }
     if (!data.musicPath.empty())
         addFileEntry(zip, data.musicName, data.musicPath);
     ZipReader replaced;
@@ -355,6 +365,7 @@ void ProjectTree::saveWithDialog()
 ProjectData ProjectTree::getProjectData()
 {
     ProjectData data;
+    data.note.takenMs = saveNoteNow();
     data.start = showStartTime;
     data.end = showEndTime;
     data.repeat = isRepeat;

@@ -1,5 +1,6 @@
-// A show as it comes back in the running application: opened from a file it has nothing
-// selected, so one Delete erases nothing.
+// A show as it comes back in the running application: opened from a file or restored from an
+// autosave it has nothing selected, so one Delete erases nothing; and a restored show saves
+// back into its own file.
 #include "app/KsChoreon.h"
 #include "app/ProjectManager.h"
 #include "core/SettingsValues.h"
@@ -239,6 +240,34 @@ TEST_F(OpenedShowRun, anOpenedShowHasNothingSelectedAndDeleteKeepsIt)
     press(SDLK_DELETE);
     frame();
     EXPECT_EQ(showTimes(), whole);
+}
+
+// Quit with unsaved work, restored at the next start: the show is the file's, unsaved, and
+// Ctrl+S writes the file without asking, never into the autosave folder.
+TEST_F(OpenedShowRun, aRestoredShowSavesBackIntoItsOwnFile)
+{
+    startApp();
+    const fs::path file = savedShow("big.ksp");
+    deleteFirstElement();
+    const auto edited = showTimes();
+    restartApp();
+    ASSERT_TRUE(framesUntil([&] { return restoreOffered(); }));
+    confirm();
+    EXPECT_EQ(showTimes(), edited);
+    EXPECT_EQ(selectedCount(), 0u) << "a restored show has nothing selected";
+    EXPECT_EQ(projectPath, file);
+    EXPECT_TRUE(app->getTitle().ends_with(" - big.ksp (unsaved)")) << app->getTitle();
+
+    const auto autosaves = ProjectTree::listAutosaveFiles(data.appData() / "autosave");
+    asked.clear();
+    answer.clear();
+    press(SDLK_s, KMOD_LCTRL);
+    ASSERT_TRUE(framesUntil([&] { return projectSaved && app->getProjectTree()->getRunningSaves() == 0; }));
+    EXPECT_TRUE(asked.empty()) << "Save asks nothing";
+    EXPECT_EQ(elementsInFile(file), (std::vector<size_t>{2, 3}));
+    EXPECT_EQ(ProjectTree::listAutosaveFiles(data.appData() / "autosave"), autosaves);
+    frame();
+    EXPECT_TRUE(app->getTitle().ends_with(" - big.ksp")) << app->getTitle();
 }
 
 } // namespace
