@@ -234,6 +234,18 @@ void ProjectManager::openAutosaveFile(const fs::path& path)
     });
 }
 
+bool ProjectManager::savedSinceAutosave(const fs::path& autosave)
+{
+    const std::optional<SaveNote> note = readSaveNote(autosave);
+    if (!note)
+        return false;
+    const fs::path source = utils::toPath(note->source);
+    if (source.empty())
+        return false;
+    const std::optional<int64_t> saved = lastSavedMs(source);
+    return saved && *saved >= note->takenMs;
+}
+
 void ProjectManager::openAutosave()
 {
     const fs::path folder = appDataDir / "autosave";
@@ -246,6 +258,11 @@ void ProjectManager::openAutosave()
     const fs::path newest = files.back();
     if (newest.empty() || !fs::exists(newest, ec))
         return;
+    // A show saved after its newest autosave was taken is whole in its file: nothing to restore.
+    if (savedSinceAutosave(newest)) {
+        KS_LOG_I("No restore offered: " << newest.filename().string() << " is older than the last save of its show");
+        return;
+    }
     ConfirmDialog::showConfirm(restoreQuestion, "Restore", [this, newest] { openAutosaveFile(newest); });
 }
 

@@ -4,8 +4,9 @@
 // picks the reader by the exact extension, asks for a file name where Save must, and keeps the
 // bookkeeping: the current path, the saved and untitled flags, the dialog folders, the recent
 // list and the settings file. A restored autosave is the unsaved show of the file it was taken
-// of. An archive is checked before the show is reset: one that cannot be read leaves the open
-// project as it was. An open's bookkeeping waits for the read: a file that read only in part, or that
+// of, and the restore is offered at start only when no save of that show came after it. An
+// archive is checked before the show is reset: one that cannot be read leaves the open project
+// as it was. An open's bookkeeping waits for the read: a file that read only in part, or that
 // the reader had to change, is never recorded, so no Save overwrites it. Main thread.
 #include "project/ProjectTree.h"
 
@@ -71,6 +72,8 @@ private:
     void markFailedOpen();
     // Opens an autosave as the unsaved show of the file it was taken of.
     void openAutosaveFile(const std::filesystem::path& path);
+    // The show of this autosave was saved (in its own file) after the autosave was taken.
+    static bool savedSinceAutosave(const std::filesystem::path& autosave);
 
     std::function<void()> resetCallback;
     std::shared_ptr<ProjectTree> projectTree;

@@ -71,4 +71,17 @@ std::optional<SaveNote> readSaveNote(const fs::path& archive)
     return parseSaveNote(out.str());
 }
 
+std::optional<int64_t> lastSavedMs(const fs::path& archive)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(archive, ec))
+        return std::nullopt;
+    if (const auto note = readSaveNote(archive))
+        return note->takenMs;
+    const auto written = fs::last_write_time(archive, ec);
+    if (ec)
+        return std::nullopt;
+    return toMs(std::chrono::file_clock::to_sys(written));
+}
+
 } // namespace ks

@@ -27,5 +27,8 @@ std::string saveNoteText(const SaveNote& note);
 std::optional<SaveNote> parseSaveNote(const std::string& text);
 // The note of the archive at `archive`; none when it cannot be read or holds none.
 std::optional<SaveNote> readSaveNote(const std::filesystem::path& archive);
+// When the archive's show was last saved: its note's time, else the file's own time; none when
+// the file is not there.
+std::optional<int64_t> lastSavedMs(const std::filesystem::path& archive);
 
 } // namespace ks

@@ -1,6 +1,7 @@
 // A show as it comes back in the running application: opened from a file or restored from an
-// autosave it has nothing selected, so one Delete erases nothing; and a restored show saves
-// back into its own file.
+// autosave it has nothing selected, so one Delete erases nothing; a restored show saves back into
+// its own file; and after a crash the start offers an autosave only when it is newer than the
+// last save of its show.
 #include "app/KsChoreon.h"
 #include "app/ProjectManager.h"
 #include "core/SettingsValues.h"
@@ -268,6 +269,38 @@ TEST_F(OpenedShowRun, aRestoredShowSavesBackIntoItsOwnFile)
     EXPECT_EQ(ProjectTree::listAutosaveFiles(data.appData() / "autosave"), autosaves);
     frame();
     EXPECT_TRUE(app->getTitle().ends_with(" - big.ksp")) << app->getTitle();
+}
+
+// Killed just after Ctrl+S, the next start offers nothing: the file holds the show, and its
+// autosave is older. Killed with an autosave newer than the last save, the start offers it.
+TEST_F(OpenedShowRun, afterAKillTheStartOffersOnlyAnAutosaveNewerThanTheLastSave)
+{
+    startApp();
+    const fs::path file = savedShow("big.ksp");
+    ASSERT_FALSE(autosavedEdit().empty());
+    press(SDLK_s, KMOD_LCTRL);
+    ASSERT_TRUE(framesUntil([&] { return projectSaved && app->getProjectTree()->getRunningSaves() == 0; }));
+    const auto saved = elementsInFile(file);
+    ASSERT_EQ(saved, (std::vector<size_t>{2, 3}));
+    killNow();
+
+    startApp();
+    frame();
+    frame();
+    EXPECT_FALSE(restoreOffered()) << ::testing::PrintToString(alerts());
+    EXPECT_EQ(elementsInFile(file), saved);
+
+    openWithKeys(file);
+    ASSERT_FALSE(autosavedEdit().empty());
+    const auto edited = showTimes();
+    killNow();
+
+    startApp();
+    ASSERT_TRUE(framesUntil([&] { return restoreOffered(); }));
+    confirm();
+    EXPECT_EQ(showTimes(), edited);
+    EXPECT_EQ(projectPath, file);
+    EXPECT_FALSE(projectSaved);
 }
 
 } // namespace
