@@ -125,9 +125,10 @@ TEST_F(FileMenuRunTest, recentAndAutosaveRowsOpenThroughTheManager)
     EXPECT_TRUE(groupNames().empty());
     projectSaved = true;
     menu.autosaveRow->submenu->items.front()->activate();
-    ASSERT_TRUE(framesUntil([&] { return projectPath == fs::path(files.back()); }));
-    EXPECT_EQ(groupNames(), std::vector<std::string>{"Fire show"});
-    EXPECT_FALSE(projectUntitled);
+    ASSERT_TRUE(framesUntil([&] { return !projectUntitled && groupNames() == std::vector<std::string>{"Fire show"}; }));
+    // The opened autosave is the unsaved show of its own file.
+    EXPECT_EQ(projectPath, show);
+    EXPECT_FALSE(projectSaved);
     // The recent list is left as it was.
     EXPECT_EQ(labels(menu.recentProjectsRow->submenu), std::vector<std::string>{show.string()});
 }
