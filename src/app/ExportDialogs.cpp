@@ -6,7 +6,11 @@
 #include "export/RqExport.h"
 #include "export/ZpoiGenerator.h"
 #include "images/ImageBuffer.h"
+#include "model/TrackGroup.h"
 #include "model/TrackList.h"
+
+#include <string>
+#include <vector>
 
 namespace ks {
 
@@ -14,10 +18,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The export folder the user picks; empty, with the status line asking again, when cancelled.
-fs::path chooseExportFolder()
+// The export folder the user picks, the dialog's title naming what will be written; empty, with
+// the status line asking again, when cancelled.
+fs::path chooseExportFolder(const std::string& title)
 {
-    const fs::path folder = utils::getFolderPath(exportDir);
+    const fs::path folder = utils::getFolderPath(exportDir, title);
     if (folder.empty())
         pushStatusMessage("Please select a folder.", false);
     return folder;
@@ -27,16 +32,31 @@ fs::path chooseExportFolder()
 
 void exportQsfWithDialog(RqExport& exporter, const std::shared_ptr<TrackList>& trackList)
 {
-    const fs::path folder = chooseExportFolder();
+    // Asked for a folder, the user knows which props it is for; with none there is nothing to ask.
+    const auto groups = trackList->getActiveGroups();
+    if (groups.empty()) {
+        pushStatusMessage("No tracks selected.", false);
+        return;
+    }
+    std::vector<std::string> names;
+    for (const auto& group : groups)
+        names.push_back(group->getName());
+    const fs::path folder = chooseExportFolder("Export .qsf of " + RqExport::shownPropNames(names));
     if (!folder.empty())
-        exporter.save(trackList, folder);
+        exporter.saveGroups(groups, folder);
 }
 
 void exportZpoiWithDialog(ZpoiGenerator& generator, TrackList& trackList, bool secondGeneration)
 {
-    const fs::path folder = chooseExportFolder();
+    const auto group = trackList.getSelectedGroup();
+    if (!group) {
+        pushStatusMessage("No tracks selected.", false);
+        return;
+    }
+    const std::string kind = secondGeneration ? "zpoi2" : "zpoi";
+    const fs::path folder = chooseExportFolder("Export " + kind + " of " + RqExport::shownPropNames({group->getName()}));
     if (!folder.empty())
-        generator.exportGroup(trackList.getSelectedGroup(), folder, secondGeneration);
+        generator.exportGroup(group, folder, secondGeneration);
 }
 
 void saveImageWithDialog(ImageBuffer& store, int id)

@@ -16,11 +16,14 @@
 #include "project/ArchiveCheck.h"
 #include "project/LegacyProjectTree.h"
 #include "project/ProjectTree.h"
+#include "project/SaveNote.h"
 #include "props/DeviceConfig.h"
 #include "timeline/history/History.h"
 #include "ui/ConfirmDialog.h"
 
 #include "fw/Log.h"
+
+#include <optional>
 
 namespace fs = std::filesystem;
 
@@ -219,16 +222,39 @@ void ProjectManager::openAutosave(const fs::path& path)
     std::error_code ec;
     if (!fs::exists(path, ec))
         return;
-    guard(openProjectQuestion, "Open", [this, path] {
-        openArchive(path, [path](ProjectTree::OpenResult result) {
-            if (result == ProjectTree::OpenResult::Opened) {
-                lastAutosaveTime = appElapsedSeconds();
-                projectPath = path;
-                projectUntitled = false;
-                updateWindowTitle();
-            }
-        });
+    guard(openProjectQuestion, "Open", [this, path] { openAutosaveFile(path); });
+}
+
+void ProjectManager::openAutosaveFile(const fs::path& path)
+{
+    const std::optional<SaveNote> note = readSaveNote(path);
+    openArchive(path, [path, note](ProjectTree::OpenResult result) {
+        if (result != ProjectTree::OpenResult::Opened)
+            return;
+        lastAutosaveTime = appElapsedSeconds();
+        // The show keeps its own file: Save writes there, never into the autosave folder. Where
+        // that file's folder is gone, or the autosave does not know it, Save asks, proposing the
+        // show's file name.
+        const fs::path source = note ? utils::toPath(note->source) : fs::path();
+        std::error_code ec;
+        const bool sourceUsable = !source.empty() && source.has_filename() && source.is_absolute() &&
+                                  fs::is_directory(source.parent_path(), ec);
+        projectPath = sourceUsable ? source : path;
+        projectUntitled = false;
+        updateWindowTitle();
     });
+}
+
+bool ProjectManager::savedSinceAutosave(const fs::path& autosave)
+{
+    const std::optional<SaveNote> note = readSaveNote(autosave);
+    if (!note)
+        return false;
+    const fs::path source = utils::toPath(note->source);
+    if (source.empty())
+        return false;
+    const std::optional<int64_t> saved = lastSavedMs(source);
+    return saved && *saved >= note->takenMs;
 }
 
 void ProjectManager::openAutosave()
@@ -243,17 +269,13 @@ void ProjectManager::openAutosave()
     const fs::path newest = files.back();
     if (newest.empty() || !fs::exists(newest, ec))
         return;
+    // A show saved after its newest autosave was taken is whole in its file: nothing to restore.
+    if (savedSinceAutosave(newest)) {
+        KS_LOG_I("No restore offered: " << newest.filename().string() << " is older than the last save of its show");
+        return;
+    }
     ConfirmDialog::showConfirm(restoreQuestion, "Restore", [this, newest] {
-        projectTree->runAfterSaves([this, newest] {
-            openArchive(newest, [newest](ProjectTree::OpenResult result) {
-                if (result == ProjectTree::OpenResult::Opened) {
-                    lastAutosaveTime = appElapsedSeconds();
-                    projectPath = newest;
-                    projectUntitled = false;
-                    updateWindowTitle();
-                }
-            });
-        });
+        projectTree->runAfterSaves([this, newest] { openAutosaveFile(newest); });
     });
 }
 

@@ -3,10 +3,11 @@
 // restore offer at start, Save and Save As, and the exit. It asks before the show is thrown away,
 // picks the reader by the exact extension, asks for a file name where Save must, and keeps the
 // bookkeeping: the current path, the saved and untitled flags, the dialog folders, the recent
-// list and the settings file. An archive is checked before the show is reset: one that cannot
-// be read leaves the open project as it was. An open's bookkeeping waits for the read: a file
-// that read only in part, or that the reader had to change, is never recorded, so no Save
-// overwrites it. Main thread.
+// list and the settings file. A restored autosave is the unsaved show of the file it was taken
+// of, and the restore is offered at start only when no save of that show came after it. An
+// archive is checked before the show is reset: one that cannot be read leaves the open project
+// as it was. An open's bookkeeping waits for the read: a file that read only in part, or that
+// the reader had to change, is never recorded, so no Save overwrites it. Main thread.
 #include "project/ProjectTree.h"
 
 #include <filesystem>
@@ -72,6 +73,10 @@ private:
     bool openArchive(const std::filesystem::path& path, ProjectTree::OpenDone onDone);
     // A read that failed: the show stays, under no name and unsaved, and the user is told.
     void markFailedOpen();
+    // Opens an autosave as the unsaved show of the file it was taken of.
+    void openAutosaveFile(const std::filesystem::path& path);
+    // The show of this autosave was saved (in its own file) after the autosave was taken.
+    static bool savedSinceAutosave(const std::filesystem::path& autosave);
 
     std::function<void()> resetCallback;
     std::shared_ptr<ProjectTree> projectTree;

@@ -38,15 +38,36 @@ void RqExport::saveGroups(const std::vector<std::shared_ptr<TrackGroup>>& groups
     if (groups.empty()) {
         pushStatusMessage("No tracks selected.", false);
     }
+    std::vector<std::string> written;
     for (const auto& group : groups) {
         try {
             const std::filesystem::path path = folder / (fileNameFor(group->getName()) + "." + extQsf);
-            writeScript(path, buildScript(group));
+            if (writeScript(path, buildScript(group)))
+                written.push_back(group->getName());
         } catch (const std::exception& e) {
             KS_LOG_E("RQ export failed." << ", exception type: " << typeid(e).name() << ", what: " << e.what());
         }
     }
-    pushStatusMessage("RQ Export done.", false);
+    // The result names the props whose scripts were written.
+    pushStatusMessage(written.empty() ? std::string("RQ Export: nothing written.")
+                                      : "RQ Export done: " + shownPropNames(written) + ".",
+                      false);
+}
+
+std::string RqExport::shownPropNames(const std::vector<std::string>& groupNames)
+{
+    constexpr size_t kMostNamed = 3;
+    std::string text;
+    for (size_t i = 0; i < groupNames.size() && i < kMostNamed; ++i) {
+        const std::string& name = groupNames[i];
+        if (i > 0)
+            text += ", ";
+        text += name.find_first_not_of(" \t\r\n") == std::string::npos ? std::string(kUnnamed)
+                                                                        : utils::replaceNonAscii(name, '_');
+    }
+    if (groupNames.size() > kMostNamed)
+        text += " and " + std::to_string(groupNames.size() - kMostNamed) + " more";
+    return text;
 }
 
 std::string RqExport::buildScript(const std::shared_ptr<TrackGroup>& group)

@@ -41,6 +41,9 @@ public:
     // A file name from a group name that stays inside the chosen folder; kUnnamed for a name of
     // nothing but blanks.
     static std::string fileNameFor(const std::string& groupName);
+    // The props of an export as the status line and the folder dialog name them: "Hoop, Poi",
+    // the first three and "and N more" past three, kUnnamed for a blank name.
+    static std::string shownPropNames(const std::vector<std::string>& groupNames);
 
     static constexpr int kRepeatLoopMs = 2147483647;
     static constexpr const char* kUnnamed = "unnamed";

@@ -127,6 +127,8 @@ public:
     static std::string formatShowTime(uint64_t time);
     // Whole microseconds (width 5), "." and the 1/256 remainder (3 digits).
     static std::string formatPeriod(uint64_t period);
+    // The status line's result of a file export, naming the prop written.
+    static std::string exportResultText(bool secondGeneration, bool written, const std::string& groupName);
 
     // --- state -----------------------------------------------------------------------------
     // The group whose caches receive uploads' results; its name names the export folder.

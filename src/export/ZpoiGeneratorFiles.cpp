@@ -262,12 +262,19 @@ bool ZpoiGenerator::saveZpoi2AsImage(const std::string& text, const fs::path& pa
 
 // --- file sets ---------------------------------------------------------------------------------
 
+std::string ZpoiGenerator::exportResultText(bool secondGeneration, bool written, const std::string& groupName)
+{
+    const std::string kind = secondGeneration ? "Zpoi2" : "Zpoi";
+    const std::string prop = RqExport::shownPropNames({groupName});
+    return written ? kind + " data of " + prop + " exported." : kind + " data export of " + prop + " failed.";
+}
+
 bool ZpoiGenerator::exportZpoiFiles(const std::string& text, const DeviceSegment& segment)
 {
     const fs::path folder = makeDebugFolder(segment);
     if (folder.empty()) {
         if (exportMode)
-            pushStatusMessage("Zpoi data export failed.", true);
+            pushStatusMessage(exportResultText(false, false, groupName), true);
         return false;
     }
     const std::string name = folder.filename().string();
@@ -280,7 +287,7 @@ bool ZpoiGenerator::exportZpoiFiles(const std::string& text, const DeviceSegment
     const fs::path pictures = folder / (name + " images");
     if (!makeFolder(pictures)) {
         if (exportMode)
-            pushStatusMessage("Zpoi data export failed.", true);
+            pushStatusMessage(exportResultText(false, false, groupName), true);
         return false;
     }
     const auto elements = getExportableElements(segment);
@@ -289,7 +296,7 @@ bool ZpoiGenerator::exportZpoiFiles(const std::string& text, const DeviceSegment
 
     // The result takes the place of the progress text at once.
     if (exportMode)
-        pushStatusMessage(written ? "Zpoi data exported." : "Zpoi data export failed.", true);
+        pushStatusMessage(exportResultText(false, written, groupName), true);
     return written;
 }
 
@@ -299,7 +306,7 @@ bool ZpoiGenerator::exportZpoi2Files(const DeviceSegment& segment)
     auto description = std::dynamic_pointer_cast<Zpoi2Cache>(cache);
     if (folder.empty() || !description || !imageCache) {
         if (exportMode)
-            pushStatusMessage("Zpoi2 data export failed.", true);
+            pushStatusMessage(exportResultText(true, false, groupName), true);
         return false;
     }
     bool written = true;
@@ -323,7 +330,7 @@ bool ZpoiGenerator::exportZpoi2Files(const DeviceSegment& segment)
     written = writeTextFile(description->getShowJson({}).serialize(), folder / "show.json") && written;
 
     if (exportMode)
-        pushStatusMessage(written ? "Zpoi2 data exported." : "Zpoi2 data export failed.", true);
+        pushStatusMessage(exportResultText(true, written, groupName), true);
     return written;
 }
 

@@ -148,7 +148,7 @@ void ZpoiGenerator::failRun(const std::string& type, const std::string& what, bo
         cache->setFailed(what.empty() ? "the show could not be generated"
                                       : "the show could not be generated (" + what + ")");
     if (exportMode)
-        pushStatusMessage(second ? "Zpoi2 data export failed." : "Zpoi data export failed.", true);
+        pushStatusMessage(exportResultText(second, false, groupName), true);
     finishRun();
 }
 

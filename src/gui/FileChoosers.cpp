@@ -31,9 +31,9 @@ fs::path getOpenFilePath(const fs::path& initialPath, const std::vector<std::str
     return runChooser([&] { return fw::dialogs::openFile(initialPath, extensions); });
 }
 
-fs::path getFolderPath(const fs::path& startFolder)
+fs::path getFolderPath(const fs::path& startFolder, const std::string& title)
 {
-    return runChooser([&] { return fw::dialogs::chooseFolder(startFolder); });
+    return runChooser([&] { return fw::dialogs::chooseFolder(startFolder, title); });
 }
 
 } // namespace ks::utils

@@ -15,7 +15,8 @@ std::filesystem::path getSaveFilePath(const std::filesystem::path& initialPath,
 // `extensions` (no dot) when any are given; empty when the user cancels.
 std::filesystem::path getOpenFilePath(const std::filesystem::path& initialPath,
                                       const std::vector<std::string>& extensions);
-// The folder chosen in the folder dialog, or an empty path when the user cancels.
-std::filesystem::path getFolderPath(const std::filesystem::path& startFolder);
+// The folder chosen in the folder dialog, or an empty path when the user cancels; `title` says
+// what the folder is for.
+std::filesystem::path getFolderPath(const std::filesystem::path& startFolder, const std::string& title = {});
 
 } // namespace ks::utils

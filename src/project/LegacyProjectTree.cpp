@@ -169,6 +169,8 @@ void LegacyProjectTree::loadElements(const LegacyDocument& document, const Track
                                                     static_cast<double>(utils::truncToInt32(e.spacing)));
         element->setTimes(utils::truncToInt32(e.startTime), utils::truncToInt32(e.endTime));
         track->addElement(element, false);
+        // The track selects what it takes in; a show opens with nothing selected.
+        element->selected = false;
     }
 }
 

@@ -90,7 +90,10 @@ void ProjectTree::autosave()
         return;
     }
     const fs::path target = folder / name;
-    startSaveThread(target, autosaveCallback);
+    // The show's own file, so that a restore saves back into it; none for a show never saved,
+    // or one restored from an autosave that did not know its file.
+    const std::string source = projectUntitled || isAutosaveName(projectPath) ? std::string() : projectPath.string();
+    startSaveThread(target, autosaveCallback, source);
     KS_LOG_I("Saving project: " << target.string());
 }
 

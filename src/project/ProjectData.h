@@ -6,6 +6,7 @@
 #include "model/TrackFilter.h"
 #include "model/TrackGroup.h"
 #include "model/TrackViewItem.h"
+#include "project/SaveNote.h"
 #include "props/DeviceConfig.h"
 
 #include "fw/JsonTree.h"
@@ -70,6 +71,9 @@ struct ProjectData {
     PreviewValues preview;
     fw::JsonTree colorHistory;
     fw::JsonTree favoriteColors = fw::JsonTree::makeObject();
+
+    // When the show was copied, and for an autosave the file it came from.
+    SaveNote note;
 };
 
 } // namespace ks

@@ -350,6 +350,9 @@ void ProjectTree::loadElement(const ElementRecord& r, const TrackRef& track, int
     }
     element->setTimes(start, end);
     track->addElement(element, false);
+    // The track selects what it takes in; a show opens with nothing selected (an import selects
+    // what it added once it is done).
+    element->selected = false;
 }
 
 } // namespace ks

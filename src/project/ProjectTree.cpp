@@ -24,6 +24,7 @@
 #include <deque>
 #include <fstream>
 #include <future>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 #include <typeinfo>
@@ -267,12 +268,14 @@ void ProjectTree::saveProject(const fs::path& path)
     startSaveThread(path, std::move(onDone));
 }
 
-void ProjectTree::startSaveThread(const fs::path& path, std::function<void()> onDone)
+void ProjectTree::startSaveThread(const fs::path& path, std::function<void()> onDone, const std::string& autosaveSource)
 {
     ++runningSaves;
     try {
+        ProjectData snapshot = getProjectData();
+        snapshot.note.source = autosaveSource;
         auto thread = std::make_shared<std::thread>(
-            [this, path, onDone, data = getProjectData()] { tSaveProject(path, data, onDone); });
+            [this, path, onDone, data = std::move(snapshot)] { tSaveProject(path, data, onDone); });
         std::lock_guard lock(fileRegistryMutex);
         saveThreads.push_back(std::move(thread));
     } catch (const std::exception& e) {
@@ -338,6 +341,13 @@ void ProjectTree::buildArchive(const fs::path& archive, const fs::path& folder, 
     if (!zip.open(archive.string()))
         failSave("can't write to", folder, lastError());
     addFileEntry(zip, utils::replaceNonAscii(doc.filename(), '_'), doc, archive);
+    {
+        std::istringstream note(saveNoteText(data.note));
+        if (!zip.addEntry(saveNoteEntry))
+            failSave("can't write to", archive.parent_path(), lastError());
+        zip.writeEntry(note);
+        zip.closeEntry();
+    }
     if (!data.musicPath.empty())
         addFileEntry(zip, data.musicName, data.musicPath, archive);
     ZipReader replaced;
@@ -406,6 +416,7 @@ void ProjectTree::saveWithDialog()
 ProjectData ProjectTree::getProjectData()
 {
     ProjectData data;
+    data.note.takenMs = saveNoteNow();
     data.start = showStartTime;
     data.end = showEndTime;
     data.repeat = isRepeat;

@@ -210,7 +210,9 @@ private:
     void presentNewerVersionWarnings();
     // The last step of `update`.
     void applyAutosaveRule();
-    void startSaveThread(const std::filesystem::path& target, std::function<void()> onDone);
+    // `autosaveSource`: for an autosave, the file of the show it keeps (empty for other saves).
+    void startSaveThread(const std::filesystem::path& target, std::function<void()> onDone,
+                         const std::string& autosaveSource = {});
     // Reads the state; a requested cancel becomes 5 and true is returned.
     bool takeCancel();
     bool cancelRequested();

@@ -57,7 +57,12 @@ TEST(FileChoosers, saveDialogAnswers)
 // Native dialogs need the system pointer: a custom cursor must be gone before any opens.
 TEST(FileChoosers, everyChooserShowsTheSystemPointerFirst)
 {
+    Rectf area, clip;
     auto show = std::make_shared<TrackList>();
+    show->setup(&area, &clip);
+    auto group = std::make_shared<TrackGroup>(&area, &clip, std::make_shared<Track>(&area, &clip, -1.0f));
+    show->modifyGroups([&](std::vector<TrackGroupRef>& groups) { groups = {group}; });
+    group->select();
     RqExport rq;
     ZpoiGenerator zpoi;
     ImageBuffer store;
@@ -122,6 +127,8 @@ TEST_F(ExportDialogs, theScriptExportStartsInThePreviousFolderAndWritesIntoTheCh
     exportQsfWithDialog(exporter, show);
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back(), "--filename=" + (data.root() / "").string());
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "--title=Export .qsf of poi"), asked.end())
+        << "the dialog names the props it is for";
     EXPECT_EQ(statusTexts(), (std::vector<std::string>{"Please select a folder."}));
     EXPECT_EQ(exportDir, data.root()) << "a cancelled export keeps the start folder";
     EXPECT_TRUE(fs::is_empty(exportFolder));
@@ -130,7 +137,14 @@ TEST_F(ExportDialogs, theScriptExportStartsInThePreviousFolderAndWritesIntoTheCh
     exportQsfWithDialog(exporter, show);
     EXPECT_TRUE(fs::exists(exportFolder / "poi.qsf"));
     EXPECT_EQ(exportDir, exportFolder);
-    EXPECT_EQ(statusTexts(), (std::vector<std::string>{"poi.qsf saved.", "RQ Export done."}));
+    EXPECT_EQ(statusTexts(), (std::vector<std::string>{"poi.qsf saved.", "RQ Export done: poi."}));
+
+    // Without an active group there is nothing to write, and nothing is asked.
+    group->setActive(false);
+    asked.clear();
+    exportQsfWithDialog(exporter, show);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(statusTexts(), (std::vector<std::string>{"No tracks selected."}));
 }
 
 TEST_F(ExportDialogs, thePixelPropExportWritesTheSelectedGroupIntoTheChosenFolder)
@@ -139,18 +153,15 @@ TEST_F(ExportDialogs, thePixelPropExportWritesTheSelectedGroupIntoTheChosenFolde
     showEndTime = 2000;
     TrackList show;
     ZpoiGenerator exporter;
-    answerDialogs({});
-    exportZpoiWithDialog(exporter, show, false);
-    EXPECT_EQ(statusTexts(), (std::vector<std::string>{"Please select a folder."}));
-    EXPECT_FALSE(exporter.isDone());
-
-    // A chosen folder without a selected group does nothing and says nothing.
+    // Without a selected group there is nothing to write, and nothing is asked.
     answerDialogs(exportFolder);
     exportZpoiWithDialog(exporter, show, true);
-    EXPECT_TRUE(statusTexts().empty());
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(statusTexts(), (std::vector<std::string>{"No tracks selected."}));
     EXPECT_TRUE(fs::is_empty(exportFolder));
 
     auto group = std::make_shared<TrackGroup>(&area, &clip);
+    group->setName("Hoop");
     DeviceConfig model;
     model.segments = {DeviceSegment(80, HardwareParams(1840.0, 1000.0, 96.0f, 2))};
     group->setDeviceConfig(model);
@@ -159,11 +170,20 @@ TEST_F(ExportDialogs, thePixelPropExportWritesTheSelectedGroupIntoTheChosenFolde
     group->getFirstTrack()->addElement(solid, false);
     show.modifyGroups([&](std::vector<TrackGroupRef>& groups) { groups.push_back(group); });
     group->select();
+    answerDialogs({});
+    exportZpoiWithDialog(exporter, show, false);
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "--title=Export zpoi of Hoop"), asked.end())
+        << "the dialog names the prop it is for";
+    EXPECT_EQ(statusTexts(), (std::vector<std::string>{"Please select a folder."}));
+    EXPECT_FALSE(exporter.isDone());
+
+    answerDialogs(exportFolder);
     exportZpoiWithDialog(exporter, show, true);
+    EXPECT_NE(std::find(asked.begin(), asked.end(), "--title=Export zpoi2 of Hoop"), asked.end());
     ASSERT_TRUE(test::waitFor([&] { return exporter.isDone(); }));
     ASSERT_EQ(std::distance(fs::directory_iterator(exportFolder), fs::directory_iterator()), 1);
     EXPECT_TRUE(fs::exists(fs::directory_iterator(exportFolder)->path() / "show.json"));
-    EXPECT_EQ(statusTexts().back(), "Zpoi2 data exported.");
+    EXPECT_EQ(statusTexts().back(), "Zpoi2 data of Hoop exported.");
 }
 
 TEST_F(ExportDialogs, aPictureCopyStartsInTheLibraryUnderThePicturesName)

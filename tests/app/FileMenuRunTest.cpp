@@ -125,9 +125,10 @@ TEST_F(FileMenuRunTest, recentAndAutosaveRowsOpenThroughTheManager)
     EXPECT_TRUE(groupNames().empty());
     projectSaved = true;
     menu.autosaveRow->submenu->items.front()->activate();
-    ASSERT_TRUE(framesUntil([&] { return projectPath == fs::path(files.back()); }));
-    EXPECT_EQ(groupNames(), std::vector<std::string>{"Fire show"});
-    EXPECT_FALSE(projectUntitled);
+    ASSERT_TRUE(framesUntil([&] { return !projectUntitled && groupNames() == std::vector<std::string>{"Fire show"}; }));
+    // The opened autosave is the unsaved show of its own file.
+    EXPECT_EQ(projectPath, show);
+    EXPECT_FALSE(projectSaved);
     // The recent list is left as it was.
     EXPECT_EQ(labels(menu.recentProjectsRow->submenu), std::vector<std::string>{show.string()});
 }
@@ -275,7 +276,7 @@ TEST_F(FileMenuRunTest, theSecondGenerationExportEndsWithItsResult)
     // The worker has written its files and said how it went.
     ASSERT_TRUE(framesUntil([&] { return ZpoiGenerator::runningWorkers() == 0; }));
     frame();
-    EXPECT_EQ(app->getGui().statusMessageBar.visibleText(), "Zpoi2 data exported.");
+    EXPECT_EQ(app->getGui().statusMessageBar.visibleText(), "Zpoi2 data of unnamed exported.");
 
     ASSERT_EQ(std::distance(fs::directory_iterator(exports), fs::directory_iterator()), 1);
     const fs::path folder = fs::directory_iterator(exports)->path();

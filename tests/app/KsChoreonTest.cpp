@@ -16,6 +16,7 @@
 #include "fw/Image.h"
 #include "fw/Log.h"
 #include "model/TrackGroup.h"
+#include "props/DeviceConfig.h"
 #include "support/AppFixture.h"
 #include "support/SyntheticInput.h"
 #include "timeline/history/History.h"
@@ -402,6 +403,9 @@ TEST_F(KsChoreonTest, theApplicationsOwnActionsRunInTableOrder)
 {
     start();
     runToRunning();
+    // A selected prop, which both exports write.
+    app->getTrackList()->addNewGroup(ks::DeviceConfig::getPreset(80), true);
+    frame();
     const glm::ivec2 before = app->getWindowSize();
     ASSERT_NE(before, glm::ivec2(1280, 720));
     const std::filesystem::path folder = data.root() / "exports";
@@ -425,7 +429,8 @@ TEST_F(KsChoreonTest, theApplicationsOwnActionsRunInTableOrder)
         texts.push_back(m.text);
     ASSERT_FALSE(texts.empty());
     EXPECT_EQ(texts.front(), "Please select a folder.") << "the pixel-prop export asked first";
-    EXPECT_EQ(texts.back(), "RQ Export done.") << "the script export asked second";
+    EXPECT_EQ(texts.back(), "RQ Export done: " + app->getTrackList()->getGroups(true).at(0)->getName() + ".")
+        << "the script export asked second";
     EXPECT_EQ(ks::exportDir, folder);
 }
 

@@ -1,9 +1,11 @@
 // Editing a show in the running application with the mouse and the keyboard: the clipboard and
-// undo, the shortcuts over a just-edited number field, and the "(unsaved)" mark of the title.
+// undo, the shortcuts over a just-edited number field, the "(unsaved)" mark of the title, and a
+// dragged selection that never cuts the elements it is dropped on.
 #include "app/KsChoreon.h"
 #include "core/ActionIds.h"
 #include "core/Actions.h"
 #include "core/ViewState.h"
+#include "elements/CrossfadeElement.h"
 #include "elements/ImgElement.h"
 #include "model/TrackGroup.h"
 #include "model/TrackList.h"
@@ -98,6 +100,22 @@ protected:
     }
 
     static bool unsaved() { return composeWindowTitle().ends_with(" (unsaved)"); }
+
+    // Presses at `from`, drags in steps to `to` and lets go there, each step in a frame of its own.
+    void dragMouse(vec2 from, vec2 to)
+    {
+        clock.advance(1.0);
+        moveTo(from);
+        sendMouseDown(static_cast<int>(from.x), static_cast<int>(from.y));
+        input();
+        for (int step = 1; step <= 8; ++step) {
+            const vec2 p = from + (to - from) * (static_cast<float>(step) / 8.0f);
+            sendMouseMove(static_cast<int>(p.x), static_cast<int>(p.y));
+            input();
+        }
+        sendMouseUp(static_cast<int>(to.x), static_cast<int>(to.y));
+        input();
+    }
 
     std::shared_ptr<ImgElement> addPicture(const TrackRef& track, int start, int end)
     {
@@ -264,6 +282,40 @@ TEST_F(ShowEditRunTest, exportingAndSelectingTracksLeaveAnOpenedProjectSaved)
     frames(2);
     ASSERT_EQ(show().getElementCount(), elements - 1);
     EXPECT_TRUE(unsaved());
+}
+
+// A crossfade dragged onto the solid before it: the solid stays whole and the crossfade lands
+// beside it; dragged within the free space it goes where it is dropped.
+TEST_F(ShowEditRunTest, aDraggedSelectionNeverCutsTheElementsItIsDroppedOn)
+{
+    start();
+    runToRunning();
+    show().addNewGroup(DeviceConfig::getPreset(zavioHoop), true);
+    frame();
+    const TrackRef track = show().getTracks().at(0);
+    track->addElement(solid(0, 5001), false);
+    auto crossfade = std::make_shared<CrossfadeElement>();
+    crossfade->setTimes(8000, 10000);
+    track->addElement(crossfade, false);
+    track->deselectAll();
+    frames(2);
+    const auto times = [&] { return spans(*track); };
+    ASSERT_EQ(times(), (std::vector<Span>{{0, 5001}, {8000, 10000}}));
+
+    // Pressed at 9000 and dropped at 3000: the crossfade would cover 2000-4000.
+    click(at(track, 9000));
+    dragMouse(at(track, 9000), at(track, 3000));
+    frames(2);
+    EXPECT_EQ(times(), (std::vector<Span>{{0, 5001}, {5001, 7001}})) << "it stops at the solid";
+
+    // Into free time it moves as dropped (give or take a snap to a nearby time).
+    dragMouse(at(track, 6000), at(track, 12000));
+    frames(2);
+    const auto after = times();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0], (Span{0, 5001}));
+    EXPECT_EQ(after[1].second - after[1].first, 2000);
+    EXPECT_NEAR(after[1].first, 11001, 500);
 }
 
 } // namespace

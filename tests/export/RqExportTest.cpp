@@ -237,10 +237,17 @@ TEST_F(RqExportTest, saveWritesOneFilePerGroup)
     EXPECT_TRUE(fs::exists(out / "___escape.qsf"));
     EXPECT_FALSE(fs::exists(dir.root() / "escape.qsf"));
     EXPECT_EQ(texts(takeStatusMessages()),
-              (std::vector<std::string>{"3 poi.qsf saved.", "___escape.qsf saved.", "RQ Export done."}));
+              (std::vector<std::string>{"3 poi.qsf saved.", "___escape.qsf saved.", "RQ Export done: 3 poi, ../escape."}));
 
+    // The result names the props written: not one whose script is empty, at most three by name.
     exporter.saveGroups({}, out);
-    EXPECT_EQ(texts(takeStatusMessages()), (std::vector<std::string>{"No tracks selected.", "RQ Export done."}));
+    EXPECT_EQ(texts(takeStatusMessages()), (std::vector<std::string>{"No tracks selected.", "RQ Export: nothing written."}));
+    auto full = group("full", {track({solid(0, 1000)}), track(), track()});
+    std::vector<std::shared_ptr<TrackGroup>> five = {full};
+    for (const char* name : {"A", "B", "C", "D"})
+        five.push_back(group(name, {track()}));
+    exporter.saveGroups(five, out);
+    EXPECT_EQ(texts(takeStatusMessages()).back(), "RQ Export done: A, B, C and 1 more.");
 }
 
 TEST_F(RqExportTest, saveTakesTheActiveGroupsOfTheShow)
@@ -257,7 +264,7 @@ TEST_F(RqExportTest, saveTakesTheActiveGroupsOfTheShow)
     RqExport().save(list, dir.root());
     EXPECT_TRUE(fs::exists(dir.root() / "on.qsf"));
     EXPECT_FALSE(fs::exists(dir.root() / "off.qsf"));
-    EXPECT_EQ(texts(takeStatusMessages()), (std::vector<std::string>{"on.qsf saved.", "RQ Export done."}));
+    EXPECT_EQ(texts(takeStatusMessages()), (std::vector<std::string>{"on.qsf saved.", "RQ Export done: on."}));
 }
 
 } // namespace

@@ -305,7 +305,7 @@ TEST_F(ZpoiGeneration, anExportWritesItsFilesIntoAFolderOfItsOwn)
 
     const auto messages = texts(takeStatusMessages());
     // Progress texts replace each other, and the result replaces the last of them.
-    EXPECT_EQ(messages, (std::vector<std::string>{"Zpoi data exported."}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"Zpoi data of Poi A exported."}));
     EXPECT_EQ(group->getDataCacheList().size(), 0u) << "an export keeps its cache to itself";
     EXPECT_EQ(exportDir, exportFolder);
 }
@@ -330,8 +330,8 @@ TEST_F(ZpoiGeneration, aFailedWriteIsReportedInsteadOfSuccess)
     exporter.exportGroup(makeGroup("Poi"), notAFolder, false);
     ASSERT_TRUE(waitFor([&] { return exporter.isDone(); }));
     const auto messages = texts(takeStatusMessages());
-    EXPECT_EQ(messages.back(), "Zpoi data export failed.");
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Zpoi data exported."), 0);
+    EXPECT_EQ(messages.back(), "Zpoi data export of Poi failed.");
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), "Zpoi data of Poi exported."), 0);
 }
 
 TEST_F(ZpoiGeneration, identicalPicturesOfASecondGenerationShowAreStoredOnce)
@@ -364,7 +364,7 @@ TEST_F(ZpoiGeneration, identicalPicturesOfASecondGenerationShowAreStoredOnce)
     EXPECT_EQ(picts.getChild(0).getValueForKey<uint32_t>("UID2"), picts.getChild(1).getValueForKey<uint32_t>("UID2"));
     EXPECT_NE(picts.getChild(0).getValueForKey<uint32_t>("UID2"), picts.getChild(2).getValueForKey<uint32_t>("UID2"));
     EXPECT_EQ(picts.getChild(1).getValueForKey<int>("Start"), 1000);
-    EXPECT_EQ(texts(takeStatusMessages()).back(), "Zpoi2 data exported.");
+    EXPECT_EQ(texts(takeStatusMessages()).back(), "Zpoi2 data of Pixel exported.");
 
     // The same show again writes no picture text: every picture comes from the cache.
     exporter.exportGroup(group, exportFolder, true);
@@ -512,7 +512,8 @@ TEST_F(ZpoiGeneration, aGenerationThatThrowsFailsAloneAndSaysSo)
         ZpoiGenerator exporter;
         exporter.exportGroup(failing(), exportFolder, second);
         ASSERT_TRUE(waitFor([&] { return exporter.isDone(); }));
-        EXPECT_EQ(texts(takeStatusMessages()).back(), second ? "Zpoi2 data export failed." : "Zpoi data export failed.");
+        EXPECT_EQ(texts(takeStatusMessages()).back(),
+                  second ? "Zpoi2 data export of Broken failed." : "Zpoi data export of Broken failed.");
     }
     EXPECT_TRUE(waitFor([] { return ZpoiGenerator::runningWorkers() == 0; }));
 
@@ -520,7 +521,7 @@ TEST_F(ZpoiGeneration, aGenerationThatThrowsFailsAloneAndSaysSo)
     ZpoiGenerator exporter;
     exporter.exportGroup(makeGroup("Fine"), exportFolder, false);
     ASSERT_TRUE(waitFor([&] { return exporter.isDone(); }));
-    EXPECT_EQ(texts(takeStatusMessages()).back(), "Zpoi data exported.");
+    EXPECT_EQ(texts(takeStatusMessages()).back(), "Zpoi data of Fine exported.");
 }
 
 // Run under ThreadSanitizer too (scripts/tsan): the worker reads only its own copies while the
@@ -596,7 +597,7 @@ TEST_F(ZpoiGeneration, exportNamesAreNeverEmptyNorTemporaryPaths)
         if (entry.extension() == ".zpoi")
             names.push_back(entry.stem().string().substr(std::string("001 - 12345678 ").size()));
     EXPECT_EQ(names, (std::vector<std::string>{"unnamed", "tree", "unnamed", "unnamed"}));
-    EXPECT_EQ(texts(takeStatusMessages()), (std::vector<std::string>{"Zpoi2 data exported."}));
+    EXPECT_EQ(texts(takeStatusMessages()), (std::vector<std::string>{"Zpoi2 data of unnamed exported."}));
 }
 
 } // namespace

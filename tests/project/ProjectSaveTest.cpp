@@ -60,7 +60,7 @@ TEST_F(ProjectSave, archiveHoldsTheDocumentThenThePicturesInStoreOrder)
     projectSaved = false;
 
     ASSERT_TRUE(tree->tSaveProject(target, tree->getProjectData(), [] { projectSaved = true; }));
-    EXPECT_EQ(python(listArchive, target), "project.ks3 images/zeta.png images/alpha.png\n5 4.5 1\n");
+    EXPECT_EQ(python(listArchive, target), "project.ks3 save.json images/zeta.png images/alpha.png\n5 4.5 1\n");
     EXPECT_EQ(entries(target.parent_path()), std::vector<std::string>{"show.ksp"});
     // The shared images folder is the show's: the save encoded the missing picture elsewhere.
     EXPECT_FALSE(fs::exists(list->imageBuffer.getImagePath(1)));
@@ -94,7 +94,7 @@ TEST_F(ProjectSave, saveMarksTheProjectSavedOnlyInTheNextUpdate)
     for (const auto& m : takeStatusMessages())
         saved = saved || m.text == "Saved Sh?w.ksp";
     EXPECT_TRUE(saved);
-    EXPECT_EQ(python(listArchive, target), "project.ks3\n5 4.5 0\n");
+    EXPECT_EQ(python(listArchive, target), "project.ks3 save.json\n5 4.5 0\n");
 }
 
 TEST_F(ProjectSave, documentOnlyAtTheChosenPath)
@@ -216,7 +216,7 @@ TEST_F(ProjectSave, concurrentSavesGiveWholeArchives)
     tree->joinSaveThreads();
     tree->update();
     for (const auto& target : {one, two})
-        EXPECT_EQ(python(listArchive, target), "project.ks3 images/a.png\n5 4.5 1\n") << target;
+        EXPECT_EQ(python(listArchive, target), "project.ks3 save.json images/a.png\n5 4.5 1\n") << target;
     for (const auto& name : entries(folder.root()))
         EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
 }

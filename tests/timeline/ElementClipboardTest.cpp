@@ -149,10 +149,9 @@ TEST_F(ElementClipboardTest, duplicateMakesACopyFollowTheMouseAtOnce)
     cmdKey(100);
     ASSERT_TRUE(moving->isEnabled());
     // The anchor is the mouse point over the main element: no threshold holds the time back.
-    move(*moving, at(1600, 1));
+    move(*moving, at(1600, 3));
     EXPECT_EQ(moving->getTargetTime(), 1600);
     EXPECT_EQ(moving->getRows().size(), 4u);
-    move(*moving, at(1600, 3));
     release(*moving, at(1600, 3));
     EXPECT_EQ(spansOf(1), (Spans{{1000, 2000}, {3000, 4000}}));
     EXPECT_EQ(spansOf(3), (Spans{{1100, 2100}}));

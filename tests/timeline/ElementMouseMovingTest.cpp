@@ -1,12 +1,17 @@
 // Moving the selection with the mouse: arming, the drag threshold, the Shift time lock, the Cmd
-// copy, the drop onto the tracks (never losing elements) and Escape.
+// copy, the drop onto the tracks (never losing elements, never cutting the ones that stay) and
+// Escape.
 #include "timeline/EditFixture.h"
 
 #include "timeline/edit/ElementMouseMoving.h"
 
+#include "core/StatusMessages.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace ks {
 namespace {
@@ -278,6 +283,73 @@ TEST_F(ElementMouseMovingTest, overlayDrawsGhostsAndTheTwoEdgeLines)
     moving->drawOverlay();
     image = render();
     EXPECT_FALSE(lit(299, 10) || lit(300, 10));
+}
+
+// The elements that stay are never cut: the block lands beside them, on the side nearer where
+// the mouse asks (nearer its own place on a tie), or, held at its time, the drop is refused.
+TEST_F(ElementMouseMovingTest, aDropNeverCutsTheElementsThatStay)
+{
+    struct Case {
+        std::string name;
+        std::vector<std::pair<size_t, size_t>> selection;
+        std::function<void()> move;
+        std::vector<Spans> expected;
+        bool refused;
+    };
+    // Followed by the mouse: a press, a second later a drag to `to`, the release there.
+    auto follow = [this](vec2 from, vec2 to, unsigned mods = 0) {
+        return [this, from, to, mods] {
+            press(*moving, from, mods);
+            clock.advance(1.0);
+            drag(*moving, to, mods);
+            release(*moving, to, mods);
+        };
+    };
+    // Held at its time: a drag of a few pixels at once, into the row whose edge it crosses.
+    auto held = [this](vec2 from, vec2 to, unsigned mods = 0) {
+        return [this, from, to, mods] {
+            press(*moving, from, mods);
+            drag(*moving, to, mods);
+            release(*moving, to, mods);
+        };
+    };
+    const vec2 topOf2(xOf(1500), track(2)->getRect().y1 + 1.0f);
+    const vec2 bottomOf1(xOf(1500) + 5.0f, track(1)->getRect().y2 - 1.0f);
+    const std::vector<Case> cases = {
+        {"stops before the next element", {{1, 0}}, follow(at(1500, 1), at(3200, 1)),
+         {{}, {{2000, 3000}, {3000, 4000}}, {{1000, 2000}}, {{5000, 6000}}}, false},
+        {"jumps past it once nearer its far side", {{1, 0}}, follow(at(1500, 1), at(3800, 1)),
+         {{}, {{3000, 4000}, {4000, 5000}}, {{1000, 2000}}, {{5000, 6000}}}, false},
+        {"onto another track's element, both sides as near", {{2, 0}}, held(topOf2, bottomOf1),
+         {{}, {{1000, 2000}, {2000, 3000}, {3000, 4000}}, {}, {{5000, 6000}}}, false},
+        {"two rows, the one that meets an element decides", {{1, 0}, {2, 0}}, follow(at(1500, 1), at(5000, 2)),
+         {{}, {{3000, 4000}}, {{4000, 5000}}, {{4000, 5000}, {5000, 6000}}}, false},
+        {"a copy held in place lands beside its original", {{3, 0}},
+         held(at(5500, 3), at(5500, 3) + vec2(3.0f, 0.0f), fw::mods::Cmd),
+         {{}, {{1000, 2000}, {3000, 4000}}, {{1000, 2000}}, {{5000, 6000}, {6000, 7000}}}, false},
+        {"held at its time over an element, refused", {{2, 0}}, held(topOf2, bottomOf1, fw::mods::Shift),
+         {{}, {{1000, 2000}, {3000, 4000}}, {{1000, 2000}}, {{5000, 6000}}}, true},
+        {"a refused copy adds nothing", {{2, 0}}, held(topOf2, bottomOf1, fw::mods::Shift | fw::mods::Cmd),
+         {{}, {{1000, 2000}, {3000, 4000}}, {{1000, 2000}}, {{5000, 6000}}}, true},
+    };
+    const std::vector<Spans> start = {{}, {{1000, 2000}, {3000, 4000}}, {{1000, 2000}}, {{5000, 6000}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (size_t t = 0; t < start.size(); ++t) {
+            track(t)->elements.clear();
+            for (auto [s, e] : start[t])
+                track(t)->addElement(test::solid(s, e), false);
+        }
+        list->deselectAll();
+        for (size_t i = 0; i < c.selection.size(); ++i)
+            select(c.selection[i].first, c.selection[i].second, i == 0);
+        takeStatusMessages();
+        c.move();
+        for (size_t t = 0; t < c.expected.size(); ++t)
+            EXPECT_EQ(spansOf(t), c.expected[t]) << "track " << t;
+        const auto messages = takeStatusMessages();
+        EXPECT_EQ(!messages.empty() && messages.back().text == "Not moved: other elements are in the way.", c.refused);
+    }
 }
 
 } // namespace

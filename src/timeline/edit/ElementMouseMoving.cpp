@@ -5,8 +5,10 @@
 #include "core/AppClock.h"
 #include "core/Callbacks.h"
 #include "core/KeyShortcut.h"
+#include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "draw/Draw.h"
+#include "model/MoveRoom.h"
 #include "model/TrackList.h"
 #include "ui/UiComponent.h"
 #include "utils/MouseEvent.h"
@@ -139,6 +141,8 @@ void ElementMouseMoving::applyModifiers(bool shift, bool cmd)
     if (cmd != copying) {
         copying = cmd;
         trackList->setDirty();
+        // The originals stay in the way of a copy, not of a move.
+        updateRows(lastMousePos);
     }
     pickLineColors();
 }
@@ -254,7 +258,7 @@ void ElementMouseMoving::prepareMoving(vec2 pressPoint, const std::vector<TrackE
     mainDuration = utils::getMainElementDuration(entries);
     pressSeconds = appElapsedSeconds();
     pressPos = pressPoint;
-    const int pressRow = std::max(0, trackList->getTrackIndexAtY(pressPoint));
+    pressRow = std::max(0, trackList->getTrackIndexAtY(pressPoint));
     rowUnderMouse = pressRow;
     rows.reserve(entries.size());
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -316,6 +320,8 @@ void ElementMouseMoving::updateRows(vec2 position)
     // the same shift for every row.
     if (blockStart != std::numeric_limits<int>::max())
         targetTime = std::max(targetTime, pressTime - std::max(blockStart, 0));
+    wantedTime = targetTime;
+    fitBetweenStaying();
     const float baseY = position.y - 20.0f;
     const auto tracks = trackList->getTracks();
     const int count = static_cast<int>(tracks.size());
@@ -344,10 +350,83 @@ void ElementMouseMoving::updateRows(vec2 position)
     }
 }
 
+void ElementMouseMoving::fitBetweenStaying()
+{
+    targetTime = wantedTime;
+    refused = false;
+    const auto tracks = trackList->getTracks();
+    const int count = static_cast<int>(tracks.size());
+    // Also rows shown off the tracks land by the row under the mouse.
+    if (tracks.empty())
+        return;
+    // What each track holds at the drop, besides the rows: its own elements, the originals of a
+    // copy, and the elements of a plain move's rows that find no track and go back.
+    std::vector<std::vector<utils::TimeSpan>> staying(tracks.size());
+    auto addOriginals = [&](size_t i) {
+        if (i >= originals.size())
+            return;
+        for (size_t t = 0; t < tracks.size(); ++t)
+            if (tracks[t] == originals[i].first)
+                for (const auto& e : originals[i].second)
+                    staying[t].emplace_back(e->startTime, e->endTime);
+    };
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int t = rows[i].rowOffset + rowUnderMouse;
+        if (copying || t < 0 || t >= count)
+            addOriginals(i);
+    }
+    std::vector<utils::RowSpans> spans;
+    for (const auto& row : rows) {
+        const int t = row.rowOffset + rowUnderMouse;
+        if (row.empty || t < 0 || t >= count)
+            continue;
+        const auto& track = tracks[static_cast<size_t>(t)];
+        utils::RowSpans r;
+        r.moved = utils::getTimes(row.elements);
+        r.staying = utils::getTimes(track->getElements());
+        auto& extra = staying[static_cast<size_t>(t)];
+        r.staying.insert(r.staying.end(), extra.begin(), extra.end());
+        utils::sortSpans(r.staying);
+        spans.push_back(std::move(r));
+    }
+    if (spans.empty())
+        return;
+    const int64_t wanted = static_cast<int64_t>(wantedTime) - pressTime;
+    if (timeLocked) {
+        refused = !utils::isFreeShift(spans, wanted);
+        return;
+    }
+    // The block goes no further back than where its earliest element meets 0.
+    const int64_t lowest = -static_cast<int64_t>(std::max(blockStart, 0));
+    const int64_t shift = utils::nearestFreeShift(spans, wanted, lowest);
+    targetTime = static_cast<int>(std::clamp<int64_t>(pressTime + shift, std::numeric_limits<int>::min(),
+                                                      std::numeric_limits<int>::max()));
+}
+
 void ElementMouseMoving::dropElements()
 {
     if (!isEnabled() || rows.empty())
         return;
+    // Cmd may have changed since the last layout: the drop fits what it will really leave.
+    fitBetweenStaying();
+    if (refused) {
+        pushStatusMessage("Not moved: other elements are in the way.", false);
+        const bool pasting = pressSeconds < 0.0;
+        if (copying || pasting) {
+            // Nothing is added; the originals of a copy go back as they were.
+            for (const auto& [track, list] : originals)
+                track->addElements(list);
+            rows.clear();
+            reset();
+            trackList->setDirty();
+            onRulerMarkTimes.call(std::vector<int>{});
+            return;
+        }
+        // Every row goes back to its own track at its own time, as on Escape.
+        rowUnderMouse = pressRow;
+        wantedTime = pressTime;
+        fitBetweenStaying();
+    }
     if (copying) {
         for (const auto& [track, list] : originals)
             track->addElements(list);

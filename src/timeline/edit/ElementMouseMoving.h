@@ -4,6 +4,8 @@
 // tracks into one carried row per track; the release drops the rows into the tracks under them.
 // Shift keeps the elements at their time, Cmd makes the move a copy, Escape puts everything
 // back. A paste or duplicate starts the same kind of move with copies from the clipboard.
+// Elements that stay are never cut by a drop: the block stops next to them (or jumps past them
+// once nearer the other side), and a move held at its time where they are in the way is refused.
 // Main thread only.
 #include "timeline/edit/DraggedRow.h"
 #include "timeline/edit/EasedColor.h"
@@ -55,6 +57,8 @@ public:
     bool isTimeLocked() const { return timeLocked; }
     int getTargetTime() const { return targetTime; }
     int getRowUnderMouse() const { return rowUnderMouse; }
+    // The block cannot land where it is held: a drop now puts it back.
+    bool isRefused() const { return refused; }
     bool isInsideTracks() const { return insideTracks; }
     const EasedColor& getStartLineColor() const { return startLineColor; }
     const EasedColor& getEndLineColor() const { return endLineColor; }
@@ -73,6 +77,9 @@ private:
     void prepareMoving(vec2 pressPoint, const std::vector<TrackElements>& entries);
     void updateRows(vec2 position);
     void findRowUnderMouse(vec2 position);
+    // Moves `targetTime` from `wantedTime` to the nearest time at which the rows land beside the
+    // elements that stay; with the time held, only marks the move refused when they are in the way.
+    void fitBetweenStaying();
     void dropElements();
     void reset();
     void drawEdgeLines();
@@ -91,7 +98,12 @@ private:
     AbstractElementRef clipboardMainElement;
     vec2 lastMousePos{0.0f};
     int targetTime = 0;
+    // Where the mouse asks the block to be, before it is fitted between the staying elements.
+    int wantedTime = 0;
+    bool refused = false;
     int pressTime = 0;
+    // The track row of the press: the row a plain move goes back to.
+    int pressRow = 0;
     int blockStart = 0;
     int mainDuration = 0;
     double pressSeconds = -1.0;

@@ -1,0 +1,28 @@
+// Feeds arbitrary text to the reader of the note a project archive carries beside its document:
+// it must never throw or crash, and a note it keeps writes back to the same note.
+#include "FuzzSupport.h"
+
+#include "project/SaveNote.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+using namespace ks;
+using ks::fuzz::check;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::optional<SaveNote> note;
+    try {
+        note = parseSaveNote(std::string(reinterpret_cast<const char*>(data), size));
+    } catch (...) {
+        check(false, "the reader keeps every failure to itself");
+    }
+    if (!note)
+        return 0;
+    const std::optional<SaveNote> again = parseSaveNote(saveNoteText(*note));
+    check(again.has_value(), "a kept note writes as a note");
+    check(again && again->takenMs == note->takenMs && again->source == note->source, "and reads back the same");
+    return 0;
+}

@@ -1,0 +1,87 @@
+#include "project/SaveNote.h"
+
+#include "fw/JsonTree.h"
+#include "zip/ZipReader.h"
+
+#include <chrono>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace ks {
+
+namespace {
+
+// A note is a few dozen bytes: anything much larger is not one.
+constexpr unsigned kMostNoteBytes = 64 * 1024;
+
+int64_t toMs(std::chrono::system_clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
+} // namespace
+
+int64_t saveNoteNow()
+{
+    return toMs(std::chrono::system_clock::now());
+}
+
+std::string saveNoteText(const SaveNote& note)
+{
+    fw::JsonTree tree = fw::JsonTree::makeObject();
+    tree.addChild(fw::JsonTree("taken", static_cast<long long>(note.takenMs)));
+    if (!note.source.empty())
+        tree.addChild(fw::JsonTree("source", note.source));
+    return tree.serialize();
+}
+
+std::optional<SaveNote> parseSaveNote(const std::string& text)
+{
+    try {
+        const fw::JsonTree tree = fw::JsonTree::parse(text);
+        if (!tree.isObject() || !tree.hasChild("taken"))
+            return std::nullopt;
+        const fw::JsonTree& taken = tree.getChild("taken");
+        if (taken.getValueType() != fw::JsonTree::ValueType::Int && taken.getValueType() != fw::JsonTree::ValueType::UInt)
+            return std::nullopt;
+        SaveNote note;
+        note.takenMs = taken.getValue<int64_t>();
+        if (tree.hasChild("source")) {
+            const fw::JsonTree& source = tree.getChild("source");
+            if (source.getValueType() != fw::JsonTree::ValueType::String)
+                return std::nullopt;
+            note.source = source.getValue();
+        }
+        return note;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<SaveNote> readSaveNote(const fs::path& archive)
+{
+    ZipReader zip;
+    if (!zip.open(archive.string()) || !zip.openEntry(saveNoteEntry) || zip.entrySize() > kMostNoteBytes)
+        return std::nullopt;
+    std::ostringstream out;
+    zip.readEntry(out);
+    if (zip.readFailed())
+        return std::nullopt;
+    return parseSaveNote(out.str());
+}
+
+std::optional<int64_t> lastSavedMs(const fs::path& archive)
+{
+    std::error_code ec;
+    if (!fs::is_regular_file(archive, ec))
+        return std::nullopt;
+    if (const auto note = readSaveNote(archive))
+        return note->takenMs;
+    const auto written = fs::last_write_time(archive, ec);
+    if (ec)
+        return std::nullopt;
+    return toMs(std::chrono::file_clock::to_sys(written));
+}
+
+} // namespace ks

@@ -1,0 +1,34 @@
+#pragma once
+// A small entry every project archive carries beside its document: when the show was taken for
+// this save (wall clock), and, for an autosave, the file the show came from. The restore offer
+// at start compares an autosave with the last save of its own show, and a restored show saves
+// back into its own file. Archives without the entry (older ones) read as having none. Any thread.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace ks {
+
+struct SaveNote {
+    // Milliseconds since the epoch when the show was copied for the save.
+    int64_t takenMs = 0;
+    // An autosave's show file as the user knows it; empty for a show never saved and for other
+    // archives.
+    std::string source;
+};
+
+inline const char* const saveNoteEntry = "save.json";
+
+// Wall-clock milliseconds now, as `takenMs` holds them.
+int64_t saveNoteNow();
+std::string saveNoteText(const SaveNote& note);
+// The note in `text`, or none when the text is not one (any text may come in an archive).
+std::optional<SaveNote> parseSaveNote(const std::string& text);
+// The note of the archive at `archive`; none when it cannot be read or holds none.
+std::optional<SaveNote> readSaveNote(const std::filesystem::path& archive);
+// When the archive's show was last saved: its note's time, else the file's own time; none when
+// the file is not there.
+std::optional<int64_t> lastSavedMs(const std::filesystem::path& archive);
+
+} // namespace ks
