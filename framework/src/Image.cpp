@@ -1,5 +1,6 @@
 #include "fw/Image.h"
 
+#include "fw/RegularFile.h"
 #include "fw/SafeFile.h"
 
 #include <stb_image.h>
@@ -9,8 +10,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <cstring>
 #include <limits>
 
@@ -230,16 +229,13 @@ void appendBytes(void* context, void* data, int size)
 
 Surface loadImage(const std::filesystem::path& file, std::size_t maxPixels)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        throw ImageIoException("cannot open image " + file.string());
-    // The decoder takes at most an int's worth of bytes; a larger file is not read at all.
-    std::error_code ec;
-    const auto fileSize = std::filesystem::file_size(file, ec);
-    if (!ec && fileSize > static_cast<std::uintmax_t>(std::numeric_limits<int>::max()))
-        throw ImageIoException("image too large: " + file.string());
-    std::vector<stbi_uc> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    return decode(bytes.data(), bytes.size(), file.string(), maxPixels);
+    // Only a regular file is read, and at most a picture's worth of it: a FIFO named like a
+    // picture would block the reader for good, a link to /dev/zero would fill the memory.
+    std::string bytes;
+    std::string error;
+    if (readRegularFile(file, bytes, error, maxImageFileBytes) != ReadOutcome::Read)
+        throw ImageIoException("cannot read image " + file.string() + ": " + error);
+    return decode(reinterpret_cast<const stbi_uc*>(bytes.data()), bytes.size(), file.string(), maxPixels);
 }
 
 Surface loadImage(const void* data, std::size_t size, std::size_t maxPixels)

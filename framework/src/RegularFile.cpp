@@ -9,7 +9,8 @@
 
 namespace ks::fw {
 
-ReadOutcome readRegularFile(const std::filesystem::path& file, std::string& text, std::string& error)
+ReadOutcome readRegularFile(const std::filesystem::path& file, std::string& text, std::string& error,
+                            std::uintmax_t maxBytes)
 {
     text.clear();
     error.clear();
@@ -32,6 +33,11 @@ ReadOutcome readRegularFile(const std::filesystem::path& file, std::string& text
         ::close(fd);
         return ReadOutcome::NotRegular;
     }
+    if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+        error = "too large";
+        ::close(fd);
+        return ReadOutcome::TooLarge;
+    }
     std::string data;
     if (info.st_size > 0)
         data.reserve(static_cast<size_t>(info.st_size));
@@ -40,6 +46,11 @@ ReadOutcome readRegularFile(const std::filesystem::path& file, std::string& text
         const ssize_t n = ::read(fd, buffer, sizeof(buffer));
         if (n > 0) {
             data.append(buffer, static_cast<size_t>(n));
+            if (data.size() > maxBytes) {
+                error = "too large";
+                ::close(fd);
+                return ReadOutcome::TooLarge;
+            }
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {
