@@ -379,9 +379,12 @@ TEST_F(PerformerScenario, anEmptyStartToASavedShowThatOpensTheSame)
 
     // The picture dropped on the window lands in the image library with a tile of its own.
     sendFileDrop({desk / "sunrise.png"});
-    step();
+    ASSERT_TRUE(waitFor([&] {
+        step();
+        return imageTile("sunrise.png") != nullptr;
+    }));
     EXPECT_TRUE(fs::exists(gui().imageLibrary->getCurrentFolder() / "sunrise.png"));
-    EXPECT_TRUE(statusLineHolds("1 images imported"));
+    EXPECT_TRUE(statusLineHolds("Image imported."));
     const Thumbnail* sunrise = imageTile("sunrise.png");
     ASSERT_TRUE(sunrise);
     // Below the default library's pictures: the wheel scrolls it into sight.
