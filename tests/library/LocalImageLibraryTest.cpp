@@ -208,12 +208,13 @@ TEST_F(LocalImageLibraryTest, anImportTallerThan1000PixelsIsReducedAndOthersAreC
     ASSERT_EQ(::mkfifo((outside / "pipe.png").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", outside / "zero.png");
     {
-        // A real picture whose header claims 100000 x 100000 pixels.
-        std::string png = fw::encodeImage(test::smoothPicture(4, 4), "png");
-        for (const size_t at : {size_t(16), size_t(20)})
-            for (int k = 0; k < 4; ++k)
-                png[at + static_cast<size_t>(k)] = static_cast<char>((100000u >> (24 - 8 * k)) & 0xffu);
-        std::ofstream(outside / "huge.png", std::ios::binary) << png;
+        // A header claiming 65535 x 65535 pixels of 32 bits (a TGA's: the content, not the
+        // name, tells the kind).
+        std::string tga(18, '\0');
+        tga[2] = 2;
+        tga[12] = tga[13] = tga[14] = tga[15] = static_cast<char>(0xff);
+        tga[16] = 32;
+        std::ofstream(outside / "huge.png", std::ios::binary) << tga;
     }
     const struct {
         const char* name;
