@@ -42,7 +42,8 @@ TEST_F(TextArrayNumericTest, committedTextsAreReadRoundedAdaptedAndClamped)
         {"abc", -1, 0.0, "0", ""},
         {"250", -1, 100.0, "100", "The value must be between 0 and 100"},
         {"-3", -1, 0.0, "0", "The value must be between 0 and 100"},
-        {"5-", -1, 0.0, "0", ""},
+        // Every "-" flips the sign: -5, below the range.
+        {"5-", -1, 0.0, "0", "The value must be between 0 and 100"},
         {"3.14159", 1, 3.1, "3.1", ""},
         // The exact default text is kept even outside the range.
         {"150", -1, 150.0, "150", ""},
