@@ -89,8 +89,9 @@ TEST_F(KsChoreonGuiTest, DroppedImagesAreCountedBeforeTheSkippedFiles)
         return !texts.empty() && texts.back() == "1 files were skipped";
     }));
     ASSERT_LE(texts.size(), 3u);
-    if (texts.size() == 3)
+    if (texts.size() == 3) {
         EXPECT_EQ(texts.front(), "1 of 2 images imported");
+    }
     EXPECT_EQ(std::vector<std::string>(texts.end() - 2, texts.end()),
               (std::vector<std::string>{"2 images imported", "1 files were skipped"}));
 }

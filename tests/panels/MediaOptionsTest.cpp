@@ -8,6 +8,7 @@
 #include "panels/OptionsWindow.h"
 #include "ui/ImgButton.h"
 #include "ui/MenuItem.h"
+#include "ui/TextArrayTime.h"
 
 #include "media/AudioFixtures.h"
 
