@@ -176,13 +176,16 @@ protected:
         return group->getTracks().at(0);
     }
 
-    // Frames until the pictures asked for are copied, read and shown.
+    // Frames until every picture asked for is in or refused, and one more: the status line takes
+    // what the last import said on the frame after it.
     bool importsDone()
     {
-        return waitFor([&] {
+        const bool done = waitFor([&] {
             frame();
             return !gui().imageLibrary->isImporting();
         });
+        frame();
+        return done;
     }
 
     fs::path answer;
