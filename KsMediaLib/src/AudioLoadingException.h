@@ -14,4 +14,10 @@ public:
     AudioLoadingException(const std::string& message, int errorCode);
 };
 
+// The file opened, but holds no sound at all (a video without a sound track).
+class NoAudioStreamException : public AudioLoadingException {
+public:
+    using AudioLoadingException::AudioLoadingException;
+};
+
 } // namespace ks

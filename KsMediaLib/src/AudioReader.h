@@ -24,7 +24,7 @@ public:
     // A reader without a file: loadBuffer throws fw::Exception "AudioReader uninitialized.".
     AudioReader();
     // Throws fw::Exception "File does not exist." for a missing path, AudioLoadingException when
-    // FFmpeg cannot open it as sound.
+    // FFmpeg cannot open it as sound (NoAudioStreamException when it holds no sound stream).
     explicit AudioReader(const std::filesystem::path& path);
     ~AudioReader();
     AudioReader(AudioReader&&) noexcept;

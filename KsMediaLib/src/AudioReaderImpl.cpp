@@ -98,8 +98,8 @@ void AudioReaderImpl::open(const std::filesystem::path& path)
 
     streamIndex_ = av_find_best_stream(format_, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
     if (streamIndex_ < 0)
-        throw AudioLoadingException(std::string("Could not find ") + av_get_media_type_string(AVMEDIA_TYPE_AUDIO) +
-                                    " stream in input file " + path.string());
+        throw NoAudioStreamException(std::string("Could not find ") + av_get_media_type_string(AVMEDIA_TYPE_AUDIO) +
+                                     " stream in input file " + path.string());
 
     codecParameters_ = format_->streams[streamIndex_]->codecpar;
     sampleRate_ = codecParameters_->sample_rate;

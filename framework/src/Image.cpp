@@ -1,5 +1,6 @@
 #include "fw/Image.h"
 
+#include "fw/RegularFile.h"
 #include "fw/SafeFile.h"
 
 #include <stb_image.h>
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -15,6 +17,8 @@
 #include <iterator>
 #include <cstring>
 #include <limits>
+
+#include <unistd.h>
 
 namespace ks::fw {
 namespace {
@@ -269,6 +273,24 @@ std::vector<stbi_uc> readHead(std::FILE* f, std::size_t limit)
     return head;
 }
 
+// The picture file at `file` opened for reading if it is a regular file of at most
+// maxImageFileBytes (the decoder also takes at most an int's worth), else null.
+std::FILE* openRegularImage(const std::filesystem::path& file, std::uintmax_t& size, ReadOutcome& outcome,
+                            std::string& error)
+{
+    const std::uintmax_t limit =
+        std::min<std::uintmax_t>(maxImageFileBytes, static_cast<std::uintmax_t>(std::numeric_limits<int>::max()));
+    const int fd = openRegularFile(file, limit, size, outcome, error);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        error = std::strerror(errno);
+        ::close(fd);
+    }
+    return f;
+}
+
 // The header of the open file, read as the decoder reads it; the file is rewound after.
 bool fileInfo(std::FILE* f, std::size_t size, int& w, int& h, int& comp)
 {
@@ -312,16 +334,14 @@ void appendBytes(void* context, void* data, int size)
 
 Surface loadImage(const std::filesystem::path& file, std::size_t maxPixels)
 {
-    FileRef f(std::fopen(file.c_str(), "rb"));
+    // Only a regular file is read, and at most a picture's worth of it: a FIFO named like a
+    // picture would block the reader for good, a link to /dev/zero would fill the memory.
+    std::uintmax_t fileSize = 0;
+    ReadOutcome outcome = ReadOutcome::Read;
+    std::string error;
+    FileRef f(openRegularImage(file, fileSize, outcome, error));
     if (!f)
-        throw ImageIoException("cannot open image " + file.string());
-    // The decoder takes at most an int's worth of bytes; a larger file is not read at all.
-    std::error_code ec;
-    const auto fileSize = std::filesystem::file_size(file, ec);
-    if (ec)
-        throw ImageIoException("cannot open image " + file.string());
-    if (fileSize > static_cast<std::uintmax_t>(std::numeric_limits<int>::max()))
-        throw ImageIoException("image too large: " + file.string());
+        throw ImageIoException("cannot read image " + file.string() + ": " + error);
     const std::vector<stbi_uc> head = readHead(f.get(), 8);
     if (isPng(head.data(), head.size()))
         return decodePngFile(f.get(), static_cast<std::size_t>(fileSize), file.string(), maxPixels);
@@ -335,7 +355,10 @@ std::optional<ImageInfo> readImageInfo(const std::filesystem::path& file)
     // The headers of the formats read here lie in the first bytes (a JPEG's after its metadata
     // and tables): the head is checked as a whole file is, the decoder reading zeros past it.
     constexpr std::size_t headBytes = 256 * 1024;
-    FileRef f(std::fopen(file.c_str(), "rb"));
+    std::uintmax_t fileSize = 0;
+    ReadOutcome outcome = ReadOutcome::Read;
+    std::string error;
+    FileRef f(openRegularImage(file, fileSize, outcome, error));
     if (!f)
         return std::nullopt;
     const std::vector<stbi_uc> head = readHead(f.get(), headBytes);

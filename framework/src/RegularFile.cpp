@@ -9,37 +9,63 @@
 
 namespace ks::fw {
 
-ReadOutcome readRegularFile(const std::filesystem::path& file, std::string& text, std::string& error)
+int openRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes, std::uintmax_t& size,
+                    ReadOutcome& outcome, std::string& error)
 {
-    text.clear();
     error.clear();
+    size = 0;
     // Non-blocking, so that a FIFO without a writer opens at once and is then refused by its
     // type; the check on the open descriptor cannot be raced by a swap of the path.
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
         error = std::strerror(err);
-        return err == ENOENT ? ReadOutcome::Missing : ReadOutcome::Failed;
+        outcome = err == ENOENT ? ReadOutcome::Missing : ReadOutcome::Failed;
+        return -1;
     }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         error = std::strerror(errno);
-        ::close(fd);
-        return ReadOutcome::Failed;
-    }
-    if (!S_ISREG(info.st_mode)) {
+        outcome = ReadOutcome::Failed;
+    } else if (!S_ISREG(info.st_mode)) {
         error = S_ISDIR(info.st_mode) ? "a folder, not a file" : "not a regular file";
-        ::close(fd);
-        return ReadOutcome::NotRegular;
+        outcome = ReadOutcome::NotRegular;
+    } else if (static_cast<std::uintmax_t>(info.st_size) > maxBytes) {
+        error = "too large";
+        outcome = ReadOutcome::TooLarge;
+    } else {
+        // A regular file: its reads wait for the disk as usual.
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        size = static_cast<std::uintmax_t>(info.st_size);
+        outcome = ReadOutcome::Read;
+        return fd;
     }
+    ::close(fd);
+    return -1;
+}
+
+ReadOutcome readRegularFile(const std::filesystem::path& file, std::string& text, std::string& error,
+                            std::uintmax_t maxBytes)
+{
+    text.clear();
+    std::uintmax_t size = 0;
+    ReadOutcome outcome = ReadOutcome::Read;
+    const int fd = openRegularFile(file, maxBytes, size, outcome, error);
+    if (fd < 0)
+        return outcome;
     std::string data;
-    if (info.st_size > 0)
-        data.reserve(static_cast<size_t>(info.st_size));
+    if (size > 0)
+        data.reserve(static_cast<size_t>(size));
     char buffer[1 << 16];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof(buffer));
         if (n > 0) {
             data.append(buffer, static_cast<size_t>(n));
+            if (data.size() > maxBytes) {
+                error = "too large";
+                ::close(fd);
+                return ReadOutcome::TooLarge;
+            }
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {

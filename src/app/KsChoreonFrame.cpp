@@ -259,9 +259,8 @@ void KsChoreon::handleDroppedFiles(const std::vector<std::filesystem::path>& pat
             return;
         }
     }
-    int imported = 0;
+    std::vector<std::filesystem::path> images;
     int skipped = 0;
-    std::vector<std::string> failed;
     for (const auto& path : paths) {
         if (path.empty() || !path.has_extension())
             continue;
@@ -287,20 +286,21 @@ void KsChoreon::handleDroppedFiles(const std::vector<std::filesystem::path>& pat
             continue;
         }
         if (utils::isImageFile(path)) {
-            if (gui.fileDropImage(path))
-                ++imported;
-            else
-                failed.push_back(path.filename().string());
+            images.push_back(path);
             continue;
         }
         ++skipped;
     }
-    if (imported > 0)
-        pushStatusMessage(std::to_string(imported) + " images imported", false);
-    for (const auto& name : failed)
-        pushStatusMessage("Could not import " + name, false);
+    // The pictures are copied and read off the main thread: the library counts them as they
+    // arrive, and the skipped files are told after its count.
+    std::vector<std::string> after;
     if (skipped > 0)
-        pushStatusMessage(std::to_string(skipped) + " files were skipped", false);
+        after.push_back(std::to_string(skipped) + " files were skipped");
+    if (!images.empty())
+        gui.fileDropImages(images, std::move(after));
+    else
+        for (const auto& text : after)
+            pushStatusMessage(text, false);
 }
 
 void KsChoreon::cleanup()

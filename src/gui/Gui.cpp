@@ -275,6 +275,7 @@ void Gui::mouseMove(fw::MouseEvent& event)
     for (auto& window : windows)
         window->mouseMove(event);
     hoverPanes(event);
+    statusMessageBar.mouseMove(vec2(event.getPos()));
 }
 
 void Gui::mouseDrag(fw::MouseEvent& event)

@@ -106,9 +106,9 @@ public:
     void keyDown(fw::KeyEvent& event);
     void keyUp(fw::KeyEvent& event);
 
-    // One dropped image file, imported into the folder the image library shows; false when it
-    // could not be (GuiLibrary.cpp).
-    bool fileDropImage(const std::filesystem::path& path);
+    // Dropped image files, imported into the folder the image library shows off the main thread;
+    // the `after` messages follow the import's own in the status line (GuiLibrary.cpp).
+    void fileDropImages(const std::vector<std::filesystem::path>& paths, std::vector<std::string> after);
     // A dropped folder becomes the image library.
     void openLibraryFolder(const std::filesystem::path& path);
     // Has the preview rebuild its prop pictures (also at the end of the play range).

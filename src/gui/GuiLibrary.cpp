@@ -67,10 +67,10 @@ void Gui::releaseLibrary()
     libraryTools.reset();
 }
 
-bool Gui::fileDropImage(const std::filesystem::path& path)
+void Gui::fileDropImages(const std::vector<std::filesystem::path>& paths, std::vector<std::string> after)
 {
-    KS_LOG_I("Import image to library: " << " \n|       | " << path.string());
-    return imageLibrary && imageLibrary->importImageToLibrary(path);
+    if (imageLibrary)
+        imageLibrary->importImages(paths, std::move(after));
 }
 
 void Gui::openLibraryFolder(const std::filesystem::path& path)

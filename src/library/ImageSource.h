@@ -4,8 +4,8 @@
 // draws and its dropped element is made from. The local folder and the online pattern service
 // are the two sources.
 //
-// Threads: getThumbnail (and so loadImage) runs on the pages' loader threads and on the main
-// thread after an import; everything else on the main thread. A record is written only by the
+// Threads: getThumbnail (and so loadImage) runs on the pages' loader threads and on the image
+// importer's worker; everything else on the main thread. A record is written only by the
 // thread that makes it and, once handed out, by prepareTexture on the main thread.
 #include "images/ImageKey.h"
 

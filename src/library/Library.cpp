@@ -2,6 +2,7 @@
 
 #include "core/Callbacks.h"
 #include "draw/Draw.h"
+#include "utils/WrapText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -134,8 +135,15 @@ void Library::draw()
     const auto tiles = thumbs;
     if (tiles.empty()) {
         const std::string text = getEmptyText();
-        if (!text.empty())
-            Draw::text(text, viewRect.getUpperLeft() + vec2(25.0f, 68.0f), textGrey, 0, 13.0f);
+        if (!text.empty()) {
+            // A long text wraps within the page.
+            const auto measure = [](const std::string& t, float size) { return Draw::textWidth(t, size).x; };
+            const auto lines = utils::wrapText(text, viewRect.getWidth() - 50.0f, 13.0f, measure);
+            std::string wrapped;
+            for (size_t i = 0; i < lines.size(); ++i)
+                wrapped += (i > 0 ? "\n" : "") + lines[i];
+            Draw::text(wrapped, viewRect.getUpperLeft() + vec2(25.0f, 68.0f), textGrey, 0, 13.0f);
+        }
     }
     for (const auto& t : tiles)
         t->draw();

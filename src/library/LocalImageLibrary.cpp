@@ -5,17 +5,14 @@
 #include "core/Callbacks.h"
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
-#include "files/PathUtils.h"
 #include "library/DefaultLibrary.h"
 #include "library/ImgThumbnail.h"
 #include "library/LocalImageSource.h"
-#include "utils/Image.h"
-#include "utils/SafeGet.h"
 
 #include "fw/Image.h"
 #include "fw/Log.h"
 
-#include <typeinfo>
+#include <algorithm>
 #include <utility>
 
 namespace ks {
@@ -38,7 +35,7 @@ bool isFolder(const fs::path& path)
 LocalImageLibrary::LocalImageLibrary(Rectf& bounds, Rectf& visibleRect, std::shared_ptr<TrackList> trackList_,
                                      Options options_)
     : ImageLibrary(bounds, visibleRect, std::move(trackList_), std::make_shared<LocalImageSource>(), 0),
-      options(std::move(options_))
+      options(std::move(options_)), importer(std::make_unique<ImageImporter>(source, maxImportHeight))
 {
     // The menu's queue outlives the page in tests; a call after the page went does nothing.
     onLibraryFolderChosen.add([this, alive = std::weak_ptr<int>(lifeToken)](fs::path path) {
@@ -51,6 +48,7 @@ LocalImageLibrary::LocalImageLibrary(Rectf& bounds, Rectf& visibleRect, std::sha
 LocalImageLibrary::~LocalImageLibrary()
 {
     ++generation;
+    importer.reset();
     joinLoaderThreads();
 }
 
@@ -79,6 +77,7 @@ void LocalImageLibrary::changeFolder(const fs::path& path)
 void LocalImageLibrary::update()
 {
     ImageLibrary::update();
+    takeImports();
     if (takeAction(action::OpenDefaultLibrary)) {
         libraryDir = defaultLibDir;
         loadFolder(defaultLibDir);
@@ -135,48 +134,86 @@ void LocalImageLibrary::setSearchText(const std::string& text)
     resetScroll = true;
 }
 
-bool LocalImageLibrary::importImageToLibrary(fs::path path)
+void LocalImageLibrary::importImages(const std::vector<fs::path>& files, std::vector<std::string> after,
+                                     std::string doneText)
 {
-    dirty = true;
-    fs::path target = currentFolder / path.filename();
-    // A cancelled dialog leaves the dialog's folder as it was.
-    if (path.empty())
-        return false;
-    importImgDir = path.parent_path();
-    std::error_code ec;
-    try {
-        Surface image = fw::loadImage(path);
-        if (image.hasAlpha())
-            fw::premultiply(image);
-        // A reduced copy is encoded anew, and only PNG and JPEG are written: others become PNG.
-        const bool reduce = image.getHeight() > maxImportHeight;
-        if (reduce && !utils::hasAnyExtension(target, {"png", "jpg", "jpeg"}))
-            target.replace_extension(".png");
-        if (fs::exists(target, ec))
-            target = utils::uniqueFileName(target);
-        if (!reduce)
-            fs::copy_file(path, target, fs::copy_options::none);
-        else
-            fw::writeImage(target, utils::resizeSurfaceToHeight(image, maxImportHeight));
-    } catch (const std::exception& e) {
-        KS_LOG_E("Failed to import image:" << continuation << path.string() << ", exception type: "
-                                           << utils::demangle(typeid(e).name()) << ", what: " << e.what());
-        return false;
-    }
-    ThumbImageDataRef record = source->getThumbnail(target);
-    if (!record)
-        return false;
+    if (files.empty())
+        return;
+    for (const auto& file : files)
+        KS_LOG_I("Import image to library: " << continuation << file.string());
+    importImgDir = files.back().parent_path();
+    ImportBatch batch;
+    batch.id = importer->add(files, currentFolder);
+    batch.total = static_cast<int>(files.size());
+    batch.doneText = std::move(doneText);
+    batch.after = std::move(after);
+    importBatches.push_back(std::move(batch));
+}
+
+bool LocalImageLibrary::addImportedTile(ThumbImageDataRef record)
+{
+    std::lock_guard lock(thumbsMutex);
+    // The folder may have been listed again since the file was written.
+    for (const auto& tile : allThumbs)
+        if (auto image = std::dynamic_pointer_cast<ImgThumbnail>(tile); image && image->getData()->path == record->path)
+            return false;
     auto tile = std::make_shared<ImgThumbnail>(&viewRect, std::move(record));
-    {
-        // Also among all tiles, so that clearing a search keeps it.
-        std::lock_guard lock(thumbsMutex);
-        allThumbs.push_back(tile);
-        thumbs.push_back(tile);
-    }
-    if (active)
-        layoutThumbnails();
-    pushStatusMessage("Image imported.", false);
+    // Also among all tiles, so that clearing a search keeps it.
+    allThumbs.push_back(tile);
+    thumbs.push_back(tile);
     return true;
+}
+
+void LocalImageLibrary::takeImports()
+{
+    const auto results = importer->take();
+    if (results.empty())
+        return;
+    bool added = false;
+    for (const auto& result : results) {
+        auto batch = std::find_if(importBatches.begin(), importBatches.end(),
+                                  [&](const ImportBatch& b) { return b.id == result.batch; });
+        if (batch == importBatches.end())
+            continue;
+        ++batch->done;
+        if (!result.record) {
+            batch->failures.push_back("Could not import " + result.source.filename().string() + ": " + result.reason);
+            continue;
+        }
+        ++batch->imported;
+        if (result.folder == currentFolder && addImportedTile(result.record))
+            added = true;
+    }
+    for (auto batch = importBatches.begin(); batch != importBatches.end();) {
+        const bool several = batch->total > 1;
+        if (batch->done < batch->total) {
+            // Each count replaces the one before, so that the line keeps up with the imports.
+            if (several && batch->imported != batch->shownImported)
+                pushStatusMessage(std::to_string(batch->imported) + " of " + std::to_string(batch->total) +
+                                      " images imported",
+                                  true);
+            batch->shownImported = batch->imported;
+            ++batch;
+            continue;
+        }
+        if (batch->imported > 0) {
+            std::string text = batch->doneText;
+            if (text.empty())
+                text = several ? std::to_string(batch->imported) + " images imported" : "Image imported.";
+            pushStatusMessage(text, several);
+        }
+        for (const auto& text : batch->failures)
+            pushStatusMessage(text, false);
+        for (const auto& text : batch->after)
+            pushStatusMessage(text, false);
+        batch = importBatches.erase(batch);
+    }
+    if (added) {
+        relayout();
+        if (active)
+            layoutThumbnails();
+        dirty = true;
+    }
 }
 
 void LocalImageLibrary::importFolder()
@@ -184,29 +221,27 @@ void LocalImageLibrary::importFolder()
     const fs::path folder = options.chooseFolder ? options.chooseFolder(libraryDir) : fs::path();
     KS_LOG_I("Import folder to library: " << continuation << folder.string());
     std::error_code ec;
-    int imported = 0;
+    std::vector<fs::path> files;
     if (isFolder(folder) && !fs::is_empty(folder, ec)) {
-        std::vector<fs::path> files;
         for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
             std::error_code kind;
             if (it->is_regular_file(kind))
                 files.push_back(it->path());
         }
-        for (const auto& file : files)
-            if (importImageToLibrary(file))
-                ++imported;
     }
-    if (imported > 0)
-        pushStatusMessage("Images from folder imported.", false);
+    importImages(files, {}, "Images from folder imported.");
 }
 
 void LocalImageLibrary::importImage()
 {
     const fs::path path =
         options.chooseImageFile ? options.chooseImageFile(importImgDir, fw::loadableImageExtensions()) : fs::path();
-    KS_LOG_I("Import image to library: " << continuation << path.string());
-    importImageToLibrary(path);
-    relayout();
+    if (path.empty()) {
+        // A cancelled dialog leaves the dialog's folder as it was.
+        KS_LOG_I("Import image to library: " << continuation);
+        return;
+    }
+    importImages({path});
 }
 
 void LocalImageLibrary::removeMissingThumbs()

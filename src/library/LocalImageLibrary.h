@@ -5,11 +5,14 @@
 // shipped archive whenever it is shown. It answers the actions 39 (open the default library),
 // 32 (import a folder), 31 (import a picture), 53 (reload the folder shown) and 54 (drop the tiles
 // of deleted files) in its update, also while another tab is in front. Main thread, but for the
-// picture loading of ImageLibrary.
+// picture loading of ImageLibrary and the imports, which an ImageImporter copies and reads on its
+// own worker; the update shows their tiles and counts them in the status line as they arrive.
+#include "library/ImageImporter.h"
 #include "library/ImageLibrary.h"
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,9 +39,16 @@ public:
     void changeFolder(const std::filesystem::path& path);
     // ImageLibrary's update, then the library's actions.
     void update() override;
-    // Copies a picture into the folder shown (reduced to 1000 pixels high when higher) and shows
-    // its tile. False when the file could not be read, copied or written (logged).
-    bool importImageToLibrary(std::filesystem::path path);
+    // Copies pictures into the folder shown (each reduced to 1000 pixels high when higher), off
+    // the main thread, and shows their tiles as they arrive. The status line counts them while
+    // they come ("3 of 20 images imported") and then says how many were imported ("Image
+    // imported." for one, or `doneText` when given) and names each that failed with the reason;
+    // the `after` messages follow.
+    void importImages(const std::vector<std::filesystem::path>& files, std::vector<std::string> after = {},
+                      std::string doneText = {});
+    // True while pictures asked for are still being copied or read.
+    bool isImporting() const { return !importBatches.empty(); }
+    ImageImporter& getImporter() { return *importer; }
     // Shows a folder; the default library is completed (or made) first.
     void loadFolder(const std::filesystem::path& path) override;
     // Shows the loaded pictures whose names hold the text.
@@ -49,13 +59,29 @@ public:
     static constexpr int maxImportHeight = 1000;
 
 private:
+    struct ImportBatch {
+        int id = 0;
+        int total = 0;
+        int done = 0;
+        int imported = 0;
+        int shownImported = 0;
+        std::vector<std::string> failures;
+        std::string doneText;
+        std::vector<std::string> after;
+    };
+
     void importFolder();
     void importImage();
     void relayout();
+    // The imports finished since the last update: their tiles and the status line.
+    void takeImports();
+    bool addImportedTile(ThumbImageDataRef record);
 
     Options options;
     // Watched by the menu's listener.
     std::shared_ptr<int> lifeToken = std::make_shared<int>(0);
+    std::unique_ptr<ImageImporter> importer;
+    std::vector<ImportBatch> importBatches;
 };
 
 } // namespace ks

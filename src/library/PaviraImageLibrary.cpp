@@ -15,6 +15,11 @@ const std::string noPatternsText = "No patterns found";
 
 } // namespace
 
+const std::string PaviraImageLibrary::notSetUpText =
+    "The online pattern library is not set up. To use it, set \"patternServiceAddress\" (the "
+    "service's address, ending in /api/v1), \"patternServiceKey\" and \"patternServiceDomain\" in "
+    "setting.json while the application is closed.";
+
 PaviraImageLibrary::PaviraImageLibrary(Rectf& bounds, Rectf& visibleRect, std::shared_ptr<TrackList> trackList_)
     : ImageLibrary(bounds, visibleRect, std::move(trackList_),
                    std::make_shared<RemoteImageSource>(patternServiceAddress, patternServiceKey, patternServiceDomain),
@@ -29,6 +34,17 @@ PaviraImageLibrary::PaviraImageLibrary(Rectf& bounds, Rectf& visibleRect, std::s
     remoteSource->callbackSearchResults = [this](const std::vector<ImageSourceEntry>& entries) {
         onSearchResults(entries);
     };
+    if (patternServiceAddress.empty()) {
+        // Nothing to ask: the page says how to set the service up, and its header takes no input.
+        setUp = false;
+        locationCaption = "Online patterns: not set up";
+        header->setLocation(locationCaption);
+        header->setPatternControlsVisible(false);
+        header->setEnabled(false);
+        setEmptyText(notSetUpText);
+        onLibraryPageSelected.call(tabIndex);
+        return;
+    }
     loadFolderAsync();
     header->setLocation(locationCaption);
     onLibraryPageSelected.call(tabIndex);
@@ -84,6 +100,8 @@ void PaviraImageLibrary::loadFolderAsync()
 void PaviraImageLibrary::update()
 {
     ImageLibrary::update();
+    if (!setUp)
+        return;
     remoteSource->update();
     if (sortSelection != appliedSort || typeSelection != appliedType) {
         appliedSort = sortSelection;
@@ -148,6 +166,8 @@ void PaviraImageLibrary::startNextPage()
 
 void PaviraImageLibrary::setSearchText(const std::string& text)
 {
+    if (!setUp)
+        return;
     const bool hadText = !searchText.empty();
     searchText = text;
     const bool restored = remoteSource->setSearchText(text);

@@ -41,6 +41,10 @@ public:
     void onSearchResults(const std::vector<ImageSourceEntry>& entries);
 
     const std::shared_ptr<RemoteImageSource>& getSource() const { return remoteSource; }
+    // False when the settings name no service: the page then only says how to name one.
+    bool isSetUp() const { return setUp; }
+
+    static const std::string notSetUpText;
     bool isLoadingMore() const { return loadingMore; }
 
     PatternSort sortSelection = PatternSort::Trending;
@@ -58,6 +62,7 @@ private:
     // Set by the workers when the page should be drawn anew.
     std::atomic<bool> redrawWanted{false};
     bool shownBusy = false;
+    bool setUp = true;
     PatternSort appliedSort = PatternSort::Trending;
     PatternType appliedType = PatternType::All;
 };

@@ -204,6 +204,10 @@ void StoredBufferList::tLoadBuffers()
                 }
             }
         }
+    } catch (const NoAudioStreamException& e) {
+        // A video without a sound track: nothing failed, there is only nothing to play.
+        KS_LOG_I("No sound to load: " << e.what());
+        finish(Failed);
     } catch (const AudioLoadingException& e) {
         pushStatusMessage("Audio file cannot be loaded.", false);
         KS_LOG_E("Music loading exception" << ", exception type: " << utils::demangle(typeid(e).name())

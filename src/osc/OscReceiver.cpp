@@ -8,6 +8,7 @@
 
 #include "fw/Log.h"
 
+#include <asio/error.hpp>
 #include <sstream>
 
 namespace ks {
@@ -62,16 +63,23 @@ void OscReceiver::setOscOn()
     receiver->setMessageQueue(messageQueue);
     std::shared_ptr<const SenderRanges> ranges = senderRanges;
     receiver->setSenderFilter([ranges](const asio::ip::address& sender) { return ranges->contains(sender); });
-    push("OSC on, port: " + std::to_string(port));
     createInlineListener();
     createListener();
     try {
         receiver->bind();
     } catch (const osc::Exception& e) {
         KS_LOG_E("Error binding: " << e.what() << " val: " << e.value());
+        // The console and the status line say why, not only the log.
+        const std::string portText = std::to_string(port);
+        const bool taken = e.code() == asio::error::address_in_use;
+        push(taken ? "Port " + portText + " is in use: OSC could not start"
+                   : "OSC could not start on port " + portText + ": " + e.what(),
+             2);
+        pushStatusMessage(taken ? "OSC port " + portText + " is in use" : "OSC could not start", false);
         setOscOff();
         return;
     }
+    push("OSC on, port: " + std::to_string(port));
     std::weak_ptr<OscReceiver> weak = weak_from_this();
     std::weak_ptr<osc::ReceiverUdp> source = receiver;
     receiver->listen([weak, source](const asio::error_code& error, const asio::ip::udp::endpoint& sender) {

@@ -31,8 +31,9 @@ public:
     OscReceiver(const OscReceiver&) = delete;
     OscReceiver& operator=(const OscReceiver&) = delete;
 
-    // A new receiver on `port`, bound and listening; "OSC on, port: " then, should the bind fail,
-    // "OSC off". Replaces a running receiver.
+    // A new receiver on `port`, bound and listening, then "OSC on, port: ". Should the bind fail,
+    // the console line and the status line say why (a port in use is named), then "OSC off".
+    // Replaces a running receiver.
     void setOscOn();
     // shutdown, `oscStatus` false, "OSC off".
     void setOscOff();

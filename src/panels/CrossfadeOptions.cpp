@@ -1,6 +1,8 @@
 #include "panels/CrossfadeOptions.h"
 
 #include "draw/UiTextures.h"
+#include "model/Track.h"
+#include "model/TrackList.h"
 #include "ui/Drawables.h"
 
 #include "fw/Log.h"
@@ -199,8 +201,17 @@ void CrossfadeOptions::update()
     if (mIsDefault)
         mDefaultElement = CrossfadeElement::getDefault(mFadeType);
     auto element = getElement();
-    if (element->fboSize.x != mTextureWidth) {
-        mTextureWidth = element->fboSize.x;
+    // Worked out for the selected track's prop from the neighbours the crossfade has now, not
+    // read from its last texture, which another prop or an earlier neighbour may have sized.
+    int width = element->fboSize.x;
+    if (const TrackRef track = mIsDefault ? nullptr : mTrackList->getSelectedTrack()) {
+        double columnTime = 0.0;
+        ivec2 size(0);
+        element->computeColumnLayout(track->getDeviceSegment(), columnTime, size);
+        width = size.x;
+    }
+    if (width != mTextureWidth) {
+        mTextureWidth = width;
         dirty = true;
     }
     if (mIsDefault) {

@@ -88,9 +88,10 @@ void ImgOptions::followElement(const std::shared_ptr<ImgElement>& element)
             linesPerSecondText = numberText(std::floor(1000000.0 / limited + 0.5)) + " lines/s";
             linesPerSecondLabel->tooltip = numberText(std::floor(limited + 0.5)) + " uS";
             const ivec2 source = element->getSourceSize();
-            sizeText = std::to_string(source.y) + " x " + std::to_string(source.x) + " px";
-            sizeLabel->tooltip = std::to_string(element->getRowsPerRepeat(selectedSegment)) + " x " +
-                                 std::to_string(element->getColumnCountRounded(selectedSegment)) + " px on device";
+            // Width first, as pictures are named everywhere else.
+            sizeText = std::to_string(source.x) + " x " + std::to_string(source.y) + " px";
+            sizeLabel->tooltip = std::to_string(element->getColumnCountRounded(selectedSegment)) + " x " +
+                                 std::to_string(element->getRowsPerRepeat(selectedSegment)) + " px on device";
         }
     }
     const bool stabilize = element->isOwnerZpoiV5Poi();

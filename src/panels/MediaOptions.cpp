@@ -131,8 +131,9 @@ void MediaOptions::setComponents()
 void MediaOptions::addOffsetRow(float y)
 {
     TextArray::Format fieldFmt;
+    // The lock stands right of the box, where a unit text would go: the words are its tooltip.
     fieldFmt.setText("Offset:")
-        .setUnitLabel("Time offset")
+        .setTooltip("Time offset")
         .setSize(vec2(80.0f, 20.0f))
         .setAlign(0)
         .setVerticalAlign(0)

@@ -5,8 +5,16 @@
 #include "ui/SimpleText.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ks {
+
+namespace {
+
+// Below the message: a gap, the buttons and the margin under them.
+constexpr float messageButtonRoom = 50.0f;
+
+} // namespace
 
 ConfirmDialog::ConfirmDialog(const std::string& text_, Dialog::Format format) : Dialog(format)
 {
@@ -22,7 +30,15 @@ ConfirmDialog::ConfirmDialog(const std::string& text_, Dialog::Format format) : 
     SimpleText::Format f;
     f.color = ColorA(1.0f, 1.0f, 1.0f, 1.0f);
     f.fontSize = 13.0f;
-    content->components.push_back(std::make_shared<SimpleText>(rect, rect, vec2(margin, margin), text, f));
+    // The message wraps within the margins; the dialog grows to hold its lines above the buttons.
+    f.wrapWidth = rect.getWidth() - 2.0f * margin;
+    auto message = std::make_shared<SimpleText>(rect, rect, vec2(margin, margin), text, f);
+    content->components.push_back(message);
+    const float needed = std::ceil(margin + message->textSize.y + messageButtonRoom);
+    if (needed > minSize.y) {
+        minSize.y = needed;
+        updateRect();
+    }
 }
 
 ConfirmDialog::~ConfirmDialog() = default;

@@ -2,6 +2,9 @@
 
 #include "core/CursorState.h"
 #include "draw/Draw.h"
+#include "utils/WrapText.h"
+
+#include <algorithm>
 
 namespace ks {
 
@@ -46,7 +49,9 @@ void SimpleText::applyFormat(const Format& format)
     ellipsize = format.ellipsize;
     tooltip = format.tooltip;
     fontSize = format.fontSize;
-    textSize = vec2(0.0f, Draw::textWidth("0", fontSize).y);
+    wrapWidth = format.wrapWidth;
+    lineHeight = Draw::textWidth("0", fontSize).y;
+    textSize = vec2(0.0f, lineHeight);
     refresh();
     layout();
 }
@@ -65,8 +70,21 @@ std::string SimpleText::shorten(const std::string& text) const
 
 void SimpleText::refresh()
 {
-    displayText = shorten(*source);
     lastText = *source;
+    shortened = false;
+    if (wrapWidth > 0.0f) {
+        const auto measure = [](const std::string& text, float size) { return Draw::textWidth(text, size).x; };
+        const auto lines = utils::wrapText(*source, wrapWidth, fontSize, measure);
+        displayText.clear();
+        textSize = vec2(0.0f, lineHeight * static_cast<float>(std::max<size_t>(lines.size(), 1)));
+        for (size_t i = 0; i < lines.size(); ++i) {
+            displayText += (i > 0 ? "\n" : "") + lines[i];
+            textSize.x = std::max(textSize.x, lines[i].empty() ? 0.0f : measure(lines[i], fontSize));
+        }
+        return;
+    }
+    displayText = shorten(*source);
+    shortened = displayText != *source;
     textSize.x = displayText.empty() ? 0.0f : Draw::textWidth(displayText, fontSize).x;
 }
 
@@ -92,7 +110,8 @@ void SimpleText::layout()
     localRect = Rectf(0.0f, 0.0f, maxWidth > 0 ? static_cast<float>(maxWidth) : w, h);
     position = vec2(x, y);
     rect = localRect.getOffset(position);
-    textPosition = vec2(rect.x1, rect.y2 - 3.0f);
+    // The baseline of the first line: the others follow below it.
+    textPosition = vec2(rect.x1, rect.y1 + lineHeight - 3.0f);
     if (textAlign == 2)
         textPosition.x = rect.x1 + (rect.getWidth() - w) / 2.0f;
     else if (textAlign == 1)
@@ -125,10 +144,12 @@ void SimpleText::resize()
 
 void SimpleText::mouseMove(fw::MouseEvent& event)
 {
-    if (!isVisible() || tooltip.empty())
+    // A shortened text shows whole as its tooltip, unless the owner gave one.
+    const std::string& shown = !tooltip.empty() || !shortened ? tooltip : lastText;
+    if (!isVisible() || shown.empty())
         return;
     if (contains(rect, vec2(event.getPos()))) {
-        requestTooltip(tooltip, rect);
+        requestTooltip(shown, rect);
         event.setHandled();
     }
 }

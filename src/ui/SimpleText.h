@@ -1,8 +1,9 @@
 #pragma once
-// A passive one-line text that sizes itself to its content: either bound to a string of the owner
+// A passive text that sizes itself to its content: either bound to a string of the owner
 // (followed from frame to frame, laid out again only when it changed) or fixed. It can be given
-// a fixed width, shorten itself with "..." to that width and show a faint outline; it has an
-// optional tooltip and takes no clicks. Main thread only; the owner changes a bound string on
+// a fixed width, shorten itself with "..." to that width (the whole text then shows as its
+// tooltip) or wrap into lines of a width, and show a faint outline; it has an optional tooltip
+// and takes no clicks. Main thread only; the owner changes a bound string on
 // the main thread too.
 #include "ui/UiComponent.h"
 
@@ -24,6 +25,8 @@ public:
         int maxWidth = -1;
         bool outline = false;
         bool ellipsize = false;
+        // Above 0: lines broken between words to fit this width (the text's own line ends kept).
+        float wrapWidth = 0.0f;
         float fontSize = 13.0f;
         std::string tooltip;
     };
@@ -38,7 +41,8 @@ public:
     void update() override;
     void draw() override;
     void resize() override;
-    // Hands the tooltip to the cursor while the mouse is over the text.
+    // Hands the tooltip (or the whole text, when it is shortened) to the cursor while the mouse
+    // is over the text.
     void mouseMove(fw::MouseEvent& event) override;
 
     int textAlign = 0;
@@ -49,13 +53,14 @@ public:
     std::string lastText;
     // What is drawn: the source text, perhaps shortened with "...".
     std::string displayText;
-    // Measured width of displayText; line height.
+    // Measured width of displayText; its height (one line's, or all of its lines').
     vec2 textSize{0.0f, 0.0f};
     // Left end of the baseline.
     vec2 textPosition{0.0f, 0.0f};
     int maxWidth = -1;
     bool ellipsize = false;
     bool outline = false;
+    float wrapWidth = 0.0f;
 
 private:
     void applyFormat(const Format& format);
@@ -64,6 +69,8 @@ private:
     std::string shorten(const std::string& text) const;
 
     std::string ownText;
+    float lineHeight = 0.0f;
+    bool shortened = false;
 };
 
 } // namespace ks

@@ -1,5 +1,6 @@
 #include "ui/StatusMessageBar.h"
 
+#include "core/CursorState.h"
 #include "core/ViewState.h"
 #include "draw/Draw.h"
 #include "draw/FitText.h"
@@ -18,6 +19,8 @@ constexpr int kStartAlone = 1;
 constexpr float kTextSize = 13.0f;
 constexpr float kMaxTextWidth = 225.0f;
 const glm::vec2 kTextOffset(13.0f, 16.0f);
+// The line's height in the status bar.
+constexpr float kLineHeight = 24.0f;
 constexpr int kRegularFont = 0;
 
 } // namespace
@@ -67,6 +70,19 @@ void StatusMessageBar::update()
             --waitingResults_;
         waiting_.erase(waiting_.begin());
     }
+}
+
+void StatusMessageBar::mouseMove(const glm::vec2& pointer) const
+{
+    if (isPlaying || counter_ <= 0)
+        return;
+    const glm::vec2 at = position_ ? *position_ : glm::vec2(0.0f);
+    const Rectf line(at.x, at.y, at.x + kTextOffset.x + kMaxTextWidth, at.y + kLineHeight);
+    if (!line.contains(pointer))
+        return;
+    const std::string shown = utils::replaceNonAscii(currentText_, '?');
+    if (utils::fitText(shown, true, kMaxTextWidth, kTextSize) != shown)
+        requestTooltip(currentText_, line);
 }
 
 void StatusMessageBar::draw() const

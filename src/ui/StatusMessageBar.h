@@ -17,6 +17,8 @@ public:
     void update();
     // "Show running" in red while the show plays, else the message being shown, cut to 225 points.
     void draw() const;
+    // Over a message that had to be cut, the whole message shows as a tooltip.
+    void mouseMove(const glm::vec2& pointer) const;
 
     // The text shown now; empty when nothing is shown.
     std::string visibleText() const { return counter_ > 0 ? currentText_ : std::string(); }

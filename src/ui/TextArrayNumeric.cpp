@@ -1,11 +1,13 @@
 #include "ui/TextArrayNumeric.h"
 
+#include "core/StatusMessages.h"
 #include "utils/Text.h"
 
 #include <cmath>
 #include <limits>
 #include <sstream>
 #include <type_traits>
+#include <utility>
 
 namespace ks {
 
@@ -125,11 +127,10 @@ void TextArrayNumeric<T>::commitText()
     if (adapter->fromDisplay)
         x = adapter->fromDisplay(x);
     // The default may lie outside the range on purpose.
-    if (label.text != defaultText) {
-        if (x < minValue)
-            x = minValue;
-        else if (x > maxValue)
-            x = maxValue;
+    if (label.text != defaultText && (x < minValue || x > maxValue)) {
+        x = x < minValue ? minValue : maxValue;
+        // The value shown is not the one typed: the status line says why.
+        pushStatusMessage(rangeText(), false);
     }
     *value = x;
     lastShown = x;
@@ -151,7 +152,13 @@ void TextArrayNumeric<T>::syncFromValue()
 template <typename T>
 void TextArrayNumeric<T>::formatValue()
 {
-    T d = *value;
+    label.setText(shownText(*value));
+}
+
+template <typename T>
+std::string TextArrayNumeric<T>::shownText(T stored) const
+{
+    T d = stored;
     if (adapter->toDisplay)
         d = adapter->toDisplay(d);
     if constexpr (std::is_floating_point_v<T>) {
@@ -160,7 +167,23 @@ void TextArrayNumeric<T>::formatValue()
     }
     std::stringstream out;
     out << d;
-    label.setText(out.str());
+    return out.str();
+}
+
+template <typename T>
+std::string TextArrayNumeric<T>::rangeText() const
+{
+    std::string name = format.text;
+    while (!name.empty() && (name.back() == ':' || name.back() == ' '))
+        name.pop_back();
+    if (name.empty())
+        name = "The value";
+    std::string low = shownText(minValue);
+    std::string high = shownText(maxValue);
+    // An adapter may turn the order round.
+    if (adapter->toDisplay && adapter->toDisplay(minValue) > adapter->toDisplay(maxValue))
+        std::swap(low, high);
+    return name + " must be between " + low + " and " + high;
 }
 
 template struct NumericAdapter<int>;

@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace ks {
 
@@ -37,11 +38,14 @@ public:
     void setDefaultText(const std::string& text) override;
     void increment(bool shift) override;
     void decrement(bool shift) override;
-    // Reads, rounds, adapts and clamps the text into the variable (the default text unclamped).
+    // Reads, rounds, adapts and clamps the text into the variable (the default text unclamped);
+    // a typed value outside the range makes the status line say the range.
     void commitText() override;
     void syncFromValue() override;
     // The variable's shown form as the content, without callbackTextChanged.
     virtual void formatValue();
+    // "RPM must be between 40 and 300": the field's label and its range as shown.
+    std::string rangeText() const;
 
     // The number a text stands for, read in single precision.
     static T readNumber(const std::string& text);
@@ -56,6 +60,7 @@ public:
 
 private:
     void step(T delta);
+    std::string shownText(T stored) const;
 };
 
 extern template struct NumericAdapter<int>;

@@ -1,5 +1,6 @@
 // The application drives its main window: presses and double clicks reach it by their timing,
 // window resizes lay it out again, and dropped images go to it.
+#include "app/Cursor.h"
 #include "app/KsChoreon.h"
 #include "core/ActionIds.h"
 #include "core/Actions.h"
@@ -79,11 +80,20 @@ TEST_F(KsChoreonGuiTest, DroppedImagesAreCountedBeforeTheSkippedFiles)
     ks::fw::writeImage(photos / "b.JPG", ks::test::smoothPicture(8, 8));
     ks::test::sendFileDrop({photos / "a.png", "/notes/c.txt", photos / "b.JPG"});
     app->processEvents();
+    // The pictures are imported off the main thread: the count comes with the frames.
     std::vector<std::string> texts;
-    for (const auto& m : ks::takeStatusMessages())
-        texts.push_back(m.text);
-    EXPECT_EQ(texts, (std::vector<std::string>{"Image imported.", "Image imported.", "2 images imported",
-                                               "1 files were skipped"}));
+    ASSERT_TRUE(ks::test::waitFor([&] {
+        frame();
+        for (const auto& m : ks::takeStatusMessages())
+            texts.push_back(m.text);
+        return !texts.empty() && texts.back() == "1 files were skipped";
+    }));
+    ASSERT_LE(texts.size(), 3u);
+    if (texts.size() == 3) {
+        EXPECT_EQ(texts.front(), "1 of 2 images imported");
+    }
+    EXPECT_EQ(std::vector<std::string>(texts.end() - 2, texts.end()),
+              (std::vector<std::string>{"2 images imported", "1 files were skipped"}));
 }
 
 
@@ -129,7 +139,14 @@ TEST_F(KsChoreonGuiTest, HelpWebRowsSayWhenNoBrowserCouldBeStarted)
     launcherExit = 1;
     choose(SDLK_t);
     frame();
-    EXPECT_EQ(app->getGui().statusMessageBar.visibleText(), "Could not open a web browser for " + ks::supportPageUrl);
+    const std::string message = "Could not open a web browser for " + ks::supportPageUrl;
+    EXPECT_EQ(app->getGui().statusMessageBar.visibleText(), message);
+    // Too long for the status line: the pointer over it shows the whole text.
+    const ks::vec2 over = app->getGui().statusRect.getUpperLeft() + ks::vec2(120.0f, 12.0f);
+    ks::test::sendMouseMove(static_cast<int>(over.x), static_cast<int>(over.y));
+    app->processEvents();
+    frame();
+    EXPECT_EQ(ks::Cursor::get()->getTooltipText(), message);
 }
 
 } // namespace

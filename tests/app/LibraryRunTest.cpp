@@ -38,10 +38,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace ks::test {
 namespace {
@@ -172,6 +176,18 @@ protected:
         return group->getTracks().at(0);
     }
 
+    // Frames until every picture asked for is in or refused, and one more: the status line takes
+    // what the last import said on the frame after it.
+    bool importsDone()
+    {
+        const bool done = waitFor([&] {
+            frame();
+            return !gui().imageLibrary->isImporting();
+        });
+        frame();
+        return done;
+    }
+
     fs::path answer;
 };
 
@@ -268,14 +284,15 @@ TEST_F(LibraryRunTest, droppedPicturesAreImportedAndTheStatusLineCountsThemAndNa
     frame();
 
     sendFileDrop({desk / "sun.png", desk / "notes.png", desk / "moon.jpg"});
-    frame();
+    ASSERT_TRUE(importsDone());
     EXPECT_TRUE(fs::exists(library / "sun.png"));
     EXPECT_TRUE(fs::exists(library / "moon.jpg"));
     EXPECT_FALSE(fs::exists(library / "notes.png"));
     EXPECT_EQ(imageTiles(), (std::vector<std::string>{"sun.png", "moon.jpg"}));
     const auto texts = statusLine();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "2 images imported"), texts.end());
-    EXPECT_NE(std::find(texts.begin(), texts.end(), "Could not import notes.png"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Could not import notes.png: not a readable picture"),
+              texts.end());
 
     // One of them dragged onto a track becomes a picture element of that picture.
     const TrackRef track = showWithOneTrack();
@@ -287,6 +304,89 @@ TEST_F(LibraryRunTest, droppedPicturesAreImportedAndTheStatusLineCountsThemAndNa
     ASSERT_TRUE(picture);
     EXPECT_LE(picture->startTime, 300);
     EXPECT_GT(picture->getDuration(), 20000);
+}
+
+// A FIFO and a link to an endless device, named like pictures, lie in the library beside a
+// picture: the folder opens with the picture's tile, and quitting returns.
+TEST_F(LibraryRunTest, aFifoOrADeviceNamedLikeAPictureHoldsUpNeitherTheLibraryNorTheQuit)
+{
+    const fs::path folder = data.root() / "odd library";
+    fs::create_directories(folder);
+    fw::writeImage(folder / "sun.png", smoothPicture(40, 20));
+    ASSERT_EQ(::mkfifo((folder / "pipe.png").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", folder / "zero.png");
+    answer = folder;
+    chooseRow("Open Image Library...", 1);
+    answer.clear();
+    ASSERT_TRUE(waitFor([&] {
+        frame();
+        return !gui().imageLibrary->loading;
+    }));
+    frame();
+    EXPECT_EQ(imageTiles(), std::vector<std::string>{"sun.png"});
+    stop();
+    EXPECT_FALSE(app);
+}
+
+// Twenty pictures dropped at once come in off the main thread: the drop's frame returns before
+// any is in, clicks are answered while they come, and each arrives with its tile and its count
+// in the status line.
+TEST_F(LibraryRunTest, twentyDroppedPicturesComeInWhileTheWindowKeepsAnswering)
+{
+    openEmptyLibrary("many");
+    const fs::path desk = data.root() / "desk";
+    fs::create_directories(desk);
+    std::vector<fs::path> files;
+    for (int i = 0; i < 20; ++i) {
+        files.push_back(desk / ("p" + std::to_string(10 + i) + ".png"));
+        fw::writeImage(files.back(), smoothPicture(60, 40 + i));
+    }
+    // The importer takes each picture only when the test lets it; the gate outlives the test's
+    // body, and opens for good when it ends.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        int allowed = 0;
+        void allow(int n)
+        {
+            {
+                std::lock_guard lock(mutex);
+                allowed += n;
+            }
+            opened.notify_all();
+        }
+    };
+    auto gate = std::make_shared<Gate>();
+    std::shared_ptr<void> openAtEnd(nullptr, [gate](void*) { gate->allow(1000); });
+    gui().imageLibrary->getImporter().setBeforeEach([gate](const fs::path&) {
+        std::unique_lock lock(gate->mutex);
+        gate->opened.wait(lock, [&] { return gate->allowed > 0; });
+        --gate->allowed;
+    });
+
+    sendFileDrop(files);
+    frame();
+    EXPECT_TRUE(imageTiles().empty());
+    EXPECT_TRUE(gui().imageLibrary->isImporting());
+    clickTab(1);
+    EXPECT_EQ(gui().libraryWindow->activeContent, gui().effectsLibrary);
+    clickTab(0);
+    EXPECT_EQ(gui().libraryWindow->activeContent, gui().imageLibrary);
+
+    for (size_t k = 1; k <= files.size(); ++k) {
+        SCOPED_TRACE(k);
+        gate->allow(1);
+        ASSERT_TRUE(waitFor([&] {
+            frame();
+            return imageTiles().size() == k;
+        }));
+        frame();
+        EXPECT_EQ(gui().statusMessageBar.currentText(),
+                  k < files.size() ? std::to_string(k) + " of 20 images imported" : "20 images imported");
+    }
+    EXPECT_FALSE(gui().imageLibrary->isImporting());
+    EXPECT_EQ(imageTiles().front(), "p10.png");
+    EXPECT_EQ(imageTiles().back(), "p29.png");
 }
 
 TEST_F(LibraryRunTest, theMediaMenuRowsOpenLibrariesAndImportPicturesAndFolders)
@@ -309,9 +409,11 @@ TEST_F(LibraryRunTest, theMediaMenuRowsOpenLibrariesAndImportPicturesAndFolders)
     fw::writeImage(pictures / "deeper" / "three.png", smoothPicture(30, 20));
     answer = pictures / "one.png";
     chooseRow("Import Image...", 1);
+    ASSERT_TRUE(importsDone());
     EXPECT_TRUE(fs::exists(first / "one.png"));
     answer = pictures;
     chooseRow("Import Folder...", 1);
+    ASSERT_TRUE(importsDone());
     EXPECT_TRUE(fs::exists(first / "one - 01.png"));
     EXPECT_TRUE(fs::exists(first / "two.png"));
     EXPECT_FALSE(fs::exists(first / "three.png"));

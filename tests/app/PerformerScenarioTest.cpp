@@ -378,10 +378,13 @@ TEST_F(PerformerScenario, anEmptyStartToASavedShowThatOpensTheSame)
     const TrackRef track = show().getTracks().at(0);
 
     // The picture dropped on the window lands in the image library with a tile of its own.
+    // It comes in off the main thread; the status line takes the import's word on the frame after.
     sendFileDrop({desk / "sunrise.png"});
-    step();
+    ASSERT_TRUE(waitFor([&] {
+        step();
+        return imageTile("sunrise.png") != nullptr && statusLineHolds("Image imported.");
+    }));
     EXPECT_TRUE(fs::exists(gui().imageLibrary->getCurrentFolder() / "sunrise.png"));
-    EXPECT_TRUE(statusLineHolds("1 images imported"));
     const Thumbnail* sunrise = imageTile("sunrise.png");
     ASSERT_TRUE(sunrise);
     // Below the default library's pictures: the wheel scrolls it into sight.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 using ks::fw::ColorA8u;
@@ -125,6 +127,12 @@ TEST_F(ImageTest, failuresThrowImageIoException)
     writeBytes(dir / "broken.png", "not a picture at all");
     EXPECT_THROW(ks::fw::loadImage(dir / "broken.png"), ImageIoException);
     EXPECT_THROW(ks::fw::loadImage(dir / "missing.png"), ImageIoException);
+    // Only a regular file is read: a FIFO without a writer and a link to an endless device are
+    // refused at once, never waited on or read without end.
+    ASSERT_EQ(::mkfifo((dir / "pipe.png").c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "zero.png");
+    EXPECT_THROW(ks::fw::loadImage(dir / "pipe.png"), ImageIoException);
+    EXPECT_THROW(ks::fw::loadImage(dir / "zero.png"), ImageIoException);
     EXPECT_THROW(ks::fw::writeImage(dir / "out.webp", pattern(true)), ImageIoException);
     EXPECT_THROW(ks::fw::writeImage(dir / "empty.png", Surface()), ImageIoException);
     EXPECT_FALSE(std::filesystem::exists(dir / "out.webp"));

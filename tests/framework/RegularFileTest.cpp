@@ -53,3 +53,18 @@ TEST(RegularFile, onlyARegularFileIsRead)
         EXPECT_EQ(error.empty(), c.outcome == ks::fw::ReadOutcome::Read) << error;
     }
 }
+
+// A bound on the size: a file of exactly the bound is read, one byte more is refused unread.
+TEST(RegularFile, aFileLargerThanTheBoundIsRefused)
+{
+    ks::test::TempDataDir dir;
+    const fs::path path = dir.root() / "picture.png";
+    std::ofstream(path, std::ios::binary) << std::string(1000, 'x');
+    std::string text;
+    std::string error;
+    EXPECT_EQ(ks::fw::readRegularFile(path, text, error, 1000), ks::fw::ReadOutcome::Read);
+    EXPECT_EQ(text.size(), 1000u);
+    EXPECT_EQ(ks::fw::readRegularFile(path, text, error, 999), ks::fw::ReadOutcome::TooLarge);
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(error, "too large");
+}

@@ -203,7 +203,7 @@ TEST_F(GuiFixture, DroppedImageIsLoggedForTheLibrary)
 {
     build();
     test::LogCapture log;
-    gui->fileDropImage("/photos/a.png");
+    gui->fileDropImages({"/photos/a.png"}, {});
     EXPECT_TRUE(log.contains("Import image to library: "));
     EXPECT_TRUE(log.contains("/photos/a.png"));
 }

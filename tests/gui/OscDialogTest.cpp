@@ -144,14 +144,19 @@ TEST_F(OscDialogTest, enableSwitchesOnAndTheButtonFollowsOnTheNextFrame)
     EXPECT_TRUE(takeStatusMessages().empty()) << "the dialog puts nothing on the status bar";
 }
 
-TEST_F(OscDialogTest, aTakenPortLeavesEnableAfterOscOff)
+TEST_F(OscDialogTest, aTakenPortLeavesEnableAndSaysThePortIsInUse)
 {
     asio::ip::udp::socket holder(io, asio::ip::udp::endpoint(asio::ip::udp::v4(), static_cast<uint16_t>(osc->port)));
+    takeStatusMessages();
     click(*dialog->settings->enableButton);
     step();
-    EXPECT_EQ(lines(), (Lines{"OSC on, port: " + std::to_string(osc->port), "OSC off"}));
+    const std::string port = std::to_string(osc->port);
+    EXPECT_EQ(lines(), (Lines{"Port " + port + " is in use: OSC could not start", "OSC off"}));
     EXPECT_TRUE(enableShown());
     EXPECT_FALSE(oscStatus);
+    const auto said = takeStatusMessages();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].text, "OSC port " + port + " is in use");
 }
 
 TEST_F(OscDialogTest, aNewPortRestartsAReceiverThatIsOnAndIsOnlyStoredWhileOff)

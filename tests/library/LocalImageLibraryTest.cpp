@@ -26,10 +26,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace ks {
 namespace {
@@ -74,6 +77,15 @@ protected:
         page = std::make_shared<LocalImageLibrary>(bounds, visible, nullptr, options);
         page->activate();
         page->resize();
+    }
+
+    // Frames until every picture asked for is imported or refused.
+    void settleImports()
+    {
+        ASSERT_TRUE(test::waitFor([&] {
+            page->update();
+            return !page->isImporting();
+        }));
     }
 
     // Frames until the loader has turned every picture into a tile.
@@ -170,8 +182,9 @@ TEST_F(LocalImageLibraryTest, anImportTallerThan1000PixelsIsReducedAndOthersAreC
     settle();
     statusTexts();
 
-    EXPECT_TRUE(page->importImageToLibrary(outside / "tall.png"));
-    EXPECT_TRUE(page->importImageToLibrary(outside / "exact.png"));
+    page->importImages({outside / "tall.png"});
+    page->importImages({outside / "exact.png"});
+    settleImports();
     const Surface reduced = fw::loadImage(library / "tall.png");
     EXPECT_EQ(reduced.getHeight(), 1000);
     EXPECT_EQ(reduced.getWidth(), 150);
@@ -188,12 +201,42 @@ TEST_F(LocalImageLibraryTest, anImportTallerThan1000PixelsIsReducedAndOthersAreC
     page->setSearchText("");
     EXPECT_EQ(tileNames().size(), 3u);
 
-    // A text file named like a picture fails: logged, no tile, no status.
+    // What is no picture, or no file, or too large a one fails: logged, no tile, and the status
+    // line names the file and says why. Nothing of it waits: a FIFO without a writer, or a link
+    // to an endless device, is refused without being read.
     { std::ofstream(outside / "notes.png") << "no picture"; }
-    EXPECT_FALSE(page->importImageToLibrary(outside / "notes.png"));
-    EXPECT_TRUE(log.contains("Failed to import image:"));
+    ASSERT_EQ(::mkfifo((outside / "pipe.png").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", outside / "zero.png");
+    {
+        // A header claiming 65535 x 65535 pixels of 32 bits (a TGA's: the content, not the
+        // name, tells the kind).
+        std::string tga(18, '\0');
+        tga[2] = 2;
+        tga[12] = tga[13] = tga[14] = tga[15] = static_cast<char>(0xff);
+        tga[16] = 32;
+        std::ofstream(outside / "huge.png", std::ios::binary) << tga;
+    }
+    const struct {
+        const char* name;
+        const char* reason;
+    } failures[] = {
+        {"notes.png", "not a readable picture"},
+        {"pipe.png", "not a regular file"},
+        {"zero.png", "not a regular file"},
+        {"huge.png", "too large"},
+        {"gone.png", "not found"},
+    };
+    std::vector<fs::path> files;
+    std::vector<std::string> said;
+    for (const auto& f : failures) {
+        files.push_back(outside / f.name);
+        said.push_back(std::string("Could not import ") + f.name + ": " + f.reason);
+    }
+    page->importImages(files);
+    settleImports();
+    EXPECT_EQ(log.count("Failed to import image:"), 5);
     EXPECT_EQ(tileNames().size(), 3u);
-    EXPECT_TRUE(statusTexts().empty());
+    EXPECT_EQ(statusTexts(), said);
 }
 
 TEST_F(LocalImageLibraryTest, theMenuActionsImportOpenReloadAndForgetDeletedFiles)
@@ -218,18 +261,21 @@ TEST_F(LocalImageLibraryTest, theMenuActionsImportOpenReloadAndForgetDeletedFile
     fileAnswer = source / "a.png";
     postAction(action::ImportImage);
     page->update();
+    settleImports();
     EXPECT_TRUE(fs::exists(library / "a.png"));
 
     // A folder: its files, not its sub-folders; the text file fails.
     folderAnswer = source;
     postAction(action::ImportFolder);
     page->update();
+    settleImports();
     EXPECT_EQ(askedFrom.back(), library);
     EXPECT_TRUE(fs::exists(library / "a - 01.png"));
     EXPECT_TRUE(fs::exists(library / "b.png"));
     EXPECT_FALSE(fs::exists(library / "c.png"));
     auto texts = statusTexts();
-    EXPECT_EQ(texts.back(), "Images from folder imported.");
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Images from folder imported."), texts.end());
+    EXPECT_EQ(texts.back(), "Could not import readme.txt: not a readable picture");
     // A cancelled folder dialog says nothing was imported by saying nothing.
     folderAnswer.clear();
     postAction(action::ImportFolder);

@@ -5,6 +5,7 @@
 
 #include "PatternServer.h"
 #include "core/SettingsValues.h"
+#include "draw/Draw.h"
 #include "support/LogCapture.h"
 #include "support/Waiting.h"
 #include "ui/ImgButton.h"
@@ -103,6 +104,48 @@ TEST_F(PaviraImageLibraryTest, aFreshPageShowsLoadingThenItsTilesOrWhyItHasNone)
         EXPECT_EQ(page->getEmptyText(), c.shown);
         EXPECT_FALSE(page->loading);
     }
+}
+
+// With no service named in the settings the page asks nothing: it says how to name one, in
+// lines that stay inside the page, and its header takes no input.
+TEST_F(PaviraImageLibraryTest, withNoServiceSetThePageSaysHowToSetItUp)
+{
+    patternServiceAddress.clear();
+    patternServiceKey.clear();
+    patternServiceDomain.clear();
+    build();
+    EXPECT_FALSE(page->isSetUp());
+    EXPECT_FALSE(page->isBusy());
+    const std::string shown = page->getEmptyText();
+    for (const char* key : {"\"patternServiceAddress\"", "\"patternServiceKey\"", "\"patternServiceDomain\""})
+        EXPECT_NE(shown.find(key), std::string::npos) << key;
+    EXPECT_EQ(shown.find("Connection to"), std::string::npos);
+    EXPECT_EQ(page->getHeader()->searchField->format.placeholder, "Online patterns: not set up");
+    EXPECT_FALSE(page->getHeader()->enabled);
+
+    std::vector<Rectf> drawn;
+    Draw::setTextObserver([&](const std::string&, const Rectf& glyphs) { drawn.push_back(glyphs); });
+    page->draw();
+    Draw::setTextObserver({});
+    ASSERT_FALSE(drawn.empty());
+    for (const Rectf& glyphs : drawn) {
+        EXPECT_GE(glyphs.x1, visible.x1);
+        EXPECT_LE(glyphs.x2, visible.x2);
+    }
+
+    // A click on the search field and a word typed reach nothing.
+    const ivec2 field(page->getHeader()->searchField->rect.getCenter());
+    auto press = test::leftPressAt(field.x, field.y);
+    page->mouseDown(press);
+    for (const char c : std::string("fire")) {
+        fw::KeyEvent key(c, static_cast<char32_t>(c), 0, 0);
+        page->keyDown(key);
+    }
+    for (int frame = 0; frame < 3; ++frame)
+        page->update();
+    EXPECT_EQ(page->getHeader()->searchField->getText(), "");
+    EXPECT_EQ(service.queries(), 0);
+    EXPECT_EQ(page->getEmptyText(), shown);
 }
 
 TEST_F(PaviraImageLibraryTest, typingSearchesTheWholeTextAndClearingItBringsTheBrowseTilesBack)

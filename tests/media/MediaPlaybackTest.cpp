@@ -199,6 +199,27 @@ TEST_F(MediaPlaybackTest, loadVideoActionOpensTheChosenVideoAndACancelNothing)
 }
 
 
+// A video without a sound track beside music that loaded: the music plays, and nothing says a
+// sound could not be loaded, since none failed.
+TEST_F(MediaPlaybackTest, aVideoWithoutSoundBesideMusicSaysNoSoundFailed)
+{
+    ASSERT_NE(test::GlContext::get(), nullptr);
+    test::GlContext::get()->makeCurrent();
+    MediaPlayback hub;
+    Waveform& music = hub.getAudioPlayer();
+    VideoPlayer& video = hub.getVideoPlayer();
+    takeStatusMessages();
+    hub.requestAudioLoad(media("tone-44100.wav").string(), false, 0, false, 1.0f, 100.0f);
+    hub.requestVideoLoad(media("video-silent.mp4").string(), false, 0, false, false, 1.0f, 100.0f);
+    ASSERT_TRUE(test::updateUntil(hub, [&] {
+        const auto sound = video.getStoredBuffers().getState();
+        return music.getPlayerNode() != nullptr && video.hasVideo() &&
+               (sound == StoredBufferList::Failed || sound == StoredBufferList::Loaded);
+    }));
+    for (const auto& m : takeStatusMessages())
+        EXPECT_NE(m.text, "Audio file cannot be loaded.");
+}
+
 // A music file that cannot be loaded leaves the music as it was, no music or the music before
 // with its offset, volume and mute, whether it fails to open or only once it is decoded.
 TEST_F(MediaPlaybackTest, aMusicFileThatCannotBeLoadedLeavesTheMusicBefore)

@@ -227,18 +227,24 @@ TEST_F(OscReceiverTest, onlyAllowedSendersAreHeardEachRefusalLoggedOnce)
     ASSERT_TRUE(pollUntil([&] { return emitted.size() == 2; }));
 }
 
-TEST_F(OscReceiverTest, aTakenPortLeavesOscOffAndTheStatusBarQuiet)
+// A port another program holds: OSC stays off, and the console and the status line say that the
+// port is in use (never "OSC On").
+TEST_F(OscReceiverTest, aTakenPortLeavesOscOffAndSaysThePortIsInUse)
 {
     asio::ip::udp::socket holder(io, asio::ip::udp::endpoint(asio::ip::udp::v4(), 0));
     osc->port = holder.local_endpoint().port();
+    const std::string port = std::to_string(osc->port);
     test::LogCapture log;
     takeStatusMessages();
     osc->toggleOsc();
     EXPECT_FALSE(oscStatus);
     EXPECT_FALSE(osc->receiver);
-    EXPECT_EQ(lines(), (Lines{"OSC on, port: " + std::to_string(osc->port), "OSC off"}));
+    EXPECT_EQ(lines(), (Lines{"Port " + port + " is in use: OSC could not start", "OSC off"}));
     EXPECT_TRUE(log.contains("Error binding: "));
-    EXPECT_TRUE(takeStatusMessages().empty()) << "\"OSC On\" only once bound";
+    std::vector<std::string> said;
+    for (const auto& m : takeStatusMessages())
+        said.push_back(m.text);
+    EXPECT_EQ(said, std::vector<std::string>{"OSC port " + port + " is in use"});
 
     holder.close();
     osc->toggleOsc();

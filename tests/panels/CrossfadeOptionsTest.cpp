@@ -1,6 +1,7 @@
 #include "PanelFixture.h"
 
 #include "draw/DrawRealtime.h"
+#include "model/Track.h"
 #include "panels/CrossfadeOptions.h"
 #include "panels/TransitionPreview.h"
 
@@ -98,11 +99,22 @@ TEST_F(CrossfadeOptionsTest, titleAndWidthNameTheDefaultOrTheSelectedTransition)
     EXPECT_EQ(panel->mWidthText, "Width: ");
     EXPECT_EQ(panel->mDefaultElement, CrossfadeElement::getDefault(1));
 
+    // The width is the crossfade's on the selected prop, whatever size its texture was last
+    // given (by another prop, or before its neighbours were known).
     auto e = selectedFade(1, 0, 0.0f);
-    e->fboSize = ivec2(120, 80);
-    panel->update();
-    EXPECT_EQ(panel->mTitle, "Ramp");
-    EXPECT_EQ(panel->mWidthText, "Width: 120 px");
+    const TrackRef track = list->getSelectedTrack();
+    ASSERT_TRUE(track);
+    double columnTime = 0.0;
+    ivec2 size(0);
+    e->computeColumnLayout(track->getDeviceSegment(), columnTime, size);
+    ASSERT_GT(size.x, 0);
+    for (const int drawnWidth : {32, size.x, 1085}) {
+        SCOPED_TRACE(drawnWidth);
+        e->fboSize = ivec2(drawnWidth, 80);
+        panel->update();
+        EXPECT_EQ(panel->mTitle, "Ramp");
+        EXPECT_EQ(panel->mWidthText, "Width: " + std::to_string(size.x) + " px");
+    }
 }
 
 TEST_F(CrossfadeOptionsTest, aLibraryTileSwitchesTheDefaultType)

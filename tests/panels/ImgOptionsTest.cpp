@@ -197,7 +197,8 @@ TEST_F(ImgOptionsTest, headerTextsFollowTheShownImage)
     select({a});
     auto panel = makePanel<ImgOptions>();
 
-    EXPECT_EQ(panel->sizeText, "200 x 640 px");
+    // A 640 x 200 picture: width first.
+    EXPECT_EQ(panel->sizeText, "640 x 200 px");
     a->adjFpsEnabled = true;
     a->adjFpsLimitMicros = 1000.0;
     a->scale = 0.001;
@@ -221,7 +222,7 @@ TEST_F(ImgOptionsTest, headerTextsFollowTheShownImage)
     EXPECT_NO_THROW(panel->update());
     EXPECT_EQ(panel->titleText, "Image: nope.png");
     const ivec2 placeholder = missing->getSourceSize();
-    EXPECT_EQ(panel->sizeText, std::to_string(placeholder.y) + " x " + std::to_string(placeholder.x) + " px");
+    EXPECT_EQ(panel->sizeText, std::to_string(placeholder.x) + " x " + std::to_string(placeholder.y) + " px");
 }
 
 // The repeats field's words stand beside the lock, not under it, and are never cut at the

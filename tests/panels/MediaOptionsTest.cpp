@@ -8,6 +8,7 @@
 #include "panels/OptionsWindow.h"
 #include "ui/ImgButton.h"
 #include "ui/MenuItem.h"
+#include "ui/TextArrayTime.h"
 
 #include "media/AudioFixtures.h"
 
@@ -93,6 +94,10 @@ TEST_F(MediaOptionsTest, bothPanelsAreEnteredWithTheirHeightsAndEmptyFileLines)
     EXPECT_FALSE(video->outputList);
     EXPECT_TRUE(hub->getVideoPlayer().optionsActive);
     EXPECT_FALSE(hub->getAudioPlayer().optionsActive);
+
+    // The offset field's words are never cut by the lock beside it.
+    for (const auto& panel : {audio, video})
+        expectUnitTextFits(*panel->offsetField, *panel->lockToggle, panel->contentRect.x2, "Time offset");
 }
 
 TEST_F(MediaOptionsTest, theSizeListSetsTheTargetAndNamesTheScaleOnlyOnceItArrives)

@@ -1,6 +1,7 @@
 #include "DialogFixture.h"
 
 #include "core/Actions.h"
+#include "draw/Draw.h"
 #include "ui/Button.h"
 #include "ui/ConfirmDialog.h"
 
@@ -219,6 +220,37 @@ TEST_F(ConfirmDialogTest, passwordFieldDrawsNoTypedCharacterAndCopiesNothing)
     auto copy = fw::KeyEvent('c', U'c', fw::mods::Cmd, 0);
     secret.keyDown(copy);
     EXPECT_EQ(fw::clipboard::getString(), "before");
+}
+
+// A long message wraps between the margins and the dialog grows to hold it above its button;
+// each line lies wholly inside the dialog, and every word of the message is drawn.
+TEST_F(ConfirmDialogTest, aLongMessageWrapsInsideTheDialog)
+{
+    const std::string text = "The project archive show.ksp is damaged: its entry images/sunrise.png cannot be "
+                             "read, so the show cannot be loaded. A backup of the file may still open.";
+    ConfirmDialog::showAlert(text);
+    auto d = newest();
+    Dialog::List list = frame();
+    std::vector<std::pair<std::string, Rectf>> drawn;
+    Draw::setTextObserver([&](const std::string& t, const Rectf& bounds) { drawn.emplace_back(t, bounds); });
+    Dialog::drawAll(list);
+    Draw::setTextObserver({});
+    std::string words;
+    for (const auto& [t, bounds] : drawn) {
+        if (t == "Ok")
+            continue;
+        SCOPED_TRACE(t);
+        EXPECT_GE(bounds.x1, d->rect.x1 + d->margin - 1.0f);
+        EXPECT_LE(bounds.x2, d->rect.x2 - d->margin + 1.0f);
+        EXPECT_LT(bounds.y2, button(*d, "Ok")->rect.y1);
+        words += t;
+    }
+    std::string expected = text;
+    std::erase(expected, ' ');
+    std::erase(words, ' ');
+    std::erase(words, '\n');
+    EXPECT_EQ(words, expected);
+    EXPECT_GT(d->rect.getHeight(), 150.0f);
 }
 
 } // namespace

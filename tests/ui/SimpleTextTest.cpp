@@ -1,10 +1,12 @@
 #include "UiFixture.h"
 
+#include "core/CursorState.h"
 #include "ui/SimpleRect.h"
 #include "ui/SimpleText.h"
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace ks {
 namespace {
@@ -49,6 +51,49 @@ TEST_F(SimpleTextTest, aLongTextIsShortenedToItsLongestPrefixThatFitsWithDots)
     EXPECT_EQ(SimpleText(parent, clip, vec2(0, 0), "Short", format).displayText, "Short");
     format.maxWidth = 4;
     EXPECT_EQ(SimpleText(parent, clip, vec2(0, 0), text, format).displayText, "...");
+
+    // The pointer over a shortened text shows it whole; over one shown whole, nothing.
+    format.maxWidth = 100;
+    tooltipRequest = {};
+    fw::MouseEvent over = test::mouseMoveAt(10, 5);
+    shortened.mouseMove(over);
+    EXPECT_EQ(tooltipRequest.text, text);
+    tooltipRequest = {};
+    SimpleText whole(parent, clip, vec2(0, 0), "Short", format);
+    fw::MouseEvent again = test::mouseMoveAt(10, 5);
+    whole.mouseMove(again);
+    EXPECT_FALSE(tooltipRequest.pending);
+}
+
+// A wrapped text breaks between words into lines of the width, keeps its own line ends, and is
+// as high as its lines; every word is drawn.
+TEST_F(SimpleTextTest, aWrappedTextBreaksBetweenWordsWithinItsWidth)
+{
+    const std::string text = "The project cannot be loaded because one of its pictures is damaged.\nTry a backup.";
+    SimpleText::Format format;
+    format.wrapWidth = 120.0f;
+    SimpleText wrapped(parent, clip, vec2(5, 5), text, format);
+    std::vector<std::string> lines;
+    for (size_t start = 0;;) {
+        const size_t end = wrapped.displayText.find('\n', start);
+        lines.push_back(wrapped.displayText.substr(start, end == std::string::npos ? end : end - start));
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    ASSERT_GT(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), "Try a backup.");
+    for (const auto& line : lines)
+        EXPECT_LE(widthOf(line), 120.0f) << line;
+    EXPECT_LE(wrapped.textSize.x, 120.0f);
+    EXPECT_FLOAT_EQ(wrapped.textSize.y, Draw::textWidth("0", 13.0f).y * static_cast<float>(lines.size()));
+    EXPECT_FLOAT_EQ(wrapped.rect.getHeight(), wrapped.textSize.y);
+    std::string joined;
+    for (const auto& line : lines)
+        joined += (joined.empty() ? "" : " ") + line;
+    std::string flat = text;
+    std::replace(flat.begin(), flat.end(), '\n', ' ');
+    EXPECT_EQ(joined, flat);
 }
 
 TEST_F(SimpleTextTest, shorteningNeverSplitsACharacter)

@@ -1,5 +1,6 @@
 #include "UiFixture.h"
 
+#include "core/StatusMessages.h"
 #include "ui/TextArrayNumeric.h"
 
 #include <memory>
@@ -32,16 +33,20 @@ TEST_F(TextArrayNumericTest, committedTextsAreReadRoundedAdaptedAndClamped)
         int roundingPrecision; // -1: none
         double stored;
         const char* shown;
+        // What the status line says: a clamped value names the range.
+        const char* said;
     };
     const Case cases[] = {
-        {"12,5", -1, 12.5, "12.5"},
-        {"1.2.3", -1, 1.23, "1.23"},
-        {"abc", -1, 0.0, "0"},
-        {"250", -1, 100.0, "100"},
-        {"5-", -1, 0.0, "0"},
-        {"3.14159", 1, 3.1, "3.1"},
+        {"12,5", -1, 12.5, "12.5", ""},
+        {"1.2.3", -1, 1.23, "1.23", ""},
+        {"abc", -1, 0.0, "0", ""},
+        {"250", -1, 100.0, "100", "The value must be between 0 and 100"},
+        {"-3", -1, 0.0, "0", "The value must be between 0 and 100"},
+        // Every "-" flips the sign: -5, below the range.
+        {"5-", -1, 0.0, "0", "The value must be between 0 and 100"},
+        {"3.14159", 1, 3.1, "3.1", ""},
         // The exact default text is kept even outside the range.
-        {"150", -1, 150.0, "150"},
+        {"150", -1, 150.0, "150", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -51,10 +56,36 @@ TEST_F(TextArrayNumericTest, committedTextsAreReadRoundedAdaptedAndClamped)
             format.setRoundingPrecision(c.roundingPrecision);
         TextArrayNumeric<double> field(parent, clip, vec2(0.0f), value, 0.0, 100.0, format);
         EXPECT_EQ(field.getText(), "50");
+        takeStatusMessages();
         commit(field, c.text);
         EXPECT_NEAR(value, c.stored, 1e-6);
         EXPECT_EQ(field.getText(), c.shown);
+        const auto said = takeStatusMessages();
+        EXPECT_EQ(said.empty() ? std::string() : said.back().text, c.said);
     }
+}
+
+// The range is said in the field's own words and in the values it shows: 30 typed in the
+// preview's RPM field shows 40, and the status line says why.
+TEST_F(TextArrayNumericTest, aClampedValueIsExplainedWithTheLabelAndTheShownRange)
+{
+    float rpm = 60.0f;
+    TextArrayNumeric<float> speed(parent, clip, vec2(0.0f), rpm, 40.0f, 300.0f, TextArray::Format().setText("RPM:"));
+    takeStatusMessages();
+    commit(speed, "30");
+    EXPECT_EQ(speed.getText(), "40");
+    auto said = takeStatusMessages();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].text, "RPM must be between 40 and 300");
+
+    int led = 0;
+    TextArrayNumeric<int> first(parent, clip, vec2(0.0f), led, 0, 143, TextArray::Format().setText("First LED:"),
+                                NumericAdapter<int>::createOffsetAdapter(1));
+    commit(first, "500");
+    EXPECT_EQ(first.getText(), "144");
+    said = takeStatusMessages();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].text, "First LED must be between 1 and 144");
 }
 
 TEST_F(TextArrayNumericTest, anIntFieldTruncatesTowardZero)

@@ -26,10 +26,14 @@ public:
 // Largest picture decoded, in pixels (256 MiB as RGBA): far beyond what a prop shows, and a small
 // file that claims more would only exhaust memory.
 inline constexpr std::size_t maxImagePixels = std::size_t(1) << 26;
+// Largest picture file read: the largest picture uncompressed, with room for its headers. (The
+// decoder takes at most an int's worth of bytes.)
+inline constexpr std::size_t maxImageFileBytes = maxImagePixels * 4 + (std::size_t(16) << 20);
 
 // Pictures with transparency come back RGBA, others RGB (grey is widened to RGB).
-// Throw ImageIoException when the file cannot be read or decoded, or ImageTooLargeException when
-// it has more pixels than `maxPixels`.
+// Throw ImageIoException when the file cannot be read or decoded (also when it is no regular file
+// or larger than maxImageFileBytes), or ImageTooLargeException when it has more pixels than
+// `maxPixels`.
 Surface loadImage(const std::filesystem::path& file, std::size_t maxPixels = maxImagePixels);
 Surface loadImage(const void* data, std::size_t size, std::size_t maxPixels = maxImagePixels);
 

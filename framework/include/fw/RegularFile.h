@@ -2,7 +2,9 @@
 // Reading a whole file that the application expects to be an ordinary file. Anything else at the
 // path (a FIFO, a device, a socket, a folder) is refused without waiting: opening a FIFO for
 // reading would block until some other program writes to it.
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 namespace ks::fw {
@@ -12,9 +14,17 @@ enum class ReadOutcome {
     Missing,    // nothing at the path
     NotRegular, // something other than a regular file is there
     Failed,     // it could not be opened or read
+    TooLarge,   // it holds more than the caller takes
 };
 
-// `text` is left empty unless the outcome is Read; `error` says why for the other outcomes.
-ReadOutcome readRegularFile(const std::filesystem::path& file, std::string& text, std::string& error);
+// An open descriptor (blocking reads, close-on-exec) of the regular file at `file`, or -1 with
+// `outcome` and `error` saying why; `size` is its size, at most `maxBytes`.
+int openRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes, std::uintmax_t& size,
+                    ReadOutcome& outcome, std::string& error);
+
+// `text` is left empty unless the outcome is Read; `error` says why for the other outcomes. A file
+// of more than `maxBytes` is not read (nor one that grows past it while it is read).
+ReadOutcome readRegularFile(const std::filesystem::path& file, std::string& text, std::string& error,
+                            std::uintmax_t maxBytes = std::numeric_limits<std::uintmax_t>::max());
 
 } // namespace ks::fw
