@@ -13,6 +13,7 @@
 // which closes first when the manager goes; under it the manager takes its own locks and the
 // list's one at a time, as everywhere else.
 #include "firmware/UpdateList.h"
+#include "firmware/ZpoiRestartWatch.h"
 #include "utils/CallGate.h"
 #include "utils/FormatedText.h"
 #include "utils/UpdateTexts.h"
@@ -126,6 +127,8 @@ public:
     std::string getPageTitle() const;
     // The radio-prop updater holds the prop it will update.
     bool isSlaveUidKnown() const;
+    // A pixel prop took its firmware and the update waits for it to come back.
+    bool isZpoiRestarting() const { return zpoiRestart.isWaiting(); }
 
     // The last finish report, or the boot updater's pages.
     FormatedText getFinishText() const;
@@ -169,6 +172,10 @@ private:
     void stepHardwareInteraction(int kind);
     void stepFileSelection(int kind);
     void stepOta();
+    // The pixel prop back from its boot loader, or the wait for it over, ends the update.
+    void stepZpoiRestart();
+    // The rows of the pixel props being updated say they restart.
+    void markZpoiRestarting(bool restarting);
     // The remote of the over-the-air step went before its upload was started: no procedure is
     // left to report the run.
     bool isOtaRemoteLost() const;
@@ -192,6 +199,7 @@ private:
     // The remote the over-the-air step was entered with, and whether its upload was started.
     std::weak_ptr<RemoteDevice> otaRemote;
     bool otaStarted = false;
+    ZpoiRestartWatch zpoiRestart;
     // The finish callbacks go through it: the devices' threads keep copies of them and may
     // report while the manager is destroyed. Last, so that it closes first.
     utils::CallGate finishGate;

@@ -24,7 +24,7 @@ using M = UpdateFwManager;
 
 class UpdateBatchTest : public UpdateFwRig {
 protected:
-    UpdateBatchTest() { putInLibrary("zav-poi4-9.99.hex", firmwareText(3)); }
+    UpdateBatchTest() { putInLibrary("zav-poi4-9.99.hex", firmwareImage(3)); }
     ~UpdateBatchTest() override { ignoreVersionStatus = false; }
 
     bool logHas(const DeviceForUpdateRef& entry, const std::string& text)
@@ -65,9 +65,10 @@ protected:
     {
         return framesUntil([&] {
             // A tenth of a second per frame: a prop that never comes back runs out of time. The
-            // clock stands while a prop restarts into its boot loader: the simulator takes real
-            // time for it, however many frames a loaded machine runs meanwhile.
-            if (!std::any_of(zpois.begin(), zpois.end(), [&](const auto& sim) { return restarting(*sim); }))
+            // clock stands while a prop restarts into its boot loader or out of it: the simulator
+            // takes real time for it, however many frames a loaded machine runs meanwhile.
+            if (!manager->isZpoiRestarting() &&
+                !std::any_of(zpois.begin(), zpois.end(), [&](const auto& sim) { return restarting(*sim); }))
                 appClock.advance(0.1);
             statuses.push_back(status());
             lines.insert(statusLine());
@@ -129,7 +130,9 @@ TEST_F(UpdateBatchTest, aBatchOfThreeCountsItsDevicesAndEndsClosingTheWizard)
     for (const auto& entry : list().getZpois()) {
         EXPECT_EQ(entry->getState(), updstate::done);
         EXPECT_FALSE(entry->isSelected());
-        EXPECT_EQ(count(entry, "Zpoi device set to update: " + entry->getName() + " port: " + entry->getPort()), 1);
+        // Handed over on the port it had; it came back from its restart on another.
+        EXPECT_EQ(count(entry, "Zpoi device set to update: " + entry->getName() + " port: "), 1);
+        EXPECT_TRUE(logHas(entry, "Zpoi device back on port: " + entry->getPort()));
         EXPECT_TRUE(logHas(entry, "The process finished successfully"));
         EXPECT_TRUE(logHas(entry, "updateAttempt > 0 - reset"));
         EXPECT_FALSE(entry->isLastAttempt());
