@@ -187,13 +187,22 @@ void UpdateFwManager::resumeAfterBootloader()
 void UpdateFwManager::stepOta()
 {
     auto [remote, slave] = updateList.getOtaTarget();
+    const double now = appElapsedSeconds();
     if (!remote) {
         if (isOtaRemoteLost()) {
             KS_LOG_I("Ota update: the remote is gone");
             // Through the same report as the upload's own end.
             callbackFinishOtaUpdate(RemoteUploader::makeOtaFailedText("Error, remote is disconnected"), true);
+        } else if (isOtaLightGone(now)) {
+            KS_LOG_I("Ota update: the stage light is gone from its remote's group");
+            callbackFinishOtaUpdate(
+                RemoteUploader::makeOtaFailedText("Error, the RQ Light is no longer connected to the remote"), true);
         }
         return;
+    }
+    {
+        std::lock_guard lock(textMutex);
+        otaTargetSeen = now;
     }
     if (radioprop::isUpdateModeOn(*remote)) {
         KS_LOG_I("Wait for ota update");
@@ -211,6 +220,12 @@ void UpdateFwManager::stepOta()
         otaStarted = true;
     }
     remote->uploader->updateOtaFirmwareFile(slave, callbackFinishOtaUpdate);
+}
+
+bool UpdateFwManager::isOtaLightGone(double now) const
+{
+    std::lock_guard lock(textMutex);
+    return !otaStarted && now - otaTargetSeen > otaTargetLimit;
 }
 
 bool UpdateFwManager::isOtaRemoteLost() const
@@ -505,6 +520,7 @@ void UpdateFwManager::finishUpdate(FormatedText text, bool error)
                 std::lock_guard lock(textMutex);
                 otaRemote = remote;
                 otaStarted = false;
+                otaTargetSeen = appElapsedSeconds();
             }
             status = OtaUpdate;
             return;
