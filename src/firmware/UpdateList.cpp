@@ -103,7 +103,7 @@ void UpdateList::addZpoiDevice(const std::shared_ptr<ZpoiDevice>& device)
         entry->update(device);
         return;
     }
-    auto entry = std::make_shared<ZpoiForUpdate>(device, getDevices().size());
+    entry = std::make_shared<ZpoiForUpdate>(device, getDevices().size());
     append(entry);
     KS_LOG_I("Zpoi device Added: " << entry->getPort());
 }
