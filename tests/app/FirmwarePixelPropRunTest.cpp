@@ -84,6 +84,15 @@ protected:
         });
     }
 
+    // The application clock for one frame while the manager waits for the prop to come back: it
+    // stands until the prop's own terminal is up, then runs so that the device list's next pass
+    // finds it well within the wait, however slow a loaded machine is.
+    void clockWhileRestarting()
+    {
+        if (prop.restartedPeer())
+            clock.advance(1.0 / 60.0);
+    }
+
     // Tools, "Firmware Update" with the batch window at once, the prop's row out of date, and its
     // port left free by the reading that follows its discovery; then "Update all".
     void updateAllFromTheBatchWindow()
@@ -145,7 +154,10 @@ TEST_F(FirmwarePixelPropRunTest, aLineRefusedWithAWordIsSentAgainAndTheUpdateIsD
         << textOf(manager().instructionText);
 
     prop.holdApplicationStart(false);
-    ASSERT_TRUE(framesUntil([&] { return manager().status.load() == UpdateFwManager::FinishedOk; }))
+    ASSERT_TRUE(framesUntil([&] {
+        clockWhileRestarting();
+        return manager().status.load() == UpdateFwManager::FinishedOk;
+    }))
         << textOf(manager().getFinishText());
     EXPECT_NE(textOf(manager().getFinishText()).find("Status: SUCCESS."), std::string::npos);
     EXPECT_TRUE(prop.restartedPeer());
@@ -183,7 +195,9 @@ TEST_P(FirmwarePixelPropNoReturnRunTest, endsInErrorAndTheRowShowsTheVersionTheP
     // the clock runs on to the end of that wait.
     ASSERT_TRUE(framesUntil([&] {
         const int status = manager().status.load();
-        if (status == UpdateFwManager::HardwareInteraction || status == UpdateFwManager::Updating)
+        if (manager().isZpoiRestarting())
+            clockWhileRestarting();
+        else if (status == UpdateFwManager::HardwareInteraction || status == UpdateFwManager::Updating)
             clock.advance(0.5);
         return manager().updateList.startingPoint == UpdateList::StartingPoint::Manual;
     }));
