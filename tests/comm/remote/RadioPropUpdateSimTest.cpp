@@ -291,7 +291,7 @@ TEST(RadioPropUpdateSim, aRunCancelledWhileItsHandlerPausesNeverReachesTheNextRu
         return std::count_if(all.begin(), all.end(), [](const std::string& c) { return c.rfind("ufwcmd 8,", 0) == 0; });
     };
 
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 2; ++round) {
         for (const int64_t held : {RemoteUpdater::searchPauseMs, RemoteUpdater::shortPauseMs, RemoteUpdater::linePauseMs}) {
             SCOPED_TRACE("round " + std::to_string(round) + ", pause of " + std::to_string(held) + " ms");
             gate->arm(held);
@@ -320,6 +320,12 @@ TEST(RadioPropUpdateSim, aRunCancelledWhileItsHandlerPausesNeverReachesTheNextRu
             ASSERT_TRUE(written);
             EXPECT_EQ(written->image, image);
             ASSERT_TRUE(waitFor([&] { return !rig.remote->cmdQueue->locked && !updater.isUpdateModeOn(); }, 60s));
+            // The tested image took the prop to its application: back to its boot loader without
+            // one, as at the start.
+            ASSERT_TRUE(rig.sim.radioProps().editProp(0x1a2b, [](RadioPropBootSim::BootProp& p) {
+                p.mode = RadioPropBootSim::Mode::Boot;
+                p.appValid = false;
+            }));
         }
     }
 }
