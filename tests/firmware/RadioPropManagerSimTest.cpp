@@ -8,6 +8,8 @@
 #include "comm/remote/RemoteCmd.h"
 #include "comm/remote/RemoteCmdQueue.h"
 #include "comm/remote/RemoteUpdater.h"
+#include "core/ActionIds.h"
+#include "core/Actions.h"
 #include "core/UpdateSwitches.h"
 #include "firmware/SlaveForUpdate.h"
 #include "sim/RadioPropBootSim.h"
@@ -187,6 +189,11 @@ TEST_F(RadioPropManagerSimTest, aCancelledOrStoppedRunLeavesThePropsVersionAsItW
         EXPECT_EQ(remote()->updater->getFwProgress(), -1);
         EXPECT_EQ(prop->mainVariables->firmwareVersion, reported);
         frame();
+        if (batch) {
+            // The end of the batch closes the wizard's page, as in the running application.
+            EXPECT_TRUE(takeAction(action::CloseFirmwareUpdate));
+            manager->onDialogClosed();
+        }
         EXPECT_EQ(entry()->getFwStatusLocked(), 2);
         EXPECT_NE(entry()->getInfo().installedVersionText, entry()->getInfo().latestVersionText);
         ASSERT_TRUE(waitFor([&] { return runClosed(); }, std::chrono::seconds(60)));
