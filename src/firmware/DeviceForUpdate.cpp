@@ -214,6 +214,8 @@ void DeviceForUpdate::setState(int value)
 {
     std::lock_guard lock(mutex);
     state = value;
+    // A row whose device is gone is refreshed by no device: it shows its end at once.
+    updateStatusText();
 }
 
 bool DeviceForUpdate::isSelected() const

@@ -51,8 +51,13 @@ void UpdateList::refresh()
             if (slave->isInGroup())
                 addSlaveDevice(slave, remote);
     }
-    for (const auto& entry : getDevices())
+    for (const auto& entry : getDevices()) {
+        // A pixel prop restarting after its firmware is away for a moment, not lost: its wait
+        // for the prop ends the update either way.
+        if (const auto zpoi = std::dynamic_pointer_cast<ZpoiForUpdate>(entry); zpoi && zpoi->isRestarting())
+            continue;
         entry->updateConnection();
+    }
     if (startingPoint == StartingPoint::Batch)
         loop();
     if (canceling) {

@@ -130,9 +130,9 @@ TEST_F(UpdateBatchTest, aBatchOfThreeCountsItsDevicesAndEndsClosingTheWizard)
     for (const auto& entry : list().getZpois()) {
         EXPECT_EQ(entry->getState(), updstate::done);
         EXPECT_FALSE(entry->isSelected());
-        // Handed over on the port it had; it came back from its restart on another.
+        // Handed over once; its restart after the firmware is no disconnection.
         EXPECT_EQ(count(entry, "Zpoi device set to update: " + entry->getName() + " port: "), 1);
-        EXPECT_TRUE(logHas(entry, "Zpoi device back on port: " + entry->getPort()));
+        EXPECT_FALSE(logHas(entry, "Error, the device was disconnected during the update"));
         EXPECT_TRUE(logHas(entry, "The process finished successfully"));
         EXPECT_TRUE(logHas(entry, "updateAttempt > 0 - reset"));
         EXPECT_FALSE(entry->isLastAttempt());

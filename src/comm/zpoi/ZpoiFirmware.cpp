@@ -183,6 +183,10 @@ void ZpoiDevice::tUpdateFw(const std::stop_token& stop)
                         chunk += byte;
                         answer = reader.take(byte[0]);
                     }
+                    // The LF of an answer's CR LF is read with it: nothing of the answer is left on
+                    // the port once the last line is taken.
+                    if (answer != boot::ZpoiAnswer::None && chunk.back() == '\r' && serial->available() > 0)
+                        chunk += serial->read();
                     if (reply.size() < maxReplyBytes)
                         reply += chunk;
                     lastByte = SteadyClock::now();
