@@ -1,6 +1,6 @@
-// Feeds arbitrary bytes, as a port could deliver them in pieces, to what the firmware updates read
+// Feeds arbitrary bytes (after a first byte kept for older seeds) to what the firmware updates read
 // from the boot loaders, and an arbitrary file to the cutting of firmware lines. A pixel prop's
-// answer read in pieces means the same as read whole; a remote's confirmations and boot lines are
+// answers are judged each whole, between its line ends; a remote's confirmations and boot lines are
 // exactly the fixed ones; firmware lines are never empty and hold no line end; a radio id that
 // passes can carry no further command.
 #include "FuzzSupport.h"
@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using namespace ks;
 using ks::fuzz::check;
@@ -21,23 +22,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const std::string bytes(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    // Reads end where the first byte's bits say; the answers add up to the whole one.
-    boot::ZpoiReply pieces;
-    size_t start = 0;
-    for (int bit = 0; bit < 8 && start < bytes.size(); ++bit) {
-        const size_t end = (data[0] >> bit & 1) ? std::min(bytes.size(), start + bytes.size() / 8 + 1) : start;
-        const auto reply = boot::scanZpoiReply(bytes.substr(start, end - start));
-        pieces.confirmed = pieces.confirmed || reply.confirmed;
-        pieces.errors += reply.errors;
-        start = end;
+    // The pixel prop's answers, read byte by byte and ended by silence at the close: one per
+    // piece between line ends; "O" alone confirms, a piece holding an "E" refuses, nothing else
+    // counts.
+    boot::ZpoiAnswerReader reader;
+    std::vector<boot::ZpoiAnswer> answers;
+    for (char c : bytes)
+        if (const auto answer = reader.take(c); answer != boot::ZpoiAnswer::None)
+            answers.push_back(answer);
+    if (const auto last = reader.end(); last != boot::ZpoiAnswer::None)
+        answers.push_back(last);
+    check(!reader.isOpen(), "an ended answer leaves nothing open");
+    std::vector<boot::ZpoiAnswer> expected;
+    size_t from = 0;
+    while (from <= bytes.size()) {
+        const size_t cut = std::min(bytes.find_first_of("\r\n", from), bytes.size());
+        const std::string piece = bytes.substr(from, cut - from);
+        if (piece.find('E') != std::string::npos)
+            expected.push_back(boot::ZpoiAnswer::Refused);
+        else if (piece == "O")
+            expected.push_back(boot::ZpoiAnswer::Confirmed);
+        from = cut + 1;
     }
-    const auto rest = boot::scanZpoiReply(bytes.substr(start));
-    pieces.confirmed = pieces.confirmed || rest.confirmed;
-    pieces.errors += rest.errors;
-    const auto whole = boot::scanZpoiReply(bytes);
-    check(whole.confirmed == pieces.confirmed && whole.errors == pieces.errors, "an answer read in pieces means the same");
-    check(whole.confirmed == (bytes.find('O') != std::string::npos), "only an O confirms a line");
-    check(whole.errors == static_cast<int>(std::count(bytes.begin(), bytes.end(), 'E')), "every E counts");
+    check(answers == expected, "each answer is judged whole, as its own piece");
 
     if (boot::isRemoteLineConfirmed(bytes))
         check(bytes == "OK\r\n", "only OK with its line end confirms a remote's line");

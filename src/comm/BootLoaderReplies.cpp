@@ -16,16 +16,38 @@ bool isRemoteLineConfirmed(const std::string& reply)
     return reply == "OK\r\n";
 }
 
-ZpoiReply scanZpoiReply(const std::string& bytes)
+ZpoiAnswer ZpoiAnswerReader::take(char c)
 {
-    ZpoiReply reply;
-    for (char c : bytes) {
-        if (c == 'O')
-            reply.confirmed = true;
-        else if (c == 'E')
-            ++reply.errors;
-    }
-    return reply;
+    if (c == '\r' || c == '\n')
+        return end();
+    if (length_ == 0)
+        first_ = c;
+    ++length_;
+    refused_ = refused_ || c == 'E';
+    return ZpoiAnswer::None;
+}
+
+ZpoiAnswer ZpoiAnswerReader::end()
+{
+    const ZpoiAnswer answer = judge();
+    clear();
+    return answer;
+}
+
+void ZpoiAnswerReader::clear()
+{
+    length_ = 0;
+    first_ = 0;
+    refused_ = false;
+}
+
+ZpoiAnswer ZpoiAnswerReader::judge() const
+{
+    if (refused_)
+        return ZpoiAnswer::Refused;
+    if (length_ == 1 && first_ == 'O')
+        return ZpoiAnswer::Confirmed;
+    return ZpoiAnswer::None;
 }
 
 std::vector<std::string> splitFirmwareLines(const std::string& text)

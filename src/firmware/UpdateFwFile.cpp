@@ -107,9 +107,10 @@ void UpdateFwManager::startFromFile(int kind, const fs::path& path)
         remote->updater->setUpdateFw(text, name, callbackFinishUpdate);
     else if (kind == fwkind::remotePro)
         remote->proUploader->updateFirmwareFromFile(callbackFinishUpdate, path);
-    else if (kind == fwkind::zpoi)
+    else if (kind == fwkind::zpoi) {
+        zpoiRestart.expect(*zpoi, std::nullopt);
         zpoi->setUpdateFw(text, name, callbackFinishUpdate);
-    else
+    } else
         radioprop::startFromFile(*remote, text, name);
 }
 

@@ -14,6 +14,7 @@
 #include "core/Actions.h"
 #include "core/AppClock.h"
 #include "firmware/RadioPropRun.h"
+#include "firmware/ZpoiForUpdate.h"
 #include "fw/Dialogs.h"
 #include "fw/Log.h"
 
@@ -92,6 +93,24 @@ void UpdateFwManager::update()
         resumeAfterBootloader();
     if (status == OtaUpdate)
         stepOta();
+    if (status == Updating && selection == fwkind::zpoi)
+        stepZpoiRestart();
+}
+
+void UpdateFwManager::stepZpoiRestart()
+{
+    auto outcome = zpoiRestart.check(deviceList->getZpoiDevices(), appElapsedSeconds());
+    if (!outcome.ended)
+        return;
+    markZpoiRestarting(false);
+    finishUpdate(std::move(outcome.text), outcome.error);
+}
+
+void UpdateFwManager::markZpoiRestarting(bool restarting)
+{
+    for (const auto& entry : updateList.getZpois())
+        if (entry->getState() == updstate::updating)
+            entry->setRestarting(restarting);
 }
 
 void UpdateFwManager::prepareSlaveRun(const std::shared_ptr<RemoteDevice>& remote, bool keepUid, const char* caller)
@@ -168,13 +187,22 @@ void UpdateFwManager::resumeAfterBootloader()
 void UpdateFwManager::stepOta()
 {
     auto [remote, slave] = updateList.getOtaTarget();
+    const double now = appElapsedSeconds();
     if (!remote) {
         if (isOtaRemoteLost()) {
             KS_LOG_I("Ota update: the remote is gone");
             // Through the same report as the upload's own end.
             callbackFinishOtaUpdate(RemoteUploader::makeOtaFailedText("Error, remote is disconnected"), true);
+        } else if (isOtaLightGone(now)) {
+            KS_LOG_I("Ota update: the stage light is gone from its remote's group");
+            callbackFinishOtaUpdate(
+                RemoteUploader::makeOtaFailedText("Error, the RQ Light is no longer connected to the remote"), true);
         }
         return;
+    }
+    {
+        std::lock_guard lock(textMutex);
+        otaTargetSeen = now;
     }
     if (radioprop::isUpdateModeOn(*remote)) {
         KS_LOG_I("Wait for ota update");
@@ -192,6 +220,12 @@ void UpdateFwManager::stepOta()
         otaStarted = true;
     }
     remote->uploader->updateOtaFirmwareFile(slave, callbackFinishOtaUpdate);
+}
+
+bool UpdateFwManager::isOtaLightGone(double now) const
+{
+    std::lock_guard lock(textMutex);
+    return !otaStarted && now - otaTargetSeen > otaTargetLimit;
 }
 
 bool UpdateFwManager::isOtaRemoteLost() const
@@ -277,6 +311,9 @@ void UpdateFwManager::startFromLibrary(int kind)
         auto zpoi = updateList.getZpoiForUpdate();
         if (!zpoi)
             return;
+        // Done once the prop is back with the library's version of its generation.
+        const float latest = zpoi->getLatestFirmware().second;
+        zpoiRestart.expect(*zpoi, latest > 0.0f ? std::optional<float>(latest) : std::nullopt);
         if (zpoi->isGeneration4()) {
             status = Updating;
             zpoi->setUpdateFw(library.getZpoiFileData(), library.getZpoiFileName(), callbackFinishUpdate);
@@ -342,6 +379,7 @@ void UpdateFwManager::abort()
         return;
     }
     if (kind == fwkind::zpoi) {
+        zpoiRestart.clear();
         selection = -1;
         status = Start;
         updateList.abort();
@@ -470,12 +508,19 @@ double UpdateFwManager::getBootloaderDoneTime() const
 
 void UpdateFwManager::finishUpdate(FormatedText text, bool error)
 {
+    // A pixel prop that took its firmware is done once it has come back with it.
+    if (!error && selection == fwkind::zpoi &&
+        zpoiRestart.begin(text, deviceList->getZpoiDevices(), appElapsedSeconds())) {
+        markZpoiRestarting(true);
+        return;
+    }
     if (!error && selection == fwkind::rq1Light) {
         if (auto remote = updateList.getOtaRemote()) {
             {
                 std::lock_guard lock(textMutex);
                 otaRemote = remote;
                 otaStarted = false;
+                otaTargetSeen = appElapsedSeconds();
             }
             status = OtaUpdate;
             return;

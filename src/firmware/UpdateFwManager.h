@@ -13,6 +13,7 @@
 // which closes first when the manager goes; under it the manager takes its own locks and the
 // list's one at a time, as everywhere else.
 #include "firmware/UpdateList.h"
+#include "firmware/ZpoiRestartWatch.h"
 #include "utils/CallGate.h"
 #include "utils/FormatedText.h"
 #include "utils/UpdateTexts.h"
@@ -126,6 +127,8 @@ public:
     std::string getPageTitle() const;
     // The radio-prop updater holds the prop it will update.
     bool isSlaveUidKnown() const;
+    // A pixel prop took its firmware and the update waits for it to come back.
+    bool isZpoiRestarting() const { return zpoiRestart.isWaiting(); }
 
     // The last finish report, or the boot updater's pages.
     FormatedText getFinishText() const;
@@ -149,6 +152,9 @@ public:
 
     // Seconds in status 9 before the page asks the user to restart the prop.
     static constexpr double restartTimeout = 6.0;
+    // Seconds the over-the-air step waits for a stage light missing from its remote's group (a
+    // listing may miss it for a moment) before the run ends in error.
+    static constexpr double otaTargetLimit = 30.0;
 
     FinishCallback callbackFinishUpdate;
     FinishCallback callbackFinishOtaUpdate;
@@ -169,9 +175,16 @@ private:
     void stepHardwareInteraction(int kind);
     void stepFileSelection(int kind);
     void stepOta();
+    // The pixel prop back from its boot loader, or the wait for it over, ends the update.
+    void stepZpoiRestart();
+    // The rows of the pixel props being updated say they restart.
+    void markZpoiRestarting(bool restarting);
     // The remote of the over-the-air step went before its upload was started: no procedure is
     // left to report the run.
     bool isOtaRemoteLost() const;
+    // The stage light has been missing from its remote's group longer than `otaTargetLimit`, and
+    // no upload was started that would report.
+    bool isOtaLightGone(double now) const;
     void resumeAfterBootloader();
     // The kind's device is there (kinds 0, 1 and 7).
     bool hasOwnDevice(int kind) const;
@@ -192,6 +205,9 @@ private:
     // The remote the over-the-air step was entered with, and whether its upload was started.
     std::weak_ptr<RemoteDevice> otaRemote;
     bool otaStarted = false;
+    // Application time the stage light of the over-the-air step was last found.
+    double otaTargetSeen = 0.0;
+    ZpoiRestartWatch zpoiRestart;
     // The finish callbacks go through it: the devices' threads keep copies of them and may
     // report while the manager is destroyed. Last, so that it closes first.
     utils::CallGate finishGate;

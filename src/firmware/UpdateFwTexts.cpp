@@ -183,7 +183,9 @@ FormatedText UpdateFwManager::getZpoiInstructions() const
         break;
     }
     case Updating:
-        if (auto zpoi = updateList.getZpoiForUpdate())
+        if (zpoiRestart.isWaiting())
+            text.addText("The firmware has been written.\nThe ZPOI device is restarting, please wait...", centred);
+        else if (auto zpoi = updateList.getZpoiForUpdate())
             text = zpoi->getUpdateText();
         break;
     default:

@@ -51,8 +51,13 @@ void UpdateList::refresh()
             if (slave->isInGroup())
                 addSlaveDevice(slave, remote);
     }
-    for (const auto& entry : getDevices())
+    for (const auto& entry : getDevices()) {
+        // A pixel prop restarting after its firmware is away for a moment, not lost: its wait
+        // for the prop ends the update either way.
+        if (const auto zpoi = std::dynamic_pointer_cast<ZpoiForUpdate>(entry); zpoi && zpoi->isRestarting())
+            continue;
         entry->updateConnection();
+    }
     if (startingPoint == StartingPoint::Batch)
         loop();
     if (canceling) {
@@ -86,11 +91,24 @@ std::vector<DeviceForUpdateRef> UpdateList::getDevices() const
 
 void UpdateList::addZpoiDevice(const std::shared_ptr<ZpoiDevice>& device)
 {
-    if (auto entry = findZpoi(device->getName())) {
+    auto entry = findZpoi(device->getName());
+    // A prop back from its restart under another port name keeps the row of its update, once the
+    // port it was updated on holds no device.
+    if (!entry) {
+        for (const auto& candidate : getZpois()) {
+            if (candidate->isRestarting() && !deviceList->getZpoiByPort(candidate->getPort()) &&
+                candidate->takeOver(*device)) {
+                candidate->log("Zpoi device back on port: " + device->getName());
+                entry = candidate;
+                break;
+            }
+        }
+    }
+    if (entry) {
         entry->update(device);
         return;
     }
-    auto entry = std::make_shared<ZpoiForUpdate>(device, getDevices().size());
+    entry = std::make_shared<ZpoiForUpdate>(device, getDevices().size());
     append(entry);
     KS_LOG_I("Zpoi device Added: " << entry->getPort());
 }
@@ -179,9 +197,12 @@ std::vector<DeviceForUpdateRef> UpdateList::getDisplayedDevices() const
             candidates.push_back(entry);
     std::vector<DeviceForUpdateRef> shown;
     for (const auto& entry : candidates) {
-        // A finished or failed update stays on screen after its device went.
+        // A finished or failed update stays on screen after its device went, and so does a
+        // pixel prop restarting after its firmware.
         const int state = entry->getState();
-        if (state == updstate::error || state == updstate::done || entry->isConnected())
+        const auto zpoi = std::dynamic_pointer_cast<ZpoiForUpdate>(entry);
+        if (state == updstate::error || state == updstate::done || entry->isConnected() ||
+            (zpoi && zpoi->isRestarting()))
             shown.push_back(entry);
     }
     return shown;

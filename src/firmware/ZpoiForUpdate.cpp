@@ -48,13 +48,44 @@ void ZpoiForUpdate::update(const std::shared_ptr<ZpoiDevice>& device)
     name = model;
     fwVersion = version;
     fwVersionPair = {stable, latest};
+    generation = device->generation;
+    ledCount = device->getLedCount();
     fwSelection = fwkind::zpoi;
+    // What the prop reported, also once it is done: the library's version is no proof.
     installedVersionText = FirmwareConfig::getVersionText(fwVersion);
     latestVersionText = FirmwareConfig::getVersionText(fwVersionPair.latest);
-    if (state == updstate::done)
-        installedVersionText = latestVersionText;
     progress = state == updstate::updating ? deviceProgress : -1;
+    updateRowStatus();
+}
+
+void ZpoiForUpdate::setRestarting(bool on)
+{
+    std::lock_guard lock(mutex);
+    restarting = on;
+    updateRowStatus();
+}
+
+bool ZpoiForUpdate::isRestarting() const
+{
+    std::lock_guard lock(mutex);
+    return restarting && state == updstate::updating;
+}
+
+bool ZpoiForUpdate::takeOver(const ZpoiDevice& device)
+{
+    std::lock_guard lock(mutex);
+    if (!restarting || state != updstate::updating || device.generation != generation ||
+        device.getLedCount() != ledCount)
+        return false;
+    port = device.portName;
+    return true;
+}
+
+void ZpoiForUpdate::updateRowStatus()
+{
     updateStatusText();
+    if (restarting && state == updstate::updating)
+        statusText = restartingText;
 }
 
 int ZpoiForUpdate::getFwStatus() const

@@ -1,6 +1,7 @@
 #pragma once
 // The update-list entry of a pixel prop connected over its own port; its status compares the
-// prop's firmware with the library's pair of its generation. Threads as DeviceForUpdate.
+// prop's firmware with the library's pair of its generation, and its version is always the one the
+// prop reported. Threads as DeviceForUpdate.
 #include "firmware/DeviceForUpdate.h"
 
 namespace ks {
@@ -14,12 +15,26 @@ public:
     // Refreshes from the prop; main thread.
     void update(const std::shared_ptr<ZpoiDevice>& device);
 
+    // The prop took its firmware and restarts: the row says so while it updates. Any thread.
+    void setRestarting(bool restarting);
+    bool isRestarting() const;
+    // The prop coming back from its restart under another port name takes this row along.
+    bool takeOver(const ZpoiDevice& device);
+
+    static constexpr const char* restartingText = "Restarting";
+
 protected:
     int getFwStatus() const override;
 
 private:
+    // Under the held mutex.
+    void updateRowStatus();
+
     float fwVersion = 0.0f;
     VersionPair<float> fwVersionPair{0.0f, 0.0f};
+    int generation = -1;
+    int ledCount = -1;
+    bool restarting = false;
 };
 
 } // namespace ks

@@ -42,7 +42,8 @@ TEST_F(FirmwareManagerRunTest, theManagerFollowsTheDevicesEveryFrameAndRunsABatc
     // The library's image for the prop: without it no update is offered.
     const auto& library = *manager->deviceList->firmwareConfig;
     std::ofstream(library.libraryDir / "zav-poi4-9.99.hex") << ":10000000214601360121470136007EFE09D21901A0\r\n"
-                                                               ":10001000214601360121470136007EFE09D21901B0\r\n";
+                                                               ":10001000214601360121470136007EFE09D21901B0\r\n"
+                                                               ":00000001FF\r\n";
     ASSERT_TRUE(framesUntil([&] {
         const auto entries = list.getZpois();
         return entries.size() == 1 && entries[0]->isConnected() && entries[0]->getFwStatusLocked() != 0;
@@ -55,6 +56,8 @@ TEST_F(FirmwareManagerRunTest, theManagerFollowsTheDevicesEveryFrameAndRunsABatc
         return quietFrames >= 30;
     }));
 
+    // Once its image has ended with its end record, the prop starts it and reports the library's version.
+    prop.setInfoAfterUpdate("ZPOI4_72_" + FirmwareConfig::getVersionText(library.zpoiFirmware.latest) + "_x");
     pendingActions().clear();
     list.startBatch();
     ASSERT_EQ(list.startingPoint, UpdateList::StartingPoint::Batch);
@@ -64,7 +67,7 @@ TEST_F(FirmwareManagerRunTest, theManagerFollowsTheDevicesEveryFrameAndRunsABatc
     ASSERT_TRUE(framesUntil([&] { return list.startingPoint == UpdateList::StartingPoint::Manual; }));
     EXPECT_EQ(list.getZpois().at(0)->getState(), updstate::done);
     EXPECT_EQ(manager->status.load(), UpdateFwManager::FinishedOk);
-    EXPECT_EQ(prop.bootLines().size(), 2u);
+    EXPECT_EQ(prop.bootLines().size(), 3u);
     EXPECT_TRUE(log.contains("End of batch"));
 }
 

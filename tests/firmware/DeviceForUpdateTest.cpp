@@ -365,7 +365,8 @@ TEST(DeviceForUpdate, aPixelPropEntryShowsTheVersionTextsOfItsGeneration)
     EXPECT_EQ(entry.getFwSelection(), fwkind::zpoi);
     EXPECT_EQ(entry.getPort(), sim.path());
 
-    // Updating shows the prop's progress; done shows the version it now runs.
+    // Updating shows the prop's progress; done still shows the version the prop reports, never the
+    // library's.
     entry.setState(updstate::updating);
     zpoi->fwProgress = 42;
     entry.update(zpoi);
@@ -374,7 +375,7 @@ TEST(DeviceForUpdate, aPixelPropEntryShowsTheVersionTextsOfItsGeneration)
     entry.setState(updstate::done);
     entry.update(zpoi);
     info = entry.getInfo();
-    EXPECT_EQ(info.installedVersionText, "v0.37");
+    EXPECT_EQ(info.installedVersionText, "v0.30");
     EXPECT_EQ(info.statusText, "Done");
     EXPECT_EQ(info.progress, -1);
 }

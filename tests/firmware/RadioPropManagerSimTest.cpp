@@ -8,6 +8,8 @@
 #include "comm/remote/RemoteCmd.h"
 #include "comm/remote/RemoteCmdQueue.h"
 #include "comm/remote/RemoteUpdater.h"
+#include "core/ActionIds.h"
+#include "core/Actions.h"
 #include "core/UpdateSwitches.h"
 #include "firmware/SlaveForUpdate.h"
 #include "sim/RadioPropBootSim.h"
@@ -155,6 +157,47 @@ TEST_F(RadioPropManagerSimTest, cancelAfterAFailureEndsTheRunStillOpen)
     EXPECT_FALSE(remote()->cmdQueue->locked);
     EXPECT_EQ(remote()->updater->getFwProgress(), -1);
     EXPECT_TRUE(waitFor([&] { return sent("ufwcmd 2,0x2a,0") && runClosed(); }, std::chrono::seconds(60)));
+}
+
+// The wizard's Cancel with the prop found and the batch's "Stop update" before anything was
+// written end a run that changed nothing in the prop: it keeps the version it reported and its row
+// still offers the update.
+TEST_F(RadioPropManagerSimTest, aCancelledOrStoppedRunLeavesThePropsVersionAsItWas)
+{
+    discover();
+    const auto prop = remote()->slaveList->getSlaveByUid("0x2a");
+    ASSERT_TRUE(prop);
+    const int reported = prop->mainVariables->firmwareVersion;
+    ASSERT_LT(reported, prop->getLatestFirmwareVersion().second);
+    ASSERT_EQ(entry()->getFwStatusLocked(), 2);
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "Stop update" : "Cancel");
+        if (batch) {
+            list().setMode(UpdateList::modeRadio);
+            list().startBatch();
+            frame();
+            ASSERT_EQ(entry()->getState(), updstate::updating);
+            ASSERT_EQ(remote()->updater->getFwProgress(), 0);
+            list().stopBatch();
+        } else {
+            bootByHand();
+            manager->selectRq1();
+            ASSERT_TRUE(framesUntil([&] { return status() == M::FileSelection; }));
+            manager->abort();
+            ASSERT_EQ(status(), M::Start);
+        }
+        EXPECT_EQ(remote()->updater->getFwProgress(), -1);
+        EXPECT_EQ(prop->mainVariables->firmwareVersion, reported);
+        frame();
+        if (batch) {
+            // The end of the batch closes the wizard's page, as in the running application.
+            EXPECT_TRUE(takeAction(action::CloseFirmwareUpdate));
+            manager->onDialogClosed();
+        }
+        EXPECT_EQ(entry()->getFwStatusLocked(), 2);
+        EXPECT_NE(entry()->getInfo().installedVersionText, entry()->getInfo().latestVersionText);
+        ASSERT_TRUE(waitFor([&] { return runClosed(); }, std::chrono::seconds(60)));
+    }
 }
 
 // Faults of the link in the middle of the transfer, as a user meets them in a batch and in the

@@ -270,6 +270,47 @@ TEST_F(StageLightOtaManagerSimTest, aRemoteUnpluggedBeforeTheSecondChipStartsEnd
     EXPECT_EQ(status(), M::FinishedError);
 }
 
+// The stage light leaves its remote's group after its main chip, before its second chip's upload
+// starts: the manager waits a while for it (a listing may miss it for a moment), then ends the run
+// in error rather than wait for good.
+TEST_F(StageLightOtaManagerSimTest, aLightGoneBeforeTheSecondChipStartsEndsTheRunInErrorAfterAWhile)
+{
+    discover();
+    ASSERT_TRUE(entry());
+    auto r = remote();
+    ASSERT_TRUE(r);
+    recordAllReports();
+    ASSERT_NO_FATAL_FAILURE(mainChipDone(*r));
+    sim().removeProp("0x2c");
+    // The main chip's run ends as it does after its test; the remote then lists its group again
+    // (no frame meanwhile: the manager would start the upload to the light it still knows).
+    r->updater->endOfUpdateSlaveFw(false);
+    ASSERT_TRUE(waitFor([&] {
+        devices->checkDevices();
+        return !r->slaveList->getSlaveByUid("0x2c") && !r->updater->isUpdateModeOn();
+    }, std::chrono::seconds(60)));
+    for (int i = 0; i < 5; ++i)
+        frame();
+    ASSERT_EQ(status(), M::OtaUpdate) << "a light missing for a moment is waited for";
+    appClock.advance(M::otaTargetLimit + 1.0);
+    frame();
+
+    EXPECT_EQ(status(), M::FinishedError);
+    const auto ends = reportsSoFar();
+    ASSERT_EQ(ends.size(), 1u);
+    EXPECT_TRUE(ends[0].error);
+    EXPECT_NE(ends[0].text.find("Status: FAILED."), std::string::npos) << ends[0].text;
+    EXPECT_NE(ends[0].text.find("RQ Light is no longer connected"), std::string::npos) << ends[0].text;
+    EXPECT_EQ(runsOf(manager->getFinishText()), ends[0].text);
+    EXPECT_EQ(sim().countCommands("dcmd 0x2c,fla"), 0) << "no second-chip upload started";
+    EXPECT_EQ(entry()->getState(), updstate::error);
+    EXPECT_TRUE(framesUntil([&] { return !batchRunning(); }));
+    for (int i = 0; i < 20; ++i)
+        frame();
+    EXPECT_EQ(reportsSoFar().size(), 1u);
+    EXPECT_EQ(status(), M::FinishedError);
+}
+
 INSTANTIATE_TEST_SUITE_P(LinkFaults, StageLightOtaFaultRunTest,
                          ::testing::Values(LinkFaultRun{"dropWhilePolling", LinkFault::Drop, true},
                                            LinkFaultRun{"stallWhilePolling", LinkFault::Stall, true},

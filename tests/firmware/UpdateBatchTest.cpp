@@ -28,7 +28,7 @@ protected:
     // with its image.
     UpdateBatchTest()
     {
-        putInLibrary("zav-poi4-9.99.hex", firmwareText(3));
+        putInLibrary("zav-poi4-9.99.hex", firmwareImage(3));
         putInLibrary("rq1_slave-app-v1.bin", std::string(400, '\x5a'));
     }
     ~UpdateBatchTest() override { ignoreVersionStatus = false; }
@@ -71,9 +71,10 @@ protected:
     {
         return framesUntil([&] {
             // A tenth of a second per frame: a prop that never comes back runs out of time. The
-            // clock stands while a prop restarts into its boot loader: the simulator takes real
-            // time for it, however many frames a loaded machine runs meanwhile.
-            if (!std::any_of(zpois.begin(), zpois.end(), [&](const auto& sim) { return restarting(*sim); }))
+            // clock stands while a prop restarts into its boot loader or out of it: the simulator
+            // takes real time for it, however many frames a loaded machine runs meanwhile.
+            if (!manager->isZpoiRestarting() &&
+                !std::any_of(zpois.begin(), zpois.end(), [&](const auto& sim) { return restarting(*sim); }))
                 appClock.advance(0.1);
             statuses.push_back(status());
             lines.insert(statusLine());
@@ -135,7 +136,9 @@ TEST_F(UpdateBatchTest, aBatchOfThreeCountsItsDevicesAndEndsClosingTheWizard)
     for (const auto& entry : list().getZpois()) {
         EXPECT_EQ(entry->getState(), updstate::done);
         EXPECT_FALSE(entry->isSelected());
-        EXPECT_EQ(count(entry, "Zpoi device set to update: " + entry->getName() + " port: " + entry->getPort()), 1);
+        // Handed over once; its restart after the firmware is no disconnection.
+        EXPECT_EQ(count(entry, "Zpoi device set to update: " + entry->getName() + " port: "), 1);
+        EXPECT_FALSE(logHas(entry, "Error, the device was disconnected during the update"));
         EXPECT_TRUE(logHas(entry, "The process finished successfully"));
         EXPECT_TRUE(logHas(entry, "updateAttempt > 0 - reset"));
         EXPECT_FALSE(entry->isLastAttempt());

@@ -151,7 +151,7 @@ TEST_F(UpdateFwManagerTest, aPixelPropIsUpdatedFromTheLibraryFrameByFrame)
 {
     auto& sim = addZpoi();
     discover();
-    putInLibrary("zav-poi4-9.99.hex", firmwareText(5));
+    putInLibrary("zav-poi4-9.99.hex", firmwareImage(5));
     LogCapture log;
     manager->selectZpoiChip();
     frame();
@@ -273,7 +273,9 @@ TEST_F(UpdateFwManagerTest, aPixelPropTakesTheChosenFileAndAnUnreadableOneSendsN
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(sim.countCommands("R55"), 0);
 
-    const std::string text = firmwareText(3);
+    const std::string text = firmwareImage(3);
+    const auto device = zpoiOn(sim);
+    ASSERT_TRUE(device);
     answerDialog(writeFile("zav-poi4-custom.hex", text));
     manager->selectFile();
     EXPECT_EQ(status(), M::Updating);
@@ -281,8 +283,7 @@ TEST_F(UpdateFwManagerTest, aPixelPropTakesTheChosenFileAndAnUnreadableOneSendsN
     EXPECT_EQ(status(), M::FinishedOk) << runsOf(manager->getFinishText());
     ASSERT_EQ(sim.bootLines().size(), 3u);
     EXPECT_EQ(sim.bootLines()[0] + "\r\n", text.substr(0, text.find('\n') + 1));
-    EXPECT_NE(runsOf(zpoiOn(sim) ? zpoiOn(sim)->getUpdateText() : FormatedText{}).find("zav-poi4-custom.hex"),
-              std::string::npos);
+    EXPECT_NE(runsOf(device->getUpdateText()).find("zav-poi4-custom.hex"), std::string::npos);
 }
 
 TEST_F(UpdateFwManagerTest, anUpdateWithoutAKindEndsAtOnceWithAnError)

@@ -145,10 +145,11 @@ protected:
         }
         return sim;
     }
-    // Firmware 0.30 is below the library's 0.37.
+    // Firmware 0.30 is below the library's 0.37; a whole image brings the prop back with 0.37.
     sim::ZpoiSim& addZpoi(const std::string& info = "ZPOI4_72_v0.30_x")
     {
         auto& sim = *zpois.emplace_back(std::make_unique<sim::ZpoiSim>(info, 4096));
+        sim.setInfoAfterUpdate("ZPOI4_72_v0.37_x");
         sim.plugIn();
         return sim;
     }
@@ -260,6 +261,11 @@ protected:
             text += line;
         }
         return text;
+    }
+    // A pixel-prop image of `lines` lines, the last its end record: the prop restarts with it.
+    static std::string firmwareImage(size_t lines)
+    {
+        return firmwareText(lines - 1) + ":00000001FF\r\n";
     }
     // The firmware library's image under `name`, found before the shipped ones of its family.
     void putInLibrary(const std::string& name, const std::string& text)

@@ -21,22 +21,26 @@ using sim::PtyPeer;
 
 class ZpoiUpdateFaultRunTest : public UpdateFwRig, public ::testing::WithParamInterface<LinkFaultRun> {
 protected:
-    ZpoiUpdateFaultRunTest() { putInLibrary("zav-poi4-9.99.hex", firmwareText(lineCount)); }
+    ZpoiUpdateFaultRunTest() { putInLibrary("zav-poi4-9.99.hex", firmwareImage(lineCount)); }
 
     bool batchRunning() { return list().startingPoint == UpdateList::StartingPoint::Batch; }
-    // Frames, a tenth of a second each, until `done`; every status seen is kept.
+    // Frames, a tenth of a second each (none while a prop that took its firmware restarts: that
+    // takes the simulator real time), until `done`; every status seen is kept.
     bool framesRecording(const std::function<bool()>& done)
     {
         return framesUntil([&] {
-            appClock.advance(0.1);
+            if (!manager->isZpoiRestarting())
+                appClock.advance(0.1);
             statuses.push_back(status());
             return done();
         }, std::chrono::seconds(120));
     }
-    // The prop's port is free again and no run is under way.
-    bool idle(const sim::ZpoiSim& sim)
+    // The prop's port is free again and no run is under way; on the port of its application
+    // once it restarted after an update.
+    bool idle(sim::ZpoiSim& sim)
     {
-        const auto zpoi = zpoiOn(sim);
+        const auto* restarted = sim.restartedPeer();
+        const auto zpoi = restarted ? devices->getZpoiByPort(restarted->path()) : zpoiOn(sim);
         return zpoi && !zpoi->isUpdatingFw() && !zpoi->serial->busy;
     }
 

@@ -580,6 +580,12 @@ bool RemoteSim::editProp(const std::string& address, const std::function<void(Pr
     return prop != nullptr;
 }
 
+void RemoteSim::removeProp(const std::string& address)
+{
+    std::lock_guard lock(mutex_);
+    std::erase_if(props_, [&](const Prop& prop) { return prop.address == address; });
+}
+
 std::optional<RemoteSim::Prop> RemoteSim::prop(const std::string& address) const
 {
     std::lock_guard lock(mutex_);

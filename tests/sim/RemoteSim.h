@@ -240,6 +240,9 @@ public:
     void addProp(const Prop& prop);
     // Changes a prop under the simulator's lock; false when no prop has the address.
     bool editProp(const std::string& address, const std::function<void(Prop&)>& edit);
+    // The prop leaves the remote's group for good (switched off): the group list no longer names
+    // it and commands to it are refused.
+    void removeProp(const std::string& address);
     std::optional<Prop> prop(const std::string& address) const;
     // The remote's own line, first in the group list; empty for none.
     void setMasterLine(const std::string& line);

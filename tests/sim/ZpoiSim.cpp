@@ -78,7 +78,7 @@ std::string makeShowText(size_t bytes)
 
 ZpoiSim::ZpoiSim(std::string hardwareInfo, int totalKiB)
     : hardwareInfo_(std::move(hardwareInfo)), fileSystem_(hardwareInfo_.find("ZPOI5A") != std::string::npos),
-      totalKiB_(totalKiB)
+      totalKiB_(totalKiB), infoAfterUpdate_(hardwareInfo_)
 {
     peer_.onBytes([this](const std::string& bytes) { return onBytes(bytes); });
 }
@@ -92,6 +92,8 @@ ZpoiSim::~ZpoiSim()
     stopping_.notify_all();
     if (restarter_.joinable())
         restarter_.join();
+    if (appRestarter_.joinable())
+        appRestarter_.join();
 }
 
 void ZpoiSim::plugIn()
@@ -106,10 +108,11 @@ void ZpoiSim::setBootLoader(std::string announcement, std::chrono::milliseconds 
     bootGap_ = restartGap;
 }
 
-void ZpoiSim::rejectBootLines(int count)
+void ZpoiSim::rejectBootLines(int count, std::string refusal)
 {
     std::lock_guard lock(mutex_);
     bootRejects_ = count;
+    bootRefusal_ = std::move(refusal);
 }
 
 PtyPeer* ZpoiSim::bootPeer()
@@ -122,6 +125,33 @@ std::vector<std::string> ZpoiSim::bootLines() const
 {
     std::lock_guard lock(mutex_);
     return bootLines_;
+}
+
+bool ZpoiSim::bootImageWhole() const
+{
+    std::lock_guard lock(mutex_);
+    return bootWhole_;
+}
+
+void ZpoiSim::setInfoAfterUpdate(std::string hardwareInfo)
+{
+    std::lock_guard lock(mutex_);
+    infoAfterUpdate_ = std::move(hardwareInfo);
+}
+
+void ZpoiSim::holdApplicationStart(bool held)
+{
+    {
+        std::lock_guard lock(mutex_);
+        applicationHeld_ = held;
+    }
+    stopping_.notify_all();
+}
+
+PtyPeer* ZpoiSim::restartedPeer()
+{
+    std::lock_guard lock(mutex_);
+    return app_.get();
 }
 
 int ZpoiSim::confirmedBootLines() const
@@ -168,16 +198,49 @@ std::string ZpoiSim::onBootBytes(PtyPeer& boot, const std::string& bytes)
         if (fault == Fault::Vanish)
             return reply;
         bootLines_.push_back(line);
+        if (!bootRefused_.empty() && line != bootRefused_)
+            bootWhole_ = false;
         std::string answer = "O";
         if (bootRejects_ > 0) {
             --bootRejects_;
-            answer = "E";
+            answer = bootRefusal_;
+            bootRefused_ = line;
         } else {
             ++bootConfirmed_;
+            bootRefused_.clear();
+            if (line == ":00000001FF" && bootWhole_ && !appRestarter_.joinable() && !closing_)
+                appRestarter_ = std::thread([this] { restartInApplication(); });
         }
         boot.answer(reply, answer + "\r\n", fault);
     }
     return reply;
+}
+
+void ZpoiSim::restartInApplication()
+{
+    PtyPeer* boot = nullptr;
+    {
+        std::unique_lock lock(mutex_);
+        boot = boot_.get();
+    }
+    // The confirmation of the end record goes out before the boot loader does.
+    boot->waitForOutputRead(std::chrono::seconds(30));
+    boot->vanish();
+    {
+        std::unique_lock lock(mutex_);
+        stopping_.wait(lock, [this] { return closing_ || !applicationHeld_; });
+        if (stopping_.wait_for(lock, bootGap_, [this] { return closing_; }))
+            return;
+    }
+    auto app = std::make_unique<PtyPeer>();
+    app->onBytes([this](const std::string& bytes) { return onBytes(bytes); });
+    PtyPeer* listed = app.get();
+    {
+        std::lock_guard lock(mutex_);
+        app_ = std::move(app);
+        restarted_ = true;
+    }
+    listed->listAs(0x1669, 0x1026);
 }
 
 void ZpoiSim::addFile(const File& file)
@@ -504,7 +567,7 @@ std::string ZpoiSim::onCommand(const std::string& line)
     const char command = line[0];
     const std::string rest = line.substr(1);
     if (line == "v")
-        return hardwareInfo_ + "\r\n";
+        return (restarted_ ? infoAfterUpdate_ : hardwareInfo_) + "\r\n";
     if (line == "R55") {
         // A restart asked for while the simulator closes would outlive its join.
         if (!restarter_.joinable() && !closing_)

@@ -9,8 +9,8 @@
 //
 // "R55" restarts the prop into its boot loader: its terminal goes, and a second one comes up under
 // the same USB ids, announces "BOOT01" and takes firmware lines ended by CR, each answered "O"
-// (or "E" while rejections are set); its faults are its own peer's, whose fault plan counts a step
-// per line.
+// (or refused while rejections are set); its faults are its own peer's, whose fault plan counts a
+// step per line. The end record of a whole image starts the prop's application again.
 #include "sim/PtyPeer.h"
 
 #include <chrono>
@@ -75,14 +75,27 @@ public:
     // the time between "R55" and its terminal.
     void setBootLoader(std::string announcement,
                        std::chrono::milliseconds restartGap = std::chrono::milliseconds(200));
-    // The next `count` lines are answered "E" (the line is expected again).
-    void rejectBootLines(int count);
+    // The next `count` lines are refused with `refusal` ("E", or a word holding one such as
+    // "OVERRUN"); the line is expected again.
+    void rejectBootLines(int count, std::string refusal = "E");
     // The boot loader's terminal once it is up; null before.
     PtyPeer* bootPeer();
     // Firmware lines taken, without their CR, in order (a line sent again counts again).
     std::vector<std::string> bootLines() const;
     // Lines after the boot loader came up, confirmed "O".
     int confirmedBootLines() const;
+    // No line is missing from what the boot loader holds: each line it refused came again next.
+    bool bootImageWhole() const;
+    // Once the boot loader has confirmed the end record (":00000001FF") of a whole image, the prop
+    // starts its application again: the boot loader's terminal goes and, after the restart gap, a
+    // terminal of its own comes up under the same USB ids, answering "v" with `hardwareInfo` (the
+    // prop's own until set). A boot loader holding a broken image stays.
+    void setInfoAfterUpdate(std::string hardwareInfo);
+    // While held, the prop that took its firmware stays between its boot loader and its application:
+    // neither terminal is up.
+    void holdApplicationStart(bool held);
+    // The application's terminal after an update; null before.
+    PtyPeer* restartedPeer();
 
     // Older props.
     void setLegacyBank(int bank, const std::string& name, int usedKiB);
@@ -134,6 +147,7 @@ private:
     std::string onBytes(const std::string& bytes);
     std::string onBootBytes(PtyPeer& boot, const std::string& bytes);
     void restartInBootLoader();
+    void restartInApplication();
     std::string onCommand(const std::string& line);
     std::string finishPicture();
     std::string finishLegacy();
@@ -173,14 +187,23 @@ private:
     std::string bootAnnouncement_ = "BOOT01\r\n";
     std::chrono::milliseconds bootGap_{200};
     int bootRejects_ = 0;
+    std::string bootRefusal_ = "E";
     std::string bootPending_;
     std::vector<std::string> bootLines_;
     int bootConfirmed_ = 0;
+    // The last line refused, expected again next; the image stays whole while it comes.
+    std::string bootRefused_;
+    bool bootWhole_ = true;
+    std::string infoAfterUpdate_;
+    bool applicationHeld_ = false;
+    bool restarted_ = false;
     // Ends the wait of a restart still to come when the simulator goes.
     std::condition_variable stopping_;
     bool closing_ = false;
     std::thread restarter_;
+    std::thread appRestarter_;
     // Last: their threads call into the members above and are joined first.
+    std::unique_ptr<PtyPeer> app_;
     std::unique_ptr<PtyPeer> boot_;
     PtyPeer peer_;
 };

@@ -328,6 +328,7 @@ SlaveUidCheck RemoteUpdater::getCallbackCheckTarget() const
 
 bool RemoteUpdater::loadSlaveFirmware(const std::string& image)
 {
+    RunLock runLock(*this);
     imageLoaded = false;
     slaveLines.clear();
     slaveLines.reserve(image.size() / lineSize + 1);

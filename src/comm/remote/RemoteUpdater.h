@@ -18,8 +18,9 @@
 // thread into updateSlaveFw, which queues the next command before it returns, pausing that thread
 // where the prop needs time. The queue is locked for the whole run and only the run's own commands
 // go in. The prop's uid sits under `slaveMutex`; the flags the main thread sets are atomic; the
-// other run fields are the serial thread's once the run's first command is queued. A reply of a
-// run that has ended (or of an earlier run) is dropped, so an abort stops the run for good.
+// other run fields under `runMutex`. A reply of a run that has ended (or of an earlier run) is
+// dropped, and so is the rest of a handler whose run ended while it paused, so an abort stops the
+// run for good.
 #include "comm/remote/BootResetChecker.h"
 #include "comm/remote/HsrFwContainer.h"
 #include "comm/remote/RemoteCmd.h"
@@ -49,9 +50,9 @@ public:
     using FinishCallback = std::function<void(FormatedText text, bool isError)>;
     // The remote's own radio id, as "rst2boot" names it.
     using MasterIdSource = std::function<std::string()>;
-    // The remote's radio-prop list hears which prop's firmware to read again; `isError` keeps
-    // the version it had.
-    using RefreshSlaveFwCallback = std::function<void(std::string uid, bool isError)>;
+    // The remote's radio-prop list hears which prop's firmware to read again; `keepVersion` keeps
+    // the version it had (every end but a tested image).
+    using RefreshSlaveFwCallback = std::function<void(std::string uid, bool keepVersion)>;
     // Blocks the serial thread for the pauses of a radio-prop run.
     using PauseFunction = std::function<void(int64_t ms)>;
 
@@ -237,7 +238,9 @@ private:
     std::string startCommand() const;
     std::string lineCommand() const;
     bool isBatch() const { return getBatchEntry() != nullptr; }
-    void pause(int64_t ms) const;
+    // Pauses the serial thread; a reply handler lets go of `runMutex` meanwhile. False when the
+    // handler's run ended or another began during the pause: the handler stops there.
+    bool pause(int64_t ms) const;
     std::string masterIdText() const { return masterId ? masterId() : std::string(); }
 
     // Sends "rst2boot" (unless the boot loader already runs); false when the run ended.
@@ -269,6 +272,28 @@ private:
     RefreshSlaveFwCallback callbackRefreshSlaveFw;
     std::function<void()> callbackNotResponding;
 
+    // Holds `runMutex` for a run's entry call or reply handler, unless this thread already holds
+    // it (a handler that ends the run or loads an image).
+    class RunLock {
+    public:
+        explicit RunLock(const RemoteUpdater& updater);
+        ~RunLock();
+        RunLock(const RunLock&) = delete;
+        RunLock& operator=(const RunLock&) = delete;
+
+    private:
+        const RemoteUpdater& updater;
+        const RemoteUpdater* previous = nullptr;
+        bool owns = false;
+    };
+    // A run's fields (the image, the line and address, the CPU id...) change only under it: the
+    // main thread's entry calls take it, and a reply handler holds it except while it pauses. A
+    // Cancel and a new start therefore fall only into a handler's pauses, after which the handler
+    // sees that its run is over and stops; it never reaches the next run's image or report.
+    mutable std::mutex runMutex;
+    // The run whose reply the serial thread is handling; under `runMutex`.
+    int handlerRun = 0;
+
     // The radio-prop run.
     mutable std::mutex slaveMutex;
     utils::HexUint slaveUid;
@@ -297,6 +322,9 @@ private:
     int repeatCount = 0;
     uint32_t appAddress = 0;
     size_t lineIndex = 0;
+    // The run's image passed its test: only then does the prop's list take the library's version
+    // for it until it is read again. A run stopped or failed leaves the version as it was.
+    std::atomic<bool> imageTested{false};
     std::atomic<bool> running{false};
     std::atomic<bool> reported{false};
     // The device list dropped the remote (its port went) during the run.

@@ -15,6 +15,9 @@
 namespace ks {
 namespace {
 
+// The updater whose run lock this thread holds.
+thread_local const RemoteUpdater* runLockHolder = nullptr;
+
 std::string ufwRest(const RemoteCmdList& reply)
 {
     return reply.getLine("UFW").rest;
@@ -39,10 +42,38 @@ void RemoteUpdater::log(const std::string& text)
         entry->log(text, false, false);
 }
 
-void RemoteUpdater::pause(int64_t ms) const
+RemoteUpdater::RunLock::RunLock(const RemoteUpdater& owner) : updater(owner)
 {
+    if (runLockHolder == &updater)
+        return;
+    updater.runMutex.lock();
+    previous = runLockHolder;
+    runLockHolder = &updater;
+    owns = true;
+}
+
+RemoteUpdater::RunLock::~RunLock()
+{
+    if (!owns)
+        return;
+    runLockHolder = previous;
+    updater.runMutex.unlock();
+}
+
+bool RemoteUpdater::pause(int64_t ms) const
+{
+    const bool held = runLockHolder == this;
+    if (held) {
+        runLockHolder = nullptr;
+        runMutex.unlock();
+    }
     if (pauseFunction)
         pauseFunction(ms);
+    if (!held)
+        return true;
+    runMutex.lock();
+    runLockHolder = this;
+    return handlerRun == runNumber && runActive;
 }
 
 std::string RemoteUpdater::getSlaveUidText() const
@@ -93,10 +124,12 @@ void RemoteUpdater::sendCommand(const std::string& command)
     RemoteCmd record(command);
     record.readAttempts = replyPasses;
     cmdQueue->addUniqueRaw(record.setReplyCallbackAlways([this, run, command](RemoteCmdList reply) {
+        RunLock runLock(*this);
         if (run != runNumber || !runActive) {
             KS_LOG_I("-> " << command.substr(0, 24) << ": reply after the end of its update, ignored");
             return;
         }
+        handlerRun = run;
         reply.command = command;
         updateSlaveFw(std::move(reply));
     }));
@@ -215,14 +248,16 @@ void RemoteUpdater::onSearchReply(const RemoteCmdList& reply)
                 fwSelection = kind;
                 if (operation == SlaveUidOperation::SwitchToApp) {
                     const std::string message = "This device " + uidText + " should be in the app, switch to the app";
-                    pause(searchPauseMs);
+                    if (!pause(searchPauseMs))
+                        return;
                     log("-> ufwcmd 0,0: " + message + " -> ufwcmd 2," + uidText + ",0");
                     sendCommand("ufwcmd 2," + uidText + ",0");
                     return;
                 }
                 if (operation != SlaveUidOperation::UseThis) {
                     const std::string message = "This device " + uidText + " had an error or is unknown, turning it off";
-                    pause(searchPauseMs);
+                    if (!pause(searchPauseMs))
+                        return;
                     log("-> ufwcmd 0,0: " + message + " -> ufwcmd 2," + uidText + ",0x0FF");
                     sendCommand("ufwcmd 2," + uidText + ",0x0FF");
                     return;
@@ -259,7 +294,8 @@ void RemoteUpdater::onSearchReply(const RemoteCmdList& reply)
 
 void RemoteUpdater::waitOrPoll()
 {
-    pause(searchPauseMs);
+    if (!pause(searchPauseMs))
+        return;
     continueSearch(!hasSlaveUid() || bootResetChecker.isWaiting());
     log("-> ufwcmd 0,0: return");
 }
@@ -299,7 +335,8 @@ void RemoteUpdater::endSearch()
 
 void RemoteUpdater::onSendAwayReply()
 {
-    pause(sendAwayPauseMs);
+    if (!pause(sendAwayPauseMs))
+        return;
     log("-> ufwcmd 2,: continue to search for devices -> ufwcmd 0,0");
     sendCommand("ufwcmd 0,0");
 }

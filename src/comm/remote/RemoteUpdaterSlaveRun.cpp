@@ -10,6 +10,7 @@ namespace ks {
 
 void RemoteUpdater::prepareUpdateSlaveFw(FinishCallback onFinish, int selection, bool keepUid)
 {
+    RunLock runLock(*this);
     log("START: Prepare Update Slave FW");
     {
         std::lock_guard lock(mutex);
@@ -30,6 +31,7 @@ void RemoteUpdater::prepareUpdateSlaveFw(FinishCallback onFinish, int selection,
         fwFileName.clear();
     }
     imageLoaded = false;
+    imageTested = false;
     lineIndex = 0;
     slaveLines.clear();
     hsrFw.reset();
@@ -75,8 +77,11 @@ void RemoteUpdater::queueBootSwitch(int64_t delayAfterMs)
     record.delayAfterMs = delayAfterMs;
     const int run = runNumber;
     record.setReplyCallbackAlways([this, run](RemoteCmdList reply) {
-        if (run == runNumber && runActive)
-            onBootSwitchReply(reply);
+        RunLock runLock(*this);
+        if (run != runNumber || !runActive)
+            return;
+        handlerRun = run;
+        onBootSwitchReply(reply);
     });
     cmdQueue->addUniqueRaw(record);
 }
@@ -93,7 +98,8 @@ void RemoteUpdater::onBootSwitchReply(const RemoteCmdList& reply)
         sendCommand("ufwon " + id);
         return;
     }
-    pause(bootSwitchPauseMs);
+    if (!pause(bootSwitchPauseMs))
+        return;
     ++repeatCount;
     const auto entry = getBatchEntry();
     log("Try switch to boot again, counter: " + std::to_string(repeatCount) + " -> goff " +
@@ -103,6 +109,7 @@ void RemoteUpdater::onBootSwitchReply(const RemoteCmdList& reply)
 
 void RemoteUpdater::updateAndCheckBootloader(std::function<void()> afterBootloader)
 {
+    RunLock runLock(*this);
     signalLost.exchange(false);
     autoFirmware.exchange(true);
     {
@@ -117,6 +124,7 @@ void RemoteUpdater::updateAndCheckBootloader(std::function<void()> afterBootload
 
 void RemoteUpdater::selectSlaveFirmwareFile(const std::string& fwData, const std::string& fileName)
 {
+    RunLock runLock(*this);
     signalLost.exchange(false);
     if (!loadSlaveFirmware(fwData)) {
         // Nothing to write: the run ends here rather than wait with the queue locked.
@@ -133,6 +141,7 @@ void RemoteUpdater::selectSlaveFirmwareFile(const std::string& fwData, const std
 
 void RemoteUpdater::updateAfterBootloader()
 {
+    RunLock runLock(*this);
     signalLost.exchange(false);
     autoFirmware.exchange(true);
     bootResetChecker.reset();
@@ -144,6 +153,7 @@ void RemoteUpdater::updateAfterBootloader()
 
 void RemoteUpdater::endOfUpdateSlaveFw(bool isError)
 {
+    RunLock runLock(*this);
     log("END : Unlock command queue");
     runActive.exchange(false);
     cmdQueue->unlock();
@@ -169,8 +179,9 @@ void RemoteUpdater::endOfUpdateSlaveFw(bool isError)
             KS_LOG_I("!!! ufwoff !!!");
         },
         100);
+    const bool keepVersion = isError || !imageTested.exchange(false);
     if (callbackRefreshSlaveFw)
-        callbackRefreshSlaveFw(uid, isError);
+        callbackRefreshSlaveFw(uid, keepVersion);
     fwProgress = -1;
     log("END : Set refresh fw on slave, progress -1, turn of update -> ufwoff");
 }

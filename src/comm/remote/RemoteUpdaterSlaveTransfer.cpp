@@ -73,7 +73,8 @@ void RemoteUpdater::onEraseReply(const RemoteCmdList& reply, const std::string& 
         repeatCommand(reply.command, "Erasing memory failed" + exitText);
         return;
     }
-    pause(erasePauseMs);
+    if (!pause(erasePauseMs))
+        return;
     repeatCount = 0;
     const std::string start = startCommand();
     log("-> ufwcmd 7,: App Address is ok, prepare upload -> " + start);
@@ -83,19 +84,22 @@ void RemoteUpdater::onEraseReply(const RemoteCmdList& reply, const std::string& 
 void RemoteUpdater::onStartReply(const RemoteCmdList& reply, const std::string& exitText)
 {
     if (!reply.ok) {
-        pause(hsrPauseMs);
+        if (!pause(hsrPauseMs))
+            return;
         repeatCommand(startCommand(), "Reseting bootloader failed" + exitText);
         return;
     }
     repeatCount = 0;
     const std::string uid = getSlaveUidText();
     if (hsr) {
-        pause(hsrPauseMs);
+        if (!pause(hsrPauseMs))
+            return;
         log("-> ufwcmd 3,: Start HSR, sleep 500ms befor check status -> ufwcmd 12," + uid);
         sendCommand("ufwcmd 12," + uid);
         return;
     }
-    pause(shortPauseMs);
+    if (!pause(shortPauseMs))
+        return;
     log("-> ufwcmd 3,: Start Legacy Upload -> ufwcmd 8,...");
     sendCommand(lineCommand());
 }
@@ -112,13 +116,15 @@ void RemoteUpdater::onLineReply(const RemoteCmdList& reply)
     const size_t lines = slaveLines.size();
     if (lineIndex < lines) {
         appAddress += lineSize;
-        pause(linePauseMs);
+        if (!pause(linePauseMs))
+            return;
         sendCommand(lineCommand());
         const float step = 100.0f / static_cast<float>(lines);
         fwProgress = static_cast<int>(static_cast<float>(lineIndex) * step);
         return;
     }
-    pause(shortPauseMs);
+    if (!pause(shortPauseMs))
+        return;
     const std::string uid = getSlaveUidText();
     log("-> ufwcmd 8,: Done uploading data, try test FW -> ufwcmd 5," + uid);
     sendCommand("ufwcmd 5," + uid);
@@ -153,7 +159,8 @@ void RemoteUpdater::onHsrStatusReply(const RemoteCmdList& reply, const std::stri
         }
         if (!status.error && status.state == hsrSaved && status.code == 1 && status.rangeEnd == last) {
             log("-> ufwcmd 12,: Done uploading data, try test FW -> ufwcmd 5," + uid);
-            pause(shortPauseMs);
+            if (!pause(shortPauseMs))
+                return;
             sendCommand("ufwcmd 5," + uid);
             fwProgress = 100;
             return;
@@ -165,7 +172,8 @@ void RemoteUpdater::onHsrStatusReply(const RemoteCmdList& reply, const std::stri
         }
     }
     log("-> ufwcmd 12,: Device is not ready for Binary upload, wait 500 ms");
-    pause(hsrPauseMs);
+    if (!pause(hsrPauseMs))
+        return;
     repeatCommand(reply.command, "Device is not ready for Binary upload" + exitText);
 }
 
@@ -174,7 +182,8 @@ void RemoteUpdater::onPacketReply(const RemoteCmdList& reply)
     const std::string uid = getSlaveUidText();
     if (!reply.ok) {
         KS_LOG_I("Warning after sending packet, check memory status");
-        pause(hsrPauseMs);
+        if (!pause(hsrPauseMs))
+            return;
         sendCommand("ufwcmd 12," + uid);
         return;
     }
@@ -196,7 +205,8 @@ void RemoteUpdater::onTestReply(const RemoteCmdList& reply, const std::string& e
         repeatCommand(reply.command, "Error test FW" + exitText);
         return;
     }
-    pause(shortPauseMs);
+    if (!pause(shortPauseMs))
+        return;
     const std::string uid = getSlaveUidText();
     log("-> ufwcmd 5,: Test fw done, check result -> ufwcmd 6," + uid);
     sendCommand("ufwcmd 6," + uid);
@@ -217,6 +227,7 @@ void RemoteUpdater::onResultReply(const RemoteCmdList& reply, const std::string&
     }
     const std::string title = getFinishTitle();
     if (passed) {
+        imageTested = true;
         endOfUpdateSlaveFw(false);
         finish(makeSuccessText(title, "You can now turn off the RQ device."), false);
         return;

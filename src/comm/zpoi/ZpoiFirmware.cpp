@@ -1,5 +1,6 @@
 // The pixel prop's firmware update: "R55" restarts it into its boot loader, which comes back on
-// a new port; each firmware line goes out with a CR and is confirmed "O" or asked for again "E".
+// a new port; each firmware line goes out with a CR and is confirmed by "O" alone, or refused by
+// an answer holding an "E" and sent again.
 #include "comm/AbstractSerial.h"
 #include "comm/BootLoaderReplies.h"
 #include "comm/zpoi/ZpoiDevice.h"
@@ -9,6 +10,7 @@
 #include "utils/Thread.h"
 #include "utils/UpdateTexts.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace ks {
@@ -20,6 +22,8 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr size_t maxLeftoverBytes = 64 * 1024;
 // Bytes of one line's answer taken in one pass: a boot loader that keeps talking cannot hold it.
 constexpr size_t maxReplyBytes = 4096;
+// An answer that came without its line end is whole after this much silence.
+constexpr std::chrono::milliseconds answerQuietGap{50};
 
 } // namespace
 
@@ -140,6 +144,7 @@ void ZpoiDevice::tUpdateFw(const std::stop_token& stop)
     KS_LOG_I("Lines size: " << lines.size());
 
     int errors = 0;
+    boot::ZpoiAnswerReader reader;
     const float step = 100.0f / static_cast<float>(lines.size());
     // The way the run ended: empty for success, else the error for the report ("" while stopped).
     std::optional<std::string> failure;
@@ -162,49 +167,67 @@ void ZpoiDevice::tUpdateFw(const std::stop_token& stop)
                 break;
             }
             const auto written = SteadyClock::now();
+            // A piece of an answer left before this line was sent answers nothing of it.
+            reader.clear();
             std::string reply;
-            boot::ZpoiReply answer;
-            bool answered = false;
-            for (;;) {
+            auto lastByte = written;
+            boot::ZpoiAnswer answer = boot::ZpoiAnswer::None;
+            while (answer == boot::ZpoiAnswer::None) {
                 if (serial->available() > 0) {
                     std::string chunk;
-                    while (chunk.size() < maxReplyBytes && serial->available() > 0) {
+                    while (answer == boot::ZpoiAnswer::None && chunk.size() < maxReplyBytes &&
+                           serial->available() > 0) {
                         const std::string byte = serial->read();
                         if (byte.empty())
                             break;
                         chunk += byte;
+                        answer = reader.take(byte[0]);
                     }
-                    reply += chunk;
+                    // The LF of an answer's CR LF is read with it: nothing of the answer is left on
+                    // the port once the last line is taken.
+                    if (answer != boot::ZpoiAnswer::None && chunk.back() == '\r' && serial->available() > 0)
+                        chunk += serial->read();
+                    if (reply.size() < maxReplyBytes)
+                        reply += chunk;
+                    lastByte = SteadyClock::now();
                     KS_LOG_I("upload response << " << utils::markLineEnds(utils::printableExcerpt(reply, 200)));
-                    const boot::ZpoiReply seen = boot::scanZpoiReply(chunk);
-                    for (int e = 0; e < seen.errors; ++e)
-                        KS_LOG_I("ERORR");
-                    errors += seen.errors;
-                    if (seen.confirmed && !answer.confirmed) {
-                        fwProgress = percent;
-                        KS_LOG_I(percent << "%");
-                        updateFlag = true;
-                    }
-                    answer.confirmed = answer.confirmed || seen.confirmed;
-                    answered = answered || seen.confirmed || seen.errors > 0;
                     continue;
                 }
-                if (answered)
+                const auto now = SteadyClock::now();
+                // An answer without its line end is whole once the boot loader has gone quiet.
+                if (reader.isOpen() && now - lastByte >= answerQuietGap) {
+                    answer = reader.end();
+                    continue;
+                }
+                const auto left = fwLineLimit - (now - written);
+                if (left <= SteadyClock::duration::zero()) {
+                    answer = reader.end();
                     break;
-                const auto left = fwLineLimit - (SteadyClock::now() - written);
-                if (left <= SteadyClock::duration::zero() || stop.stop_requested())
+                }
+                if (stop.stop_requested())
                     break;
+                const auto wait = reader.isOpen() ? std::min(left, answerQuietGap - (now - lastByte)) : left;
                 // A port that went ends the wait at once: closed, or hung up (ready to read with
                 // nothing to read).
-                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
-                const bool ready = serial->waitForInput(static_cast<int>(ms));
-                if (ready ? serial->available() == 0 : !serial->isOpen())
+                const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+                const bool ready = serial->waitForInput(static_cast<int>(std::max<int64_t>(ms, 1)));
+                if (ready ? serial->available() == 0 : !serial->isOpen()) {
+                    // What came before the port went is all of the answer.
+                    answer = reader.end();
                     break;
+                }
             }
-            if (answer.confirmed)
+            if (answer == boot::ZpoiAnswer::Confirmed) {
+                fwProgress = percent;
+                KS_LOG_I(percent << "%");
+                updateFlag = true;
                 break;
-            if (answered)
+            }
+            if (answer == boot::ZpoiAnswer::Refused) {
+                KS_LOG_I("ERORR");
+                ++errors;
                 continue;
+            }
             if (stop.stop_requested()) {
                 failure = "";
                 break;

@@ -287,7 +287,7 @@ public:
         queue = std::make_shared<RemoteCmdQueue>(nullptr, std::make_shared<FirmwareConfig>(), rqFirmware);
         updater = std::make_shared<RemoteUpdater>(
             nullptr, queue, [this] { return masterId; },
-            [this](std::string uid, bool isError) { refreshed.emplace_back(uid, isError); },
+            [this](std::string uid, bool keepVersion) { refreshed.emplace_back(uid, keepVersion); },
             [this] { ++notResponding; });
         updater->pauseFunction = [this](int64_t ms) {
             pauses.push_back(ms);

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -197,6 +198,136 @@ TEST(RadioPropUpdateSim, bootUpdaterThenApplicationAfterTheRestart)
     EXPECT_EQ(held->image, app);
     EXPECT_EQ(held->bootloader, 0x2A24u);
     EXPECT_EQ(held->restarts, 1);
+}
+
+// The user cancels while a reply handler pauses on the serial thread, and starts again before the
+// pause is over, again and again, at the search's wait, before the first line and between lines.
+// The old run's handler stops after its pause: it sends nothing of the new run's image and never
+// reports for it, and the new run writes the whole image. Under ThreadSanitizer no run field is
+// touched by both threads at once.
+TEST(RadioPropUpdateSim, aRunCancelledWhileItsHandlerPausesNeverReachesTheNextRun)
+{
+    SimRig rig;
+    ASSERT_TRUE(rig.ready);
+    const std::string image = propImage(900);
+    rig.addLibraryFile("rq1_slave-app-v1.bin", image);
+    RadioPropBootSim::BootProp prop;
+    // Without an application it stays in its boot loader after each cancelled run.
+    prop.appValid = false;
+    rig.sim.radioProps().addProp(prop);
+    auto& updater = rig.updater();
+
+    // The first pause of the armed length holds the serial thread until the test lets it go. Shared
+    // with the serial thread, which may still pause after a failed check ends the test.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        int64_t armed = -1;
+        bool holding = false;
+        bool released = false;
+
+        void pause(int64_t ms)
+        {
+            std::unique_lock lock(mutex);
+            if (ms != armed) {
+                lock.unlock();
+                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                return;
+            }
+            armed = -1;
+            holding = true;
+            changed.notify_all();
+            changed.wait_for(lock, 60s, [&] { return released; });
+            holding = false;
+        }
+        void arm(int64_t ms)
+        {
+            std::lock_guard lock(mutex);
+            armed = ms;
+            released = false;
+        }
+        bool waitHolding()
+        {
+            std::unique_lock lock(mutex);
+            return changed.wait_for(lock, 60s, [&] { return holding; });
+        }
+        void release()
+        {
+            {
+                std::lock_guard lock(mutex);
+                armed = -1;
+                released = true;
+            }
+            changed.notify_all();
+        }
+    };
+    const auto gate = std::make_shared<Gate>();
+    updater.pauseFunction = [gate](int64_t ms) { gate->pause(ms); };
+    struct ReleaseAtEnd {
+        Gate& gate;
+        ~ReleaseAtEnd() { gate.release(); }
+    } releaseAtEnd{*gate};
+
+    // The reports of one run.
+    struct Run {
+        std::mutex mutex;
+        std::vector<bool> errors;
+        std::vector<std::string> heads;
+        size_t reports()
+        {
+            std::lock_guard lock(mutex);
+            return errors.size();
+        }
+    };
+    const auto callback = [](const std::shared_ptr<Run>& run) {
+        return [run](FormatedText text, bool isError) {
+            std::lock_guard lock(run->mutex);
+            run->errors.push_back(isError);
+            run->heads.push_back(text.runs.empty() ? std::string() : text.runs[0].text);
+        };
+    };
+    const auto linesSent = [&] {
+        const auto all = rig.sim.commands();
+        return std::count_if(all.begin(), all.end(), [](const std::string& c) { return c.rfind("ufwcmd 8,", 0) == 0; });
+    };
+
+    for (int round = 0; round < 2; ++round) {
+        for (const int64_t held : {RemoteUpdater::searchPauseMs, RemoteUpdater::shortPauseMs, RemoteUpdater::linePauseMs}) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", pause of " + std::to_string(held) + " ms");
+            gate->arm(held);
+            const auto first = std::make_shared<Run>();
+            updater.prepareUpdateSlaveFw(callback(first), 2, false);
+            if (held != RemoteUpdater::searchPauseMs) {
+                ASSERT_TRUE(waitFor([&] { return !updater.getSlaveUidText().empty(); }, 60s));
+                updater.updateAndCheckBootloader({});
+            }
+            ASSERT_TRUE(gate->waitHolding());
+            const auto linesBefore = linesSent();
+            // Cancel, and a new run at once.
+            updater.endOfUpdateSlaveFw(false);
+            const auto second = std::make_shared<Run>();
+            updater.prepareUpdateSlaveFw(callback(second), 2, false);
+            gate->release();
+
+            ASSERT_TRUE(waitFor([&] { return !updater.getSlaveUidText().empty(); }, 60s));
+            EXPECT_EQ(linesSent(), linesBefore) << "a line went out between the cancel and the new transfer";
+            updater.updateAndCheckBootloader({});
+            ASSERT_TRUE(waitFor([&] { return second->reports() > 0 && updater.getFwProgress() == -1; }, 120s));
+            EXPECT_EQ(first->reports(), 0u) << "the cancelled run reported";
+            ASSERT_EQ(second->reports(), 1u);
+            EXPECT_FALSE(second->errors[0]) << second->heads[0];
+            const auto written = rig.sim.radioProps().prop(0x1a2b);
+            ASSERT_TRUE(written);
+            EXPECT_EQ(written->image, image);
+            ASSERT_TRUE(waitFor([&] { return !rig.remote->cmdQueue->locked && !updater.isUpdateModeOn(); }, 60s));
+            // The tested image took the prop to its application: back to its boot loader without
+            // one, as at the start.
+            ASSERT_TRUE(rig.sim.radioProps().editProp(0x1a2b, [](RadioPropBootSim::BootProp& p) {
+                p.mode = RadioPropBootSim::Mode::Boot;
+                p.appValid = false;
+            }));
+        }
+    }
 }
 
 // Faults of the link at every step of a packet run: one report, a success only with the image in

@@ -430,7 +430,8 @@ TEST(RadioPropUpdate, theEndWithoutAPropSendsNoPropCommand)
     rig.updater->endOfUpdateSlaveFw(false);
     rig.run(prop);
     EXPECT_EQ(rig.sent, (Strings{"ufwcmd 0,0", "ufwoff"}));
-    EXPECT_EQ(rig.refreshed, (std::vector<std::pair<std::string, bool>>{{"", false}}));
+    // Nothing was tested: the prop list keeps the version it had.
+    EXPECT_EQ(rig.refreshed, (std::vector<std::pair<std::string, bool>>{{"", true}}));
     EXPECT_FALSE(rig.queue->locked);
 }
 

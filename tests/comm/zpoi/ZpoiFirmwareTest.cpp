@@ -336,21 +336,37 @@ TEST(ZpoiFirmware, aLineTheBootLoaderKeepsRefusingEndsTheRun)
     EXPECT_FALSE(zpoi->serial->busy);
 }
 
-TEST(BootLoaderReplies, thePixelPropConfirmsOnAnOAndCountsEveryE)
+TEST(BootLoaderReplies, thePixelPropConfirmsWithOAloneAndRefusesWithAnyAnswerHoldingAnE)
 {
+    using A = boot::ZpoiAnswer;
     struct Case {
         const char* bytes;
-        bool confirmed;
-        int errors;
+        std::vector<A> answers;
     };
+    // The last piece without a line end is judged when the boot loader falls silent.
     const Case cases[] = {
-        {"O\r\n", true, 0}, {"E\r\n", false, 1}, {"EO", true, 1}, {"E\r\nE\r\n", false, 2},
-        {"\r\n", false, 0}, {"", false, 0},      {"o e", false, 0}, {"xxOxxEE", true, 2},
+        {"O\r\n", {A::Confirmed}},
+        {"O", {A::Confirmed}},
+        {"E\r\n", {A::Refused}},
+        {"OVERRUN\r\n", {A::Refused}},
+        {"EO\r\n", {A::Refused}},
+        {"OE", {A::Refused}},
+        {"OK\r\n", {}},
+        {"o\r\n", {}},
+        {"xxOxx\r\n", {}},
+        {"\r\n\n", {}},
+        {"", {}},
+        {"O\r\nE\nO\r", {A::Confirmed, A::Refused, A::Confirmed}},
     };
     for (const Case& c : cases) {
-        const auto reply = boot::scanZpoiReply(c.bytes);
-        EXPECT_EQ(reply.confirmed, c.confirmed) << c.bytes;
-        EXPECT_EQ(reply.errors, c.errors) << c.bytes;
+        boot::ZpoiAnswerReader reader;
+        std::vector<A> answers;
+        for (const char* p = c.bytes; *p; ++p)
+            if (const A answer = reader.take(*p); answer != A::None)
+                answers.push_back(answer);
+        if (const A last = reader.end(); last != A::None)
+            answers.push_back(last);
+        EXPECT_EQ(answers, c.answers) << c.bytes;
     }
 }
 
