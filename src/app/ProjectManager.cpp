@@ -269,9 +269,13 @@ void ProjectManager::openAutosave()
     const fs::path newest = files.back();
     if (newest.empty() || !fs::exists(newest, ec))
         return;
-    // A show saved after its newest autosave was taken is whole in its file: nothing to restore.
+    // A show saved after its newest autosave was taken is whole in its file: nothing to restore,
+    // the saved show is what comes back.
     if (savedSinceAutosave(newest)) {
-        KS_LOG_I("No restore offered: " << newest.filename().string() << " is older than the last save of its show");
+        const fs::path source = utils::toPath(readSaveNote(newest)->source);
+        KS_LOG_I("No restore offered: " << newest.filename().string() << " is older than the last save of "
+                                        << source.string());
+        openProject(source);
         return;
     }
     ConfirmDialog::showConfirm(restoreQuestion, "Restore", [this, newest] {

@@ -273,7 +273,7 @@ TEST_F(OpenedShowRun, aRestoredShowSavesBackIntoItsOwnFile)
 
 // Killed just after Ctrl+S, the next start offers nothing: the file holds the show, and its
 // autosave is older. Killed with an autosave newer than the last save, the start offers it.
-TEST_F(OpenedShowRun, afterAKillTheStartOffersOnlyAnAutosaveNewerThanTheLastSave)
+TEST_F(OpenedShowRun, afterAKillTheStartOpensTheSavedShowOrOffersOnlyAnAutosaveNewerThanItsSave)
 {
     startApp();
     const fs::path file = savedShow("big.ksp");
@@ -282,15 +282,19 @@ TEST_F(OpenedShowRun, afterAKillTheStartOffersOnlyAnAutosaveNewerThanTheLastSave
     ASSERT_TRUE(framesUntil([&] { return projectSaved && app->getProjectTree()->getRunningSaves() == 0; }));
     const auto saved = elementsInFile(file);
     ASSERT_EQ(saved, (std::vector<size_t>{2, 3}));
+    const auto savedTimes = showTimes();
     killNow();
 
+    // The saved show comes back, from its file.
     startApp();
-    frame();
+    ASSERT_TRUE(framesUntil([&] { return !loading() && projectPath == file; }));
     frame();
     EXPECT_FALSE(restoreOffered()) << ::testing::PrintToString(alerts());
     EXPECT_EQ(elementsInFile(file), saved);
+    EXPECT_TRUE(projectSaved);
+    EXPECT_EQ(showTimes(), savedTimes);
 
-    openWithKeys(file);
+    // An edit autosaved after that save is offered at the next start.
     ASSERT_FALSE(autosavedEdit().empty());
     const auto edited = showTimes();
     killNow();
