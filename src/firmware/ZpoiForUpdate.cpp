@@ -19,7 +19,9 @@ void ZpoiForUpdate::update(const std::shared_ptr<ZpoiDevice>& device)
 {
     const std::string model = device->getModelName();
     const auto [stable, latest] = device->getLatestFirmware();
-    const float version = device->firmwareVersion;
+    // A prop in its boot loader holds no whole firmware, whatever it reported before.
+    const bool bootMode = device->isInBootLoader();
+    const float version = bootMode ? 0.0f : device->firmwareVersion;
     const int deviceProgress = device->fwProgress;
 
     std::lock_guard lock(mutex);
@@ -28,7 +30,7 @@ void ZpoiForUpdate::update(const std::shared_ptr<ZpoiDevice>& device)
     fwVersion = version;
     fwVersionPair = {stable, latest};
     fwSelection = fwkind::zpoi;
-    installedVersionText = FirmwareConfig::getVersionText(fwVersion);
+    installedVersionText = bootMode ? "boot mode" : FirmwareConfig::getVersionText(fwVersion);
     latestVersionText = FirmwareConfig::getVersionText(fwVersionPair.latest);
     if (state == updstate::done)
         installedVersionText = latestVersionText;

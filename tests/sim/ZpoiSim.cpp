@@ -1,8 +1,12 @@
 #include "sim/ZpoiSim.h"
 
+#include "fw/Serial.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 
 namespace ks::sim {
@@ -92,11 +96,43 @@ ZpoiSim::~ZpoiSim()
     stopping_.notify_all();
     if (restarter_.joinable())
         restarter_.join();
+    if (!link_.empty()) {
+        fw::serial::testing::removePort(link_);
+        std::error_code error;
+        std::filesystem::remove_all(linkDir_, error);
+    }
+}
+
+std::string ZpoiSim::path() const
+{
+    std::lock_guard lock(mutex_);
+    return link_.empty() ? peer_.path() : link_;
 }
 
 void ZpoiSim::plugIn()
 {
-    peer_.listAs(0x1669, 0x1026);
+    std::string link;
+    {
+        std::lock_guard lock(mutex_);
+        link = link_;
+    }
+    if (link.empty())
+        peer_.listAs(0x1669, 0x1026);
+    else
+        fw::serial::testing::addPort(link, 0x1669, 0x1026, "", "simulated device");
+}
+
+void ZpoiSim::useFixedLink()
+{
+    std::string dir = (std::filesystem::temp_directory_path() / "ks-poi-XXXXXX").string();
+    if (!mkdtemp(dir.data()))
+        return;
+    const std::string link = dir + "/ttyACM0";
+    std::error_code error;
+    std::filesystem::create_symlink(peer_.path(), link, error);
+    std::lock_guard lock(mutex_);
+    linkDir_ = dir;
+    link_ = link;
 }
 
 void ZpoiSim::setBootLoader(std::string announcement, std::chrono::milliseconds restartGap)
@@ -110,6 +146,13 @@ void ZpoiSim::rejectBootLines(int count)
 {
     std::lock_guard lock(mutex_);
     bootRejects_ = count;
+}
+
+void ZpoiSim::planBootFault(Fault fault, int line)
+{
+    std::lock_guard lock(mutex_);
+    bootFault_ = fault;
+    bootFaultLine_ = line;
 }
 
 PtyPeer* ZpoiSim::bootPeer()
@@ -132,22 +175,60 @@ int ZpoiSim::confirmedBootLines() const
 
 void ZpoiSim::restartInBootLoader()
 {
-    std::string announcement;
     peer_.vanish();
     {
         std::unique_lock lock(mutex_);
-        announcement = bootAnnouncement_;
+        if (!link_.empty())
+            fw::serial::testing::removePort(link_);
         if (stopping_.wait_for(lock, bootGap_, [this] { return closing_; }))
             return;
     }
+    startBootPeer();
+}
+
+void ZpoiSim::plugInAgainInBootLoader()
+{
+    if (PtyPeer* old = bootPeer())
+        old->vanish();
+    std::string link;
+    {
+        std::lock_guard lock(mutex_);
+        link = link_;
+    }
+    if (!link.empty())
+        fw::serial::testing::removePort(link);
+    startBootPeer();
+}
+
+void ZpoiSim::startBootPeer()
+{
     auto boot = std::make_unique<PtyPeer>();
     boot->onBytes([this, peer = boot.get()](const std::string& bytes) { return onBootBytes(*peer, bytes); });
     PtyPeer* listed = boot.get();
+    std::string announcement;
+    std::string link;
     {
         std::lock_guard lock(mutex_);
+        if (bootFault_ != Fault::None)
+            boot->planFault(std::exchange(bootFault_, Fault::None), bootFaultLine_);
+        if (boot_)
+            retiredBoots_.push_back(std::move(boot_));
         boot_ = std::move(boot);
+        bootPending_.clear();
+        announcement = bootAnnouncement_;
+        link = link_;
     }
-    listed->listAs(0x1669, 0x1026);
+    if (link.empty()) {
+        listed->listAs(0x1669, 0x1026);
+    } else {
+        // The link moves in one step, then the name is listed again.
+        const std::string next = link + ".next";
+        std::error_code error;
+        std::filesystem::remove(next, error);
+        std::filesystem::create_symlink(listed->path(), next, error);
+        std::filesystem::rename(next, link, error);
+        fw::serial::testing::addPort(link, 0x1669, 0x1026, "", "simulated device");
+    }
     if (!announcement.empty())
         listed->send(announcement, std::chrono::milliseconds(50));
 }
