@@ -425,7 +425,7 @@ void DeviceList::waitForZpoiBootLoader(const std::shared_ptr<AbstractSerial>& se
             if (bytes.empty())
                 break;
             text += bytes;
-            if (utils::containsAny(text, {"BOOT01", "OFF1"})) {
+            if (isBootLoaderAnnouncement(text)) {
                 log("\t\t - yes, this is port for zpoi bootloader");
                 zpoi->updateFw(serial);
                 return;

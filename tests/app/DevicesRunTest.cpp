@@ -328,7 +328,7 @@ TEST_F(DevicesRunTest, aRemoteThatFallsSilentStopsCountingAndALiveCommandSaysSo)
         << statusBarIndicator().getText();
 }
 
-TEST_F(DevicesRunTest, aRemoteReplugedUnderTheSameNameIsOpenedAgain)
+TEST_F(DevicesRunTest, aRemoteRepluggedUnderTheSameNameIsOpenedAgain)
 {
     sim::RemoteSim remote;
     remote.useFixedLink();

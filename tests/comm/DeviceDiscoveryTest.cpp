@@ -250,9 +250,11 @@ TEST_F(DeviceDiscoveryTest, silentPortIsAskedAgainAtTheNextPassesThenWaitsOutThe
     silent.listAs(0x1669, 0x1026);
     silentPorts = true;
     auto list = makeList();
-    // Once per pass: the first probe and the quick retries, each forcing the next pass.
+    // Once per pass: the first probe and the quick retries, each forcing the next pass. The
+    // polling thread clears a forced pass before it runs it; closing a dialog does so here.
     std::string probes;
     for (int pass = 0; pass <= DeviceList::quickProbeRetries; ++pass) {
+        list->setClosedDialog();
         list->checkDevices();
         probes += "v\n";
         EXPECT_TRUE(silent.waitForReceivedCount(probes.size(), 1000ms));
@@ -268,6 +270,7 @@ TEST_F(DeviceDiscoveryTest, silentPortIsAskedAgainAtTheNextPassesThenWaitsOutThe
     EXPECT_NE(list->getSerialLog().find("not probed again yet"), std::string::npos);
 
     clock.advance(0.2);
+    list->setClosedDialog();
     list->checkDevices();
     probes += "v\n";
     EXPECT_TRUE(silent.waitForReceivedCount(probes.size(), 1000ms));
@@ -278,6 +281,7 @@ TEST_F(DeviceDiscoveryTest, silentPortIsAskedAgainAtTheNextPassesThenWaitsOutThe
     ks::fw::serial::testing::removePort(silent.path());
     list->checkDevices();
     silent.listAs(0x1669, 0x1026);
+    list->setClosedDialog();
     list->checkDevices();
     probes += "v\n";
     EXPECT_TRUE(silent.waitForReceivedCount(probes.size(), 1000ms));
