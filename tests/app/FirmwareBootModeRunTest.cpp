@@ -2,6 +2,7 @@
 // application finds: a boot loader that comes up under the port name the prop had, a second
 // attempt on a prop a failed attempt left in its boot loader, and a prop unplugged in the middle
 // of its update that comes back in its boot loader, listed in boot mode and updated from its row.
+#include "comm/AbstractSerial.h"
 #include "comm/DeviceList.h"
 #include "comm/FirmwareConfig.h"
 #include "comm/zpoi/ZpoiDevice.h"
@@ -24,6 +25,7 @@
 #include "ui/Menu.h"
 #include "ui/MenuItem.h"
 #include "ui/SimpleText.h"
+#include "ui/ToolbarMenu.h"
 
 #include <gtest/gtest.h>
 
