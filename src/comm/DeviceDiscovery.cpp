@@ -331,7 +331,12 @@ SerialDeviceRef DeviceList::findZpoiOrRq2Device(const std::string& devicePath)
     serial->write("v\n");
     utils::sleepMs(50);
     log("\t\t - send command \"v\" for recognize device");
-    std::string reply = waiting + collectReply(*serial, passStop, probeReplyWaitMs);
+    // What came before the probe counts against the reply's cap.
+    std::string reply = waiting;
+    if (reply.size() < maxProbeReply)
+        reply += collectReply(*serial, passStop, probeReplyWaitMs);
+    if (reply.size() > maxProbeReply)
+        reply.resize(maxProbeReply);
     // The start of the reply as printable text: the pass log reaches the application log.
     log("\t\t - returned: " + utils::printableExcerpt(reply, replyExcerptBytes));
 

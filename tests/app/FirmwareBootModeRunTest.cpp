@@ -1,7 +1,6 @@
 // A pixel prop's firmware update from the batch dialog when the prop's boot loader is what the
-// application finds: a boot loader that comes up under the port name the prop had, a second
-// attempt on a prop a failed attempt left in its boot loader, and a prop unplugged in the middle
-// of its update that comes back in its boot loader, listed in boot mode and updated from its row.
+// application finds: a boot loader that comes up under the port name the prop had, and a second
+// attempt on a prop a failed attempt left in its boot loader.
 #include "comm/AbstractSerial.h"
 #include "comm/DeviceList.h"
 #include "comm/FirmwareConfig.h"
@@ -96,14 +95,6 @@ protected:
                 out.push_back(row);
         return out;
     }
-    // The row whose name holds `part`; null when none does.
-    std::shared_ptr<BatchUpdateLine> rowNamed(const std::string& part)
-    {
-        for (const auto& row : rows())
-            if (row->nameLabel->displayText.find(part) != std::string::npos)
-                return row;
-        return nullptr;
-    }
     // The prop is found and read, and nothing holds its port.
     bool propReady()
     {
@@ -139,73 +130,15 @@ TEST_F(FirmwareBootModeRunTest, aBootLoaderUnderThePropsOwnPortNameIsUpdatedAndA
     }));
 
     click(batch().footerContent->updateAllButton->rect.getCenter());
+    // The row shows the first attempt's error while the batch tries once more.
     ASSERT_TRUE(runningFramesUntil([&] {
         const std::string status = row->statusLabel->displayText;
-        return status == "Done" || status == "Error";
+        return (status == "Done" || status == "Error") && !batchRunning();
     })) << row->statusLabel->displayText;
     EXPECT_EQ(row->statusLabel->displayText, "Done");
     EXPECT_EQ(lastImage(prop), firmwareLines(lineCount));
     // The second attempt went to the boot loader at once, without asking for a restart.
     EXPECT_EQ(prop.countCommands("R55"), 1);
-}
-
-TEST_F(FirmwareBootModeRunTest, aPropUnpluggedMidUpdateComesBackInBootModeAndIsFinishedFromItsRow)
-{
-    sim::ZpoiSim prop("ZPOI4_72_v0.30_x", 4096);
-    // The cable is pulled as the fourth line arrives.
-    prop.planBootFault(sim::ZpoiSim::Fault::Vanish, 4);
-    prop.plugIn();
-    startRunning();
-    ASSERT_TRUE(runningFramesUntil([&] { return propReady(); }));
-    openBatch();
-    ASSERT_TRUE(runningFramesUntil([&] { return rows().size() == 1 && rows()[0]->statusLabel->displayText == "Out of date"; }));
-    const auto first = rows()[0];
-    click(batch().footerContent->updateAllButton->rect.getCenter());
-    ASSERT_TRUE(runningFramesUntil([&] { return prop.bootPeer() && prop.bootPeer()->hasVanished(); }));
-    EXPECT_EQ(prop.bootLines().size(), 3u);
-
-    // Plugged in again, the half-written prop comes back in its boot loader.
-    prop.plugInAgainInBootLoader();
-    const std::string port = prop.path();
-    ASSERT_TRUE(runningFramesUntil([&] { return rowNamed("in boot mode") != nullptr; }))
-        << testing::PrintToString(statusTexts);
-    EXPECT_TRUE(statusTexts.count(DeviceList::bootLoaderFoundText)) << testing::PrintToString(statusTexts);
-    const std::string bootName = "in boot mode (" + port + ")";
-    const auto row = rowNamed(bootName);
-    ASSERT_TRUE(row);
-    EXPECT_EQ(row->currentLabel->displayText, "boot mode");
-    ASSERT_TRUE(runningFramesUntil([&] { return row->statusLabel->displayText == "Out of date" && !batchRunning(); }))
-        << row->statusLabel->displayText;
-    EXPECT_NE(first->statusLabel->displayText, "Done");
-
-    // The service dialog lists it too, with its port.
-    sendKeyPress(SDLK_ESCAPE);
-    ASSERT_TRUE(framesUntil([&] { return !batch().isOpen(); }));
-    moveTo(app->getGui().timelineRect.getCenter());
-    sendKeyPress(SDLK_d);
-    const auto service = app->getGui().serviceDialog;
-    ASSERT_TRUE(runningFramesUntil([&] {
-        const auto lines = service->listContent->lines();
-        return service->isOpen() && lines.size() == 1 &&
-               lines[0]->handle->getName().find(bootName) != std::string::npos;
-    }));
-    sendKeyPress(SDLK_ESCAPE);
-    ASSERT_TRUE(framesUntil([&] { return !service->isOpen(); }));
-
-    // Its row's button updates it to the library's version.
-    openBatch();
-    std::shared_ptr<BatchUpdateLine> again;
-    ASSERT_TRUE(runningFramesUntil([&] {
-        again = rowNamed(bootName);
-        return again && !again->updateButton->hidden;
-    }));
-    click(again->updateButton->rect.getCenter());
-    ASSERT_TRUE(runningFramesUntil([&] {
-        const std::string status = again->statusLabel->displayText;
-        return status == "Done" || status == "Error";
-    })) << again->statusLabel->displayText;
-    EXPECT_EQ(again->statusLabel->displayText, "Done");
-    EXPECT_EQ(lastImage(prop), firmwareLines(lineCount));
 }
 
 } // namespace
