@@ -210,7 +210,7 @@ std::string ZpoiDevice::getModelName() const
 {
     std::string name = getDeviceName();
     if (name.empty())
-        name = generation > 0 ? getModelTypeName() : "Pixel prop";
+        name = inBootLoader && generation <= 0 ? "Pixel prop" : getModelTypeName();
     // Its port tells which of several props it is.
     if (inBootLoader)
         name += " in boot mode (" + portName + ")";
