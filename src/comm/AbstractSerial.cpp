@@ -84,6 +84,13 @@ std::shared_ptr<fw::serial::Serial> AbstractSerial::currentPort() const
     return port;
 }
 
+void AbstractSerial::markFailed(const std::exception& e)
+{
+    // Only the system's refusal: a port closed on purpose is no dead device.
+    if (dynamic_cast<const fw::serial::IOException*>(&e) && !ioFailed.exchange(true))
+        KS_LOG_E("Port " << getPortName() << " failed: " << e.what());
+}
+
 std::string AbstractSerial::getPortName() const
 {
     std::lock_guard lock(portMutex);
@@ -111,6 +118,7 @@ void AbstractSerial::open(const std::string& portName)
     std::lock_guard lock(portMutex);
     port = fresh;
     this->portName = portName;
+    ioFailed = false;
 }
 
 void AbstractSerial::adopt(AbstractSerial& other)
@@ -131,6 +139,7 @@ void AbstractSerial::adopt(AbstractSerial& other)
         std::lock_guard lock(portMutex);
         previous = std::exchange(port, std::move(taken));
         portName = std::move(name);
+        ioFailed = other.ioFailed.exchange(false);
     }
     if (previous) {
         try {
@@ -183,6 +192,10 @@ size_t AbstractSerial::available()
         return 0;
     try {
         return port->available();
+    } catch (const std::exception& e) {
+        markFailed(e);
+        KS_LOG_E("Port is not available");
+        return 0;
     } catch (...) {
         KS_LOG_E("Port is not available");
         return 0;
@@ -196,6 +209,9 @@ bool AbstractSerial::waitForInput(int ms)
         return false;
     try {
         return port->waitReadable(ms);
+    } catch (const std::exception& e) {
+        markFailed(e);
+        return false;
     } catch (...) {
         return false;
     }
@@ -243,6 +259,7 @@ size_t AbstractSerial::macWrite(const std::string& text, const int waitMs)
             stalled = true;
         }
     } catch (const std::exception& e) {
+        markFailed(e);
         KS_LOG_E("Failed write data" << ", exception type: " << utils::demangle(typeid(e).name()) << ", what: "
                                      << e.what());
     } catch (...) {
@@ -266,6 +283,11 @@ std::string AbstractSerial::readBytes(size_t count, bool& failed)
         std::string bytes = port->read(count);
         sniffer.recordRead(bytes);
         return bytes;
+    } catch (const std::exception& e) {
+        markFailed(e);
+        KS_LOG_E("Failed read data");
+        failed = true;
+        return {};
     } catch (...) {
         KS_LOG_E("Failed read data");
         failed = true;

@@ -8,6 +8,7 @@
 #include "comm/SerialSniffer.h"
 
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,6 +34,9 @@ public:
 
     // Device path as listed; cleared by close, set again by a successful open or adopt.
     std::string getPortName() const;
+    // A read or write met a system error (the device behind the port died, though its name may
+    // still be listed); cleared when the wrapper gets a port again.
+    bool hasFailed() const { return ioFailed; }
     // Attaches the wrapper to a (possibly new) port; on failure the old port stays.
     void open(const std::string& portName);
     // Takes over the port and name `other` has opened, which is left closed without closing the
@@ -88,11 +92,13 @@ private:
     // At most `count` of the bytes waiting, recorded by the sniffer.
     std::string readBytes(size_t count, bool& failed);
     std::shared_ptr<fw::serial::Serial> currentPort() const;
+    void markFailed(const std::exception& e);
 
     mutable std::mutex portMutex;
     std::shared_ptr<fw::serial::Serial> port;
     std::string portName;
     SerialSniffer sniffer;
+    std::atomic<bool> ioFailed{false};
 };
 
 } // namespace ks

@@ -4,6 +4,7 @@
 #include "comm/DeviceList.h"
 #include "comm/remote/RemoteDevice.h"
 #include "comm/zpoi/ZpoiDevice.h"
+#include "core/StatusMessages.h"
 #include "fw/Log.h"
 #include "fw/Serial.h"
 #include "utils/SerialUtils.h"
@@ -122,6 +123,8 @@ DeviceList::ProbeResult DeviceList::classifyReply(const std::string& reply)
     // another model (fewer LEDs, no firmware) for as long as the prop stays plugged in.
     if (reply.size() >= 6 && reply.compare(0, 4, "ZPOI") == 0)
         return reply.find('\n') != std::string::npos ? ProbeResult::Zpoi : ProbeResult::Unrecognised;
+    if (isBootLoaderAnnouncement(reply))
+        return ProbeResult::ZpoiBootLoader;
     if (utils::containsAny(reply, {"HW:KSC-", "KSCTRL"}))
         return ProbeResult::RemoteNew;
     if (utils::contains(reply, "HW:radu-"))
@@ -129,6 +132,27 @@ DeviceList::ProbeResult DeviceList::classifyReply(const std::string& reply)
     if (utils::containsAny(reply, {"HW:KSM-", "E1", "ERROR "}))
         return ProbeResult::RemoteClassic;
     return ProbeResult::Unrecognised;
+}
+
+bool DeviceList::isBootLoaderAnnouncement(const std::string& text)
+{
+    return utils::containsAny(text, {"BOOT01", "OFF1"});
+}
+
+SerialDeviceRef DeviceList::foundInBootLoader(const std::shared_ptr<AbstractSerial>& serial,
+                                              const std::string& devicePath)
+{
+    log("\t\t - device is Zpoi in its boot loader");
+    if (!makers.zpoi)
+        return nullptr;
+    serial->clearInput();
+    SerialDeviceRef device = makers.zpoi(serial, lostBootLoaderInfo, firmwareConfig);
+    if (const auto zpoi = std::dynamic_pointer_cast<ZpoiDevice>(device)) {
+        zpoi->setFoundInBootLoader();
+        KS_LOG_I("Pixel prop in its boot loader on " << devicePath);
+        pushStatusMessage(bootLoaderFoundText, false);
+    }
+    return device;
 }
 
 bool DeviceList::isInBackoff(const std::string& devicePath) const
@@ -157,17 +181,26 @@ void DeviceList::checkDevices(std::stop_token stop)
         log(port.port + " " + port.hardwareId + " " + port.description);
 
     // A port that came back is a new plug-in: probe it at once.
-    std::erase_if(probeRetryAt, [&](const auto& entry) {
+    auto unlisted = [&](const auto& entry) {
         return std::none_of(ports.begin(), ports.end(), [&](const auto& p) { return p.port == entry.first; });
-    });
+    };
+    std::erase_if(probeRetryAt, unlisted);
+    std::erase_if(probeMisses, unlisted);
 
     log("1.\t Erase disconnected device from choreon:");
     for (size_t i = 0; i < devices.size();) {
         SerialDeviceRef device = devices[i];
         std::string name = device->serial ? device->serial->getPortName() : std::string();
         bool listed = std::any_of(ports.begin(), ports.end(), [&](const auto& p) { return p.port == name; });
-        if (!listed && !device->isUpdatingFw() && !device->isWaitingForPort()) {
-            log("\t erase: " + name);
+        // A port that failed is gone as well, though its name may still be listed (a quick replug):
+        // the device behind it is opened afresh below.
+        const bool failed = device->serial && device->serial->hasFailed();
+        if ((!listed || failed) && !device->isUpdatingFw() && !device->isWaitingForPort()) {
+            log("\t erase: " + name + (listed ? " (its port failed)" : ""));
+            // A prop gone in the middle of its firmware comes back in its boot loader, which does
+            // not tell what it is: it takes the identity of the prop that went.
+            if (const auto zpoi = std::dynamic_pointer_cast<ZpoiDevice>(device); zpoi && zpoi->isInBootLoader())
+                lostBootLoaderInfo = zpoi->getHardwareInfo();
             device->disconnected = true;
             device->onDisconnected();
             {
@@ -182,9 +215,12 @@ void DeviceList::checkDevices(std::stop_token stop)
     }
 
     log("2.\t Erase connected device from serial list:");
+    // A prop waiting for its boot loader keeps its port name when its boot loader comes up there
+    // (a USB device that comes back gets its name again): that port is examined like a new one.
+    const auto waitingZpoi = getUpdatingZpoi();
     std::erase_if(ports, [&](const fw::serial::PortInfo& port) {
         bool owned = std::any_of(devices.begin(), devices.end(), [&](const SerialDeviceRef& d) {
-            return d->serial && d->serial->getPortName() == port.port;
+            return d->serial && d->serial->getPortName() == port.port && d != waitingZpoi;
         });
         if (owned)
             log("\t erase: " + port.port + " " + port.hardwareId);
@@ -238,6 +274,7 @@ void DeviceList::probeAndAppend(const std::string& devicePath)
         return;
     }
     probeRetryAt.erase(devicePath);
+    probeMisses.erase(devicePath);
     {
         std::lock_guard lock(devicesMutex);
         devices.push_back(device);
@@ -285,10 +322,21 @@ SerialDeviceRef DeviceList::findZpoiOrRq2Device(const std::string& devicePath)
     }
 
     utils::sleepMs(10);
+    // A boot loader that announced itself on coming up is not sent "v": it would take it for the
+    // start of a firmware line.
+    std::string waiting;
+    readWaiting(*serial, waiting, ReplyLimit{SteadyClock::now() + std::chrono::milliseconds(100), passStop});
+    if (isBootLoaderAnnouncement(waiting))
+        return foundInBootLoader(serial, devicePath);
     serial->write("v\n");
     utils::sleepMs(50);
     log("\t\t - send command \"v\" for recognize device");
-    std::string reply = collectReply(*serial, passStop, probeReplyWaitMs);
+    // What came before the probe counts against the reply's cap.
+    std::string reply = waiting;
+    if (reply.size() < maxProbeReply)
+        reply += collectReply(*serial, passStop, probeReplyWaitMs);
+    if (reply.size() > maxProbeReply)
+        reply.resize(maxProbeReply);
     // The start of the reply as printable text: the pass log reaches the application log.
     log("\t\t - returned: " + utils::printableExcerpt(reply, replyExcerptBytes));
 
@@ -315,6 +363,8 @@ SerialDeviceRef DeviceList::findZpoiOrRq2Device(const std::string& devicePath)
     case ProbeResult::Zpoi:
         log("\t\t - device is Zpoi");
         return makers.zpoi ? makers.zpoi(serial, reply, firmwareConfig) : unbuilt();
+    case ProbeResult::ZpoiBootLoader:
+        return foundInBootLoader(serial, devicePath);
     default:
         break;
     }
@@ -332,6 +382,7 @@ SerialDeviceRef DeviceList::findZpoiOrRq2Device(const std::string& devicePath)
     switch (result) {
     case ProbeResult::Rq2:
     case ProbeResult::Zpoi:
+    case ProbeResult::ZpoiBootLoader:
         break;
     case ProbeResult::RemoteNew:
         return remote(RemoteType::New, "\t\t - device is New Remote");
@@ -343,8 +394,11 @@ SerialDeviceRef DeviceList::findZpoiOrRq2Device(const std::string& devicePath)
         break;
     }
     log("\t\t - device not recognized, try opening port again.");
-    forceCheck = true;
-    probeRetryAt[devicePath] = passTime + probeBackoff;
+    // An answer that came late is asked for again at once; a port that keeps failing waits.
+    if (++probeMisses[devicePath] <= quickProbeRetries)
+        forceCheck = true;
+    else
+        probeRetryAt[devicePath] = passTime + probeBackoff;
     return nullptr;
 }
 
@@ -362,6 +416,13 @@ void DeviceList::waitForZpoiBootLoader(const std::shared_ptr<AbstractSerial>& se
             zpoi->abortBootPortWait();
             return;
         }
+        // A port that hangs up (the prop still restarting under this name) ends the wait; the
+        // next pass looks again.
+        if (serial->hasFailed()) {
+            log("\t\t - the port went before its boot loader answered");
+            forceCheck = true;
+            return;
+        }
         // A port that keeps talking is read in slices, so the time limit and closing still count.
         for (size_t taken = 0; !passStop.stop_requested() && taken < maxProbeReply && serial->available() > 0;
              ++taken) {
@@ -369,7 +430,7 @@ void DeviceList::waitForZpoiBootLoader(const std::shared_ptr<AbstractSerial>& se
             if (bytes.empty())
                 break;
             text += bytes;
-            if (utils::containsAny(text, {"BOOT01", "OFF1"})) {
+            if (isBootLoaderAnnouncement(text)) {
                 log("\t\t - yes, this is port for zpoi bootloader");
                 zpoi->updateFw(serial);
                 return;
@@ -378,7 +439,9 @@ void DeviceList::waitForZpoiBootLoader(const std::shared_ptr<AbstractSerial>& se
             if (text.size() > 64)
                 text.erase(0, text.size() - 8);
         }
-        utils::sleepUnlessStopped(passStop, std::chrono::milliseconds(200));
+        // Ready with nothing to read is a hang-up; the read that follows tells it.
+        if (serial->waitForInput(200) && serial->available() == 0)
+            serial->read();
     }
 }
 

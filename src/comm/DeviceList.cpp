@@ -95,7 +95,7 @@ void DeviceList::pollDevices(const std::stop_token& stop)
             break;
         double threshold = openDialogs != 0 ? dialogCheckInterval : idleCheckInterval;
         double t = now();
-        if (t - lastCheckTime > threshold || portCount != lastPortCount || forceCheck) {
+        if (t - lastCheckTime > threshold || portCount != lastPortCount || forceCheck || hasFailedDevice()) {
             forceCheck.exchange(false);
             dialogPass = dialogCheck.exchange(false);
             lastCheckTime = t;
@@ -111,6 +111,14 @@ void DeviceList::pollDevices(const std::stop_token& stop)
             dialogPass = false;
         }
     }
+}
+
+bool DeviceList::hasFailedDevice()
+{
+    for (const auto& device : getDevices())
+        if (device->serial && device->serial->hasFailed() && !device->isUpdatingFw() && !device->isWaitingForPort())
+            return true;
+    return false;
 }
 
 void DeviceList::setOpenedDialog()

@@ -1,7 +1,7 @@
 #pragma once
 // Every device reached over a USB serial port. A polling thread lists the ports every 100 ms and
-// runs a discovery pass when the port count changes, when a pass is forced, and otherwise every
-// 60 s (2 s while a device dialog is open). The rest of the application gets snapshots: new
+// runs a discovery pass when the port count changes, when a pass is forced, when a device's port
+// failed, and otherwise every 60 s (2 s while a device dialog is open). The rest of the application gets snapshots: new
 // vectors copied under the mutex, and new handle objects at every call.
 #include "comm/DeviceHandle.h"
 #include "comm/DeviceMakers.h"
@@ -154,8 +154,11 @@ public:
     static constexpr double idleCheckInterval = 60.0;
     static constexpr double dialogCheckInterval = 2.0;
     static constexpr int pollIntervalMs = 100;
-    // A port that did not answer the probe usefully is not probed again sooner, unless a device
-    // dialog forces a pass: unrelated gadgets must not get "v" several times a second.
+    // A port that did not answer the probe usefully is asked again at the next passes, 100 ms
+    // apart (an answer that came late), this many times; after that not again within the
+    // back-off, unless a device dialog forces a pass: unrelated gadgets must not get "v" several
+    // times a second. A port is probed at most once per pass.
+    static constexpr int quickProbeRetries = 2;
     static constexpr double probeBackoff = 5.0;
     // A probe reply is cut at this size and this long after its first byte: a device that keeps
     // talking holds neither the pass nor the list's closing.
@@ -163,13 +166,22 @@ public:
     static constexpr int probeReplyLimitMs = 1000;
     // How long a new port may take to announce itself as a pixel prop's boot loader.
     static constexpr double bootLoaderWait = 10.0;
+    // The status line's word when a pixel prop is found in its boot loader.
+    static constexpr const char* bootLoaderFoundText = "A pixel prop is in boot mode: update its firmware";
 
 private:
-    enum class ProbeResult { Unrecognised, Zpoi, Rq2, RemoteNew, RemotePro, RemoteClassic };
+    enum class ProbeResult { Unrecognised, Zpoi, ZpoiBootLoader, Rq2, RemoteNew, RemotePro, RemoteClassic };
     static ProbeResult classifyReply(const std::string& reply);
+    // A pixel prop's boot loader says this when it comes up.
+    static bool isBootLoaderAnnouncement(const std::string& text);
+    // A pixel prop that sits in its boot loader, listed in boot mode so that its firmware can be
+    // finished.
+    SerialDeviceRef foundInBootLoader(const std::shared_ptr<AbstractSerial>& serial, const std::string& devicePath);
 
     void listenForOsc();
     void pollDevices(const std::stop_token& stop);
+    // Some device's port failed and the next pass is to drop it and open the port again.
+    bool hasFailedDevice();
     double now() const;
     std::vector<SerialDeviceRef> devicesOfKind(SerialDeviceKind kind);
     void probeAndAppend(const std::string& devicePath);
@@ -204,6 +216,10 @@ private:
     double passTime = 0.0;
     // Device path -> application time before which it is not probed again.
     std::map<std::string, double> probeRetryAt;
+    // Device path -> probes in a row it did not answer usefully.
+    std::map<std::string, int> probeMisses;
+    // The reply to "v" of the last pixel prop that went while in its boot loader.
+    std::string lostBootLoaderInfo;
     // What the OSC queues' listeners reach the list through; reset first in the destructor.
     std::shared_ptr<DeviceList*> self;
     // Last: the polling thread, stopped and joined before anything above goes.

@@ -36,7 +36,9 @@ void ZpoiForUpdate::update(const std::shared_ptr<ZpoiDevice>& device)
 {
     const std::string model = device->getModelName();
     const auto [stable, latest] = device->getLatestFirmware();
-    const float version = device->firmwareVersion;
+    // A prop in its boot loader holds no whole firmware, whatever it reported before.
+    const bool bootMode = device->isInBootLoader();
+    const float version = bootMode ? 0.0f : device->firmwareVersion;
     const int deviceProgress = device->fwProgress;
     // The library is asked only when an update would be offered: it lists its folder.
     const bool offered = ignoreVersionStatus || statusOf(version, VersionPair<float>{stable, latest}) > 0;
@@ -52,7 +54,7 @@ void ZpoiForUpdate::update(const std::shared_ptr<ZpoiDevice>& device)
     ledCount = device->getLedCount();
     fwSelection = fwkind::zpoi;
     // What the prop reported, also once it is done: the library's version is no proof.
-    installedVersionText = FirmwareConfig::getVersionText(fwVersion);
+    installedVersionText = bootMode ? "boot mode" : FirmwareConfig::getVersionText(fwVersion);
     latestVersionText = FirmwareConfig::getVersionText(fwVersionPair.latest);
     progress = state == updstate::updating ? deviceProgress : -1;
     updateRowStatus();

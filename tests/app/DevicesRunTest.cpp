@@ -1,6 +1,8 @@
 // Devices in the running application, on simulated ports: an upload cut off by unplugging the
 // prop or the remote ends as failed on the status line and on the upload dialog's row, a remote
-// counts as connected in the status bar only once it has answered, the firmware warning's
+// counts as connected in the status bar only while it answers and a live command it does not
+// answer says so, a remote replugged under the same port name is opened again, the radio props of
+// a remote too old for them say to update it, the firmware warning's
 // tooltip names the devices it is about, a classic remote brings the warning with its upgrade
 // note, and the bank page tells when the chosen radio prop is out of range.
 #include "app/Cursor.h"
@@ -9,6 +11,7 @@
 #include "comm/DeviceList.h"
 #include "comm/FirmwareConfig.h"
 #include "comm/remote/RemoteDevice.h"
+#include "comm/remote/SlaveDevice.h"
 #include "comm/zpoi/ZpoiDevice.h"
 #include "core/ViewState.h"
 #include "draw/FitText.h"
@@ -19,7 +22,10 @@
 #include "gui/dialogs/ServiceDialog.h"
 #include "gui/dialogs/UploadBanks.h"
 #include "gui/dialogs/UploadDevices.h"
+#include "gui/dialogs/LiveControlDialog.h"
 #include "gui/dialogs/UploadDialog.h"
+#include "live/LiveControlContent.h"
+#include "live/LiveControlVariables.h"
 #include "model/Track.h"
 #include "model/TrackGroup.h"
 #include "model/TrackList.h"
@@ -31,11 +37,14 @@
 #include "support/SyntheticInput.h"
 #include "support/Waiting.h"
 #include "timeline/StatusBar.h"
+#include "ui/ColorEdit.h"
+#include "ui/ColorWheel.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -72,6 +81,35 @@ protected:
     }
 
     std::shared_ptr<DeviceList> devices() { return app->getGui().uploadDialog->deviceList; }
+
+    // The one remote, found, read and with nothing left to send.
+    bool remoteIdle()
+    {
+        const auto remotes = devices()->getRemoteDevices();
+        return remotes.size() == 1 && remotes.front()->isInitialized() && remotes.front()->isIdle();
+    }
+
+    // A hue picked on the live control's colour wheel (J opens it), `turns` of the way round; the
+    // line the remote is sent for it.
+    std::string pickLiveHue(float turns)
+    {
+        auto live = app->getGui().liveControlDialog;
+        if (!live->isOpen()) {
+            sendMouseMove(600, 600);
+            sendKeyPress(SDLK_j);
+            EXPECT_TRUE(framesUntil([&] { return live->isOpen(); }));
+        }
+        const auto& wheel = *live->content->colorEdit->wheel;
+        const float radius = (wheel.innerRadius + wheel.outerRadius) / 2.0f;
+        const float angle = 2.0f * 3.14159265f * turns;
+        const vec2 at = wheel.center + radius * vec2(std::cos(angle), std::sin(angle));
+        clock.advance(1.0);
+        sendMouseMove(static_cast<int>(at.x), static_cast<int>(at.y));
+        sendMouseDown(static_cast<int>(at.x), static_cast<int>(at.y));
+        sendMouseUp(static_cast<int>(at.x), static_cast<int>(at.y));
+        frame();
+        return "lprog 0," + app->getLiveControlVariables()->buildProgramCommand();
+    }
 
     // Frames until `condition` holds; every text the status line shows meanwhile is kept.
     bool framesUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 60s)
@@ -248,6 +286,62 @@ TEST_F(DevicesRunTest, aRemoteCountsAsConnectedOnceItHasAnswered)
         << statusBarIndicator().getText();
 }
 
+TEST_F(DevicesRunTest, aRemoteThatFallsSilentStopsCountingAndALiveCommandSaysSo)
+{
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.plugIn();
+    startRunning();
+    ASSERT_TRUE(framesUntil([&] { return statusBarIndicator().getText() == "Connected devices: 1" && remoteIdle(); }))
+        << statusBarIndicator().getText();
+
+    // From now on it answers nothing; the performer changes the colour live.
+    remote.peer().dropReplies(1000000);
+    const std::string line = pickLiveHue(1.0f / 3.0f);
+    ASSERT_TRUE(framesUntil([&] { return statusTexts.count(RemoteDevice::liveSilenceText) > 0; }))
+        << testing::PrintToString(statusTexts);
+    EXPECT_GE(remote.countCommands(line), 1);
+    ASSERT_TRUE(framesUntil([&] { return statusBarIndicator().getText() == "No device connected"; }))
+        << statusBarIndicator().getText();
+    EXPECT_EQ(devices()->getRemoteDevices().front()->getRemoteStatusText(), "turned off");
+
+    // Answering again, it counts from the next pass on.
+    ASSERT_TRUE(framesUntil([&] { return remoteIdle(); }));
+    remote.peer().dropReplies(0);
+    clock.advance(DeviceList::idleCheckInterval + 1.0);
+    ASSERT_TRUE(framesUntil([&] { return statusBarIndicator().getText() == "Connected devices: 1"; }))
+        << statusBarIndicator().getText();
+}
+
+TEST_F(DevicesRunTest, aRemoteRepluggedUnderTheSameNameIsOpenedAgain)
+{
+    sim::RemoteSim remote;
+    remote.useFixedLink();
+    remote.setState({});
+    remote.plugIn();
+    startRunning();
+    ASSERT_TRUE(framesUntil([&] { return statusBarIndicator().getText() == "Connected devices: 1" && remoteIdle(); }));
+    const auto before = devices()->getRemoteDevices().front();
+
+    // Pulled and plugged in again between two looks at the port list: its name never left it.
+    remote.replugUnderSameName();
+    remote.clearCommands();
+    // The first live command meets the dead port; the remote behind the name is opened again.
+    pickLiveHue(0.25f);
+    ASSERT_TRUE(framesUntil([&] {
+        const auto remotes = devices()->getRemoteDevices();
+        return remotes.size() == 1 && remotes.front() != before && remoteIdle();
+    }));
+    EXPECT_EQ(devices()->getRemoteDevices().front()->getName(), remote.path());
+    EXPECT_GT(remote.countCommands("minfo"), 0);
+    ASSERT_TRUE(framesUntil([&] { return statusBarIndicator().getText() == "Connected devices: 1"; }))
+        << statusBarIndicator().getText();
+
+    // The next one reaches it.
+    const std::string line = pickLiveHue(0.5f);
+    ASSERT_TRUE(framesUntil([&] { return remote.countCommands(line) > 0; })) << testing::PrintToString(remote.commands());
+}
+
 TEST_F(DevicesRunTest, theFirmwareWarningsTooltipNamesTheOutOfDateDevices)
 {
     sim::ZpoiSim old("ZPOI5A_160_v0.52_x"), current("ZPOI5A_160_v0.61_x");
@@ -325,6 +419,42 @@ TEST_F(DevicesRunTest, theBankPageSaysWhenTheChosenRadioPropIsOutOfRange)
     for (int i = 0; i < 30; ++i)
         frame();
     EXPECT_EQ(indicator.getText(), "Not in range");
+}
+
+TEST_F(DevicesRunTest, theRadioPropsOfARemoteTooOldForThemSayToUpdateItsFirmware)
+{
+    sim::RemoteSim remote;
+    sim::RemoteSim::State state;
+    state.date = "20180101120000";
+    remote.setState(state);
+    sim::RemoteSim::Prop prop;
+    prop.address = "0x2a";
+    prop.listLine = "GRP>R:s;DA:2a;FL:IG---+";
+    prop.name = "Near";
+    prop.productId = "K101";
+    remote.addProp(prop);
+    remote.plugIn();
+    startRunning();
+    addShow();
+
+    sendKeyPress(SDLK_u);
+    auto dialog = app->getGui().uploadDialog;
+    ASSERT_TRUE(framesUntil([&] {
+        const auto rows = dialog->devicesPage->getDeviceRows();
+        return dialog->isOpen() && rows.size() == 1 && rows[0]->isPrimary() && rows[0]->handle->getName() == "Near";
+    }));
+    ASSERT_TRUE(framesUntil([&] { return dialog->banksPage->getShownMessage() == SlaveDevice::remoteTooOldText; }))
+        << dialog->banksPage->getShownMessage();
+    const auto row = dialog->devicesPage->getDeviceRows().front();
+    tooltipRequest = TooltipRequest();
+    sendMouseMove(static_cast<int>(row->rect.x1) + 60, static_cast<int>(row->rect.y1) + 8);
+    frame();
+    EXPECT_EQ(Cursor::get()->getTooltipText(), std::string("Near\n") + SlaveDevice::remoteTooOldText);
+
+    // The open dialog makes a pass every 2 s; the name, once read, is not asked for again.
+    const int passes = remote.countCommands("minfo");
+    ASSERT_TRUE(framesUntil([&] { return remote.countCommands("minfo") >= passes + 3 && remoteIdle(); }));
+    EXPECT_EQ(remote.countCommands("gname 0x2a"), 1);
 }
 
 // How the remote drops out once the erase has reached it.

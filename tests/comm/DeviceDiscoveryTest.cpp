@@ -244,36 +244,49 @@ TEST_F(DeviceDiscoveryTest, cdcAcmNodesOutsideTheTableAreProbedByName)
     EXPECT_EQ(countOf(list->getSerialLog(), "\t\t - check device by port name\n"), 1);
 }
 
-TEST_F(DeviceDiscoveryTest, silentPortIsNotProbedAgainWithinTheBackoff)
+TEST_F(DeviceDiscoveryTest, silentPortIsAskedAgainAtTheNextPassesThenWaitsOutTheBackoff)
 {
     PtyPeer silent;
     silent.listAs(0x1669, 0x1026);
     silentPorts = true;
     auto list = makeList();
-    list->checkDevices();
-    EXPECT_TRUE(silent.waitForReceivedCount(2, 1000ms));
-    EXPECT_EQ(silent.received(), "v\n");
-    EXPECT_TRUE(list->isCheckForced());
+    // Once per pass: the first probe and the quick retries, each forcing the next pass. The
+    // polling thread clears a forced pass before it runs it; closing a dialog does so here.
+    std::string probes;
+    for (int pass = 0; pass <= DeviceList::quickProbeRetries; ++pass) {
+        list->setClosedDialog();
+        list->checkDevices();
+        probes += "v\n";
+        EXPECT_TRUE(silent.waitForReceivedCount(probes.size(), 1000ms));
+        EXPECT_EQ(silent.received(), probes);
+        EXPECT_EQ(list->isCheckForced(), pass < DeviceList::quickProbeRetries) << pass;
+    }
 
     clock.advance(1.0);
     list->checkDevices();
-    clock.advance(3.9);
+    clock.advance(DeviceList::probeBackoff - 1.1);
     list->checkDevices();
-    EXPECT_EQ(silent.received(), "v\n");
+    EXPECT_EQ(silent.received(), probes);
     EXPECT_NE(list->getSerialLog().find("not probed again yet"), std::string::npos);
 
     clock.advance(0.2);
+    list->setClosedDialog();
     list->checkDevices();
-    EXPECT_TRUE(silent.waitForReceivedCount(4, 1000ms));
-    EXPECT_EQ(silent.received(), "v\nv\n");
+    probes += "v\n";
+    EXPECT_TRUE(silent.waitForReceivedCount(probes.size(), 1000ms));
+    EXPECT_EQ(silent.received(), probes);
+    EXPECT_FALSE(list->isCheckForced());
 
     // Unplugged and plugged in again: probed at once.
     ks::fw::serial::testing::removePort(silent.path());
     list->checkDevices();
     silent.listAs(0x1669, 0x1026);
+    list->setClosedDialog();
     list->checkDevices();
-    EXPECT_TRUE(silent.waitForReceivedCount(6, 1000ms));
-    EXPECT_EQ(silent.received(), "v\nv\nv\n");
+    probes += "v\n";
+    EXPECT_TRUE(silent.waitForReceivedCount(probes.size(), 1000ms));
+    EXPECT_EQ(silent.received(), probes);
+    EXPECT_TRUE(list->isCheckForced());
 }
 
 TEST_F(DeviceDiscoveryTest, aGadgetThatKeepsTalkingDoesNotHoldThePass)

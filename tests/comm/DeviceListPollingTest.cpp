@@ -113,23 +113,43 @@ TEST_F(DeviceListPollingTest, passIntervalFollowsTheOpenDialogs)
     EXPECT_EQ(device->initializeCalls, 5);
 }
 
-TEST_F(DeviceListPollingTest, silentPortIsProbedAgainOnlyAfterTheBackoffOrForADialog)
+TEST_F(DeviceListPollingTest, silentPortIsProbedAgainAtOnceAFewTimesThenOnlyAfterTheBackoffOrForADialog)
 {
     auto list = makeList();
     PtyPeer silent;
     silent.listAs(0x1669, 0x1026);
-    ASSERT_TRUE(silent.waitForReceived("v\n", eventLimit));
-    // The unrecognised reply forces further passes; none of them probes the port again.
+    // The unrecognised replies force the next passes, which ask again; then it waits.
+    const int quick = 1 + DeviceList::quickProbeRetries;
+    EXPECT_LT(waitFor([&] { return countOf(silent.received(), "v\n") == quick; }, eventLimit), eventLimit);
     std::this_thread::sleep_for(600ms);
-    EXPECT_EQ(countOf(silent.received(), "v\n"), 1);
+    EXPECT_EQ(countOf(silent.received(), "v\n"), quick);
 
     list->setOpenedDialog();
-    EXPECT_LT(waitFor([&] { return countOf(silent.received(), "v\n") == 2; }, eventLimit), eventLimit);
+    EXPECT_LT(waitFor([&] { return countOf(silent.received(), "v\n") == quick + 1; }, eventLimit), eventLimit);
     std::this_thread::sleep_for(400ms);
-    EXPECT_EQ(countOf(silent.received(), "v\n"), 2);
+    EXPECT_EQ(countOf(silent.received(), "v\n"), quick + 1);
 
     appTime = appTime + DeviceList::probeBackoff + 2.5;
-    EXPECT_LT(waitFor([&] { return countOf(silent.received(), "v\n") == 3; }, eventLimit), eventLimit);
+    EXPECT_LT(waitFor([&] { return countOf(silent.received(), "v\n") == quick + 2; }, eventLimit), eventLimit);
+}
+
+TEST_F(DeviceListPollingTest, aProbeAnswerCutShortIsAskedForAgainAtTheNextPass)
+{
+    // The application time stands still: nothing but the forced pass asks the port again.
+    auto list = makeList(true);
+    PtyPeer prop;
+    int probes = 0;
+    prop.onLine([&](const std::string& line) -> std::string {
+        if (line != "v\n")
+            return "";
+        // The first answer is late: what came of it within the probe ends before its line end.
+        return ++probes == 1 ? "ZPOI04;led" : "ZPOI04;led:36;fw:0.44\r\n";
+    });
+    prop.listAs(0x1669, 0x1026);
+    EXPECT_LT(waitFor([&] { return !fakes.made().empty(); }, eventLimit), eventLimit);
+    ASSERT_EQ(fakes.made().size(), 1u);
+    EXPECT_EQ(fakes.last()->getName(), prop.path());
+    EXPECT_EQ(countOf(prop.received(), "v\n"), 2);
 }
 
 TEST_F(DeviceListPollingTest, devicesComingAndGoingWhileTheMainThreadReads)

@@ -2,8 +2,9 @@
 // drops the answer to a line, or stalls, in the middle of the lines: from the wizard and in a
 // batch. Every fault at every line is the lower-level table's
 // (ZpoiFirmware.faultsAtEveryStepEndWithOneReportAndNoWorkerLeft); here the third line stands for
-// them to follow the manager's side. A prop that failed stays in its boot loader, which takes no
-// restart: the user plugs it in again, and Retry (or the row's update button) runs once more.
+// them to follow the manager's side. A prop that failed stays in its boot loader: a batch's second
+// attempt sends it the lines at once, which heals a lost answer; otherwise the user plugs it in
+// again, and Retry (or the row's update button) runs once more.
 #include "UpdateFwRig.h"
 
 #include "comm/AbstractSerial.h"
@@ -44,6 +45,16 @@ protected:
         return zpoi && !zpoi->isUpdatingFw() && !zpoi->serial->busy;
     }
 
+    // The lines of firmwareText(count), as the boot loader takes them.
+    static std::vector<std::string> imageLines(size_t count)
+    {
+        std::vector<std::string> lines;
+        const std::string text = firmwareText(count);
+        for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+            lines.push_back(text.substr(start, end - start));
+        return lines;
+    }
+
     static constexpr size_t lineCount = 8;
     std::vector<int> statuses;
 };
@@ -81,14 +92,29 @@ TEST_P(ZpoiUpdateFaultRunTest, endsInErrorAndRetryAfterThePropWasPluggedInAgainF
     });
     if (run.batch) {
         // A batch tries a failed entry once more at once: the prop, still in its boot loader,
-        // does not restart for it, and the batch ends once both attempts are over.
+        // gets the lines again there without a restart, and the batch ends once that is over.
         ASSERT_TRUE(framesRecording([&] { return !batchRunning(); })) << ::testing::PrintToString(statuses);
     } else {
         ASSERT_TRUE(framesRecording([&] { return status() != M::Updating; }));
     }
     EXPECT_TRUE(struck);
     // The third line reached the boot loader; its answer never came back.
-    EXPECT_EQ(sim.bootLines().size(), 3u);
+    const auto taken = sim.bootLines();
+    ASSERT_GE(taken.size(), 3u);
+    EXPECT_EQ(taken[2], imageLines(3).back());
+    EXPECT_EQ(sim.countCommands("R55"), 1);
+    if (run.batch && run.fault == LinkFault::Drop) {
+        // The lost answer was one: the second attempt wrote the whole image.
+        const auto reports = reportsSoFar();
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_TRUE(reports[0].error);
+        EXPECT_FALSE(reports[1].error) << reports[1].text;
+        EXPECT_EQ(std::vector<std::string>(taken.end() - lineCount, taken.end()), imageLines(lineCount));
+        EXPECT_EQ(status(), M::FinishedOk) << ::testing::PrintToString(statuses);
+        EXPECT_EQ(list().getZpois().at(0)->getState(), updstate::done);
+        return;
+    }
+    EXPECT_EQ(taken.size(), 3u);
 
     const auto first = reportsSoFar();
     ASSERT_EQ(first.size(), run.batch ? 2u : 1u);
@@ -98,8 +124,8 @@ TEST_P(ZpoiUpdateFaultRunTest, endsInErrorAndRetryAfterThePropWasPluggedInAgainF
     }
     EXPECT_NE(first[0].text.find("Error, cannot read data"), std::string::npos) << first[0].text;
     if (run.batch) {
-        EXPECT_NE(first[1].text.find("Error, the device did not restart in boot mode"), std::string::npos)
-            << first[1].text;
+        // Sent at once to the boot loader, which still takes nothing.
+        EXPECT_NE(first[1].text.find("Error, cannot read data"), std::string::npos) << first[1].text;
     }
     EXPECT_EQ(status(), M::FinishedError) << ::testing::PrintToString(statuses);
     EXPECT_EQ(std::count(statuses.begin(), statuses.end(), M::FinishedOk), 0);

@@ -189,6 +189,22 @@ void RemoteSim::restart()
     fw::serial::testing::removePort(link);
     old->vanish();
     std::this_thread::sleep_for(gap);
+    startFreshPeer();
+    listPort();
+}
+
+void RemoteSim::replugUnderSameName()
+{
+    startFreshPeer()->vanish();
+}
+
+PtyPeer* RemoteSim::startFreshPeer()
+{
+    std::string link;
+    {
+        std::lock_guard lock(mutex_);
+        link = link_;
+    }
     auto fresh = std::make_unique<PtyPeer>();
     fresh->onLine([this, peer = fresh.get()](const std::string& line) { return onLine(*peer, line); });
     // The link moves in one step: whoever opens it gets the old or the new terminal.
@@ -197,17 +213,16 @@ void RemoteSim::restart()
     std::filesystem::remove(next, error);
     std::filesystem::create_symlink(fresh->path(), next, error);
     std::filesystem::rename(next, link, error);
-    {
-        std::lock_guard lock(mutex_);
-        retired_.push_back(std::move(peer_));
-        peer_ = std::move(fresh);
-        ++restarts_;
-        // A fresh start: echo on, nothing locked, out of the boot loader.
-        echoOff_ = false;
-        fileLock_.clear();
-        inBoot_ = false;
-    }
-    listPort();
+    std::lock_guard lock(mutex_);
+    PtyPeer* old = peer_.get();
+    retired_.push_back(std::move(peer_));
+    peer_ = std::move(fresh);
+    ++restarts_;
+    // A fresh start: echo on, nothing locked, out of the boot loader.
+    echoOff_ = false;
+    fileLock_.clear();
+    inBoot_ = false;
+    return old;
 }
 
 void RemoteSim::setBootLoader(BootLoader kind, std::chrono::milliseconds restartGap)

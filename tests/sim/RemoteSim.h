@@ -176,6 +176,10 @@ public:
     // loader comes back there instead, on a fresh boot-loader terminal: the lines it took have
     // written its application over, so its boot loader stays.
     void plugInAgain();
+    // A quick replug that the port listing never shows (useFixedLink first): a fresh terminal comes
+    // up behind the link, running the remote's application, and the old one dies while its name
+    // stays listed: whoever still has it open reads and writes nothing but errors.
+    void replugUnderSameName();
     // From now on the remote is reached through a link that stays when it restarts: a restart
     // closes the terminal, and after `restartGap` a new terminal comes up behind the same link,
     // listed again under the same USB id.
@@ -273,6 +277,8 @@ private:
     // Back to the application; the image taken brings its date. `mutex_` held.
     void leaveBootLoader();
     void restart();
+    // A fresh terminal behind the link, which moves to it in one step; returns the old one.
+    PtyPeer* startFreshPeer();
     // The new-type remote restarts into its boot loader on a second terminal.
     void restartInBootLoader();
     // A fresh terminal for the new-type boot loader, listed under the pixel-prop USB ids.

@@ -1,8 +1,12 @@
 #include "sim/ZpoiSim.h"
 
+#include "fw/Serial.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <regex>
 
 namespace ks::sim {
@@ -94,11 +98,43 @@ ZpoiSim::~ZpoiSim()
         restarter_.join();
     if (appRestarter_.joinable())
         appRestarter_.join();
+    if (!link_.empty()) {
+        fw::serial::testing::removePort(link_);
+        std::error_code error;
+        std::filesystem::remove_all(linkDir_, error);
+    }
+}
+
+std::string ZpoiSim::path() const
+{
+    std::lock_guard lock(mutex_);
+    return link_.empty() ? peer_.path() : link_;
 }
 
 void ZpoiSim::plugIn()
 {
-    peer_.listAs(0x1669, 0x1026);
+    std::string link;
+    {
+        std::lock_guard lock(mutex_);
+        link = link_;
+    }
+    if (link.empty())
+        peer_.listAs(0x1669, 0x1026);
+    else
+        fw::serial::testing::addPort(link, 0x1669, 0x1026, "", "simulated device");
+}
+
+void ZpoiSim::useFixedLink()
+{
+    std::string dir = (std::filesystem::temp_directory_path() / "ks-poi-XXXXXX").string();
+    if (!mkdtemp(dir.data()))
+        return;
+    const std::string link = dir + "/ttyACM0";
+    std::error_code error;
+    std::filesystem::create_symlink(peer_.path(), link, error);
+    std::lock_guard lock(mutex_);
+    linkDir_ = dir;
+    link_ = link;
 }
 
 void ZpoiSim::setBootLoader(std::string announcement, std::chrono::milliseconds restartGap)
@@ -113,6 +149,13 @@ void ZpoiSim::rejectBootLines(int count, std::string refusal)
     std::lock_guard lock(mutex_);
     bootRejects_ = count;
     bootRefusal_ = std::move(refusal);
+}
+
+void ZpoiSim::planBootFault(Fault fault, int line)
+{
+    std::lock_guard lock(mutex_);
+    bootFault_ = fault;
+    bootFaultLine_ = line;
 }
 
 PtyPeer* ZpoiSim::bootPeer()
@@ -162,22 +205,65 @@ int ZpoiSim::confirmedBootLines() const
 
 void ZpoiSim::restartInBootLoader()
 {
-    std::string announcement;
     peer_.vanish();
     {
         std::unique_lock lock(mutex_);
-        announcement = bootAnnouncement_;
+        if (!link_.empty())
+            fw::serial::testing::removePort(link_);
         if (stopping_.wait_for(lock, bootGap_, [this] { return closing_; }))
             return;
     }
+    startBootPeer();
+}
+
+void ZpoiSim::plugInAgainInBootLoader()
+{
+    if (PtyPeer* old = bootPeer())
+        old->vanish();
+    std::string link;
+    {
+        std::lock_guard lock(mutex_);
+        link = link_;
+    }
+    if (!link.empty())
+        fw::serial::testing::removePort(link);
+    startBootPeer();
+}
+
+void ZpoiSim::list(PtyPeer& peer, const std::string& link)
+{
+    if (link.empty()) {
+        peer.listAs(0x1669, 0x1026);
+        return;
+    }
+    // The link moves in one step, then the name is listed again.
+    const std::string next = link + ".next";
+    std::error_code error;
+    std::filesystem::remove(next, error);
+    std::filesystem::create_symlink(peer.path(), next, error);
+    std::filesystem::rename(next, link, error);
+    fw::serial::testing::addPort(link, 0x1669, 0x1026, "", "simulated device");
+}
+
+void ZpoiSim::startBootPeer()
+{
     auto boot = std::make_unique<PtyPeer>();
     boot->onBytes([this, peer = boot.get()](const std::string& bytes) { return onBootBytes(*peer, bytes); });
     PtyPeer* listed = boot.get();
+    std::string announcement;
+    std::string link;
     {
         std::lock_guard lock(mutex_);
+        if (bootFault_ != Fault::None)
+            boot->planFault(std::exchange(bootFault_, Fault::None), bootFaultLine_);
+        if (boot_)
+            retiredBoots_.push_back(std::move(boot_));
         boot_ = std::move(boot);
+        bootPending_.clear();
+        announcement = bootAnnouncement_;
+        link = link_;
     }
-    listed->listAs(0x1669, 0x1026);
+    list(*listed, link);
     if (!announcement.empty())
         listed->send(announcement, std::chrono::milliseconds(50));
 }
@@ -228,6 +314,8 @@ void ZpoiSim::restartInApplication()
     boot->vanish();
     {
         std::unique_lock lock(mutex_);
+        if (!link_.empty())
+            fw::serial::testing::removePort(link_);
         stopping_.wait(lock, [this] { return closing_ || !applicationHeld_; });
         if (stopping_.wait_for(lock, bootGap_, [this] { return closing_; }))
             return;
@@ -235,12 +323,14 @@ void ZpoiSim::restartInApplication()
     auto app = std::make_unique<PtyPeer>();
     app->onBytes([this](const std::string& bytes) { return onBytes(bytes); });
     PtyPeer* listed = app.get();
+    std::string link;
     {
         std::lock_guard lock(mutex_);
         app_ = std::move(app);
         restarted_ = true;
+        link = link_;
     }
-    listed->listAs(0x1669, 0x1026);
+    list(*listed, link);
 }
 
 void ZpoiSim::addFile(const File& file)

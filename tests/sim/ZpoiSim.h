@@ -55,9 +55,13 @@ public:
     ZpoiSim& operator=(const ZpoiSim&) = delete;
 
     PtyPeer& peer() { return peer_; }
-    const std::string& path() const { return peer_.path(); }
+    // The fixed link once useFixedLink was called, else the terminal's own path.
+    std::string path() const;
     // Lists the port under the pixel-prop USB ids.
     void plugIn();
+    // Before plugIn: the prop is reached through a link that stays, as a re-plugged USB device gets
+    // its port name back: its boot loader comes up behind the same name.
+    void useFixedLink();
 
     // File system.
     void addFile(const File& file);
@@ -78,6 +82,13 @@ public:
     // The next `count` lines are refused with `refusal` ("E", or a word holding one such as
     // "OVERRUN"); the line is expected again.
     void rejectBootLines(int count, std::string refusal = "E");
+    // The boot loader that comes up next meets `fault` at its `line`-th line (1 = the first): its
+    // answer lost (Drop), or the cable pulled as the line arrives (Vanish). Planned before anyone
+    // can reach it.
+    void planBootFault(Fault fault, int line);
+    // Unplugged in its boot loader (or in the middle of its restart) and plugged in again: a fresh
+    // boot-loader terminal comes up and announces itself; the lines it took stay counted.
+    void plugInAgainInBootLoader();
     // The boot loader's terminal once it is up; null before.
     PtyPeer* bootPeer();
     // Firmware lines taken, without their CR, in order (a line sent again counts again).
@@ -148,6 +159,10 @@ private:
     std::string onBootBytes(PtyPeer& boot, const std::string& bytes);
     void restartInBootLoader();
     void restartInApplication();
+    // A fresh boot-loader terminal, listed (behind the link when fixed), which announces itself.
+    void startBootPeer();
+    // `peer` listed as the prop's port: under its own name, or behind the fixed link.
+    static void list(PtyPeer& peer, const std::string& link);
     std::string onCommand(const std::string& line);
     std::string finishPicture();
     std::string finishLegacy();
@@ -188,6 +203,8 @@ private:
     std::chrono::milliseconds bootGap_{200};
     int bootRejects_ = 0;
     std::string bootRefusal_ = "E";
+    Fault bootFault_ = Fault::None;
+    int bootFaultLine_ = 0;
     std::string bootPending_;
     std::vector<std::string> bootLines_;
     int bootConfirmed_ = 0;
@@ -202,8 +219,12 @@ private:
     bool closing_ = false;
     std::thread restarter_;
     std::thread appRestarter_;
-    // Last: their threads call into the members above and are joined first.
+    std::string linkDir_;
+    std::string link_;
+    // Last: their threads call into the members above and are joined first. Boot loaders replaced
+    // by a fresh one stay until the end, so that nothing still holding them dangles.
     std::unique_ptr<PtyPeer> app_;
+    std::vector<std::unique_ptr<PtyPeer>> retiredBoots_;
     std::unique_ptr<PtyPeer> boot_;
     PtyPeer peer_;
 };

@@ -79,7 +79,7 @@ bool RemoteDevice::isWaitingForPort()
 
 bool RemoteDevice::hasAnswered()
 {
-    return answered;
+    return answered && !notResponding;
 }
 
 bool RemoteDevice::isFirmwareOutOfDate()

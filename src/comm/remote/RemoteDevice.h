@@ -71,7 +71,8 @@ public:
     // (the thread is then left to end by itself). A remote the device list dropped then ends
     // the show transfer it was running as failed.
     void stop() override;
-    // Once "minfo" has been answered.
+    // Once "minfo" has been answered, and while the remote answers: not after a command of its
+    // went unanswered.
     bool hasAnswered() override;
 
     // Handshake: reply handlers, on the serial thread.
@@ -192,7 +193,7 @@ public:
     // Chosen by the service dialog's remote filter; main thread.
     std::atomic<bool> serviceFilterSelected{false};
     std::shared_ptr<RemoteCmdQueue> cmdQueue;
-    // "minfo" went unanswered.
+    // "minfo" or a live command went unanswered.
     std::atomic<bool> notResponding{false};
     // Some "minfo" was answered with the remote's information.
     std::atomic<bool> answered{false};
@@ -216,6 +217,8 @@ public:
     static constexpr size_t maxReplyBytes = 64 * 1024;
     // Bytes of an unusable reply shown in the log.
     static constexpr size_t excerptBytes = 80;
+    // The status line's word when a live command gets no answer; once until the remote answers.
+    static constexpr const char* liveSilenceText = "The RQ Remote did not answer";
     // The first answered "minfo" after a silence waits this long before anything else is sent.
     static constexpr int64_t wakePauseMs = 2000;
     // The pauses of a firmware-mode exit round.
@@ -252,6 +255,8 @@ private:
     int previousFrequency = -1;
     bool initialised = false;
     std::string lastStatusText;
+    // The status line told that a live command got no answer; cleared by the next answer.
+    std::atomic<bool> liveSilenceTold{false};
     // A firmware-mode exit round is queued and its last record not yet answered.
     std::atomic<bool> upfwRoundPending{false};
     std::atomic<int64_t> upfwRoundStartMs{0};

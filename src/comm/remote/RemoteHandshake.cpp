@@ -13,6 +13,7 @@ namespace {
 
 constexpr int newInfoDate = 20210803;
 constexpr int hexWriteDate = 20180814;
+constexpr int presenceByNameDate = 20210416;
 
 uint32_t toUnsigned(float value)
 {
@@ -124,9 +125,13 @@ void RemoteDevice::loadSlavesInfo()
     const bool modeG = rqFirmware->getMode() == "G";
     const std::string masterId = getHexId();
     if (date < newInfoDate) {
+        // Between these dates the answer to the name query also tells whether the prop is in
+        // range; otherwise a name once read is not asked for again at every pass.
+        const bool nameTellsPresence = date >= presenceByNameDate && !modeG;
         for (const auto& prop : slaveList->getSlaves(false)) {
             const bool inGroup = prop->isInGroup();
-            if ((inGroup && prop->mainVariables->getName().empty()) || !modeG)
+            const bool unnamed = prop->mainVariables->getName().empty();
+            if ((inGroup && unnamed) || (!modeG && unnamed) || nameTellsPresence)
                 prop->loadName();
             if (inGroup && prop->mainVariables->getProductId().empty())
                 prop->loadProductId();

@@ -1,6 +1,7 @@
 // The remote's serial loop: write each queued command, read its reply, hand it to the record.
 #include "comm/AbstractSerial.h"
 #include "comm/remote/RemoteDevice.h"
+#include "core/StatusMessages.h"
 #include "fw/Log.h"
 #include "utils/SerialUtils.h"
 #include "utils/Thread.h"
@@ -24,6 +25,17 @@ std::string withoutLineEnd(const std::string& line)
 bool isFinalLine(const std::string& line)
 {
     return line.rfind("CMD>", 0) == 0 || line.rfind("CFG>", 0) == 0;
+}
+
+// The commands the user sends to the props while they perform: live programmes, colours,
+// brightness, blackout, standby, show play and stop, ping.
+bool isLiveCommand(const std::string& command)
+{
+    const std::string verb = command.substr(0, command.find(' '));
+    for (const char* live : {"lprog", "lrand", "leach", "lstop", "gmute", "splay", "sstop", "gping", "bright"})
+        if (verb == live)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -86,6 +98,7 @@ void RemoteDevice::handleReply(const RemoteCmd& record, RemoteCmdList reply)
         reply.noResponse = true;
     }
     if (reply.returned) {
+        liveSilenceTold = false;
         record.dispatch(reply);
         pauseMs(record.delayAfterMs);
         if (record.retryOnError1 && reply.error == "Error 1") {
@@ -109,6 +122,15 @@ void RemoteDevice::handleReply(const RemoteCmd& record, RemoteCmdList reply)
         KS_LOG_I(utils::getThreadPrefix() << "COM <<< " << record.command << " NOT RESPONDING!");
         if (record.command == "minfo")
             notResponding.exchange(true);
+        if (isLiveCommand(record.command)) {
+            // The user pressed something that did not reach the props: say so once, and show the
+            // remote as not answering until it answers again.
+            notResponding.exchange(true);
+            if (!liveSilenceTold.exchange(true))
+                pushStatusMessage(liveSilenceText, false);
+            // Asked at once whether it is back, rather than at the next discovery pass.
+            initialize();
+        }
         if (record.callbackAlways)
             record.dispatch(reply);
     }

@@ -90,6 +90,12 @@ int SlaveDevice::remoteDate() const
     return rqFirmware ? rqFirmware->firmwareDate.load() : -1;
 }
 
+bool SlaveDevice::needsNewerRemote() const
+{
+    const int date = remoteDate();
+    return date > 0 && date < propsRemoteDate;
+}
+
 std::string SlaveDevice::remoteMode() const
 {
     return rqFirmware ? rqFirmware->getMode() : std::string();

@@ -107,6 +107,12 @@ public:
     std::string getGinfoHardware() const;
     // The firmware date that picks the bank-list command (the remote's, yyyymmdd; -1 unknown).
     int firmwareDate() const { return remoteDate(); }
+    // The remote's firmware is older than what relays this prop's bank list, memory and show
+    // files as the props take them today: only a firmware update of the remote helps.
+    bool needsNewerRemote() const;
+    static constexpr int propsRemoteDate = 20180814;
+    static constexpr const char* remoteTooOldText =
+        "The RQ Remote's firmware is too old for this prop: update it in Tools > Firmware Update.";
     // The first letter of the hardware text the remote reported; empty until it did.
     std::string kindLetter() const;
     void clearGinfoHardware();

@@ -50,7 +50,7 @@ void DebugLogger::save()
 
 ZpoiDevice::ZpoiDevice(std::shared_ptr<AbstractSerial> serial, const std::string& hardwareInfo,
                        std::shared_ptr<FirmwareConfig> firmwareConfig)
-    : SerialDevice(std::move(serial), SerialDeviceKind::Zpoi, std::move(firmwareConfig))
+    : SerialDevice(std::move(serial), SerialDeviceKind::Zpoi, std::move(firmwareConfig)), hardwareInfo(hardwareInfo)
 {
     portName = this->serial ? this->serial->getPortName() : std::string();
     parseHardwareInfo(hardwareInfo);
@@ -143,7 +143,8 @@ bool ZpoiDevice::needsBankReading()
 
 void ZpoiDevice::initialize()
 {
-    if (!serial || !serial->isOpen())
+    // A boot loader takes firmware lines only.
+    if (!serial || !serial->isOpen() || inBootLoader)
         return;
     // A worker that owns the port finishes first; the next pass tries again.
     PortSession session = PortSession::enterNow(serial, portMutex, portLink);
@@ -208,7 +209,12 @@ std::string ZpoiDevice::getModelTypeName() const
 std::string ZpoiDevice::getModelName() const
 {
     std::string name = getDeviceName();
-    return name.empty() ? getModelTypeName() : name;
+    if (name.empty())
+        name = inBootLoader && generation <= 0 ? "Pixel prop" : getModelTypeName();
+    // Its port tells which of several props it is.
+    if (inBootLoader)
+        name += " in boot mode (" + portName + ")";
+    return name;
 }
 
 std::string ZpoiDevice::getDeviceName() const
@@ -231,11 +237,15 @@ std::pair<float, float> ZpoiDevice::getLatestFirmware() const
 std::string ZpoiDevice::getFirmwareProgressText() const
 {
     int progress = fwProgress;
+    if (inBootLoader && !fwRunning)
+        return "Boot mode: update its firmware";
     return progress >= 0 ? "Uploading FW " + std::to_string(progress) + "%" : std::string();
 }
 
 bool ZpoiDevice::canRunShow() const
 {
+    if (inBootLoader)
+        return false;
     // Single precision on both sides: a prop reporting 0.44 qualifies.
     return generation == 5 || (generation == 4 && firmwareVersion >= 0.44f);
 }

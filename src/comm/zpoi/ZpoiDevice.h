@@ -121,6 +121,13 @@ public:
     // The port wrapper takes the boot port over and the upload worker starts; nothing when the
     // device no longer waits for it.
     void updateFw(std::shared_ptr<AbstractSerial> bootPort);
+    // The device's port is its boot loader's: a run that did not finish left it there, or the
+    // device list found it so. Its firmware lines then go at once, without "R55" and a new port;
+    // nothing else is asked of it. Cleared when a run finishes.
+    bool isInBootLoader() const { return inBootLoader; }
+    void setFoundInBootLoader() { inBootLoader = true; }
+    // The reply to "v" the device was made from.
+    const std::string& getHardwareInfo() const { return hardwareInfo; }
     // The port the device list examined never announced the boot loader.
     void abortBootPortWait();
     FormatedText getUpdateText() const;
@@ -220,6 +227,7 @@ public:
     // Waiting for the boot loader's port; whoever clears it first (the hand-over, the device
     // list's give-up, the time limit) decides how the wait ends.
     std::atomic<bool> updatingFw{false};
+    std::atomic<bool> inBootLoader{false};
     // Under `fwMutex`: filled before "R55" goes out, read by the upload worker.
     std::vector<std::string> fwLines;
     std::atomic<bool> isSelected{false};
@@ -274,6 +282,8 @@ private:
     void tFormatMemoryZpoi5(PortSession& session);
     void tFlashIdentify();
     void tUpdateFw(const std::stop_token& stop);
+    // Starts the upload worker on the port the device holds; false when the device stops.
+    bool startFwWorker();
     // The finish report of the run, once.
     void finishFw(const FormatedText& text, bool isError);
     void failFw(const std::string& error);
@@ -319,6 +329,7 @@ private:
     static int clampToInt(int64_t value);
     static int clampToInt(uint64_t value);
 
+    const std::string hardwareInfo;
     mutable std::mutex textMutex;
     std::string deviceName;
     mutable std::mutex fwMutex;

@@ -69,6 +69,10 @@ bool ZpoiDevice::beginUpload(int bank)
         failUpload(bank, "the prop is busy");
         return false;
     }
+    if (inBootLoader) {
+        failUpload(bank, "the prop is in boot mode, update its firmware");
+        return false;
+    }
     isWaiting = false;
     uploadProgress = 0;
     if (bank < 0 || bank > 3) {

@@ -83,11 +83,21 @@ void ZpoiDevice::setUpdateFw(const std::string& fwText, const std::string& fileN
         fwLines = std::move(lines);
     }
     fwRunning = true;
-    bootWaitStart = appElapsedSeconds();
-    updatingFw = true;
     // The port stays busy through the restart: nothing else may talk to the prop until the upload
     // worker ends.
     session.keepBusy();
+    if (inBootLoader) {
+        // Its boot loader listens on this very port already: no restart, no new port to wait for.
+        // The worker takes the port lock once this session lets it go.
+        KS_LOG_I("Zpoi in its boot loader, update FW at once: " << portName);
+        if (!startFwWorker()) {
+            failFw("Error, device is disconnected");
+            endFwRun();
+        }
+        return;
+    }
+    bootWaitStart = appElapsedSeconds();
+    updatingFw = true;
     if (!send("R55\n"))
         KS_LOG_I("The prop did not take R55: " << portName);
 }
@@ -102,11 +112,17 @@ void ZpoiDevice::updateFw(std::shared_ptr<AbstractSerial> bootPort)
     // see the device's port change under them.
     serial->adopt(*bootPort);
     serial->busy = true;
+    inBootLoader = true;
     KS_LOG_I("Update Zpoi FW");
-    if (!workers.start([this](std::stop_token stop) { tUpdateFw(stop); })) {
+    if (!startFwWorker()) {
         failFw("Error, device is disconnected");
         endFwRun();
     }
+}
+
+bool ZpoiDevice::startFwWorker()
+{
+    return workers.start([this](std::stop_token stop) { tUpdateFw(stop); });
 }
 
 void ZpoiDevice::abortBootPortWait()
@@ -239,6 +255,7 @@ void ZpoiDevice::tUpdateFw(const std::stop_token& stop)
     }
     if (!failure) {
         fwProgress = 100;
+        inBootLoader = false;
         finishFw(makeSuccessText("The update of the firmware has been finished!",
                                  "Now you can disconnect your ZPOI device."),
                  false);

@@ -132,7 +132,8 @@ bool ZpoiHandle::isBankKnown(int index)
 
 int ZpoiHandle::getStatus()
 {
-    if (device->isFormatting)
+    // A boot loader takes no show.
+    if (device->isFormatting || device->isInBootLoader())
         return DeviceStatus::notAvailable;
     if (isWaiting())
         return DeviceStatus::waiting;

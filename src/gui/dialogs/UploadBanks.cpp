@@ -396,9 +396,13 @@ std::string UploadBanks::getShownMessage()
 {
     if (!message.empty())
         return message;
-    if (primary)
-        if (const auto prop = primary->getSlaveDevice(); prop && prop->kindLetter() == "F")
+    if (primary) {
+        const auto prop = primary->getSlaveDevice();
+        if (prop && prop->needsNewerRemote())
+            return SlaveDevice::remoteTooOldText;
+        if (prop && prop->kindLetter() == "F")
             return "Note: for faster uploads, use USB connection.";
+    }
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "gui/dialogs/UploadDevices.h"
 
 #include "comm/DeviceList.h"
+#include "comm/remote/SlaveDevice.h"
 #include "core/CursorState.h"
 #include "draw/Draw.h"
 #include "draw/UiTextures.h"
@@ -67,6 +68,9 @@ void UploadSelectDevice::mouseMove(fw::MouseEvent& event)
 {
     if (departed && !event.isHandled() && isVisible() && contains(rect, vec2(event.getPos())))
         requestTooltip(getName() + "\n" + getDepartureText(), rect);
+    else if (const auto prop = handle->getSlaveDevice(); prop && prop->needsNewerRemote() && !event.isHandled() &&
+             isVisible() && contains(rect, vec2(event.getPos())))
+        requestTooltip(getName() + "\n" + SlaveDevice::remoteTooOldText, rect);
     UploadSelectHandle::mouseMove(event);
 }
 

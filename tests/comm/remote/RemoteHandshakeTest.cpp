@@ -89,6 +89,39 @@ TEST(RemoteHandshake, minfoSetsDateKindAndWhatFollows)
     }
 }
 
+TEST(RemoteHandshake, aPropsNameIsAskedAtEveryPassOnlyWhereItsAnswerTellsThatThePropIsInRange)
+{
+    struct Case {
+        const char* date;
+        std::string mode;
+        int queries;
+    };
+    const Case cases[] = {
+        {"20180101120000", "P", 1},
+        // Here the answer to the name query is how the remote learns that the prop is near.
+        {"20210416120000", "P", 3},
+        {"20210416120000", "G", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.date) + " " + c.mode);
+        RemoteDeviceRig rig(stateWith([&](RemoteSim::State& s) {
+            s.date = c.date;
+            s.mode = c.mode;
+        }));
+        RemoteSim::Prop prop;
+        prop.address = c.mode == "G" ? "2" : "0x2a";
+        prop.listLine = "GRP>R:s;DA:2a;LA:1;FL:IG---+";
+        prop.name = "Near";
+        prop.productId = "K101";
+        rig.sim.addProp(prop);
+        // Three discovery passes.
+        for (int pass = 1; pass <= 3; ++pass)
+            ASSERT_TRUE(rig.handshake("glist", pass));
+        EXPECT_EQ(rig.sim.countCommands("gname " + prop.address), c.queries);
+        EXPECT_EQ(rig.remote->slaveList->getSlaves(false).at(0)->getName(), "Near");
+    }
+}
+
 TEST(RemoteHandshake, stateWordsDriveStatusAndPairingMode)
 {
     RemoteDeviceRig rig;
