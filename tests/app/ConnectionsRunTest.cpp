@@ -17,6 +17,7 @@
 #include "preview/Preview.h"
 #include "props/DeviceConfig.h"
 #include "support/AppFixture.h"
+#include "support/PresetIds.h"
 #include "timeline/StatusBar.h"
 #include "ui/Button.h"
 #include "ui/Dropdown.h"
@@ -41,7 +42,6 @@
 namespace ks::test {
 namespace {
 
-constexpr int32_t zavioPoi = 80;
 
 class ConnectionsRunTest : public AppFixture {
 protected:

@@ -15,6 +15,7 @@
 #include "support/AppFixture.h"
 #include "support/ImageFixtures.h"
 #include "support/OpenMenus.h"
+#include "support/PresetIds.h"
 #include "support/SyntheticInput.h"
 #include "support/TrackFixtures.h"
 #include "support/Waiting.h"
@@ -35,8 +36,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t zavioPoi = 80;
-constexpr int32_t zavioHoop = 4;
 
 class ShowEditRunTest : public AppFixture {
 protected:

@@ -11,6 +11,7 @@
 #include "props/DeviceConfig.h"
 #include "support/AppFixture.h"
 #include "support/ImageFixtures.h"
+#include "support/PresetIds.h"
 #include "support/SyntheticInput.h"
 #include "support/TrackFixtures.h"
 #include "ui/ImgButton.h"
@@ -31,8 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int32_t zavioPoi = 80;
-constexpr int32_t zavioHoop = 4;
 
 class TimelineKeysRunTest : public AppFixture {
 protected:
