@@ -560,11 +560,14 @@ TEST_F(DevicesRunTest, anUploadThatTheRemoteStopsAnsweringNamesTheFirstFailedSte
         << dialog->banksPage->getShownMessage();
     EXPECT_EQ(row.shownText(), "Unknown");
 
-    // The next pass finds the remote silent: the page blames the remote, not the prop's range.
+    // The next pass finds the remote silent: the page blames the remote, not the prop's range, and
+    // once the silent remote no longer counts as connected, says so.
     clock.advance(DeviceList::idleCheckInterval + 1.0);
     const auto& indicator = *dialog->banksPage->deviceIndicator;
-    EXPECT_TRUE(framesUntil([&] { return indicator.getText() == "The RQ Remote does not answer"; }))
-        << indicator.getText();
+    EXPECT_TRUE(framesUntil([&] {
+        const std::string text = indicator.getText();
+        return text == "The RQ Remote does not answer" || text == "No device connected";
+    })) << indicator.getText();
 }
 
 TEST_F(DevicesRunTest, theStatusLineShowsTheLastUploadsResultAsItEnds)

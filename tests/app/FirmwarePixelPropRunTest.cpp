@@ -208,7 +208,9 @@ TEST_P(FirmwarePixelPropNoReturnRunTest, endsInErrorAndTheRowShowsTheVersionTheP
     EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& line) {
         return line.find(c.error) != std::string::npos;
     })) << c.error;
-    ASSERT_TRUE(framesUntil([&] { return rowStatus() == "Error"; })) << rowStatus();
+    // A prop that never came back may still wait in its boot loader: its row says so.
+    const std::string ended = c.comesBack ? "Error" : "Error, in boot mode";
+    ASSERT_TRUE(framesUntil([&] { return rowStatus() == ended; })) << rowStatus();
     EXPECT_EQ(rowVersion(), "v0.37") << "the version the prop reported, never the library's";
 }
 

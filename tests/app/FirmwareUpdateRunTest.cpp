@@ -271,6 +271,7 @@ protected:
     {
         auto& prop = *props.emplace_back(std::make_unique<sim::ZpoiSim>("ZPOI4_72_v0.30_x", 4096));
         prop.setDeviceName(name);
+        prop.setInfoAfterUpdate("ZPOI4_72_v0.37_x");
         prop.plugIn();
         return prop;
     }
@@ -322,8 +323,10 @@ protected:
     }
     int status() { return app->getUpdateFwManager()->status.load(); }
 
+    // Ending with its end record: a prop that took it whole starts it and reports 0.37.
     const std::string image = ":10000000214601360121470136007EFE09D21901A0\r\n"
-                              ":10001000214601360121470136007EFE09D21901B0\r\n";
+                              ":10001000214601360121470136007EFE09D21901B0\r\n"
+                              ":00000001FF\r\n";
     std::vector<std::unique_ptr<sim::ZpoiSim>> props;
 };
 
@@ -336,7 +339,8 @@ TEST_F(FirmwareUpdatePropRunTest, aVersionWhoseImageIsMissingIsNotOfferedUntilTh
     ASSERT_TRUE(runningFramesUntil([&] { return rowStatus() == "Firmware file missing"; })) << rowStatus();
     EXPECT_EQ(onlyRow()->currentLabel->displayText, "v0.30");
     EXPECT_TRUE(onlyRow()->updateButton->hidden);
-    EXPECT_EQ(batch().footerContent->statusLabel->displayText,
+    // Shortened to the footer's width, whole under the pointer.
+    EXPECT_EQ(batch().footerContent->statusLabel->lastText,
               "The firmware file for Left poi is missing: drop a firmware package (.qfw) onto the window.");
 
     // "Update all" has nothing to update: no run starts, the prop is never told to restart.
@@ -415,7 +419,7 @@ TEST_F(FirmwareUpdatePropRunTest, theWizardsManualPathUpdatesThePropPickedInItsL
     waitForQuietPorts();
     clickWizardButton("Update");
     ASSERT_TRUE(runningFramesUntil([&] { return status() == UpdateFwManager::FinishedOk; })) << status();
-    EXPECT_EQ(right.bootLines().size(), 2u);
+    EXPECT_EQ(right.bootLines().size(), 3u);
     EXPECT_TRUE(left.bootLines().empty());
 
     clickWizardButton("Done");

@@ -11,6 +11,7 @@
 #include "comm/FirmwareKinds.h"
 #include "firmware/ZpoiForUpdate.h"
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 
@@ -45,13 +46,15 @@ protected:
         return zpoi && !zpoi->isUpdatingFw() && !zpoi->serial->busy;
     }
 
-    // The lines of firmwareText(count), as the boot loader takes them.
+    // The first `count` lines of the library's image (its end record last), as the boot loader
+    // takes them.
     static std::vector<std::string> imageLines(size_t count)
     {
         std::vector<std::string> lines;
-        const std::string text = firmwareText(count);
+        const std::string text = firmwareImage(lineCount);
         for (size_t start = 0, end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
             lines.push_back(text.substr(start, end - start));
+        lines.resize(std::min(count, lines.size()));
         return lines;
     }
 

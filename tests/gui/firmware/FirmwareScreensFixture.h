@@ -20,6 +20,8 @@
 #include "support/Waiting.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <list>
 #include <memory>
 #include <string>
@@ -39,6 +41,11 @@ protected:
         options.startPolling = false;
         options.probeReplyWaitMs = probeReplyWaitMs;
         devices = std::make_shared<DeviceList>(std::move(options));
+        // The library holds the pixel props' image: an update is offered only with it.
+        const auto library = devices->firmwareConfig->libraryDir;
+        std::filesystem::create_directories(library);
+        std::ofstream(library / "zav-poi4-9.99.hex", std::ios::binary)
+            << ":10000000214601360121470136007EFE09D21901A0\r\n:00000001FF\r\n";
         manager = std::make_shared<UpdateFwManager>(devices);
     }
     void TearDown() override
