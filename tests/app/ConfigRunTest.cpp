@@ -19,13 +19,14 @@
 #include "gui/dialogs/UploadDevices.h"
 #include "gui/dialogs/UploadDialog.h"
 #include "sim/RemoteSim.h"
-#include "ui/ConfirmDialog.h"
 #include "support/AppFixture.h"
+#include "support/NearProp.h"
 #include "support/OneGroupShow.h"
 #include "support/PortSandbox.h"
 #include "support/SyntheticInput.h"
 #include "support/Waiting.h"
 #include "ui/Button.h"
+#include "ui/ConfirmDialog.h"
 #include "ui/Fader.h"
 #include "ui/TextArray.h"
 
@@ -235,12 +236,7 @@ TEST_F(ConfigRunTest, aLoadThatFailsThroughTheRemoteKeepsWhatWasKnownOfTheProp)
 {
     sim::RemoteSim remote;
     remote.setState({});
-    sim::RemoteSim::Prop prop;
-    prop.address = "0x2a";
-    prop.listLine = "GRP>R:s;DA:2a;FL:IG---+";
-    prop.name = "Near";
-    prop.productId = "R101";
-    prop.infoLine = "INF>HW:RQ2-1;DT:20210803120000;PD:R101;UN:Near;NM:Near;SZ:120";
+    sim::RemoteSim::Prop prop = nearProp("R101", "RQ2-1", ";NM:Near;SZ:120");
     // Its parameter list never comes whole: every read lacks what a list holds.
     remote.addProp(prop);
     remote.plugIn();

@@ -19,10 +19,10 @@
 #include "elements/RqSolidElement.h"
 #include "gui/DeviceIndicator.h"
 #include "gui/dialogs/LiveControlDialog.h"
+#include "gui/dialogs/LiveControlDialog.h"
 #include "gui/dialogs/ServiceDialog.h"
 #include "gui/dialogs/UploadBanks.h"
 #include "gui/dialogs/UploadDevices.h"
-#include "gui/dialogs/LiveControlDialog.h"
 #include "gui/dialogs/UploadDialog.h"
 #include "live/LiveControlContent.h"
 #include "live/LiveControlVariables.h"
@@ -32,6 +32,7 @@
 #include "sim/RemoteSim.h"
 #include "sim/ZpoiSim.h"
 #include "support/AppFixture.h"
+#include "support/NearProp.h"
 #include "support/OneGroupShow.h"
 #include "support/PortSandbox.h"
 #include "support/SyntheticInput.h"
@@ -238,15 +239,7 @@ INSTANTIATE_TEST_SUITE_P(
                    [](sim::ZpoiSim&, sim::RemoteSim& remote) {
                        return Unplug{[&remote] {
                                          remote.setState({});
-                                         sim::RemoteSim::Prop prop;
-                                         prop.address = "0x2a";
-                                         prop.listLine = "GRP>R:s;DA:2a;FL:IG---+";
-                                         prop.name = "Near";
-                                         prop.productId = "K101";
-                                         prop.infoLine = "INF>HW:RQ1;DT:20210803120000;PD:K101;UN:Near";
-                                         prop.bankLines = {"1:abcd1234 400 0 [Old]"};
-                                         prop.totalMemory = 100000;
-                                         prop.freeMemory = 90000;
+                                         sim::RemoteSim::Prop prop = nearPropWithAShow();
                                          // The blocks of the show go unanswered.
                                          prop.dataFaults.assign(1000, sim::RemoteSim::Fault::Drop);
                                          remote.addProp(prop);
@@ -474,15 +467,7 @@ TEST_P(ErasedBankAfterDropOut, noLongerShowsTheOldShow)
 {
     sim::RemoteSim remote;
     remote.setState({});
-    sim::RemoteSim::Prop prop;
-    prop.address = "0x2a";
-    prop.listLine = "GRP>R:s;DA:2a;FL:IG---+";
-    prop.name = "Near";
-    prop.productId = "K101";
-    prop.infoLine = "INF>HW:RQ1;DT:20210803120000;PD:K101;UN:Near";
-    prop.bankLines = {"1:abcd1234 400 0 [Old]"};
-    prop.totalMemory = 100000;
-    prop.freeMemory = 90000;
+    sim::RemoteSim::Prop prop = nearPropWithAShow();
     remote.addProp(prop);
     std::atomic<bool> struck = false;
     remote.watchCommands([&](const std::string& command) {
@@ -521,15 +506,7 @@ TEST_F(DevicesRunTest, anUploadThatTheRemoteStopsAnsweringNamesTheFirstFailedSte
 {
     sim::RemoteSim remote;
     remote.setState({});
-    sim::RemoteSim::Prop prop;
-    prop.address = "0x2a";
-    prop.listLine = "GRP>R:s;DA:2a;FL:IG---+";
-    prop.name = "Near";
-    prop.productId = "K101";
-    prop.infoLine = "INF>HW:RQ1;DT:20210803120000;PD:K101;UN:Near";
-    prop.bankLines = {"1:abcd1234 400 0 [Old]"};
-    prop.totalMemory = 100000;
-    prop.freeMemory = 90000;
+    sim::RemoteSim::Prop prop = nearPropWithAShow();
     remote.addProp(prop);
     // Silent from the moment the show's file is announced: it answers nothing more.
     std::atomic<bool> struck = false;

@@ -13,6 +13,7 @@
 #include "sim/RemoteSim.h"
 #include "sim/ZpoiSim.h"
 #include "support/AppFixture.h"
+#include "support/NearProp.h"
 #include "support/PortSandbox.h"
 #include "support/SyntheticInput.h"
 #include "support/Waiting.h"
@@ -152,12 +153,7 @@ TEST_F(ServiceRunTest, aDoubleClickOnARadioPropsNameRenamesItOnceTheRemoteConfir
 {
     sim::RemoteSim remote;
     remote.setState({});
-    sim::RemoteSim::Prop prop;
-    prop.address = "0x2a";
-    prop.listLine = "GRP>R:s;DA:2a;FL:IG---+";
-    prop.name = "Near";
-    prop.productId = "K101";
-    prop.infoLine = "INF>HW:RQ1;DT:20210803120000;PD:K101;UN:Near";
+    sim::RemoteSim::Prop prop = nearProp();
     remote.addProp(prop);
     remote.plugIn();
     start();
