@@ -173,10 +173,19 @@ protected:
     // An edit two minutes after the last autosave: the frame loop autosaves it.
     fs::path autosavedEdit()
     {
+        // Autosaves are named to the second: one taken in the same second as the last replaces it.
+        const auto written = [](const fs::path& file) {
+            std::error_code ec;
+            return file.empty() ? fs::file_time_type() : fs::last_write_time(file, ec);
+        };
         const fs::path before = newestAutosave();
+        const fs::file_time_type beforeWritten = written(before);
         clock.advance(121.0);
         deleteFirstElement();
-        EXPECT_TRUE(framesUntil([&] { return newestAutosave() != before; }));
+        EXPECT_TRUE(framesUntil([&] {
+            const fs::path newest = newestAutosave();
+            return newest != before || written(newest) != beforeWritten;
+        }));
         return newestAutosave();
     }
 
