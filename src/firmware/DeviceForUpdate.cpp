@@ -4,6 +4,7 @@
 #include "fw/Log.h"
 
 #include <ctime>
+#include <utility>
 
 namespace ks {
 namespace {
@@ -134,7 +135,9 @@ void DeviceForUpdate::updateConnection()
 {
     std::lock_guard lock(mutex);
     if (found) {
-        leftInBootLoader = false;
+        // Back: the row no longer says that it waits somewhere else.
+        if (std::exchange(leftInBootLoader, false))
+            updateStatusText();
         if (!connected) {
             connected = true;
             logInternal("Device connected", true, true);
