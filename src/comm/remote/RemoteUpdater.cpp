@@ -291,8 +291,14 @@ void RemoteUpdater::onDisconnected()
     if (!running)
         return;
     portGone = true;
+    bool pending = false;
+    {
+        std::lock_guard lock(mutex);
+        pending = startPending;
+    }
+    // A start the worker has not taken yet never runs: the worker stops with its dropped device.
     const int progress = fwProgress;
-    if (progress >= 1 && progress <= 99)
+    if (pending || (progress >= 1 && progress <= 99))
         fail("Error, remote is disconnected");
 }
 

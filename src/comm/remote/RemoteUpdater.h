@@ -74,7 +74,8 @@ public:
     // Every raw line read for a command (line end included); "minfo" answered "BO", "E1", "E2" or
     // "E4" is the boot loader.
     void testBootResponse(const std::string& command, const std::string& line);
-    // The remote's port is gone; a run under way ends as failed.
+    // The remote's port is gone; a run under way, or one whose start is still pending, ends as
+    // failed.
     void onDisconnected();
     // The boot loader's port is in place: the upload starts at the next idle step.
     void onBootPortReconnected();

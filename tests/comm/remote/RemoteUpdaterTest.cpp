@@ -271,6 +271,23 @@ TEST(RemoteUpdater, aStartThatCannotRunChangesNothing)
     }
 }
 
+// Dropped between the start and its worker's next step, the remote's run never starts: the
+// disconnection reports its end, once.
+TEST(RemoteUpdater, aRemoteDroppedBeforeItsStartIsTakenReportsOnce)
+{
+    auto firmware = std::make_shared<RqFirmware>(RemoteType::Classic);
+    auto queue = std::make_shared<RemoteCmdQueue>(nullptr, nullptr, firmware);
+    RemoteUpdater updater(nullptr, queue, [] { return std::string("10"); }, nullptr, nullptr);
+    Reports reports;
+    updater.setUpdateFw(joined(firmwareLines(4)), "f", reports.callback());
+    ASSERT_EQ(reports.size(), 0u);
+    updater.onDisconnected();
+    updater.onDisconnected();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports.isError(0));
+    EXPECT_EQ(reports.text(0).substr(0, reports.text(0).find('|')), "Error, remote is disconnected\n Status: FAILED.");
+}
+
 TEST(RemoteUpdater, newTypeRemoteIsUpdatedOnTheBootPortDiscoveryHandsOver)
 {
     PortSandbox ports;
