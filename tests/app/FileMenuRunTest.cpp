@@ -15,6 +15,7 @@
 #include "props/DeviceConfig.h"
 #include "model/TrackList.h"
 #include "support/AppFixture.h"
+#include "support/OpenMenus.h"
 #include "support/SyntheticInput.h"
 #include "support/Waiting.h"
 #include "timeline/history/History.h"
@@ -243,28 +244,21 @@ TEST_F(FileMenuRunTest, theSecondGenerationExportEndsWithItsResult)
     frame();
 
     // The mouse over File's "Export" row opens its submenu; a click chooses the row in it.
-    const auto rowOf = [](const auto& menu, const std::string& label) {
-        std::shared_ptr<AbstractMenuItem> found;
-        for (const auto& row : menu->items)
-            if (row->label.text == label)
-                found = row;
-        return found;
-    };
     const auto pointAt = [](const std::shared_ptr<AbstractMenuItem>& row) {
         return std::pair<int, int>(static_cast<int>(row->rect.getCenter().x), static_cast<int>(row->rect.getCenter().y));
     };
     sendKeyPress(SDLK_f, KMOD_LALT);
     app->processEvents();
     frame();
-    const auto fileRow = rowOf(app->getGui().mainMenu->bar, "File");
+    const auto fileRow = rowLabelled(app->getGui().mainMenu->bar, "File");
     ASSERT_TRUE(fileRow);
-    const auto exportRow = rowOf(fileRow->getSubmenu(), "Export");
+    const auto exportRow = rowLabelled(fileRow->getSubmenu(), "Export");
     ASSERT_TRUE(exportRow);
     auto [ex, ey] = pointAt(exportRow);
     sendMouseMove(ex, ey);
     app->processEvents();
     frame();
-    const auto zpoi2Row = rowOf(exportRow->getSubmenu(), "Export zpoi2...");
+    const auto zpoi2Row = rowLabelled(exportRow->getSubmenu(), "Export zpoi2...");
     ASSERT_TRUE(zpoi2Row);
     auto [zx, zy] = pointAt(zpoi2Row);
     sendMouseMove(zx, zy);

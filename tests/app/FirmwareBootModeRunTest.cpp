@@ -19,6 +19,7 @@
 #include "sim/ZpoiSim.h"
 #include "support/AppFixture.h"
 #include "support/FirmwareLines.h"
+#include "support/OpenMenus.h"
 #include "support/PortSandbox.h"
 #include "ui/Button.h"
 #include "ui/ImgButton.h"
@@ -80,18 +81,11 @@ protected:
     void openBatch()
     {
         dontShowUpFwIntro = true;
-        const auto rowOf = [](const auto& owner, const std::string& text) {
-            std::shared_ptr<AbstractMenuItem> found;
-            for (const auto& row : owner->items)
-                if (row->label.text == text)
-                    found = row;
-            return found;
-        };
-        const auto toolsRow = rowOf(app->getGui().mainMenu->bar, "Tools");
+        const auto toolsRow = rowLabelled(app->getGui().mainMenu->bar, "Tools");
         ASSERT_TRUE(toolsRow);
         click(toolsRow->rect.getCenter());
         ASSERT_TRUE(framesUntil([&] { return Menu::getOpenMenu() != nullptr; }));
-        const auto row = rowOf(toolsRow->getSubmenu(), "Firmware Update");
+        const auto row = rowLabelled(toolsRow->getSubmenu(), "Firmware Update");
         ASSERT_TRUE(row);
         click(row->rect.getCenter());
         ASSERT_TRUE(framesUntil([&] { return batch().isOpen(); }));

@@ -101,10 +101,7 @@ protected:
         runToRunning();
         ASSERT_FLOAT_EQ(manager().deviceList->firmwareConfig->zpoiFirmware.latest, 0.40f);
         dontShowUpFwIntro = true;
-        std::shared_ptr<AbstractMenuItem> tools;
-        for (const auto& row : app->getGui().mainMenu->bar->items)
-            if (row->label.text == "Tools")
-                tools = row;
+        const auto tools = rowLabelled(app->getGui().mainMenu->bar, "Tools");
         ASSERT_TRUE(tools);
         click(tools->rect.getCenter());
         ASSERT_TRUE(framesUntil([&] { return openMenuRow("Firmware Update") != nullptr; }));

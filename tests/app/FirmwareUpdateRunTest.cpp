@@ -27,6 +27,7 @@
 #include "draw/Draw.h"
 #include "fw/Dialogs.h"
 #include "sim/ZpoiSim.h"
+#include "support/OpenMenus.h"
 #include "support/ReadFile.h"
 #include "sim/RemoteSim.h"
 #include "support/AppFixture.h"
@@ -57,18 +58,11 @@ protected:
     }
     void chooseFirmwareUpdate()
     {
-        const auto rowOf = [](const auto& owner, const std::string& text) {
-            std::shared_ptr<AbstractMenuItem> found;
-            for (const auto& row : owner->items)
-                if (row->label.text == text)
-                    found = row;
-            return found;
-        };
-        const auto toolsRow = rowOf(app->getGui().mainMenu->bar, "Tools");
+        const auto toolsRow = rowLabelled(app->getGui().mainMenu->bar, "Tools");
         ASSERT_TRUE(toolsRow);
         click(toolsRow->rect.getCenter());
         ASSERT_TRUE(framesUntil([&] { return Menu::getOpenMenu() != nullptr; }));
-        const auto row = rowOf(toolsRow->getSubmenu(), "Firmware Update");
+        const auto row = rowLabelled(toolsRow->getSubmenu(), "Firmware Update");
         ASSERT_TRUE(row);
         click(row->rect.getCenter());
     }

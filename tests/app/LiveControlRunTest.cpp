@@ -11,6 +11,7 @@
 #include "live/LiveControlVariables.h"
 #include "sim/RemoteSim.h"
 #include "support/AppFixture.h"
+#include "support/OpenMenus.h"
 #include "support/PortSandbox.h"
 #include "support/ReadFile.h"
 #include "support/SyntheticInput.h"
@@ -108,17 +109,10 @@ TEST_F(LiveControlRunTest, jAndTheToolsMenuOpenTheDialog)
     closeWithEscape();
 
     // Tools, then its row "Live Control", with the mouse.
-    const auto rowOf = [](const auto& owner, const std::string& text) {
-        std::shared_ptr<AbstractMenuItem> found;
-        for (const auto& row : owner->items)
-            if (row->label.text == text)
-                found = row;
-        return found;
-    };
-    const auto toolsRow = rowOf(app->getGui().mainMenu->bar, "Tools");
+    const auto toolsRow = rowLabelled(app->getGui().mainMenu->bar, "Tools");
     ASSERT_TRUE(toolsRow);
     clickAt(toolsRow->rect.getCenter());
-    const auto row = rowOf(toolsRow->getSubmenu(), "Live Control");
+    const auto row = rowLabelled(toolsRow->getSubmenu(), "Live Control");
     ASSERT_TRUE(row);
     ASSERT_TRUE(framesUntil([&] { return Menu::getOpenMenu() != nullptr; }));
     clickAt(row->rect.getCenter());

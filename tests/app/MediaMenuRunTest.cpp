@@ -3,6 +3,7 @@
 #include "app/KsChoreon.h"
 #include "media/MediaPlayback.h"
 #include "support/AppFixture.h"
+#include "support/OpenMenus.h"
 #include "support/SyntheticInput.h"
 #include "support/Waiting.h"
 #include "support/WavFiles.h"
@@ -42,19 +43,12 @@ protected:
     // Opens the Media menu with the keyboard and clicks its row `label`.
     void choose(const std::string& label)
     {
-        const auto rowOf = [](const auto& owner, const std::string& text) {
-            std::shared_ptr<AbstractMenuItem> found;
-            for (const auto& row : owner->items)
-                if (row->label.text == text)
-                    found = row;
-            return found;
-        };
         sendKeyPress(SDLK_m, KMOD_LALT);
         app->processEvents();
         frame();
-        const auto menuRow = rowOf(app->getGui().mainMenu->bar, "Media");
+        const auto menuRow = rowLabelled(app->getGui().mainMenu->bar, "Media");
         ASSERT_TRUE(menuRow);
-        const auto row = rowOf(menuRow->getSubmenu(), label);
+        const auto row = rowLabelled(menuRow->getSubmenu(), label);
         ASSERT_TRUE(row);
         const auto x = static_cast<int>(row->rect.getCenter().x);
         const auto y = static_cast<int>(row->rect.getCenter().y);

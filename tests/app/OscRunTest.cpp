@@ -20,6 +20,7 @@
 #include "sim/RemoteSim.h"
 #include "support/AppFixture.h"
 #include "support/LogCapture.h"
+#include "support/OpenMenus.h"
 #include "support/OscTools.h"
 #include "support/PortSandbox.h"
 #include "support/SyntheticInput.h"
@@ -167,16 +168,9 @@ TEST_F(OscRunTest, aPingReachesTheConnectedRemote)
 TEST_F(OscRunTest, useOscInTheToolsMenuSwitchesItOffAndItsCheckFollows)
 {
     startListening(freeUdpPort());
-    const auto rowOf = [](const auto& owner, const std::string& text) {
-        std::shared_ptr<AbstractMenuItem> found;
-        for (const auto& row : owner->items)
-            if (row->label.text == text)
-                found = row;
-        return found;
-    };
-    const auto tools = rowOf(app->getGui().mainMenu->bar, "Tools");
+    const auto tools = rowLabelled(app->getGui().mainMenu->bar, "Tools");
     ASSERT_TRUE(tools);
-    const auto useOsc = std::dynamic_pointer_cast<CheckboxMenuItem>(rowOf(tools->getSubmenu(), "Use OSC"));
+    const auto useOsc = std::dynamic_pointer_cast<CheckboxMenuItem>(rowLabelled(tools->getSubmenu(), "Use OSC"));
     ASSERT_TRUE(useOsc);
     const auto checked = [&] { return *useOsc->value != useOsc->invertDisplay; };
     EXPECT_TRUE(checked());
@@ -209,18 +203,11 @@ TEST_F(OscRunTest, theOscConsoleOfTheToolsMenuShowsWhatTheReceiverHears)
 {
     const uint16_t port = freeUdpPort();
     startListening(port);
-    const auto rowOf = [](const auto& owner, const std::string& text) {
-        std::shared_ptr<AbstractMenuItem> found;
-        for (const auto& row : owner->items)
-            if (row->label.text == text)
-                found = row;
-        return found;
-    };
     sendKeyPress(SDLK_a, KMOD_LALT);
     frame();
-    const auto tools = rowOf(app->getGui().mainMenu->bar, "Tools");
+    const auto tools = rowLabelled(app->getGui().mainMenu->bar, "Tools");
     ASSERT_TRUE(tools);
-    const auto console = rowOf(tools->getSubmenu(), "OSC Console...");
+    const auto console = rowLabelled(tools->getSubmenu(), "OSC Console...");
     ASSERT_TRUE(console);
     const auto x = static_cast<int>(console->rect.getCenter().x);
     const auto y = static_cast<int>(console->rect.getCenter().y);

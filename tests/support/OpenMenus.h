@@ -26,4 +26,15 @@ inline std::shared_ptr<AbstractMenuItem> openMenuRow(const std::string& label)
     return nullptr;
 }
 
+// The row labelled `label` among the rows of `menu` itself (the menu bar, or a row's submenu);
+// null when none is.
+template <class MenuRef>
+std::shared_ptr<AbstractMenuItem> rowLabelled(const MenuRef& menu, const std::string& label)
+{
+    for (const auto& row : menu->items)
+        if (row->label.text == label)
+            return row;
+    return nullptr;
+}
+
 } // namespace ks::test
