@@ -389,7 +389,8 @@ TEST_F(ServiceRemotePagesTest, aRefusedRunTimeQueryIsAskedAgainAFewTimesSecondsA
         clock.advance(RqFactorySettings::uptimeRetrySeconds / 2);
         step();
         EXPECT_EQ(remoteSim.countCommands(query), attempt);
-        clock.advance(RqFactorySettings::uptimeRetrySeconds / 2);
+        // Past the retry time: two halves added to the clock may fall short of it by a rounding.
+        clock.advance(RqFactorySettings::uptimeRetrySeconds / 2 + 0.1);
     }
     for (int i = 0; i < 20; ++i)
         step();
