@@ -245,16 +245,18 @@ void ProjectManager::openAutosaveFile(const fs::path& path)
     });
 }
 
-bool ProjectManager::savedSinceAutosave(const fs::path& autosave)
+std::optional<fs::path> ProjectManager::savedSinceAutosave(const fs::path& autosave)
 {
     const std::optional<SaveNote> note = readSaveNote(autosave);
     if (!note)
-        return false;
+        return std::nullopt;
     const fs::path source = utils::toPath(note->source);
     if (source.empty())
-        return false;
+        return std::nullopt;
     const std::optional<int64_t> saved = lastSavedMs(source);
-    return saved && *saved >= note->takenMs;
+    if (!saved || *saved < note->takenMs)
+        return std::nullopt;
+    return source;
 }
 
 void ProjectManager::openAutosave()
@@ -271,11 +273,10 @@ void ProjectManager::openAutosave()
         return;
     // A show saved after its newest autosave was taken is whole in its file: nothing to restore,
     // the saved show is what comes back.
-    if (savedSinceAutosave(newest)) {
-        const fs::path source = utils::toPath(readSaveNote(newest)->source);
+    if (const std::optional<fs::path> source = savedSinceAutosave(newest)) {
         KS_LOG_I("No restore offered: " << newest.filename().string() << " is older than the last save of "
-                                        << source.string());
-        openProject(source);
+                                        << source->string());
+        openProject(*source);
         return;
     }
     ConfirmDialog::showConfirm(restoreQuestion, "Restore", [this, newest] {

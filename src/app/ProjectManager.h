@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,8 +76,9 @@ private:
     void markFailedOpen();
     // Opens an autosave as the unsaved show of the file it was taken of.
     void openAutosaveFile(const std::filesystem::path& path);
-    // The show of this autosave was saved (in its own file) after the autosave was taken.
-    static bool savedSinceAutosave(const std::filesystem::path& autosave);
+    // The show's own file when the show of this autosave was saved there after the autosave was
+    // taken; none otherwise.
+    static std::optional<std::filesystem::path> savedSinceAutosave(const std::filesystem::path& autosave);
 
     std::function<void()> resetCallback;
     std::shared_ptr<ProjectTree> projectTree;
