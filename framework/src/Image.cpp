@@ -234,9 +234,8 @@ Surface decodeFrom(Source& source, int comp, const std::string& what)
         throw ImageIoException("damaged image " + what + ": its data ends before its " + std::to_string(w) + " x " +
                                std::to_string(h) + " pixels");
     }
-    Surface s(px, w, h, alpha);
-    stbi_image_free(px);
-    return s;
+    // The decoder's buffer comes from malloc (stbi_image_free is free): the surface keeps it.
+    return Surface::adopt(px, w, h, alpha);
 }
 
 Surface decode(const stbi_uc* bytes, std::size_t size, const std::string& what, std::size_t maxPixels)

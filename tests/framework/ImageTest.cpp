@@ -363,4 +363,27 @@ TEST(ImagePremultiply, coloursAreScaledByAlpha)
     EXPECT_EQ(rgb.getPixel({0, 0}), ColorA8u(1, 2, 3, 255));
 }
 
+// A decoded picture keeps the decoder's buffer: copies must own their pixels, and a surface
+// moved away must not claim pixels it no longer holds.
+TEST(SurfaceStorage, copiesOwnTheirPixelsAndMovedFromSurfacesAreEmpty)
+{
+    Surface original(4, 3, true);
+    EXPECT_EQ(original.getPixel({3, 2}), ColorA8u(0, 0, 0, 0)); // new surfaces start zeroed
+    original.setPixel({1, 2}, {9, 8, 7, 6});
+
+    Surface copy = original;
+    EXPECT_EQ(copy, original);
+    EXPECT_NE(copy.getData(), original.getData());
+    copy.setPixel({1, 2}, {1, 1, 1, 1});
+    EXPECT_EQ(original.getPixel({1, 2}), ColorA8u(9, 8, 7, 6));
+    EXPECT_NE(copy, original);
+
+    Surface moved = std::move(copy);
+    EXPECT_EQ(moved.getPixel({1, 2}), ColorA8u(1, 1, 1, 1));
+    EXPECT_TRUE(copy.empty()); // NOLINT(bugprone-use-after-move): what a move leaves is the point
+    EXPECT_EQ(copy.getDataSize(), 0u);
+    copy = original; // a moved-from surface takes a new picture
+    EXPECT_EQ(copy, original);
+}
+
 } // namespace

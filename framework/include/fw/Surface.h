@@ -4,6 +4,7 @@
 #include "fw/Geometry.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -16,6 +17,14 @@ public:
     Surface(int width, int height, bool alpha);
     // Copies `data`, which holds height rows of width pixels, 3 or 4 bytes each.
     Surface(const std::uint8_t* data, int width, int height, bool alpha);
+    Surface(const Surface& other);
+    Surface& operator=(const Surface& other);
+    // The surface moved from is left empty.
+    Surface(Surface&& other) noexcept;
+    Surface& operator=(Surface&& other) noexcept;
+    // Takes over `data`, rows as above, allocated with std::malloc (a decoder's output): a large
+    // picture is not copied once more on its way in.
+    static Surface adopt(std::uint8_t* data, int width, int height, bool alpha);
 
     int getWidth() const { return width_; }
     int getHeight() const { return height_; }
@@ -27,11 +36,11 @@ public:
     bool empty() const { return width_ == 0 || height_ == 0; }
     explicit operator bool() const { return !empty(); }
 
-    std::uint8_t* getData() { return data_.data(); }
-    const std::uint8_t* getData() const { return data_.data(); }
-    std::uint8_t* getData(ivec2 p) { return data_.data() + offsetOf(p); }
-    const std::uint8_t* getData(ivec2 p) const { return data_.data() + offsetOf(p); }
-    std::size_t getDataSize() const { return data_.size(); }
+    std::uint8_t* getData() { return data_.get(); }
+    const std::uint8_t* getData() const { return data_.get(); }
+    std::uint8_t* getData(ivec2 p) { return data_.get() + offsetOf(p); }
+    const std::uint8_t* getData(ivec2 p) const { return data_.get() + offsetOf(p); }
+    std::size_t getDataSize() const { return size_; }
 
     // Alpha reads as 255 on an RGB surface and is ignored when written to one.
     ColorA8u getPixel(ivec2 p) const;
@@ -42,7 +51,7 @@ public:
     // The same picture with or without an alpha channel (added alpha is 255).
     Surface converted(bool alpha) const;
 
-    bool operator==(const Surface& o) const = default;
+    bool operator==(const Surface& o) const;
 
 private:
     std::size_t offsetOf(ivec2 p) const
@@ -50,10 +59,15 @@ private:
         return (static_cast<std::size_t>(p.y) * width_ + p.x) * getPixelBytes();
     }
 
+    struct Free {
+        void operator()(std::uint8_t* p) const { std::free(p); }
+    };
+
     int width_ = 0;
     int height_ = 0;
     bool alpha_ = false;
-    std::vector<std::uint8_t> data_;
+    std::size_t size_ = 0;
+    std::unique_ptr<std::uint8_t, Free> data_;
 };
 
 using SurfaceRef = std::shared_ptr<Surface>;
