@@ -276,8 +276,12 @@ std::string ZpoiSim::onBootBytes(PtyPeer& boot, const std::string& bytes)
     for (size_t end = bootPending_.find('\r'); end != std::string::npos; end = bootPending_.find('\r')) {
         std::string line = bootPending_.substr(0, end);
         bootPending_.erase(0, end + 1);
-        // A line feed the host sends after a command ends nothing here.
+        // A line feed the host sends after a command ends nothing here, and a record is read from
+        // its start code: what came before it on the line (a probe sent to a port whose boot
+        // loader had not announced itself yet) is not part of the record.
         line.erase(0, line.find_first_not_of('\n'));
+        if (const size_t start = line.find(':'); start != std::string::npos)
+            line.erase(0, start);
         if (line.empty())
             continue;
         const Fault fault = boot.nextStep();
