@@ -200,17 +200,21 @@ void UpdateFwManager::stepOta()
         }
         return;
     }
+    bool started = false;
     {
         std::lock_guard lock(textMutex);
         otaTargetSeen = now;
+        started = otaStarted;
     }
     if (radioprop::isUpdateModeOn(*remote)) {
         KS_LOG_I("Wait for ota update");
         return;
     }
     // Started once: while the prop installs and is polled the file is no longer being written,
-    // and a second start would be refused and end the run that goes on.
-    if (remote->uploader->uploading || remote->uploader->otaUpdating || !slave)
+    // and a second start would be refused and end the run that goes on. The upload lets go of the
+    // remote a moment before its end is reported, so its own flags would let a finished run start
+    // over.
+    if (started || remote->uploader->uploading || remote->uploader->otaUpdating || !slave)
         return;
     std::this_thread::sleep_for(options.otaStartPause);
     KS_LOG_I("Ready to ota update");

@@ -317,7 +317,9 @@ TEST_F(UploadBanksTest, theKeyUploadsTheChosenTrackToEverySelectedProp)
 
     key('2', U'2');
     EXPECT_EQ(currentBank, 1);
-    ASSERT_EQ(manager->getRelations().size(), 1u);
+    // One relation serves both props; it is gone already if the show was made and handed to both
+    // within the key's frames.
+    ASSERT_LE(manager->getRelations().size(), 1u);
     std::vector<bool> sawProgress(2, false);
     auto busy = [](int status) { return status <= 100 || status == DeviceStatus::waiting; };
     // Both wait for their show from the key on. A short transfer may be over before a later look
