@@ -6,7 +6,13 @@ namespace ks {
 
 int focusedId = -1;
 
-Focusable::~Focusable() = default;
+// A widget that goes away while it holds the focus gives it up: a stale id would keep the
+// timeline's keys away for good.
+Focusable::~Focusable()
+{
+    if (focusId != -1 && focusedId == focusId)
+        focusedId = -1;
+}
 
 void Focusable::tabOn(bool backwards)
 {

@@ -25,6 +25,7 @@
 #include "ui/ColorHistory.h"
 #include "ui/Dialog.h"
 #include "ui/FavoriteColors.h"
+#include "ui/Focusable.h"
 #include "ui/Menu.h"
 #include "utils/Fbo.h"
 
@@ -84,6 +85,7 @@ StartState capture()
     keep(s, projectUntitled);
     keep(s, projectSaved);
     keep(s, timelineZoom);
+    keep(s, focusedId);
     keep(s, TrackViewItem::OptionsMemo::getInstance());
     keep(s, visibleStartTime);
     keep(s, visibleEndTime);

@@ -315,6 +315,21 @@ TEST_F(TextArrayTest, tabInAFieldOutsideItsGroupJustLeavesFocus)
     EXPECT_EQ(field->events, (std::vector<std::string>{"finished"}));
 }
 
+TEST_F(TextArrayTest, aFieldDestroyedWhileFocusedGivesUpTheFocus)
+{
+    auto other = makeField();
+    {
+        auto field = makeField();
+        field->focus();
+        ASSERT_EQ(focusedId, field->focusId);
+    }
+    EXPECT_EQ(focusedId, -1) << "no key is kept for a field that is gone";
+    // Only the holder's own destruction gives it up.
+    other->focus();
+    makeField().reset();
+    EXPECT_EQ(focusedId, other->focusId);
+}
+
 TEST_F(TextArrayTest, aLongTextWidensTheBoxAndUniqueValuesShowWhileNotFocused)
 {
     auto field = makeField(TextArray::Format().setSize(vec2(40, 20)).setMaxLength(40).addUniqueValue("-1", "auto"));
