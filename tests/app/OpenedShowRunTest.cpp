@@ -61,17 +61,23 @@ public:
         for (auto& arg : args)
             argv.push_back(arg.data());
         argv.push_back(nullptr);
-        setenv("KS_COPY_ROLE", role.c_str(), 1);
-        setenv("KS_COPY_ROOT", root.c_str(), 1);
+        // This program's environment without its test-runner settings: a shard of a whole run
+        // would skip the one test asked for, and a report file would be written over.
+        std::vector<std::string> variables = {"KS_COPY_ROLE=" + role, "KS_COPY_ROOT=" + root.string()};
+        for (char** entry = environ; *entry; ++entry)
+            if (!std::string(*entry).starts_with("GTEST_"))
+                variables.emplace_back(*entry);
+        std::vector<char*> envp;
+        for (auto& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy(&actions);
-        unsetenv("KS_COPY_ROLE");
-        unsetenv("KS_COPY_ROOT");
     }
     ~OtherCopy() { kill(); }
 
