@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <fstream>
 
+namespace ks {
 namespace {
 
 namespace fs = std::filesystem;
@@ -25,24 +26,24 @@ std::vector<std::string> names(const fs::path& folder)
 // leaves no mark unless it leaves unsaved work; files of other names are left alone.
 TEST(RunMarksTest, onlyMarksNobodyHoldsAreTakenAndEachOnce)
 {
-    ks::test::TempDataDir data;
+    test::TempDataDir data;
     const fs::path runs = data.root() / "runs";
-    ks::RunMark running;
+    RunMark running;
     ASSERT_TRUE(running.hold(runs));
-    ASSERT_TRUE(ks::isRunMarkName(running.id() + ".run")) << running.id();
+    ASSERT_TRUE(isRunMarkName(running.id() + ".run")) << running.id();
     std::ofstream(runs / "notes.txt") << "x";
     std::ofstream(runs / "a1b2c3d4e5.run.new").close();
     std::ofstream(runs / "a1b2c3d4e.run").close();
     std::string cleanId, unsavedId;
     {
-        ks::RunMark clean;
+        RunMark clean;
         ASSERT_TRUE(clean.hold(runs));
         cleanId = clean.id();
-        ks::RunMark unsaved;
+        RunMark unsaved;
         ASSERT_TRUE(unsaved.hold(runs));
         unsavedId = unsaved.id();
         EXPECT_NE(cleanId, unsavedId);
-        EXPECT_TRUE(ks::takeEndedRuns(runs).empty()) << "held marks are never taken";
+        EXPECT_TRUE(takeEndedRuns(runs).empty()) << "held marks are never taken";
         clean.end(false);
         unsaved.end(true);
     }
@@ -50,17 +51,18 @@ TEST(RunMarksTest, onlyMarksNobodyHoldsAreTakenAndEachOnce)
     // Killed: the process is gone, the file stays with nobody holding it.
     std::ofstream(runs / "K1lledRun0.run").close();
 
-    ks::test::LogCapture log;
-    std::vector<std::string> taken = ks::takeEndedRuns(runs);
+    test::LogCapture log;
+    std::vector<std::string> taken = takeEndedRuns(runs);
     std::sort(taken.begin(), taken.end());
     std::vector<std::string> expected = {"K1lledRun0", unsavedId};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(taken, expected);
     EXPECT_TRUE(log.contains("A run that did not end cleanly or left unsaved work: K1lledRun0"));
-    EXPECT_TRUE(ks::takeEndedRuns(runs).empty()) << "taken once";
+    EXPECT_TRUE(takeEndedRuns(runs).empty()) << "taken once";
     std::vector<std::string> left = {"a1b2c3d4e.run", "a1b2c3d4e5.run.new", "notes.txt", running.id() + ".run"};
     std::sort(left.begin(), left.end());
     EXPECT_EQ(names(runs), left);
 }
 
 } // namespace
+} // namespace ks
