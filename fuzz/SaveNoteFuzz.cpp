@@ -23,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const std::optional<SaveNote> again = parseSaveNote(saveNoteText(*note));
     check(again.has_value(), "a kept note writes as a note");
-    check(again && again->takenMs == note->takenMs && again->source == note->source, "and reads back the same");
+    check(again && again->takenMs == note->takenMs && again->source == note->source && again->run == note->run,
+          "and reads back the same");
     return 0;
 }

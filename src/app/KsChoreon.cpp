@@ -240,7 +240,13 @@ void KsChoreon::postSetup()
         });
     // The preview is made later by the main window; the clock reaches it through the window.
     timeControl.setup(deviceList, mediaPlayback, [this] { gui.refreshPreview(); });
-    // May post the offer to restore the last autosave.
+    // The restore offer belongs to the runs that ended unclean or left unsaved work, never to a
+    // copy still running. Marked before the settings say "running".
+    const std::filesystem::path runsDir = appDataDir / "runs";
+    std::vector<std::string> endedRuns = takeEndedRuns(runsDir);
+    runMark.hold(runsDir);
+    if (!endedRuns.empty())
+        postAction(action::OpenAutosave);
     settings->setup(PreviewSettings::get(), trackList, oscReceiver, liveControlVariables);
     filesystem.setDirectories();
     ProjectTree::Options projectOptions;
@@ -250,11 +256,13 @@ void KsChoreon::postSetup()
     projectOptions.chooseSavePath = [](const std::filesystem::path& start, const std::vector<std::string>& extensions) {
         return utils::getSaveFilePath(start, extensions);
     };
+    projectOptions.runId = runMark.id();
     projectTree = std::make_shared<ProjectTree>(trackList, mediaPlayback, PreviewSettings::get(), std::move(projectOptions));
     removeAbandonedSaves(settings->recentProjectDirs, appDataDir / "autosave", startedAt);
     legacyProjectTree = std::make_shared<LegacyProjectTree>(trackList, mediaPlayback);
     projectManager = std::make_shared<ProjectManager>(projectTree, legacyProjectTree, history, settings, trackList,
                                                       [this] { resetProject(); });
+    projectManager->setEndedRuns(std::move(endedRuns));
 
     cursor = Cursor::get();
     cursor->setup([this] { showCursor(); }, [this] { hideCursor(); });

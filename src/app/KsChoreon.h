@@ -5,6 +5,7 @@
 #include "app/ProjectManager.h"
 #include "export/RqExport.h"
 #include "files/Filesystem.h"
+#include "files/RunMarks.h"
 #include "firmware/UpdateFwManager.h"
 #include "gui/Gui.h"
 #include "gui/UpdateChecker.h"
@@ -113,6 +114,8 @@ private:
 
     // Made first and destroyed last: its destructor writes the final log line.
     Filesystem filesystem;
+    // This run's mark in the data folder, held from post-setup; cleanup ends it.
+    RunMark runMark;
     Keyboard keyboard;
     Options options;
     // The OSC sockets' I/O: polled at the start of every update, so their completions run on

@@ -11,6 +11,7 @@
 #include "upload/UploadManager.h"
 #include "app/Settings.h"
 #include "gui/UpdateChecker.h"
+#include "core/SettingsValues.h"
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "comm/DeviceList.h"
@@ -313,9 +314,10 @@ void KsChoreon::cleanup()
     // A last autosave of unsaved work, waited for, before the settings record the exit.
     if (projectManager)
         projectManager->onExit();
-    // A clean exit: the next start offers the autosave only when it holds unsaved changes.
     if (settings)
         settings->save(false);
+    // A clean exit: the next start offers this run's autosave only when it holds unsaved work.
+    runMark.end(lastAutosaveTime > lastSaveTime && !projectSaved);
     // After the save, so that "oscStatus" keeps the state at exit.
     if (oscReceiver)
         oscReceiver->shutdown();

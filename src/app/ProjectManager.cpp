@@ -23,6 +23,7 @@
 
 #include "fw/Log.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace fs = std::filesystem;
@@ -265,12 +266,22 @@ void ProjectManager::openAutosave()
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
         return;
+    // Only what ended runs autosaved: a copy still running keeps its own show, and an earlier
+    // run's autosave was offered at the start after it.
+    const std::vector<std::string> runs = std::move(endedRuns);
+    endedRuns.clear();
     const std::vector<std::string> files = ProjectTree::listAutosaveFiles(folder);
-    if (files.empty())
+    fs::path newest;
+    for (auto it = files.rbegin(); it != files.rend() && newest.empty(); ++it) {
+        const std::optional<SaveNote> note = readSaveNote(*it);
+        if (note && std::find(runs.begin(), runs.end(), note->run) != runs.end())
+            newest = *it;
+    }
+    if (newest.empty()) {
+        if (!runs.empty())
+            KS_LOG_I("No restore offered: the runs that ended took no autosave");
         return;
-    const fs::path newest = files.back();
-    if (newest.empty() || !fs::exists(newest, ec))
-        return;
+    }
     // A show saved after its newest autosave was taken is whole in its file: nothing to restore,
     // the saved show is what comes back.
     if (const std::optional<fs::path> source = savedSinceAutosave(newest)) {
@@ -279,9 +290,11 @@ void ProjectManager::openAutosave()
         openProject(*source);
         return;
     }
-    ConfirmDialog::showConfirm(restoreQuestion, "Restore", [this, newest] {
-        projectTree->runAfterSaves([this, newest] { openAutosaveFile(newest); });
-    });
+    // Which show and when: the user knows what Restore brings back.
+    ConfirmDialog::showConfirm(restoreQuestion + "\n\n" + ProjectTree::describeAutosave(newest), "Restore",
+                               [this, newest] {
+                                   projectTree->runAfterSaves([this, newest] { openAutosaveFile(newest); });
+                               });
 }
 
 void ProjectManager::save()

@@ -43,8 +43,13 @@ public:
     void openWithDialog();
     void openProject(const std::filesystem::path& path);
     void openAutosave(const std::filesystem::path& path);
-    // The restore offer of the newest autosave (action 38).
+    // The restore offer (action 38): the newest autosave taken by one of the ended runs, named
+    // with its show and time; nothing when they took none. A show saved after that autosave
+    // opens from its file instead.
     void openAutosave();
+    // The runs that ended without their clean exit or with unsaved work, taken at start
+    // (files/RunMarks.h): only their autosaves are offered back, and only once.
+    void setEndedRuns(std::vector<std::string> runs) { endedRuns = std::move(runs); }
     // Action 33: adds chosen parts of another archive to the show; no guard, no reset.
     void importWithDialog();
     void importProject(const std::filesystem::path& path);
@@ -87,6 +92,7 @@ private:
     std::shared_ptr<Settings> settings;
     std::shared_ptr<TrackList> trackList;
     Options options;
+    std::vector<std::string> endedRuns;
 };
 
 } // namespace ks

@@ -240,13 +240,9 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings_, std::sha
     if (trackViewOption != globTrackViewOption)
         globTrackViewOption = trackViewOption;
 
-    bool restoreAutosave = false;
-    bool appCrashed = false;
-    readValue(tree, keyRestoreAutosave, restoreAutosave);
-    readValue(tree, keyAppCrashed, appCrashed);
-    if (restoreAutosave || appCrashed)
-        postAction(action::OpenAutosave);
-
+    // "appCrashed" and "restoreAutosave" are still written, but one file serves every running
+    // copy and the last writer wins: whether a run ended unclean is told by its run mark, and
+    // the application makes the restore offer from those (files/RunMarks.h).
     save(true);
 }
 

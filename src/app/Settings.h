@@ -2,8 +2,10 @@
 // The user's preferences between runs, kept in "setting.json" in the application data folder.
 // Most preferences are process-wide values (app/SettingsValues.h) or fields of other managers;
 // Settings copies the stored values into them once at start-up and collects them all into a
-// new file on every save. It also owns the two recent lists of the main menu and records,
-// through "appCrashed" and "restoreAutosave", whether the last run ended cleanly.
+// new file on every save. It also owns the two recent lists of the main menu and writes
+// "appCrashed" (the run has not reached its clean exit) and "restoreAutosave" (unsaved work in
+// the last autosave); the restore offer at start does not read them, as every running copy
+// writes the same file (see files/RunMarks.h).
 #include "fw/JsonTree.h"
 
 #include <filesystem>
@@ -26,7 +28,7 @@ public:
 
     // Once, after the application folders have their defaults: loads and applies the file (the
     // preview keys into `previewSettings`, the process-wide record when none is given),
-    // may post action 38 (offer the last autosave) and 67 (apply the track view), then saves.
+    // may post action 67 (apply the track view), then saves.
     void setup(std::shared_ptr<PreviewSettings> previewSettings, std::shared_ptr<TrackList> trackList,
                std::shared_ptr<OscReceiver> oscReceiver, std::shared_ptr<LiveControlVariables> liveControlVariables);
     // Writes the whole file from the current values; `appRunning` is stored as "appCrashed".

@@ -74,6 +74,7 @@ bool RunFolderLock::hold(const fs::path& folder)
     fresh += ".new";
     fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::rename(fresh.c_str(), lock.c_str()) == 0) {
+        this->folder = folder;
         file = lock;
         return true;
     }
@@ -91,9 +92,14 @@ void RunFolderLock::release()
 {
     if (fd < 0)
         return;
-    ::unlink(file.c_str());
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        KS_LOG_W("Kept the lock of " << folder.string() << ", which could not be removed: the next start tries again");
+    else
+        ::unlink(file.c_str());
     ::close(fd);
     fd = -1;
+    folder.clear();
     file.clear();
 }
 

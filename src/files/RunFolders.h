@@ -14,14 +14,15 @@ namespace ks {
 class RunFolderLock {
 public:
     RunFolderLock() = default;
-    // Removes the lock file when it still holds it.
+    // Releases the lock as `release` does.
     ~RunFolderLock();
     RunFolderLock(const RunFolderLock&) = delete;
     RunFolderLock& operator=(const RunFolderLock&) = delete;
 
     // Creates the folder's lock file and holds it locked; false (logged) when it could not.
     bool hold(const std::filesystem::path& folder);
-    // Removes the lock file and lets go of it: the folder must be gone first.
+    // Lets go of the lock. The lock file goes only when the folder is gone: a folder that could
+    // not be removed keeps it, so that the next start finds it abandoned and tries again.
     void release();
     bool held() const { return fd >= 0; }
 
@@ -29,6 +30,7 @@ public:
 
 private:
     int fd = -1;
+    std::filesystem::path folder;
     std::filesystem::path file;
 };
 

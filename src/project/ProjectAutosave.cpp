@@ -6,6 +6,7 @@
 #include "core/SettingsValues.h"
 #include "core/ViewState.h"
 #include "files/PathUtils.h"
+#include "utils/Text.h"
 
 #include "fw/Log.h"
 
@@ -18,6 +19,19 @@ namespace ks {
 namespace {
 
 const std::string autosavePrefix = "Autosave-";
+
+// The date ("YYYY.MM.DD") and time ("HH:MM:SS") of a stamped name at least as long as the stamp.
+std::string stampDate(const std::string& name)
+{
+    return name.substr(9, 10);
+}
+std::string stampTime(const std::string& name)
+{
+    std::string time = name.substr(20, 8);
+    std::replace(time.begin(), time.end(), '-', ':');
+    std::replace(time.begin(), time.end(), '.', ':');
+    return time;
+}
 
 } // namespace
 
@@ -93,7 +107,7 @@ void ProjectTree::autosave()
     // The show's own file, so that a restore saves back into it; none for a show never saved,
     // or one restored from an autosave that did not know its file.
     const std::string source = projectUntitled || isAutosaveName(projectPath) ? std::string() : projectPath.string();
-    startSaveThread(target, autosaveCallback, source);
+    startSaveThread(target, autosaveCallback, source, options.runId);
     KS_LOG_I("Saving project: " << target.string());
 }
 
@@ -128,13 +142,17 @@ std::vector<std::pair<std::string, std::string>> ProjectTree::listAutosaves()
             out.emplace_back(stem, *it);
             continue;
         }
-        const std::string date = stem.substr(9, 10);
-        std::string time = stem.substr(20, 8);
-        std::replace(time.begin(), time.end(), '-', ':');
-        std::replace(time.begin(), time.end(), '.', ':');
-        out.emplace_back(time + "   " + date + "   " + stem.substr(autosavePrefixLength), *it);
+        out.emplace_back(stampTime(stem) + "   " + stampDate(stem) + "   " + stem.substr(autosavePrefixLength), *it);
     }
     return out;
+}
+
+std::string ProjectTree::describeAutosave(const fs::path& file)
+{
+    const std::string name = utils::replaceNonAscii(file.filename(), '?');
+    if (name.size() < autosavePrefixLength)
+        return name;
+    return name.substr(autosavePrefixLength) + ", autosaved " + stampDate(name) + " at " + stampTime(name);
 }
 
 } // namespace ks

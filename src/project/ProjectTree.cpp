@@ -268,12 +268,14 @@ void ProjectTree::saveProject(const fs::path& path)
     startSaveThread(path, std::move(onDone));
 }
 
-void ProjectTree::startSaveThread(const fs::path& path, std::function<void()> onDone, const std::string& autosaveSource)
+void ProjectTree::startSaveThread(const fs::path& path, std::function<void()> onDone, const std::string& autosaveSource,
+                                  const std::string& autosaveRun)
 {
     ++runningSaves;
     try {
         ProjectData snapshot = getProjectData();
         snapshot.note.source = autosaveSource;
+        snapshot.note.run = autosaveRun;
         auto thread = std::make_shared<std::thread>(
             [this, path, onDone, data = std::move(snapshot)] { tSaveProject(path, data, onDone); });
         std::lock_guard lock(fileRegistryMutex);

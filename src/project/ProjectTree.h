@@ -55,6 +55,8 @@ public:
             chooseSavePath = [](const std::filesystem::path&, const std::vector<std::string>&) {
                 return std::filesystem::path();
             };
+        // This run's id, written into its autosaves (files/RunMarks.h); empty when it has none.
+        std::string runId;
     };
 
     ProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<MediaPlayback> mediaPlayback,
@@ -97,6 +99,9 @@ public:
     void autosave();
     // (label "HH:MM:SS   YYYY.MM.DD   name", path), newest first; empty without the folder.
     static std::vector<std::pair<std::string, std::string>> listAutosaves();
+    // "name.ksp, autosaved YYYY.MM.DD at HH:MM:SS" from an autosave's file name (letters
+    // outside ASCII as "?"); a name shorter than the stamp as it is.
+    static std::string describeAutosave(const std::filesystem::path& file);
     // The "Autosave-" files directly in the folder, oldest first.
     static std::vector<std::string> listAutosaveFiles(const std::filesystem::path& folder);
     static bool isAutosaveName(const std::filesystem::path& path);
@@ -210,9 +215,10 @@ private:
     void presentNewerVersionWarnings();
     // The last step of `update`.
     void applyAutosaveRule();
-    // `autosaveSource`: for an autosave, the file of the show it keeps (empty for other saves).
+    // For an autosave, `autosaveSource` is the file of the show it keeps and `autosaveRun` the run
+    // that takes it (both empty for other saves).
     void startSaveThread(const std::filesystem::path& target, std::function<void()> onDone,
-                         const std::string& autosaveSource = {});
+                         const std::string& autosaveSource = {}, const std::string& autosaveRun = {});
     // Reads the state; a requested cancel becomes 5 and true is returned.
     bool takeCancel();
     bool cancelRequested();

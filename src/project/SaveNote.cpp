@@ -33,6 +33,8 @@ std::string saveNoteText(const SaveNote& note)
     tree.addChild(fw::JsonTree("taken", static_cast<long long>(note.takenMs)));
     if (!note.source.empty())
         tree.addChild(fw::JsonTree("source", note.source));
+    if (!note.run.empty())
+        tree.addChild(fw::JsonTree("run", note.run));
     return tree.serialize();
 }
 
@@ -52,6 +54,12 @@ std::optional<SaveNote> parseSaveNote(const std::string& text)
             if (source.getValueType() != fw::JsonTree::ValueType::String)
                 return std::nullopt;
             note.source = source.getValue();
+        }
+        if (tree.hasChild("run")) {
+            const fw::JsonTree& run = tree.getChild("run");
+            if (run.getValueType() != fw::JsonTree::ValueType::String)
+                return std::nullopt;
+            note.run = run.getValue();
         }
         return note;
     } catch (const std::exception&) {

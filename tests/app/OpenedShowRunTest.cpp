@@ -1,7 +1,8 @@
 // A show as it comes back in the running application: opened from a file or restored from an
 // autosave it has nothing selected, so one Delete erases nothing; a restored show saves back into
-// its own file; and after a crash the start offers an autosave only when it is newer than the
-// last save of its show.
+// its own file; after a crash the start offers an autosave only when the killed run took it and
+// it is newer than the last save of its show; and a second copy started while the first runs
+// leaves the first copy's show alone.
 #include "app/KsChoreon.h"
 #include "app/ProjectManager.h"
 #include "core/SettingsValues.h"
@@ -25,21 +26,99 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace ks::test {
 namespace {
 
 namespace fs = std::filesystem;
 
+// This test program started again as another copy of the application, sharing the data folder
+// under `root`: it plays `role` (the test OpenedShowRun.DISABLED_anotherCopy), then writes
+// "<role>.ready" beside the data folder and waits to be killed.
+class OtherCopy {
+public:
+    OtherCopy(const fs::path& root, const std::string& role)
+        : ready(root / (role + ".ready")), output(root / (role + ".log"))
+    {
+        const std::string self = fs::read_symlink("/proc/self/exe").string();
+        std::vector<std::string> args = {self, "--gtest_filter=OpenedShowRun.DISABLED_anotherCopy",
+                                         "--gtest_also_run_disabled_tests"};
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        // This program's environment without its test-runner settings: a shard of a whole run
+        // would skip the one test asked for, and a report file would be written over.
+        std::vector<std::string> variables = {"KS_COPY_ROLE=" + role, "KS_COPY_ROOT=" + root.string()};
+        for (char** entry = environ; *entry; ++entry)
+            if (!std::string(*entry).starts_with("GTEST_"))
+                variables.emplace_back(*entry);
+        std::vector<char*> envp;
+        for (auto& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
+            pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~OtherCopy() { kill(); }
+
+    // Until the copy has played its role; false when it ended first. A sanitizer build on a
+    // loaded machine takes its time to start.
+    bool waitReady()
+    {
+        bool ended = pid < 0;
+        waitFor(
+            [&] {
+                ended = ended || ::waitpid(pid, nullptr, WNOHANG) == pid;
+                return ended || fs::exists(ready);
+            },
+            std::chrono::seconds(300));
+        if (ended)
+            pid = -1;
+        return !ended && fs::exists(ready);
+    }
+    void kill()
+    {
+        if (pid <= 0)
+            return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+    std::string log() const { return readFileBytes(output); }
+
+private:
+    fs::path ready;
+    fs::path output;
+    pid_t pid = -1;
+};
+
 class OpenedShowRun : public AppFixture {
 protected:
     void SetUp() override
     {
         AppFixture::SetUp();
+        // The temporary folders of killed copies go with this test's folder.
+        setenv("TMPDIR", data.root().c_str(), 1);
         shows = data.root() / "shows";
         fs::create_directories(shows);
         fw::dialogs::setRunner([this](const std::vector<std::string>& argv) {
@@ -91,8 +170,12 @@ protected:
     bool restoreOffered()
     {
         const auto open = alerts();
-        return std::find(open.begin(), open.end(), ProjectManager::restoreQuestion) != open.end();
+        return std::any_of(open.begin(), open.end(),
+                           [](const std::string& text) { return text.starts_with(ProjectManager::restoreQuestion); });
     }
+
+    // The data folder of the copy this process plays.
+    fs::path appData() const { return appDataDir; }
 
     // Return on the question, from the frame after it opened, then frames until the show is read.
     void confirm()
@@ -166,7 +249,7 @@ protected:
     fs::path newestAutosave()
     {
         EXPECT_TRUE(framesUntil([&] { return app->getProjectTree()->getRunningSaves() == 0; }));
-        const auto files = ProjectTree::listAutosaveFiles(data.appData() / "autosave");
+        const auto files = ProjectTree::listAutosaveFiles(appData() / "autosave");
         return files.empty() ? fs::path() : fs::path(files.back());
     }
 
@@ -189,17 +272,23 @@ protected:
         return newestAutosave();
     }
 
-    // The settings file as it stands now is what a kill leaves: "the application is running".
-    // The application then quits cleanly, and the file is put back as the kill left it.
+    // The settings file and the run's mark as they stand now are what a kill leaves: "the
+    // application is running". The application then quits cleanly, and both are put back as
+    // the kill left them; the mark then has nobody holding it, as after a kill.
     void killNow()
     {
         const fs::path settings = data.appData() / "setting.json";
         const std::string left = readFileBytes(settings);
         ASSERT_TRUE(fw::JsonTree::parse(left).getValueForKey<bool>("appCrashed")) << left;
+        std::vector<fs::path> marks;
+        for (const auto& entry : fs::directory_iterator(data.appData() / "runs"))
+            marks.push_back(entry.path());
+        ASSERT_EQ(marks.size(), 1u);
         const auto autosaves = ProjectTree::listAutosaveFiles(data.appData() / "autosave");
         stop();
         forgetProcess();
         std::ofstream(settings, std::ios::binary | std::ios::trunc) << left;
+        std::ofstream(marks[0]).close();
         // A kill writes no last autosave either.
         for (const auto& file : ProjectTree::listAutosaveFiles(data.appData() / "autosave"))
             if (std::find(autosaves.begin(), autosaves.end(), file) == autosaves.end())
@@ -314,6 +403,125 @@ TEST_F(OpenedShowRun, afterAKillTheStartOpensTheSavedShowOrOffersOnlyAnAutosaveN
     EXPECT_EQ(showTimes(), edited);
     EXPECT_EQ(projectPath, file);
     EXPECT_FALSE(projectSaved);
+}
+
+// Another copy of the application for the tests below, in a process of its own (OtherCopy);
+// skipped when run on its own. Roles: "idle" does nothing; "autosaved" saves copy.ksp and leaves
+// an edit of it in an autosave; "saved" does the same with live.ksp and saves it again.
+TEST_F(OpenedShowRun, DISABLED_anotherCopy)
+{
+    const char* role = std::getenv("KS_COPY_ROLE");
+    const char* root = std::getenv("KS_COPY_ROOT");
+    if (!role || !root)
+        GTEST_SKIP() << "started by the tests of two copies";
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    setenv("HOME", (fs::path(root) / "home").c_str(), 1);
+    setenv("XDG_DATA_HOME", (fs::path(root) / "data").c_str(), 1);
+    shows = fs::path(root) / "shows";
+    startApp();
+    const std::string played = role;
+    if (played == "autosaved" || played == "saved") {
+        const std::string name = played == "saved" ? "live.ksp" : "copy.ksp";
+        savedShow(name);
+        deleteFirstElement();
+        // Two minutes on, the edit is autosaved.
+        clock.advance(121.0);
+        ASSERT_TRUE(framesUntil([&] {
+            const auto files = ProjectTree::listAutosaveFiles(appData() / "autosave");
+            return app->getProjectTree()->getRunningSaves() == 0 &&
+                   std::any_of(files.begin(), files.end(), [&](const std::string& f) { return f.ends_with("-" + name); });
+        }));
+    }
+    if (played == "saved") {
+        press(SDLK_s, KMOD_LCTRL);
+        ASSERT_TRUE(framesUntil([&] { return projectSaved && app->getProjectTree()->getRunningSaves() == 0; }));
+    }
+    std::ofstream(fs::path(root) / (played + ".ready")) << "ready";
+    for (;;)
+        ::pause();
+}
+
+// A copy started while another runs is no start after a crash: it neither opens the running
+// copy's saved show nor offers its autosave. Once that copy is killed, its show comes back.
+TEST_F(OpenedShowRun, aSecondCopyLeavesTheShowOfACopyStillRunningAlone)
+{
+    OtherCopy first(data.root(), "saved");
+    ASSERT_TRUE(first.waitReady()) << first.log();
+    const fs::path live = shows / "live.ksp";
+    ASSERT_EQ(elementsInFile(live), (std::vector<size_t>{2, 3}));
+
+    startApp();
+    frame();
+    EXPECT_TRUE(alerts().empty()) << ::testing::PrintToString(alerts());
+    EXPECT_FALSE(loading());
+    EXPECT_TRUE(projectUntitled);
+    EXPECT_NE(projectPath, live);
+    EXPECT_TRUE(showTimes().empty());
+    stop();
+    forgetProcess();
+
+    first.kill();
+    startApp();
+    ASSERT_TRUE(framesUntil([&] { return !loading() && projectPath == live; }));
+    frame();
+    EXPECT_TRUE(alerts().empty()) << ::testing::PrintToString(alerts());
+    EXPECT_TRUE(projectSaved);
+    const auto times = showTimes();
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_EQ(times[0].size(), 2u);
+    EXPECT_EQ(times[1].size(), 3u);
+}
+
+// After a kill the start offers only what the killed run autosaved, saying which show and when.
+// A run killed before its first autosave is offered nothing, not the autosave an earlier run left
+// (that run's exit with unsaved work was offered at the start after it, the one killed); a killed
+// copy's autosave is offered, not the newer one of a copy that quit with its show saved.
+TEST_F(OpenedShowRun, aCrashOffersOnlyWhatTheKilledRunAutosavedNamingTheShowAndTime)
+{
+    startApp();
+    savedShow("earlier.ksp");
+    deleteFirstElement();
+    stop();
+    forgetProcess();
+    ASSERT_EQ(ProjectTree::listAutosaveFiles(data.appData() / "autosave").size(), 1u);
+    {
+        OtherCopy killed(data.root(), "idle");
+        ASSERT_TRUE(killed.waitReady()) << killed.log();
+    }
+    startApp();
+    frame();
+    EXPECT_TRUE(alerts().empty()) << ::testing::PrintToString(alerts());
+    EXPECT_FALSE(loading());
+    EXPECT_TRUE(projectUntitled);
+    EXPECT_TRUE(showTimes().empty());
+
+    OtherCopy copy(data.root(), "autosaved");
+    ASSERT_TRUE(copy.waitReady()) << copy.log();
+    const fs::path copyAutosave = newestAutosave();
+    ASSERT_TRUE(copyAutosave.filename().string().ends_with("-copy.ksp")) << copyAutosave;
+    savedShow("mine.ksp");
+    ASSERT_FALSE(autosavedEdit().filename().string().ends_with("-copy.ksp"));
+    press(SDLK_s, KMOD_LCTRL);
+    ASSERT_TRUE(framesUntil([&] { return projectSaved && app->getProjectTree()->getRunningSaves() == 0; }));
+    stop();
+    forgetProcess();
+    copy.kill();
+
+    startApp();
+    ASSERT_TRUE(framesUntil([&] { return restoreOffered(); }));
+    const std::string said = ProjectTree::describeAutosave(copyAutosave);
+    EXPECT_EQ(alerts(), std::vector<std::string>{ProjectManager::restoreQuestion + "\n\n" + said});
+    const std::string stem = copyAutosave.stem().string();
+    EXPECT_EQ(said, "copy.ksp, autosaved " + stem.substr(9, 10) + " at " + stem.substr(20, 2) + ":" +
+                        stem.substr(23, 2) + ":" + stem.substr(26, 2));
+    confirm();
+    EXPECT_EQ(projectPath, shows / "copy.ksp");
+    EXPECT_FALSE(projectSaved);
+    std::vector<size_t> shown;
+    for (const auto& group : showTimes())
+        shown.push_back(group.size());
+    EXPECT_EQ(shown, elementsInFile(copyAutosave));
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), 2u), 1) << "the copy's edit";
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The crash flag across real runs of the application: a run that is killed leaves
-// "appCrashed" true, and the next start offers the last autosave.
+// The crash flag and the run's mark across real runs of the application: a run that is killed
+// leaves "appCrashed" true and its mark unheld, and the next start offers what it autosaved.
 #include "core/ActionIds.h"
 #include "core/Actions.h"
 #include "core/ViewState.h"
@@ -132,8 +132,12 @@ TEST_F(SettingsRunTest, filesOnTheCommandLineWithdrawTheOffer)
 {
     ASSERT_FALSE(startOffersAutosave());
     ASSERT_FALSE(crashFlag());
-    std::ofstream(settingsFile(), std::ios::trunc) << R"({"appCrashed": true})";
+    // The mark of a run that ended without its clean exit: nobody holds it.
+    const fs::path endedRun = data.appData() / "runs" / "a1B2c3D4e5.run";
+    std::ofstream(endedRun).close();
     EXPECT_FALSE(startOffersAutosave({"KsChoreon", (data.root() / "notes.txt").string()}));
+    std::ofstream(endedRun).close();
+    EXPECT_TRUE(startOffersAutosave());
 }
 
 } // namespace

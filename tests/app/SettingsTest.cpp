@@ -112,7 +112,9 @@ TEST_F(SettingsTest, firstStartWritesTheFileWithDefaults)
     EXPECT_EQ(files, 1);
 }
 
-TEST_F(SettingsTest, cleanExitClearsTheCrashFlagAndCrashedRunOffersTheAutosave)
+// The flag is written as before, but every running copy writes the same file: the restore offer
+// is made from the runs' own marks, never from it.
+TEST_F(SettingsTest, cleanExitClearsTheCrashFlagAndTheFlagOffersNothing)
 {
     {
         Settings settings;
@@ -123,16 +125,15 @@ TEST_F(SettingsTest, cleanExitClearsTheCrashFlagAndCrashedRunOffersTheAutosave)
     {
         Settings settings;
         settings.setup(nullptr, nullptr, nullptr, nullptr);
-        EXPECT_FALSE(pending(38)) << "a clean exit without unsaved autosave offers nothing";
         EXPECT_TRUE(readFile().getValueForKey<bool>("appCrashed")) << "a run in progress is marked";
         // This run never reaches cleanup: the file stays as setup wrote it.
     }
     Settings next;
     next.setup(nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(pendingActions(), std::vector<int>{38});
+    EXPECT_FALSE(pending(38));
 }
 
-TEST_F(SettingsTest, unsavedAutosaveAtExitOffersItNextTime)
+TEST_F(SettingsTest, unsavedAutosaveAtExitIsWrittenAsRestoreAutosave)
 {
     Settings settings;
     settings.setup(nullptr, nullptr, nullptr, nullptr);
@@ -156,7 +157,7 @@ TEST_F(SettingsTest, unsavedAutosaveAtExitOffersItNextTime)
     writeFile(R"({"appCrashed": false, "restoreAutosave": true})");
     Settings next;
     next.setup(nullptr, nullptr, nullptr, nullptr);
-    EXPECT_EQ(pendingActions(), std::vector<int>{38});
+    EXPECT_FALSE(pending(38)) << "the run's mark decides";
 }
 
 TEST_F(SettingsTest, storedValuesAreAppliedAndWrittenBack)

@@ -1,0 +1,128 @@
+#include "files/RunMarks.h"
+
+#include "files/FileUtils.h"
+
+#include "fw/Log.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace fs = std::filesystem;
+
+namespace ks {
+namespace {
+
+constexpr const char* markExtension = ".run";
+constexpr size_t idLength = 10;
+// Another mark has the drawn id this rarely; this many draws find a free one unless the folder
+// itself is unusable.
+constexpr int kIdAttempts = 100;
+
+bool isIdChar(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+} // namespace
+
+bool isRunMarkName(const std::string& name)
+{
+    const std::string extension = markExtension;
+    if (name.size() != idLength + extension.size() || name.compare(idLength, extension.size(), extension) != 0)
+        return false;
+    for (size_t i = 0; i < idLength; ++i)
+        if (!isIdChar(name[i]))
+            return false;
+    return true;
+}
+
+RunMark::~RunMark()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool RunMark::hold(const fs::path& folder)
+{
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    for (int attempt = 0; attempt < kIdAttempts; ++attempt) {
+        const std::string id = utils::randomString(idLength);
+        const fs::path mark = folder / (id + markExtension);
+        // Made and locked under another name before it takes its own: a start looking meanwhile
+        // never finds it unlocked.
+        fs::path fresh = mark;
+        fresh += ".new";
+        const int made = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (made < 0) {
+            if (errno == EEXIST)
+                continue;
+            break;
+        }
+        // link() never replaces a mark that has the same id.
+        const bool taken = ::flock(made, LOCK_EX | LOCK_NB) == 0 && ::link(fresh.c_str(), mark.c_str()) == 0;
+        const int err = errno;
+        ::unlink(fresh.c_str());
+        if (taken) {
+            fd = made;
+            file = mark;
+            id_ = id;
+            return true;
+        }
+        ::close(made);
+        if (err != EEXIST) {
+            errno = err;
+            break;
+        }
+    }
+    KS_LOG_E("Could not mark this run in " << folder.string() << ": " << std::strerror(errno)
+                                           << "; its autosaves will not be offered after a crash");
+    return false;
+}
+
+void RunMark::end(bool unsavedWorkLeft)
+{
+    if (fd < 0)
+        return;
+    if (unsavedWorkLeft)
+        KS_LOG_I("Unsaved work left in the last autosave: offered at the next start");
+    else
+        ::unlink(file.c_str());
+    ::close(fd);
+    fd = -1;
+}
+
+std::vector<std::string> takeEndedRuns(const fs::path& folder)
+{
+    std::vector<std::string> taken;
+    std::vector<fs::path> marks;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (isRunMarkName(it->path().filename().string()))
+            marks.push_back(it->path());
+    for (const fs::path& mark : marks) {
+        const int fd = ::open(mark.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        struct stat named {};
+        // Still the file of that name once locked: another start may have taken it meanwhile.
+        const bool ended = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+                           ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(mark.c_str(), &named) == 0 &&
+                           named.st_dev == held.st_dev && named.st_ino == held.st_ino && ::unlink(mark.c_str()) == 0;
+        ::close(fd);
+        if (!ended)
+            continue;
+        const std::string id = mark.filename().string().substr(0, idLength);
+        KS_LOG_I("A run that did not end cleanly or left unsaved work: " << id);
+        taken.push_back(id);
+    }
+    return taken;
+}
+
+} // namespace ks
