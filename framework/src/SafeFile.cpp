@@ -128,7 +128,71 @@ bool replaceSafely(const std::filesystem::path& file, Fill fill, std::error_code
     return true;
 }
 
+// Writes the whole file at once: for a name taken exclusively where hard links are not made.
+bool createDirectly(const std::filesystem::path& file, std::string_view data, std::error_code* error)
+{
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (error)
+            *error = lastError();
+        return false;
+    }
+    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    if (!ok && error)
+        *error = lastError();
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        if (error)
+            *error = lastError();
+    }
+    if (!ok) {
+        ::unlink(file.c_str());
+        return false;
+    }
+    syncFolder(file);
+    return true;
+}
+
 } // namespace
+
+bool createFileSafely(const std::filesystem::path& file, std::string_view data, std::error_code* error)
+{
+    std::error_code ec;
+    if (file.has_parent_path())
+        std::filesystem::create_directories(file.parent_path(), ec);
+    std::filesystem::path tmp;
+    int fd = openUniqueTemporary(file, tmp);
+    if (fd < 0) {
+        if (error)
+            *error = lastError();
+        return false;
+    }
+    bool ok = writeAll(fd, data) && ::fsync(fd) == 0;
+    if (!ok && error)
+        *error = lastError();
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        if (error)
+            *error = lastError();
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    // A link, unlike a rename, never replaces a file that has the name.
+    const bool linked = ::link(tmp.c_str(), file.c_str()) == 0;
+    const int failure = errno;
+    ::unlink(tmp.c_str());
+    if (linked) {
+        syncFolder(file);
+        return true;
+    }
+    if (failure == EPERM || failure == EOPNOTSUPP || failure == ENOSYS || failure == EMLINK)
+        return createDirectly(file, data, error);
+    if (error)
+        *error = std::error_code(failure, std::generic_category());
+    return false;
+}
 
 bool writeFileSafely(const std::filesystem::path& file, std::string_view data, std::error_code* error)
 {
