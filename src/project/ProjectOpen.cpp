@@ -49,7 +49,7 @@ bool ProjectTree::takeCancel()
     return true;
 }
 
-bool ProjectTree::checkArchive(const fs::path& path, bool needShow, CheckDone then)
+bool ProjectTree::startLoad(const fs::path& path, const std::string& title)
 {
     if (loadRunning.exchange(true)) {
         KS_LOG_W("Refused, a project is loading: " << path.string());
@@ -60,13 +60,17 @@ bool ProjectTree::checkArchive(const fs::path& path, bool needShow, CheckDone th
     resetLoadControl();
     if (loadDialog)
         loadDialog->close();
-    loadDialog = std::make_shared<LoadDialog>(loadControl,
-                                              LoadDialog::Format{needShow ? "Opening project" : "Importing project"});
+    loadDialog = std::make_shared<LoadDialog>(loadControl, LoadDialog::Format{title});
     loadDialog->show();
-    {
-        std::lock_guard lock(loadControl->mutex);
-        loadControl->state = 1;
-    }
+    std::lock_guard lock(loadControl->mutex);
+    loadControl->state = 1;
+    return true;
+}
+
+bool ProjectTree::checkArchive(const fs::path& path, bool needShow, CheckDone then)
+{
+    if (!startLoad(path, needShow ? "Opening project" : "Importing project"))
+        return false;
     auto read = [path, needShow, hook = options.beforeDocumentRead] {
         try {
             if (hook)
@@ -112,21 +116,8 @@ void ProjectTree::finishCheck(const std::shared_ptr<ArchiveCheck>& check, const 
 
 bool ProjectTree::openProject(const fs::path& path, OpenDone onDone, std::shared_ptr<const ArchiveCheck> checked)
 {
-    if (loadRunning.exchange(true)) {
-        KS_LOG_W("Open refused, a project is loading: " << path.string());
-        pushStatusMessage("Wait until the project is loaded", true);
+    if (!startLoad(path, "Opening project"))
         return false;
-    }
-    closeFinishedDialog();
-    resetLoadControl();
-    if (loadDialog)
-        loadDialog->close();
-    loadDialog = std::make_shared<LoadDialog>(loadControl, LoadDialog::Format{"Opening project"});
-    loadDialog->show();
-    {
-        std::lock_guard lock(loadControl->mutex);
-        loadControl->state = 1;
-    }
     openDone = std::move(onDone);
     failureForetold = checked && !checked->readStop.empty();
     openFailed = false;

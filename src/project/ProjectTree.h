@@ -212,6 +212,9 @@ private:
     // The status lines of `readNotes`.
     void tellReadNotes();
     void finishOpen();
+    // Marks a load running and shows its dialog, in state 1; false, with a status message, while
+    // another one runs.
+    bool startLoad(const std::filesystem::path& path, const std::string& title);
     // The main thread's end of checkArchive.
     void finishCheck(const std::shared_ptr<ArchiveCheck>& check, const CheckDone& then);
     // The import's preparation once its archive was checked.

@@ -66,15 +66,6 @@ protected:
         gate->changed.notify_all();
     }
 
-    std::vector<std::string> groupNames()
-    {
-        std::lock_guard guard(app->getProjectTree()->projectMutex);
-        std::vector<std::string> names;
-        for (const auto& g : app->getTrackList()->getGroups(true))
-            names.push_back(g->getName());
-        return names;
-    }
-
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
 };
 
