@@ -116,7 +116,7 @@ TEST(ImageImporter, picturesOfOneNameImportedAtOnceNeverReplaceEachOther)
     }
     EXPECT_EQ(targets.size(), std::size_t(pages * perPage));
     EXPECT_EQ(targets.count(library / "p.png"), 0u);
-    EXPECT_EQ(landed, std::multiset<std::string>(sent.begin(), sent.end()));
+    EXPECT_TRUE(landed == std::multiset<std::string>(sent.begin(), sent.end())) << "a picture was written over";
     EXPECT_EQ(test::readFileBytes(library / "p.png"), "the user's own file");
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& e : fs::directory_iterator(library))
