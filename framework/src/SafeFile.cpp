@@ -91,21 +91,11 @@ std::error_code lastError()
     return std::error_code(errno, std::generic_category());
 }
 
+// Fills the open descriptor, brings the data to disk and closes it; false, with the reason in
+// `error`, when a step failed.
 template <typename Fill>
-bool replaceSafely(const std::filesystem::path& file, Fill fill, std::error_code* error)
+bool fillAndClose(int fd, Fill fill, std::error_code* error)
 {
-    std::error_code ec;
-    if (file.has_parent_path())
-        std::filesystem::create_directories(file.parent_path(), ec);
-    std::filesystem::path tmp;
-    int fd = openUniqueTemporary(file, tmp);
-    if (fd < 0) {
-        if (error)
-            *error = lastError();
-        return false;
-    }
-    // The data must be on disk before the rename, or a crash could leave an empty file behind
-    // the target's name.
     bool ok = fill(fd) && ::fsync(fd) == 0;
     if (!ok && error)
         *error = lastError();
@@ -114,13 +104,42 @@ bool replaceSafely(const std::filesystem::path& file, Fill fill, std::error_code
         if (error)
             *error = lastError();
     }
-    if (ok) {
-        std::filesystem::rename(tmp, file, ec);
-        ok = !ec;
-        if (!ok && error)
-            *error = ec;
+    return ok;
+}
+
+// A temporary beside `file`, named in `tmp`, holding what `fill` writes, on disk; false, with
+// nothing left, when a step failed. The data must be on disk before the temporary takes the
+// target's name, or a crash could leave an empty file behind that name.
+template <typename Fill>
+bool writeTemporary(const std::filesystem::path& file, Fill fill, std::filesystem::path& tmp, std::error_code* error)
+{
+    std::error_code ec;
+    if (file.has_parent_path())
+        std::filesystem::create_directories(file.parent_path(), ec);
+    int fd = openUniqueTemporary(file, tmp);
+    if (fd < 0) {
+        if (error)
+            *error = lastError();
+        return false;
     }
-    if (!ok) {
+    if (!fillAndClose(fd, fill, error)) {
+        std::filesystem::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+template <typename Fill>
+bool replaceSafely(const std::filesystem::path& file, Fill fill, std::error_code* error)
+{
+    std::filesystem::path tmp;
+    if (!writeTemporary(file, fill, tmp, error))
+        return false;
+    std::error_code ec;
+    std::filesystem::rename(tmp, file, ec);
+    if (ec) {
+        if (error)
+            *error = ec;
         std::filesystem::remove(tmp, ec);
         return false;
     }
@@ -128,7 +147,45 @@ bool replaceSafely(const std::filesystem::path& file, Fill fill, std::error_code
     return true;
 }
 
+// Writes the file under its name at once: for a name taken exclusively where hard links are not
+// made.
+bool createDirectly(const std::filesystem::path& file, std::string_view data, std::error_code* error)
+{
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (error)
+            *error = lastError();
+        return false;
+    }
+    if (!fillAndClose(fd, [&](int out) { return writeAll(out, data); }, error)) {
+        ::unlink(file.c_str());
+        return false;
+    }
+    syncFolder(file);
+    return true;
+}
+
 } // namespace
+
+bool createFileSafely(const std::filesystem::path& file, std::string_view data, std::error_code* error)
+{
+    std::filesystem::path tmp;
+    if (!writeTemporary(file, [&](int fd) { return writeAll(fd, data); }, tmp, error))
+        return false;
+    // A link, unlike a rename, never replaces a file that has the name.
+    const bool linked = ::link(tmp.c_str(), file.c_str()) == 0;
+    const int failure = errno;
+    ::unlink(tmp.c_str());
+    if (linked) {
+        syncFolder(file);
+        return true;
+    }
+    if (failure == EPERM || failure == EOPNOTSUPP || failure == ENOSYS || failure == EMLINK)
+        return createDirectly(file, data, error);
+    if (error)
+        *error = std::error_code(failure, std::generic_category());
+    return false;
+}
 
 bool writeFileSafely(const std::filesystem::path& file, std::string_view data, std::error_code* error)
 {

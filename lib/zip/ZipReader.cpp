@@ -154,6 +154,16 @@ unsigned ZipReader::entrySize() const
     return static_cast<unsigned>(info.uncompressed_size);
 }
 
+uint64_t ZipReader::entrySize64() const
+{
+    if (!entryOpen_)
+        return 0;
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(handle_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return 0;
+    return info.uncompressed_size;
+}
+
 ZipReader& ZipReader::readEntry(std::ostream& out)
 {
     readError_.clear();
@@ -182,6 +192,10 @@ ZipReader& ZipReader::readEntry(std::ostream& out)
         }
         if (n == 0)
             break;
+        if (static_cast<ZPOS64_T>(n) > info.uncompressed_size - total) {
+            readError_ = "entry holds more bytes than it declares";
+            break;
+        }
         total += static_cast<ZPOS64_T>(n);
         crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer->data()), static_cast<uInt>(n));
         if (!out.write(buffer->data(), n)) {

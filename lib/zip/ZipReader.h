@@ -41,9 +41,12 @@ public:
     // Declared uncompressed size of the open entry; 0 when none is open, its information cannot
     // be read or it is 4 GiB or more (not supported).
     unsigned entrySize() const;
+    // The same, whatever its size: what the entry says it unpacks to, which may be a lie.
+    uint64_t entrySize64() const;
 
     // Streams the rest of the open entry into `out` and flushes it when anything was written.
-    // With no entry open, or the entry already read, it writes nothing.
+    // With no entry open, or the entry already read, it writes nothing. Never writes more than
+    // the entry declares: one that unpacks to more fails there.
     ZipReader& readEntry(std::ostream& out);
     // The last readEntry stopped on an error (corrupt data, a size or checksum that does not
     // match, an entry of 4 GiB or more, a stream that would not take the bytes).

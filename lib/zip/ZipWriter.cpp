@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 
 namespace ks {
@@ -23,8 +24,19 @@ bool ZipWriter::open(const std::string& path, bool append)
 {
     close();
     failed_ = false;
+    error_.clear();
+    errno = 0;
     handle_ = zipOpen64(path.c_str(), append ? APPEND_STATUS_ADDINZIP : APPEND_STATUS_CREATE);
+    if (!handle_)
+        fail();
     return handle_ != nullptr;
+}
+
+void ZipWriter::fail()
+{
+    if (!error_ && errno != 0)
+        error_ = std::error_code(errno, std::generic_category());
+    failed_ = true;
 }
 
 void ZipWriter::close()
@@ -32,8 +44,9 @@ void ZipWriter::close()
     if (!handle_)
         return;
     closeEntry();
+    errno = 0;
     if (zipClose(handle_, nullptr) != ZIP_OK)
-        failed_ = true;
+        fail();
     handle_ = nullptr;
 }
 
@@ -73,9 +86,12 @@ bool ZipWriter::addEntry(const char* name)
     if (!name)
         return entryOpen_;
     const zip_fileinfo info = entryInfo();
+    errno = 0;
     entryOpen_ = zipOpenNewFileInZip(handle_, withoutLeadingSlashes(name), &info, nullptr, 0, nullptr, 0, nullptr,
                                      Z_DEFLATED, Z_DEFAULT_COMPRESSION)
                  == ZIP_OK;
+    if (!entryOpen_)
+        fail();
     return entryOpen_;
 }
 
@@ -126,33 +142,43 @@ bool ZipWriter::addDeflatedEntry(const char* name, const Deflated& entry)
         return false;
     closeEntry();
     if (!name || !entry.ok) {
-        failed_ = true;
+        errno = 0;
+        fail();
         return false;
     }
     const zip_fileinfo info = entryInfo();
     // raw: the data goes in as it is, and the entry is closed with its own size and check value.
+    errno = 0;
     if (zipOpenNewFileInZip2(handle_, withoutLeadingSlashes(name), &info, nullptr, 0, nullptr, 0, nullptr,
                              Z_DEFLATED, Z_DEFAULT_COMPRESSION, 1)
         != ZIP_OK) {
-        failed_ = true;
+        fail();
         return false;
     }
     bool ok = true;
     for (std::size_t at = 0; ok && at < entry.data.size();) {
         const auto n = static_cast<unsigned>(std::min<std::size_t>(entry.data.size() - at, 1u << 20));
+        errno = 0;
         ok = zipWriteInFileInZip(handle_, entry.data.data() + at, n) == ZIP_OK;
+        if (!ok)
+            fail();
         at += n;
     }
-    ok = zipCloseFileInZipRaw64(handle_, entry.size, entry.crc) == ZIP_OK && ok;
-    if (!ok)
-        failed_ = true;
+    errno = 0;
+    if (zipCloseFileInZipRaw64(handle_, entry.size, entry.crc) != ZIP_OK) {
+        fail();
+        ok = false;
+    }
     return ok;
 }
 
 void ZipWriter::closeEntry()
 {
-    if (entryOpen_ && zipCloseFileInZip(handle_) != ZIP_OK)
-        failed_ = true;
+    if (entryOpen_) {
+        errno = 0;
+        if (zipCloseFileInZip(handle_) != ZIP_OK)
+            fail();
+    }
     entryOpen_ = false;
 }
 
@@ -166,8 +192,9 @@ ZipWriter& ZipWriter::writeEntry(std::istream& in)
         const std::streamsize n = in.gcount();
         if (n <= 0)
             break;
+        errno = 0;
         if (zipWriteInFileInZip(handle_, buffer, static_cast<unsigned>(n)) != ZIP_OK) {
-            failed_ = true;
+            fail();
             break;
         }
     }

@@ -5,6 +5,7 @@
 // one thread per instance. Nothing throws or logs; failures show in the results.
 #include <istream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace ks {
@@ -34,6 +35,10 @@ public:
     // Some write, entry close or the archive's close failed since `open`: the archive is not
     // to be trusted.
     bool failed() const { return failed_; }
+    // The system's reason for the first failure since `open` (or of `open` itself): errno as the
+    // failing call left it, cleared before each call, so an earlier call's error never stands
+    // in. Empty when the call failed without one.
+    std::error_code error() const { return error_; }
 
     // A whole entry deflated ahead of time, at the level addEntry uses. `deflate` may run on any
     // thread, so a writer can compress several entries at once and add them in order.
@@ -52,6 +57,10 @@ private:
     void* handle_ = nullptr; // minizip zipFile
     bool entryOpen_ = false;
     bool failed_ = false;
+    std::error_code error_;
+
+    // Marks the archive failed, keeping the first reason.
+    void fail();
 };
 
 } // namespace ks

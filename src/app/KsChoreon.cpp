@@ -249,7 +249,7 @@ void KsChoreon::postSetup()
         postAction(action::OpenAutosave);
     settings->setup(PreviewSettings::get(), trackList, oscReceiver, liveControlVariables);
     filesystem.setDirectories();
-    ProjectTree::Options projectOptions;
+    ProjectTree::Options projectOptions = options.project;
     projectOptions.getChangeCount = [this] { return history->changedSteps; };
     projectOptions.resetChangeCount = [this] { history->changedSteps = 0; };
     projectOptions.autosaveHeld = [this] { return history->gestureEngaged && history->gestureEngaged(); };

@@ -51,6 +51,8 @@ public:
         UpdateChecker::Options updateCheck;
         // The show's image store, with its memory budget.
         ImageBuffer::Options images;
+        // The project files' test hooks; the application sets the rest.
+        ProjectTree::Options project;
     };
 
     KsChoreon();

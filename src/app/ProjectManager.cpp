@@ -186,32 +186,29 @@ void ProjectManager::openProject(const fs::path& path)
 
 bool ProjectManager::openArchive(const fs::path& path, ProjectTree::OpenDone onDone)
 {
-    if (projectTree->loadRunning) {
-        pushStatusMessage("Wait until the project is loaded", true);
-        return false;
-    }
-    // Checked before the show is given up: an archive that cannot be read leaves the open
-    // project as it was.
-    auto checked = std::make_shared<ArchiveCheck>(checkProjectArchive(path));
-    if (!checked->ok()) {
-        ConfirmDialog::showAlert("Failed to load project.\n\n" + checked->problem);
-        return false;
-    }
-    auto open = [this, path, onDone = std::move(onDone), checked] {
-        if (resetCallback)
-            resetCallback();
-        if (projectTree->openProject(path, onDone, checked))
-            return true;
-        KS_LOG_W("Open not started: " << path.string());
-        return false;
-    };
-    if (checked->readStop.empty())
-        return open();
-    // Only part of the show reads: the open show stays unless the user takes that part, which
-    // then opens under no name.
-    ConfirmDialog::showConfirm("Failed to load project.\n\n" + checked->readStop + "\n\n" + readPartQuestion,
-                               "Open", [tree = projectTree, open] { tree->runAfterSaves([open] { open(); }); });
-    return false;
+    // Checked before the show is given up, on a worker under the loading dialog: an archive that
+    // cannot be read leaves the open project as it was.
+    return projectTree->checkArchive(path, true, [this, path, onDone = std::move(onDone)](
+                                                     const std::shared_ptr<ArchiveCheck>& checked) {
+        if (!checked->ok()) {
+            ConfirmDialog::showAlert("Failed to load project.\n\n" + checked->problem);
+            return;
+        }
+        auto open = [this, path, onDone, checked] {
+            if (resetCallback)
+                resetCallback();
+            if (!projectTree->openProject(path, onDone, checked))
+                KS_LOG_W("Open not started: " << path.string());
+        };
+        if (checked->readStop.empty()) {
+            open();
+            return;
+        }
+        // Only part of the show reads: the open show stays unless the user takes that part,
+        // which then opens under no name.
+        ConfirmDialog::showConfirm("Failed to load project.\n\n" + checked->readStop + "\n\n" + readPartQuestion,
+                                   "Open", [tree = projectTree, open] { tree->runAfterSaves(open); });
+    });
 }
 
 void ProjectManager::openAutosave(const fs::path& path)

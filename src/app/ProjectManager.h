@@ -72,10 +72,10 @@ private:
     // The flags and view of a new, saved, untitled project.
     void markNewProject();
     void recordOpened(const std::filesystem::path& path);
-    // Checks the archive, and only when it can be read resets the show and starts the open;
-    // otherwise an alert says what is wrong and the open project stays as it was. An archive
-    // whose reading would stop on a bad value is opened only when the user asks for what can be
-    // read. True when the open started at once.
+    // Checks the archive on a worker, and only when it can be read resets the show and starts
+    // the open (at a later update); otherwise an alert says what is wrong and the open project
+    // stays as it was. An archive whose reading would stop on a bad value is opened only when
+    // the user asks for what can be read. False when refused because a load runs.
     bool openArchive(const std::filesystem::path& path, ProjectTree::OpenDone onDone);
     // A read that failed: the show stays, under no name and unsaved, and the user is told.
     void markFailedOpen();

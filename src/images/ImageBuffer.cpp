@@ -6,6 +6,7 @@
 #include "files/FileUtils.h"
 #include "utils/Fbo.h"
 #include "utils/Image.h"
+#include "utils/RunJobs.h"
 #include "utils/SafeGet.h"
 #include "utils/Text.h"
 
@@ -14,11 +15,9 @@
 #include "fw/Log.h"
 
 #include <algorithm>
-#include <deque>
-#include <future>
+#include <condition_variable>
 #include <optional>
 #include <stdexcept>
-#include <thread>
 #include <typeinfo>
 
 namespace ks {
@@ -191,62 +190,72 @@ std::vector<int> ImageBuffer::loadImgs(const std::vector<fs::path>& paths,
 {
     // Decoding is most of an open's time. What a decode takes beside the pixels it keeps (the
     // compressed data and the rows before filtering) comes on top of the budget: three quarters
-    // of the budget for all decodes running, and always one.
-    const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    // of the budget for all decodes running, and always one. Decodes pass that gate in order,
+    // so the first one waiting never waits for a later one.
     const std::size_t spare = options.memoryBudget / 4 * 3;
-    struct Running {
+    struct Slot {
         std::size_t cost = 0;
         std::size_t pixelBytes = 0;
         std::size_t cap = 0;
-        std::future<Decoded> result;
+        Decoded decoded;
     };
-    std::deque<Running> running;
-    std::size_t next = 0;
+    std::vector<Slot> slots(paths.size());
+    std::mutex gateMutex;
+    std::condition_variable_any gateChanged;
+    std::size_t gateNext = 0; // the next decode to pass the gate
+    std::size_t inFlight = 0; // decodes past the gate, not yet in the store
     std::size_t spent = 0;
-    std::size_t ahead = 0; // pixels of the decodes running, not yet in the store
-    auto start = [&] {
-        while (next < paths.size() && running.size() < workers) {
-            const fs::path& path = paths[next];
-            std::error_code ec;
-            const std::uintmax_t fileSize = fs::file_size(path, ec);
-            const std::optional<fw::ImageInfo> info = fw::readImageInfo(path);
-            const std::size_t pixelBytes = info ? info->pixelBytes() : 0;
-            const std::size_t cost = (ec ? 0 : static_cast<std::size_t>(fileSize)) + pixelBytes;
-            if (!running.empty() && spent + cost > spare)
+    std::size_t ahead = 0; // pixels of those decodes
+    auto decodeOne = [&](const utils::Job& job) {
+        const fs::path& path = paths[job.index];
+        if (options.beforeDecode)
+            options.beforeDecode(path);
+        std::error_code ec;
+        const std::uintmax_t fileSize = fs::file_size(path, ec);
+        const std::optional<fw::ImageInfo> info = fw::readImageInfo(path);
+        const std::size_t pixelBytes = info ? info->pixelBytes() : 0;
+        Slot& slot = slots[job.index];
+        slot.cost = (ec ? 0 : static_cast<std::size_t>(fileSize)) + pixelBytes;
+        {
+            std::unique_lock lock(gateMutex);
+            if (!gateChanged.wait(lock, job.stop, [&] {
+                    return gateNext == job.index && (inFlight == 0 || spent + slot.cost <= spare);
+                }))
                 return;
-            const std::size_t cap = capFor(path, heldBytes() + ahead);
-            const bool fits = info && static_cast<std::size_t>(info->width) * info->height <= cap;
-            Running r{cost, fits ? pixelBytes : 0, cap,
-                      std::async(std::launch::async, [path, cap] { return decode(path, cap); })};
-            spent += r.cost;
-            ahead += r.pixelBytes;
-            running.push_back(std::move(r));
-            ++next;
+            slot.cap = capFor(path, heldBytes() + ahead);
+            const bool fits = info && static_cast<std::size_t>(info->width) * info->height <= slot.cap;
+            slot.pixelBytes = fits ? pixelBytes : 0;
+            spent += slot.cost;
+            ahead += slot.pixelBytes;
+            ++inFlight;
+            ++gateNext;
         }
+        gateChanged.notify_all();
+        slot.decoded = decode(path, slot.cap);
     };
     std::vector<int> ids;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        start();
-        Running r = std::move(running.front());
-        running.pop_front();
-        Decoded decoded = r.result.get();
-        spent -= r.cost;
-        ahead -= r.pixelBytes;
+    auto admitOne = [&](std::size_t i) {
+        Slot& slot = slots[i];
+        {
+            std::lock_guard lock(gateMutex);
+            spent -= slot.cost;
+            ahead -= slot.pixelBytes;
+            --inFlight;
+        }
+        gateChanged.notify_all();
+        Decoded decoded = std::move(slot.decoded);
         // Planned beside the decodes still running, the cap was tighter than the room left now
         // when one of those did not fit after all: decoded again, as a load on its own would be.
         if (decoded.pastCap) {
             const std::size_t cap = capFor(paths[i], heldBytes());
-            if (cap > r.cap)
+            if (cap > slot.cap)
                 decoded = decode(paths[i], cap);
         }
         const int id = admit(paths[i], std::move(decoded));
         ids.push_back(id);
-        if (!loaded(i, id))
-            break;
-    }
-    // Stopped early: the decodes still running end before their results go.
-    for (Running& r : running)
-        r.result.wait();
+        return loaded(i, id);
+    };
+    utils::runJobs(paths.size(), utils::jobWorkers(), decodeOne, admitOne);
     return ids;
 }
 

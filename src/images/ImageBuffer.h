@@ -43,6 +43,8 @@ public:
     struct Options {
         // Bytes of decoded pixels the store holds at most.
         std::size_t memoryBudget = std::size_t(1) << 30;
+        // Tests: runs on the decoding thread before each picture of loadImgs.
+        std::function<void(const std::filesystem::path&)> beforeDecode;
     };
 
     ImageBuffer();
@@ -61,8 +63,10 @@ public:
     // Loads the files in order as loadImg does one after another (the same ids, placeholders and
     // budget), decoding several at once on worker threads: up to eight, as many as the memory a
     // decode takes beside its pixels allows (headers say how much). After each load
-    // `loaded(index, id)` runs on this thread; when it returns false the rest is not loaded.
-    // A decode that fails still holds its share of the budget while later ones are planned.
+    // `loaded(index, id)` runs, on one thread at a time; when it returns false the rest is not
+    // loaded. A decode that fails still holds its share of the budget while later ones are
+    // planned. Something a decode throws (memory for a large picture) is thrown here once no
+    // decode runs; the pictures loaded before it stay in the store.
     std::vector<int> loadImgs(const std::vector<std::filesystem::path>& paths,
                               const std::function<bool(std::size_t, int)>& loaded);
     // The record stands in for a missing or unreadable picture, or one past the budget; false

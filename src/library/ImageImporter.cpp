@@ -2,12 +2,14 @@
 
 #include "files/PathUtils.h"
 #include "utils/Image.h"
+#include "utils/RunJobs.h"
 
 #include "fw/Image.h"
 #include "fw/Log.h"
 #include "fw/RegularFile.h"
 #include "fw/SafeFile.h"
 
+#include <iterator>
 #include <utility>
 
 namespace ks {
@@ -46,8 +48,16 @@ int ImageImporter::add(const std::vector<fs::path>& files, const fs::path& folde
         for (const auto& file : files)
             jobs.push_back({batch, file, folder});
     }
-    if (!worker.joinable())
-        worker = std::thread([this] { run(); });
+    if (!worker.joinable()) {
+        try {
+            worker = std::thread([this] { run(); });
+        } catch (const std::exception& e) {
+            // Without a thread of its own the pictures come in on this one.
+            KS_LOG_W("Importing without a worker: " << e.what());
+            importQueued();
+            return batch;
+        }
+    }
     wake.notify_all();
     return batch;
 }
@@ -61,28 +71,66 @@ std::vector<ImageImporter::Result> ImageImporter::take()
 void ImageImporter::run()
 {
     for (;;) {
-        Job job;
-        std::function<void(const fs::path&)> hook;
         {
             std::unique_lock lock(mutex);
             wake.wait(lock, [this] { return stopping || !jobs.empty(); });
             if (stopping)
                 return;
-            job = std::move(jobs.front());
-            jobs.pop_front();
-            hook = beforeEach;
         }
-        if (hook)
-            hook(job.file);
-        Result result = importPicture(job.file, job.folder, maxHeight);
-        result.batch = job.batch;
-        if (!result.target.empty()) {
-            result.record = source->getThumbnail(result.target);
-            if (!result.record)
-                result.reason = "not a readable picture";
-        }
+        importQueued();
+    }
+}
+
+void ImageImporter::importQueued()
+{
+    std::vector<Job> batch;
+    std::function<void(const fs::path&)> hook;
+    {
+        std::lock_guard lock(mutex);
+        batch.assign(std::make_move_iterator(jobs.begin()), std::make_move_iterator(jobs.end()));
+        jobs.clear();
+        hook = beforeEach;
+    }
+    std::vector<Result> made(batch.size());
+    std::size_t delivered = 0;
+    try {
+        // One picture after another, in the order asked.
+        utils::runJobs(
+            batch.size(), 1,
+            [&](const utils::Job& job) {
+                const Job& asked = batch[job.index];
+                if (hook)
+                    hook(asked.file);
+                Result result = importPicture(asked.file, asked.folder, maxHeight);
+                result.batch = asked.batch;
+                if (!result.target.empty()) {
+                    result.record = source->getThumbnail(result.target);
+                    if (!result.record)
+                        result.reason = "not a readable picture";
+                }
+                made[job.index] = std::move(result);
+            },
+            [&](std::size_t i) {
+                std::lock_guard lock(mutex);
+                results.push_back(std::move(made[i]));
+                ++delivered;
+                return !stopping;
+            });
+    } catch (const std::exception& e) {
+        // The picture in hand failed (memory for a large one, the thumbnail): the user is told,
+        // and the pictures after it still come.
+        const Job& failed = batch[delivered];
+        KS_LOG_E("Failed to import image:" << " \n|       | " << failed.file.string() << ", what: " << e.what());
+        Result result;
+        result.batch = failed.batch;
+        result.source = failed.file;
+        result.folder = failed.folder;
+        result.reason = e.what();
         std::lock_guard lock(mutex);
         results.push_back(std::move(result));
+        if (!stopping)
+            jobs.insert(jobs.begin(), std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(delivered) + 1),
+                        std::make_move_iterator(batch.end()));
     }
 }
 
@@ -121,19 +169,27 @@ ImageImporter::Result ImageImporter::importPicture(const fs::path& file, const f
     const bool reduce = image.getHeight() > maxHeight;
     if (reduce && !utils::hasAnyExtension(target, {"png", "jpg", "jpeg"}))
         target.replace_extension(".png");
-    std::error_code ec;
-    if (fs::exists(target, ec))
-        target = utils::uniqueFileName(target);
-    if (!reduce) {
-        // The bytes read are the copy: the file is not opened a second time.
-        if (!fw::writeFileSafely(target, bytes))
-            return fail("the library folder cannot be written", "writing " + target.string() + " failed");
-    } else {
+    // The bytes read are the copy: the file is not opened a second time.
+    std::string encoded;
+    if (reduce) {
         try {
-            fw::writeImage(target, utils::resizeSurfaceToHeight(image, maxHeight));
+            encoded = fw::encodeImage(utils::resizeSurfaceToHeight(image, maxHeight), target.extension().string());
         } catch (const fw::ImageIoException& e) {
             return fail("the library folder cannot be written", e.what());
         }
+    }
+    const std::string& data = reduce ? encoded : bytes;
+    // The name is taken only if nothing has it, also a file another copy of the application or
+    // another page writes meanwhile: then the next free name is tried.
+    const fs::path asked = target;
+    for (int attempt = 0;; ++attempt) {
+        std::error_code ec;
+        if (fw::createFileSafely(target, data, &ec))
+            break;
+        if (ec != std::errc::file_exists || attempt == 100)
+            return fail("the library folder cannot be written",
+                        "writing " + target.string() + " failed" + (ec ? ": " + ec.message() : std::string()));
+        target = utils::uniqueFileName(asked);
     }
     result.target = target;
     return result;

@@ -7,6 +7,9 @@
 // Threads: add, take and the destructor on the main thread; the worker reads the request queue
 // and appends to the results under one mutex, and touches nothing else but the files and the
 // source's getThumbnail. The destructor lets the worker finish the picture in hand and joins it.
+// A picture whose import throws (memory for a large one, the thumbnail) ends as a failed result
+// with the reason, and the pictures after it still come. When no worker can be made, add
+// imports on the calling thread.
 #include "library/ImageSource.h"
 
 #include <condition_variable>
@@ -60,6 +63,8 @@ private:
     };
 
     void run();
+    // Imports the queued pictures on this thread.
+    void importQueued();
 
     std::shared_ptr<IImageSource> source;
     const int maxHeight;

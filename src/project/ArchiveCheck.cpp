@@ -121,6 +121,10 @@ ArchiveCheck checkProjectArchive(const fs::path& archive, bool needShow)
     }
     if (!zip.openEntry(projectFileName.c_str()))
         return refuse(file + " holds no project document.");
+    const std::uint64_t declared = zip.entrySize64();
+    if (declared > maxDocumentBytes)
+        return refuse("The project document in " + file + " is too large to open (" + std::to_string(declared >> 20)
+                      + " MB; a project document has at most " + std::to_string(maxDocumentBytes >> 20) + " MB).");
     std::ostringstream text;
     zip.readEntry(text);
     if (zip.readFailed())
@@ -128,7 +132,7 @@ ArchiveCheck checkProjectArchive(const fs::path& archive, bool needShow)
     zip.close();
 
     try {
-        check.document = fw::JsonTree::parse(text.str());
+        check.document = fw::JsonTree::parse(std::move(text).str());
     } catch (const fw::JsonTree::ExcParse& e) {
         const std::string at = parsePosition(e.what());
         return refuse("The project document in " + file + " cannot be read"

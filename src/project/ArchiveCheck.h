@@ -7,10 +7,17 @@
 
 #include "fw/JsonTree.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
 namespace ks {
+
+// The largest project document read. A show of 80,000 elements writes about 24 MB: ten times
+// that leaves room for any show a performer makes, while an archive made to unpack into
+// gigabytes is refused before its document is read. Reading one takes a few times its size in
+// memory.
+constexpr std::uint64_t maxDocumentBytes = std::uint64_t(256) << 20;
 
 struct ArchiveCheck {
     // Empty when the archive can be opened.
@@ -25,7 +32,9 @@ struct ArchiveCheck {
     bool ok() const { return problem.empty(); }
 };
 
-// Reads the archive's directory and its document; the archive is not unpacked. With
+// Reads the archive's directory and its document; the archive is not unpacked. A document that
+// declares more than maxDocumentBytes is refused before it is read, and one that unpacks to more
+// than it declares is not read past that. With
 // `needShow` (an open) a document whose reading would end before its first track group is
 // refused too, and where a later value stops the reading is told in `readStop`; an import may
 // take only markers, music or colours.

@@ -1,5 +1,6 @@
 #include "project/ArchiveExtract.h"
 
+#include "utils/RunJobs.h"
 #include "utils/Text.h"
 
 #include "fw/Log.h"
@@ -9,9 +10,8 @@
 #include <atomic>
 #include <cctype>
 #include <fstream>
+#include <memory>
 #include <set>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -79,7 +79,7 @@ bool extractEntry(ZipReader& zip, const std::string& name, const fs::path& targe
     return ok;
 }
 
-int extractArchive(const fs::path& archive, const fs::path& folder)
+int extractArchive(const fs::path& archive, const fs::path& folder, const EntryHook& beforeEntry)
 {
     std::vector<std::string> names;
     {
@@ -91,37 +91,27 @@ int extractArchive(const fs::path& archive, const fs::path& folder)
     // the pictures of a large show are most of its bytes. A name given twice would be written
     // by two at once: such an archive is unpacked by one.
     const std::set<std::string> distinct(names.begin(), names.end());
-    const size_t workers = distinct.size() < names.size()
-                               ? 1
-                               : std::min(names.size(), std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8));
-    std::atomic<size_t> next{0};
+    const size_t workers = distinct.size() < names.size() ? 1 : utils::jobWorkers();
+    std::vector<std::unique_ptr<ZipReader>> readers(workers);
     std::atomic<int> written{0};
-    auto work = [&] {
-        ZipReader zip;
-        zip.open(archive.string());
-        for (size_t i = next++; i < names.size(); i = next++) {
-            const std::string& name = names[i];
-            KS_LOG_I("Extracting: " << name);
-            const fs::path target = safeEntryTarget(name, folder);
-            if (target.empty()) {
-                KS_LOG_W("Entry skipped, not a file name of the project: " << utils::replaceNonAscii(name, '?'));
-                continue;
-            }
-            if (extractEntry(zip, name, target))
-                ++written;
+    utils::runJobs(names.size(), workers, [&](const utils::Job& job) {
+        auto& zip = readers[job.worker];
+        if (!zip) {
+            zip = std::make_unique<ZipReader>();
+            zip->open(archive.string());
         }
-        zip.close();
-    };
-    std::vector<std::thread> helpers;
-    try {
-        for (size_t t = 1; t < workers; ++t)
-            helpers.emplace_back(work);
-    } catch (const std::system_error& e) {
-        KS_LOG_W("Unpacking on fewer threads: " << e.what());
-    }
-    work();
-    for (auto& helper : helpers)
-        helper.join();
+        const std::string& name = names[job.index];
+        if (beforeEntry)
+            beforeEntry(name);
+        KS_LOG_I("Extracting: " << name);
+        const fs::path target = safeEntryTarget(name, folder);
+        if (target.empty()) {
+            KS_LOG_W("Entry skipped, not a file name of the project: " << utils::replaceNonAscii(name, '?'));
+            return;
+        }
+        if (extractEntry(*zip, name, target))
+            ++written;
+    });
     return written;
 }
 

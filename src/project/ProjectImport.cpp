@@ -54,18 +54,19 @@ std::string rowText(const std::string& text)
 
 bool ProjectTree::importProject(const fs::path& path)
 {
-    if (loadRunning) {
-        KS_LOG_W("Import refused, a project is loading: " << path.string());
-        pushStatusMessage("Wait until the project is loaded", true);
-        return false;
-    }
+    return checkArchive(path, false, [this, path](const std::shared_ptr<ArchiveCheck>& check) {
+        prepareImport(path, *check);
+    });
+}
+
+void ProjectTree::prepareImport(const fs::path& path, ArchiveCheck& check)
+{
     ImportSelection& sel = importSelection;
     // An archive that is not whole, or names entries outside its folder, gives nothing.
-    ArchiveCheck check = checkProjectArchive(path, false);
     if (!check.ok()) {
         sel.clear();
         ConfirmDialog::showAlert("Failed to import project.\n\n" + check.problem);
-        return true;
+        return;
     }
     try {
         sel.clear();
@@ -104,17 +105,16 @@ bool ProjectTree::importProject(const fs::path& path)
         KS_LOG_E("Failed import project., exception type: " << utils::demangle(typeid(e).name())
                                                             << ", what: " << e.what());
         sel.clear();
-        return true;
+        return;
     }
     if (sel.tracks.empty() && sel.audioFileName.empty() && !sel.hasMarkers && !sel.hasFilters
         && !sel.hasFavoriteColors) {
         sel.clear();
-        return true;
+        return;
     }
     // The warning goes under the dialog, which the user answers first.
     presentNewerVersionWarnings();
     showImportDialog();
-    return true;
 }
 
 void ProjectTree::showImportDialog()
@@ -191,7 +191,7 @@ void ProjectTree::importAfterSelection()
     importFailed = false;
     readNotes = {};
     importRunning = true;
-    workerRunning = true;
+    ++workersRunning;
     try {
         std::thread([this] { tImportAfterSelection(); }).detach();
     } catch (const std::exception& e) {
@@ -199,7 +199,7 @@ void ProjectTree::importAfterSelection()
                                                             << ", what: " << e.what());
         importFailed = true;
         importRunning = false;
-        workerRunning = false;
+        --workersRunning;
         std::lock_guard lock(loadControl->mutex);
         loadControl->state = 6;
     }
@@ -208,9 +208,9 @@ void ProjectTree::importAfterSelection()
 void ProjectTree::tImportAfterSelection()
 {
     struct Running {
-        std::atomic<bool>& flag;
-        ~Running() { flag = false; }
-    } running{workerRunning};
+        std::atomic<int>& count;
+        ~Running() { --count; }
+    } running{workersRunning};
     ImportSelection& sel = importSelection;
     const DocumentRecords& records = sel.records;
     try {

@@ -19,9 +19,9 @@
 
 #include "fw/Dialogs.h"
 #include "fw/Log.h"
+#include "fw/RegularFile.h"
 
-#include <fstream>
-#include <sstream>
+#include <stdexcept>
 #include <thread>
 #include <typeinfo>
 
@@ -49,10 +49,10 @@ bool ProjectTree::takeCancel()
     return true;
 }
 
-bool ProjectTree::openProject(const fs::path& path, OpenDone onDone, std::shared_ptr<const ArchiveCheck> checked)
+bool ProjectTree::startLoad(const fs::path& path, const std::string& title)
 {
     if (loadRunning.exchange(true)) {
-        KS_LOG_W("Open refused, a project is loading: " << path.string());
+        KS_LOG_W("Refused, a project is loading: " << path.string());
         pushStatusMessage("Wait until the project is loaded", true);
         return false;
     }
@@ -60,25 +60,77 @@ bool ProjectTree::openProject(const fs::path& path, OpenDone onDone, std::shared
     resetLoadControl();
     if (loadDialog)
         loadDialog->close();
-    loadDialog = std::make_shared<LoadDialog>(loadControl, LoadDialog::Format{"Opening project"});
+    loadDialog = std::make_shared<LoadDialog>(loadControl, LoadDialog::Format{title});
     loadDialog->show();
-    {
-        std::lock_guard lock(loadControl->mutex);
-        loadControl->state = 1;
+    std::lock_guard lock(loadControl->mutex);
+    loadControl->state = 1;
+    return true;
+}
+
+bool ProjectTree::checkArchive(const fs::path& path, bool needShow, CheckDone then)
+{
+    if (!startLoad(path, needShow ? "Opening project" : "Importing project"))
+        return false;
+    auto read = [path, needShow, hook = options.beforeDocumentRead] {
+        try {
+            if (hook)
+                hook(path);
+            return std::make_shared<ArchiveCheck>(checkProjectArchive(path, needShow));
+        } catch (const std::exception& e) {
+            // Memory for the document, most likely: the open show stays.
+            KS_LOG_E("Project archive refused: " << path.string() << ", exception type: "
+                                                 << utils::demangle(typeid(e).name()) << ", what: " << e.what());
+            auto check = std::make_shared<ArchiveCheck>();
+            check->problem = "\"" + utils::replaceNonAscii(path.filename(), '?') + "\" cannot be read: " + e.what();
+            return check;
+        }
+    };
+    ++workersRunning;
+    try {
+        std::thread([this, read, then] {
+            struct Running {
+                std::atomic<int>& count;
+                ~Running() { --count; }
+            } running{workersRunning};
+            std::shared_ptr<ArchiveCheck> check = read();
+            postCompletion([this, check, then] { finishCheck(check, then); });
+        }).detach();
+    } catch (const std::exception& e) {
+        --workersRunning;
+        KS_LOG_W("Reading the archive on this thread: " << e.what());
+        finishCheck(read(), then);
     }
+    return true;
+}
+
+void ProjectTree::finishCheck(const std::shared_ptr<ArchiveCheck>& check, const CheckDone& then)
+{
+    const bool cancelled = cancelRequested();
+    endLoad(false);
+    if (cancelled) {
+        KS_LOG_I("Cancelled while the project document was read");
+        return;
+    }
+    then(check);
+}
+
+bool ProjectTree::openProject(const fs::path& path, OpenDone onDone, std::shared_ptr<const ArchiveCheck> checked)
+{
+    if (!startLoad(path, "Opening project"))
+        return false;
     openDone = std::move(onDone);
     failureForetold = checked && !checked->readStop.empty();
     openFailed = false;
     readNotes = {};
     readFailure.clear();
-    workerRunning = true;
+    ++workersRunning;
     try {
         std::thread([this, path, checked = std::move(checked)] { tOpenProject(path, checked); }).detach();
     } catch (const std::exception& e) {
         KS_LOG_E("Failed to load project., exception type: " << utils::demangle(typeid(e).name())
                                                             << ", what: " << e.what());
         openFailed = true;
-        workerRunning = false;
+        --workersRunning;
         std::lock_guard lock(loadControl->mutex);
         loadControl->state = 7;
     }
@@ -88,9 +140,9 @@ bool ProjectTree::openProject(const fs::path& path, OpenDone onDone, std::shared
 void ProjectTree::tOpenProject(const fs::path& path, std::shared_ptr<const ArchiveCheck> checked)
 {
     struct Running {
-        std::atomic<bool>& flag;
-        ~Running() { flag = false; }
-    } running{workerRunning};
+        std::atomic<int>& count;
+        ~Running() { --count; }
+    } running{workersRunning};
     try {
         while (buildingSaves > 0) {
             KS_LOG_I("Wait 100ms before open project - save in progress");
@@ -100,7 +152,7 @@ void ProjectTree::tOpenProject(const fs::path& path, std::shared_ptr<const Archi
         // A document left from an earlier project must not stand in for a missing one.
         std::error_code ec;
         fs::remove(globTmpDir / projectFileName, ec);
-        extractArchive(path, globTmpDir);
+        extractArchive(path, globTmpDir, options.beforeExtract);
         KS_LOG_I("Extracting done");
         utils::logDirList(globTmpDir);
         utils::logDirList(globTmpDir / "images");
@@ -110,10 +162,12 @@ void ProjectTree::tOpenProject(const fs::path& path, std::shared_ptr<const Archi
         fw::JsonTree parsed;
         DocumentRecords parsedRecords;
         if (!checked) {
-            std::ifstream in(globTmpDir / projectFileName, std::ios::binary);
-            std::ostringstream buffer;
-            buffer << in.rdbuf();
-            parsed = fw::JsonTree::parse(buffer.str());
+            std::string text;
+            std::string error;
+            if (fw::readRegularFile(globTmpDir / projectFileName, text, error, maxDocumentBytes)
+                == fw::ReadOutcome::TooLarge)
+                throw std::runtime_error("the project document is too large");
+            parsed = fw::JsonTree::parse(text);
             parsedRecords = readDocumentRecords(parsed);
         }
         const fw::JsonTree& root = checked ? checked->document : parsed;
@@ -179,7 +233,7 @@ void ProjectTree::stopOpenWorker()
         if (loadControl->state >= 1 && loadControl->state <= 3)
             loadControl->state = 4;
     }
-    while (workerRunning)
+    while (workersRunning > 0)
         utils::sleepMs(10);
 }
 

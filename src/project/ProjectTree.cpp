@@ -10,6 +10,7 @@
 #include "props/PreviewSettings.h"
 #include "ui/ColorHistory.h"
 #include "ui/FavoriteColors.h"
+#include "utils/RunJobs.h"
 #include "utils/SafeGet.h"
 #include "utils/Text.h"
 
@@ -21,9 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <deque>
 #include <fstream>
-#include <future>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -54,8 +53,9 @@ std::error_code lastError()
     return std::error_code(errno, std::generic_category());
 }
 
-// A folder under the run's temporary folder that no other save, reset or open uses.
-fs::path makePrivateFolder()
+// A folder under the run's temporary folder that no other save, reset or open uses. The user
+// never sees that folder: a failure in it names the show's folder (`shown`).
+fs::path makePrivateFolder(const fs::path& shown)
 {
     static std::atomic<unsigned long> counter{0};
     fs::path base = globTmpDir.empty() ? fs::temp_directory_path() : globTmpDir;
@@ -65,7 +65,7 @@ fs::path makePrivateFolder()
         if (fs::create_directories(folder, ec))
             return folder;
         if (ec)
-            failSave("can't write to", base, ec);
+            failSave("can't write to", shown, ec);
     }
 }
 
@@ -85,46 +85,46 @@ std::error_code whyUnreadable(const fs::path& file)
     return in ? std::error_code() : lastError();
 }
 
-void addFileEntry(ZipWriter& zip, const std::string& name, const fs::path& file, const fs::path& archive)
+void addFileEntry(ZipWriter& zip, const std::string& name, const fs::path& file, const fs::path& shown)
 {
     std::error_code ec;
     std::ifstream in(file, std::ios::binary);
     if (!fs::is_regular_file(file, ec) || !in)
         failSave("can't read", file, whyUnreadable(file));
     if (!zip.addEntry(name.c_str()))
-        failSave("can't write to", archive.parent_path(), lastError());
+        failSave("can't write to", shown, zip.error());
     zip.writeEntry(in);
     if (in.bad())
         failSave("can't read", file, whyUnreadable(file));
     zip.closeEntry();
+    if (zip.failed())
+        failSave("can't write to", shown, zip.error());
 }
 
 // Deflates the files on several threads at once and adds them in order: deflating the pictures is
 // most of a save's time. Throws when a file cannot be read or an entry not written.
 void addDeflatedEntries(ZipWriter& zip, const std::vector<std::pair<std::string, fs::path>>& entries,
-                        const fs::path& archive)
+                        const fs::path& shown)
 {
-    const size_t workers = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8);
-    std::deque<std::future<ZipWriter::Deflated>> running;
-    size_t started = 0;
-    for (const auto& [name, file] : entries) {
-        while (started < entries.size() && running.size() < workers) {
-            running.push_back(std::async(std::launch::async, [file = entries[started].second] {
-                std::error_code ec;
-                std::ifstream in(file, std::ios::binary);
-                if (!fs::is_regular_file(file, ec) || !in)
-                    return ZipWriter::Deflated();
-                return ZipWriter::deflate(in);
-            }));
-            ++started;
-        }
-        const ZipWriter::Deflated deflated = running.front().get();
-        running.pop_front();
-        if (!deflated.ok)
-            failSave("can't read", file, whyUnreadable(file));
-        if (!zip.addDeflatedEntry(name.c_str(), deflated))
-            failSave("can't write to", archive.parent_path(), lastError());
-    }
+    std::vector<ZipWriter::Deflated> deflated(entries.size());
+    utils::runJobs(
+        entries.size(), utils::jobWorkers(),
+        [&](const utils::Job& job) {
+            const fs::path& file = entries[job.index].second;
+            std::error_code ec;
+            std::ifstream in(file, std::ios::binary);
+            if (fs::is_regular_file(file, ec) && in)
+                deflated[job.index] = ZipWriter::deflate(in);
+        },
+        [&](size_t i) {
+            const auto& [name, file] = entries[i];
+            if (!deflated[i].ok)
+                failSave("can't read", file, whyUnreadable(file));
+            if (!zip.addDeflatedEntry(name.c_str(), deflated[i]))
+                failSave("can't write to", shown, zip.error());
+            deflated[i] = {};
+            return true;
+        });
 }
 
 } // namespace
@@ -297,7 +297,7 @@ bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, 
     // What stopped the save, for the status line as for the log.
     std::string failure;
     try {
-        folder = makePrivateFolder();
+        folder = makePrivateFolder(target.parent_path());
         archive = folder / target.filename();
         buildArchive(archive, folder, data, target);
         built = true;
@@ -334,24 +334,28 @@ bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, 
 void ProjectTree::buildArchive(const fs::path& archive, const fs::path& folder, const ProjectData& data,
                                const fs::path& target)
 {
+    // The archive is built in a private folder; what cannot be written there is told with the
+    // show's folder, the one the user knows.
+    const fs::path shown = target.parent_path();
     fs::path doc = folder / "project.ks3";
     std::error_code ec;
     if (!writeProjectJson(doc, data, &ec))
-        failSave("can't write to", folder, ec);
+        failSave("can't write to", shown, ec);
     ZipWriter zip;
-    errno = 0;
     if (!zip.open(archive.string()))
-        failSave("can't write to", folder, lastError());
-    addFileEntry(zip, utils::replaceNonAscii(doc.filename(), '_'), doc, archive);
+        failSave("can't write to", shown, zip.error());
+    addFileEntry(zip, utils::replaceNonAscii(doc.filename(), '_'), doc, shown);
     {
         std::istringstream note(saveNoteText(data.note));
         if (!zip.addEntry(saveNoteEntry))
-            failSave("can't write to", archive.parent_path(), lastError());
+            failSave("can't write to", shown, zip.error());
         zip.writeEntry(note);
         zip.closeEntry();
+        if (zip.failed())
+            failSave("can't write to", shown, zip.error());
     }
     if (!data.musicPath.empty())
-        addFileEntry(zip, data.musicName, data.musicPath, archive);
+        addFileEntry(zip, data.musicName, data.musicPath, shown);
     ZipReader replaced;
     int kept = 0;
     std::vector<std::pair<std::string, fs::path>> pictures;
@@ -376,17 +380,16 @@ void ProjectTree::buildArchive(const fs::path& archive, const fs::path& folder, 
             // Encoded here, from the snapshot: the shared images folder belongs to the show.
             if (!image.surface)
                 throw std::runtime_error("No picture for " + file.string());
-            fs::create_directories(folder / "images");
             file = folder / "images" / image.path.filename();
-            fw::writeImage(file, *image.surface);
+            if (!fw::writeFileSafely(file, fw::encodeImage(*image.surface, file.extension().string()), &ec))
+                failSave("can't write to", shown, ec);
         }
         pictures.emplace_back(entry, file);
     }
-    addDeflatedEntries(zip, pictures, archive);
-    errno = 0;
+    addDeflatedEntries(zip, pictures, shown);
     zip.close();
     if (zip.failed())
-        failSave("can't write to", folder, lastError());
+        failSave("can't write to", shown, zip.error());
 }
 
 bool ProjectTree::writeProjectJson(const fs::path& path, const ProjectData& data, std::error_code* error)

@@ -57,6 +57,10 @@ public:
             };
         // This run's id, written into its autosaves (files/RunMarks.h); empty when it has none.
         std::string runId;
+        // Tests: run on the reading threads, before an archive's document is read and before
+        // each entry of an opened archive is unpacked.
+        std::function<void(const std::filesystem::path&)> beforeDocumentRead;
+        std::function<void(const std::string&)> beforeExtract;
     };
 
     ProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<MediaPlayback> mediaPlayback,
@@ -112,6 +116,12 @@ public:
     static constexpr size_t autosavePrefixLength = 29;
 
     // --- opening ---------------------------------------------------------------------------
+    // Checks an archive from outside (checkProjectArchive) on a worker, under the loading
+    // dialog, so that the window keeps drawing while a large document is read; `then` gets the
+    // check on the main thread, in `update`, once the load has ended. A Cancel meanwhile drops
+    // it. Refused (false, nothing changed) while a load runs.
+    using CheckDone = std::function<void(std::shared_ptr<ArchiveCheck>)>;
+    bool checkArchive(const std::filesystem::path& path, bool needShow, CheckDone then);
     // How an open ended, told to its caller in the completion on the main thread. Failed: the
     // reading broke off; Changed: the reader had to change the show to load it. Either way the
     // show that was read stands, untitled and unsaved.
@@ -133,9 +143,9 @@ public:
     std::shared_ptr<LoadDialog> getLoadDialog() const { return loadDialog; }
 
     // --- importing -------------------------------------------------------------------------
-    // Main thread: reads the other archive's document into `importSelection` and shows the
-    // import dialog; nothing visible when it offers nothing or does not read. False when a load
-    // runs (nothing changed then).
+    // Main thread: reads the other archive's document (on a worker, as checkArchive does) into
+    // `importSelection` and shows the import dialog at a later `update`; nothing visible when it
+    // offers nothing. False when a load runs (nothing changed then).
     bool importProject(const std::filesystem::path& path);
     void showImportDialog();
     // Main thread: starts the import thread on the ticked selection.
@@ -207,6 +217,13 @@ private:
     // The status lines of `readNotes`.
     void tellReadNotes();
     void finishOpen();
+    // Marks a load running and shows its dialog, in state 1; false, with a status message, while
+    // another one runs.
+    bool startLoad(const std::filesystem::path& path, const std::string& title);
+    // The main thread's end of checkArchive.
+    void finishCheck(const std::shared_ptr<ArchiveCheck>& check, const CheckDone& then);
+    // The import's preparation once its archive was checked.
+    void prepareImport(const std::filesystem::path& path, ArchiveCheck& check);
     void runCompletions();
     // The step of `update` that runs the action waiting for the saves.
     void runWhenSavesEnded();
@@ -253,8 +270,9 @@ private:
     std::function<void()> afterSaves;
     // The user chose to open an archive whose reading stops: the failure is no news.
     bool failureForetold = false;
-    // An open thread is still running (it uses this object until it returns).
-    std::atomic<bool> workerRunning{false};
+    // Open, import and archive-check threads still running (each uses this object until it
+    // returns).
+    std::atomic<int> workersRunning{0};
     // Set by the open thread when reading ended on an error.
     std::atomic<bool> openFailed{false};
     // Set by the import thread when it ended on an error.

@@ -62,17 +62,6 @@ protected:
         return file;
     }
 
-    std::vector<std::string> groupNames()
-    {
-        // An open or import worker may be changing the show: read it as the frame does, under
-        // the project's lock.
-        std::lock_guard guard(app->getProjectTree()->projectMutex);
-        std::vector<std::string> names;
-        for (const auto& g : app->getTrackList()->getGroups(true))
-            names.push_back(g->getName());
-        return names;
-    }
-
     static std::vector<std::string> labels(const std::shared_ptr<Menu>& menu)
     {
         std::vector<std::string> out;
@@ -154,11 +143,14 @@ TEST_F(FileMenuRunTest, importAsksForAnArchiveAndItsFolderOutlivesTheRun)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(std::count(asked[0].begin(), asked[0].end(), "--file-filter=*.ksp"), 1);
     EXPECT_EQ(std::count(asked[0].begin(), asked[0].end(), "--save"), 0);
+    // The archive is read on a worker; its rows come with a later frame.
     std::shared_ptr<FilterDialog> dialog;
-    for (const auto& d : Dialog::openDialogs())
-        if (auto f = std::dynamic_pointer_cast<FilterDialog>(d))
-            dialog = f;
-    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(framesUntil([&] {
+        for (const auto& d : Dialog::openDialogs())
+            if (auto f = std::dynamic_pointer_cast<FilterDialog>(d))
+                dialog = f;
+        return dialog != nullptr;
+    }));
     dialog->confirm();
     ASSERT_TRUE(framesUntil([&] { return groupNames().size() == 2; }));
     EXPECT_EQ(importProjectDir, imports);

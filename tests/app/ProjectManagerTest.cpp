@@ -264,6 +264,7 @@ TEST_F(ProjectManagerTest, importAddsWithoutAskingAndRemembersTheFolder)
 
     answer = archive;
     manager->importWithDialog();
+    settle();
     EXPECT_TRUE(confirmTexts().empty());
     std::shared_ptr<FilterDialog> dialog;
     for (const auto& d : Dialog::removeClosed())

@@ -219,6 +219,20 @@ TEST_F(ProjectOpenRun, anArchiveThatCannotBeReadLeavesTheOpenShow)
         list.emplace_back(name, "x");
         return list;
     };
+    // The document alone, saying it unpacks to `size` bytes in both places an archive says so.
+    auto declaring = [&withDocument](std::uint32_t size) {
+        return [list = withDocument, size](const fs::path& file) {
+            ASSERT_TRUE(writeZipEntries(file, list));
+            std::string bytes = readFileBytes(file);
+            auto put = [&bytes, size](size_t at) {
+                for (size_t i = 0; i < 4; ++i)
+                    bytes[at + i] = static_cast<char>((size >> (8 * i)) & 0xff);
+            };
+            put(22);
+            put(bytes.rfind(std::string("PK\x01\x02", 4)) + 24);
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        };
+    };
     const std::vector<Case> cases = {
         {"cut.ksp", [&](const fs::path& f) { std::ofstream(f, std::ios::binary) << whole.substr(0, whole.size() / 2); },
          "\"cut.ksp\" is damaged or incomplete."},
@@ -246,6 +260,12 @@ TEST_F(ProjectOpenRun, anArchiveThatCannotBeReadLeavesTheOpenShow)
          "\"absolute.ksp\" is damaged: its entry \"/tmp/outside.txt\" lies outside the project."},
         {"twice.ksp", archive({withDocument[0], {"project.ks3", R"({"formatVersion": 5})"}}),
          "\"twice.ksp\" is damaged: it holds the entry \"project.ks3\" twice."},
+        // A document bomb is refused before a byte of it is unpacked; one that unpacks to more
+        // than it says is read no further than that.
+        {"bomb.ksp", declaring(300u << 20),
+         "The project document in \"bomb.ksp\" is too large to open (300 MB; a project document has at most "
+         "256 MB)."},
+        {"understated.ksp", declaring(10), "\"understated.ksp\" is damaged or incomplete."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -588,13 +608,14 @@ TEST_F(ProjectOpenRun, aSaveThatCannotWriteSaysWhereAndWhy)
              return true;
          },
          [] {}, [&] { return "Error: Project not saved: can't write to " + gone.string(); }, ": Not a directory", true},
-        // The disk fills while the archive is built in the temporary folder.
+        // The disk fills while the archive is built in the temporary folder: the show's folder is
+        // named, the one the user knows.
         {"full disk", "full.ksp",
          [&] {
              limit = std::make_unique<FileSizeLimit>(64);
              return true;
          },
-         [&] { limit.reset(); }, [] { return "Error: Project not saved: can't write to " + globTmpDir.string(); },
+         [&] { limit.reset(); }, [&] { return "Error: Project not saved: can't write to " + shows.string(); },
          ": File too large", false},
     };
     for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <set>
@@ -105,4 +106,43 @@ TEST(SafeFile, copyReplacesTheTargetWithTheWholeSourceOrLeavesItAlone)
     EXPECT_FALSE(ks::fw::copyFileSafely(dir.root() / "missing.zip", target));
     EXPECT_EQ(readAll(target), "old");
     EXPECT_EQ(folderEntries(target.parent_path()), std::vector<std::string>{"show.ksp"});
+}
+
+// A name taken exclusively: a file already there stays as it is, and of many writers racing for
+// one free name exactly one gets it, whole.
+TEST(SafeFile, createTakesOnlyAFreeNameAndOneWriterWinsIt)
+{
+    ks::test::TempDataDir dir;
+    const fs::path taken = dir.root() / "lib" / "taken.png";
+    ASSERT_TRUE(ks::fw::writeFileSafely(taken, "first"));
+    std::error_code ec;
+    EXPECT_FALSE(ks::fw::createFileSafely(taken, "second", &ec));
+    EXPECT_EQ(ec, std::errc::file_exists);
+    EXPECT_EQ(readAll(taken), "first");
+    EXPECT_EQ(folderEntries(taken.parent_path()), std::vector<std::string>{"taken.png"});
+
+    const fs::path free = dir.root() / "lib" / "free.png";
+    std::vector<std::string> versions;
+    for (char c = 'a'; c < 'a' + 8; ++c)
+        versions.push_back(std::string(64 * 1024, c));
+    std::atomic<int> won{0};
+    std::atomic<int> refused{0};
+    std::vector<std::thread> writers;
+    for (const std::string& v : versions)
+        writers.emplace_back([&, v] {
+            std::error_code e;
+            if (ks::fw::createFileSafely(free, v, &e))
+                ++won;
+            else if (e == std::errc::file_exists)
+                ++refused;
+        });
+    for (auto& w : writers)
+        w.join();
+    EXPECT_EQ(won, 1);
+    EXPECT_EQ(refused, 7);
+    const std::string kept = readAll(free);
+    EXPECT_NE(std::find(versions.begin(), versions.end(), kept), versions.end());
+    std::vector<std::string> names = folderEntries(free.parent_path());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"free.png", "taken.png"}));
 }

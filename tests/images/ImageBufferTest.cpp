@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -20,6 +22,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ImagesFolder;
+
+ImageBuffer::Options budget(std::size_t bytes)
+{
+    ImageBuffer::Options options;
+    options.memoryBudget = bytes;
+    return options;
+}
 
 std::size_t fileCount(const fs::path& dir)
 {
@@ -243,7 +252,7 @@ TEST(ImageBufferSave, savesACopyAndReloadsTheLibrary)
 TEST(ImageBuffer, picturesPastTheMemoryBudgetAreHeldAsThePlaceholder)
 {
     ImagesFolder folder;
-    ImageBuffer store(ImageBuffer::Options{300000});
+    ImageBuffer store(budget(300000));
     const std::size_t placeholder = ImageBuffer::loadPlaceholder()->getDataSize();
     ASSERT_EQ(placeholder, 120000u) << "the numbers below count on a 200 x 200 RGB placeholder";
     struct Case {
@@ -311,11 +320,11 @@ TEST(ImageBuffer, manyFilesLoadAsOneByOne)
     files.insert(files.begin() + 4, folder.sources() / "broken.png");
     files.push_back(files[1]);
 
-    ImageBuffer one(ImageBuffer::Options{300000});
+    ImageBuffer one(budget(300000));
     std::vector<int> byOne;
     for (const fs::path& file : files)
         byOne.push_back(one.loadImg(file));
-    ImageBuffer all(ImageBuffer::Options{300000});
+    ImageBuffer all(budget(300000));
     std::vector<std::size_t> told;
     const std::vector<int> atOnce = all.loadImgs(files, [&](std::size_t i, int id) {
         told.push_back(i);
@@ -332,10 +341,42 @@ TEST(ImageBuffer, manyFilesLoadAsOneByOne)
     }
     EXPECT_EQ(all.heldBytes(), one.heldBytes());
 
-    ImageBuffer some(ImageBuffer::Options{300000});
+    ImageBuffer some(budget(300000));
     const std::vector<int> stopped = some.loadImgs(files, [](std::size_t i, int) { return i < 2; });
     EXPECT_EQ(stopped.size(), 3u);
     EXPECT_EQ(some.size(), 3u);
+}
+
+// A decode that throws (memory for a large picture runs out) reaches the caller once no decode
+// runs, whether it is the first picture or a later one; the pictures taken before it stay, and
+// the store goes on loading.
+TEST(ImageBuffer, aDecodeThatThrowsReachesTheCallerAndTheStoreGoesOn)
+{
+    ImagesFolder folder;
+    std::vector<fs::path> files;
+    for (int i = 0; i < 8; ++i)
+        files.push_back(folder.write("p" + std::to_string(i) + ".png", test::smoothPicture(40 + i, 30)));
+    for (const std::size_t failing : {std::size_t(0), std::size_t(5)}) {
+        SCOPED_TRACE(failing);
+        ImageBuffer::Options options;
+        options.beforeDecode = [&](const fs::path& file) {
+            if (file == files[failing])
+                throw std::bad_alloc();
+        };
+        ImageBuffer store(options);
+        std::vector<std::size_t> told;
+        EXPECT_THROW(store.loadImgs(files,
+                                    [&](std::size_t i, int) {
+                                        told.push_back(i);
+                                        return true;
+                                    }),
+                     std::bad_alloc);
+        EXPECT_LE(told.size(), failing);
+        for (std::size_t k = 0; k < told.size(); ++k)
+            EXPECT_EQ(told[k], k);
+        EXPECT_EQ(store.size(), told.size());
+        EXPECT_GE(store.loadImg(files[7]), 0);
+    }
 }
 
 TEST(ImageBufferSave, aFailedCopyKeepsTheUsersFile)

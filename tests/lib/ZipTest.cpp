@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -240,6 +241,49 @@ TEST_F(ZipTest, writerReportsAFullDisk)
     }
     EXPECT_TRUE(zip.failed());
     EXPECT_FALSE(unzipTestPasses(archive));
+}
+
+// A write that fails tells its own reason, not the error an earlier call left behind.
+TEST_F(ZipTest, writerTellsTheReasonOfTheWriteThatFailed)
+{
+    const fs::path archive = file("full.zip");
+    ZipWriter zip;
+    errno = EACCES;
+    ASSERT_TRUE(zip.open(archive.string(), false));
+    EXPECT_FALSE(zip.error());
+    {
+        test::FileSizeLimit limit(4096);
+        ASSERT_TRUE(zip.addEntry("big.bin"));
+        std::istringstream in(randomBytes(200000, 2));
+        errno = ENOENT;
+        zip.writeEntry(in);
+        errno = ENOENT;
+        zip.close();
+    }
+    EXPECT_TRUE(zip.failed());
+    EXPECT_EQ(zip.error(), std::errc::file_too_large) << zip.error().message();
+
+    ZipWriter nowhere;
+    EXPECT_FALSE(nowhere.open((file("missing") / "x.zip").string(), false));
+    EXPECT_EQ(nowhere.error(), std::errc::no_such_file_or_directory) << nowhere.error().message();
+}
+
+// An entry that unpacks to far more than it declares is read no further than its declared size.
+TEST_F(ZipTest, anEntryIsNeverReadPastItsDeclaredSize)
+{
+    const fs::path archive = file("lying.zip");
+    python("raw(path, [{'name': b'e', 'payload': deflated(b'x' * 5000000), 'data': b'x' * 5000000, 'method': 8, "
+           "'size': 100}])",
+           archive);
+    ZipReader reader;
+    ASSERT_TRUE(reader.open(archive.string()));
+    ASSERT_TRUE(reader.openEntry("e"));
+    EXPECT_EQ(reader.entrySize64(), 100u);
+    Sink sink;
+    std::ostream out(&sink);
+    reader.readEntry(out);
+    EXPECT_TRUE(reader.readFailed());
+    EXPECT_LE(sink.data.size(), 100u);
 }
 
 TEST_F(ZipTest, readerListsFoldersAndFilesWithNamesOfAnyLength)

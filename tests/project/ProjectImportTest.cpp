@@ -42,6 +42,18 @@ protected:
         return out;
     }
 
+    // Starts the import and runs frames until its archive was read (the dialog, if any, is then
+    // shown); false when it was refused.
+    bool startImport(const fs::path& archive)
+    {
+        const bool started = tree->importProject(archive);
+        EXPECT_TRUE(waitFor([&] {
+            tree->update();
+            return !tree->loadRunning.load();
+        }));
+        return started;
+    }
+
     // Sets the ticks in row order, confirms and runs frames until the import completed.
     void confirm(FilterDialog& d, const std::vector<bool>& ticks)
     {
@@ -117,7 +129,7 @@ TEST_F(ProjectImport, tickedGroupsAndViewsFollowTheShowsGroups)
     // A file of the run by that name stays; the imported music takes a free one.
     std::ofstream(globTmpDir / "song.wav") << "old music";
 
-    ASSERT_TRUE(tree->importProject(archive));
+    ASSERT_TRUE(startImport(archive));
     const fs::path importFolder = tree->importSelection.tmpDir;
     EXPECT_EQ(importFolder.filename().string().rfind("KSC-import-", 0), 0u);
     EXPECT_EQ(importFolder.filename().string().size(), 21u);
@@ -169,7 +181,7 @@ TEST_F(ProjectImport, markersAloneAddNoGroupAndTheLaterEndWins)
     const std::string doc = otherProject();
     fs::path archive = writeArchive("other.ksp", {{"project.ks3", doc}});
     threeGroupsOpen();
-    ASSERT_TRUE(tree->importProject(archive));
+    ASSERT_TRUE(startImport(archive));
     auto dialog = importDialog();
     ASSERT_TRUE(dialog);
     ASSERT_EQ(dialog->items.size(), 5u); // Markers, Views, X, Y, Z
@@ -210,7 +222,7 @@ TEST_F(ProjectImport, nothingOfferedShowsNothing)
         SCOPED_TRACE(c.name);
         fs::path archive = writeArchive(c.name, c.entries);
         LogCapture log;
-        ASSERT_TRUE(tree->importProject(archive));
+        ASSERT_TRUE(startImport(archive));
         EXPECT_FALSE(importDialog());
         EXPECT_EQ(log.contains("Failed import project., exception type: "), c.logged) << log.text();
         EXPECT_FALSE(fs::exists(tree->importSelection.tmpDir));
@@ -242,7 +254,7 @@ TEST_F(ProjectImport, hostileEntryNamesRefuseTheArchive)
         if (!probe.empty())
             fs::remove(tmp / probe, ec);
         fs::path archive = writeArchive("deep/er/other.ksp", {{"project.ks3", doc}, {hostile, "a"}, {"kept.txt", "e"}});
-        ASSERT_TRUE(tree->importProject(archive));
+        ASSERT_TRUE(startImport(archive));
         EXPECT_FALSE(importDialog());
         EXPECT_FALSE(fs::exists(tree->importSelection.tmpDir));
         EXPECT_EQ(list->getGroups(true).size(), 0u);
@@ -269,7 +281,7 @@ TEST_F(ProjectImport, cancelAddsNothingAndRemovesTheFolder)
     fs::path archive = writeArchive("other.ksp", {{"project.ks3", doc}});
     threeGroupsOpen();
     pendingActions().clear();
-    ASSERT_TRUE(tree->importProject(archive));
+    ASSERT_TRUE(startImport(archive));
     auto dialog = importDialog();
     ASSERT_TRUE(dialog);
     const fs::path importFolder = tree->importSelection.tmpDir;
@@ -330,7 +342,7 @@ TEST_F(ProjectImport, olderDocumentGroupsArriveWithAllTheirTracks)
         resetShow();
         addGroup(model(10), {solid(0, 500)}, "Mine");
         fs::path archive = writeArchive("older.ksp", {{"project.ks3", older(c.firstStarts)}});
-        ASSERT_TRUE(tree->importProject(archive));
+        ASSERT_TRUE(startImport(archive));
         auto dialog = importDialog();
         ASSERT_TRUE(dialog);
         EXPECT_EQ(rows(*dialog), (std::vector<std::pair<std::string, bool>>{{"A", true}, {"B", true}}));
@@ -357,7 +369,7 @@ TEST_F(ProjectImport, newerVersionWarningLiesUnderTheImportDialog)
         d.addChild(fw::JsonTree("formatVersion", 6));
     });
     fs::path archive = writeArchive("newer.ksp", {{"project.ks3", doc}});
-    ASSERT_TRUE(tree->importProject(archive));
+    ASSERT_TRUE(startImport(archive));
     const auto dialogs = Dialog::removeClosed(); // newest first
     ASSERT_EQ(dialogs.size(), 2u);
     EXPECT_TRUE(std::dynamic_pointer_cast<FilterDialog>(dialogs[0]));

@@ -3,6 +3,7 @@
 #include "project/ProjectFixture.h"
 
 #include "elements/RqSolidElement.h"
+#include "support/FileSizeLimit.h"
 #include "support/LogCapture.h"
 
 #include "fw/SafeFile.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -184,6 +186,46 @@ TEST_F(ProjectSave, failedBuildLeavesTheOldFileAndNothingBesideIt)
     EXPECT_EQ(tree->getRunningSaves(), 0);
     EXPECT_EQ(tree->getBuildingSaves(), 0);
     EXPECT_EQ(entries(globTmpDir), std::vector<std::string>{"images"});
+}
+
+// The disk fills while the archive is built, in its document or among its pictures: the user is
+// told the show's folder (not the private one the archive is built in) and the reason of the
+// write that failed.
+TEST_F(ProjectSave, aFullDiskNamesTheShowsFolderAndTheReasonOfTheFailedWrite)
+{
+    // Noise does not deflate: the archive outgrows the limit while its pictures go in.
+    Surface noise(300, 300, false);
+    std::mt19937 random(7);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 300; ++x)
+            noise.setPixel({x, y}, {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
+                                    static_cast<std::uint8_t>(random()), 255});
+    list->imageBuffer.loadImg(folder.write("noise.png", noise));
+    addSolidGroup(*list);
+    const fs::path target = folder.root() / "shows" / "show.ksp";
+    fs::create_directories(target.parent_path());
+    const rlim_t documentBytes = ProjectTree::projectToJson(tree->getProjectData()).serialize().size();
+    struct Case {
+        const char* where;
+        rlim_t limit;
+    };
+    for (const Case& c : {Case{"the document", 64}, Case{"the pictures", documentBytes + 16 * 1024}}) {
+        SCOPED_TRACE(c.where);
+        takeStatusMessages();
+        bool saved = true;
+        {
+            FileSizeLimit full(c.limit);
+            saved = tree->tSaveProject(target, tree->getProjectData(), [] {});
+        }
+        EXPECT_FALSE(saved);
+        std::vector<std::string> errors;
+        for (const auto& m : takeStatusMessages())
+            if (m.text.starts_with("Error: Project not saved"))
+                errors.push_back(m.text);
+        EXPECT_EQ(errors, std::vector<std::string>{"Error: Project not saved: can't write to "
+                                                   + target.parent_path().string() + ": File too large"});
+        EXPECT_FALSE(fs::exists(target));
+    }
 }
 
 TEST_F(ProjectSave, readOnlyTargetFolderKeepsTheOldFile)

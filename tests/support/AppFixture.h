@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -128,6 +129,17 @@ protected:
                 return done();
             },
             limit);
+    }
+
+    // The names of the show's groups. An open or import worker may be changing the show: read it
+    // as the frame does, under the project's lock.
+    std::vector<std::string> groupNames()
+    {
+        std::lock_guard guard(app->getProjectTree()->projectMutex);
+        std::vector<std::string> names;
+        for (const auto& g : app->getTrackList()->getGroups(true))
+            names.push_back(g->getName());
+        return names;
     }
 
     TempDataDir data;

@@ -18,6 +18,10 @@ namespace ks::fw {
 // False when any step failed; the target is then as it was, and `error` (when given) says why:
 // the system's error of the step that failed.
 bool writeFileSafely(const std::filesystem::path& file, std::string_view data, std::error_code* error = nullptr);
+// The same for a file that must not replace anything: the name is taken only when no file has
+// it, at the moment it is taken (also against another process); otherwise false with
+// std::errc::file_exists and nothing changed. Readers never see the file half-written.
+bool createFileSafely(const std::filesystem::path& file, std::string_view data, std::error_code* error = nullptr);
 // The same for a whole file: `source` is copied in pieces into the temporary, so a large
 // archive never has to fit in memory.
 bool copyFileSafely(const std::filesystem::path& source, const std::filesystem::path& file,
