@@ -310,6 +310,10 @@ TEST(ZpoiFormat, olderPropsStayFormattingAndRefuseEverythingElse)
 {
     ZpoiRig rig("ZPOI4_72_v0.44_x", 4096);
     rig.device->initialize();
+    // On a loaded machine a query the device stopped waiting for is read by the prop late: only
+    // what comes after it counts.
+    ASSERT_TRUE(rig.sim.peer().waitForInputHandled(30s));
+    ASSERT_TRUE(rig.sim.peer().waitForOutputSent(30s));
     rig.sim.clearCommands();
     ks::ZpoiHandle handle(rig.device);
     handle.formatMemory();
@@ -323,7 +327,8 @@ TEST(ZpoiFormat, olderPropsStayFormattingAndRefuseEverythingElse)
     rig.device->eraseBank(0);
     rig.device->playShow();
     rig.device->uploadZpoiSequence(0, "Show", legacyShow("*E\n", 1));
-    std::this_thread::sleep_for(200ms);
+    ASSERT_TRUE(rig.waitIdle());
+    ASSERT_TRUE(rig.sim.peer().waitForInputHandled(30s));
     EXPECT_EQ(rig.sim.commands(), (std::vector<std::string>{"e0"}));
 }
 
