@@ -7,7 +7,10 @@
 // of, and the restore is offered at start only when no save of that show came after it. An
 // archive is checked before the show is reset: one that cannot be read leaves the open project
 // as it was. An open's bookkeeping waits for the read: a file that read only in part, or that
-// the reader had to change, is never recorded, so no Save overwrites it. Main thread.
+// the reader had to change, is never recorded, so no Save overwrites it. Save never replaces a
+// file it may not know: one changed on disk since this copy opened or saved it, or one saved
+// after the autosave the show was restored from; it asks where to save instead. Main thread.
+#include "files/FileStamp.h"
 #include "project/ProjectTree.h"
 
 #include <filesystem>
@@ -66,7 +69,13 @@ private:
     void guard(const std::string& text, const std::string& label, std::function<void()> action);
     // The flags and view of a new, saved, untitled project.
     void markNewProject();
-    void recordOpened(const std::filesystem::path& path);
+    // `stamp`: the file as it was when its reading started.
+    void recordOpened(const std::filesystem::path& path, std::optional<FileStamp> stamp);
+    // From now on the show's file is `path` as `stamp` says it was (none: no file there).
+    void knowShowFile(const std::filesystem::path& path, std::optional<FileStamp> stamp);
+    void forgetShowFile();
+    // Why Save must not write the show's file without asking; empty when it may.
+    std::string whySaveAsks() const;
     // Checks the archive, and only when it can be read resets the show and starts the open;
     // otherwise an alert says what is wrong and the open project stays as it was. An archive
     // whose reading would stop on a bad value is opened only when the user asks for what can be
@@ -87,6 +96,23 @@ private:
     std::shared_ptr<Settings> settings;
     std::shared_ptr<TrackList> trackList;
     Options options;
+
+    // The show's file as this copy last opened or wrote it.
+    struct ShowFile {
+        std::filesystem::path path;
+        std::optional<FileStamp> stamp;
+        bool known = false;
+        // Saves of this copy to it that have not ended yet: the file is expected to change.
+        int savesRunning = 0;
+        // Told apart from an earlier show's file, whose saves may still end.
+        unsigned generation = 0;
+    };
+    ShowFile showFile;
+    // Set when a restored autosave is older than its file's last save, or cannot be told:
+    // the next Save asks, and says this.
+    std::string saveMustAsk;
+    // Save completions may be run after this manager is gone.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 } // namespace ks

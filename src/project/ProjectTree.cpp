@@ -185,6 +185,13 @@ void ProjectTree::update()
     closeFinishedDialog();
     if (afterSaves)
         runWhenSavesEnded();
+    // A frame after the load's end: what that end posted (the undo of a cancel) has run.
+    // One at a time: an action that starts a load makes the rest wait for that one.
+    while (!loadRunning && !afterLoad.empty()) {
+        auto action = std::move(afterLoad.front());
+        afterLoad.erase(afterLoad.begin());
+        action();
+    }
 
     int state = 0;
     {
@@ -252,10 +259,10 @@ bool ProjectTree::isFileBusy(const fs::path& path)
     return fileUseCounts[path] > 0;
 }
 
-void ProjectTree::saveProject(const fs::path& path)
+bool ProjectTree::saveProject(const fs::path& path, SaveSettled settled)
 {
     if (isFileBusy(path) && options.getChangeCount() == 0)
-        return;
+        return false;
     options.resetChangeCount();
     lastSaveTime = appElapsedSeconds();
     pushStatusMessage("Saving...", false);
@@ -265,24 +272,33 @@ void ProjectTree::saveProject(const fs::path& path)
         composeWindowTitle();
         pushStatusMessage("Saved " + utils::replaceNonAscii(path.filename(), '?'), true);
     };
-    startSaveThread(path, std::move(onDone));
+    return startSaveThread(path, std::move(onDone), {}, std::move(settled));
 }
 
-void ProjectTree::startSaveThread(const fs::path& path, std::function<void()> onDone, const std::string& autosaveSource)
+bool ProjectTree::startSaveThread(const fs::path& path, std::function<void()> onDone, const std::string& autosaveSource,
+                                  SaveSettled settled)
 {
     ++runningSaves;
     try {
         ProjectData snapshot = getProjectData();
         snapshot.note.source = autosaveSource;
-        auto thread = std::make_shared<std::thread>(
-            [this, path, onDone, data = std::move(snapshot)] { tSaveProject(path, data, onDone); });
+        auto thread = std::make_shared<std::thread>([this, path, onDone, settled, data = std::move(snapshot)] {
+            const bool saved = tSaveProject(path, data, onDone);
+            if (!settled)
+                return;
+            // Taken at once: the file as this save left it, before anyone else may write it.
+            std::optional<FileStamp> stamp = saved ? fileStampOf(path) : std::nullopt;
+            postCompletion([settled, stamp] { settled(stamp); });
+        });
         std::lock_guard lock(fileRegistryMutex);
         saveThreads.push_back(std::move(thread));
+        return true;
     } catch (const std::exception& e) {
         // No thread runs: nothing else would count this save down.
         --runningSaves;
         KS_LOG_E(errorForm("File not saved, exception while starting the save.", e));
         pushStatusMessage("Error: Project not saved", true);
+        return false;
     }
 }
 

@@ -12,6 +12,7 @@
 // runs. The document readers of this class run on those workers. LoadControl's mutex is always
 // the innermost lock.
 #include "core/LoadControl.h"
+#include "files/FileStamp.h"
 #include "project/DocumentRecords.h"
 #include "project/ImportSelection.h"
 #include "project/ProjectData.h"
@@ -26,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -70,7 +72,12 @@ public:
     void update();
 
     // --- saving ----------------------------------------------------------------------------
-    void saveProject(const std::filesystem::path& path);
+    // What a save of the show's file ended with, told on the main thread: the stamp of the file
+    // it wrote, or none when the target was not replaced.
+    using SaveSettled = std::function<void(std::optional<FileStamp>)>;
+    // False when no save was started (the same unchanged show is being copied there already, or
+    // the save could not start); `settled` is then never called.
+    bool saveProject(const std::filesystem::path& path, SaveSettled settled = {});
     // Save thread. False when the target was not replaced; onDone is queued only on success.
     bool tSaveProject(const std::filesystem::path& target, const ProjectData& data, std::function<void()> onDone);
     ProjectData getProjectData();
@@ -123,6 +130,9 @@ public:
     // until it ends. Meanwhile the loading dialog says that the save is awaited; its Cancel drops
     // the action. Refused with a status message while a load runs. Main thread.
     void runAfterSaves(std::function<void()> action);
+    // Runs `action` now when no load runs, else at the first update after the running load
+    // ended (whatever its end). Main thread.
+    void runAfterLoad(std::function<void()> action);
     // Any thread: queues the warning for a format above 5; `update` shows it.
     void showNewerVersionWarningDialog(const int& formatVersion);
     std::shared_ptr<LoadDialog> getLoadDialog() const { return loadDialog; }
@@ -211,8 +221,8 @@ private:
     // The last step of `update`.
     void applyAutosaveRule();
     // `autosaveSource`: for an autosave, the file of the show it keeps (empty for other saves).
-    void startSaveThread(const std::filesystem::path& target, std::function<void()> onDone,
-                         const std::string& autosaveSource = {});
+    bool startSaveThread(const std::filesystem::path& target, std::function<void()> onDone,
+                         const std::string& autosaveSource = {}, SaveSettled settled = {});
     // Reads the state; a requested cancel becomes 5 and true is returned.
     bool takeCancel();
     bool cancelRequested();
@@ -245,6 +255,8 @@ private:
     OpenDone openDone;
     // Waits in `update` for the running saves to end.
     std::function<void()> afterSaves;
+    // Wait in `update` for the running load to end.
+    std::vector<std::function<void()>> afterLoad;
     // The user chose to open an archive whose reading stops: the failure is no news.
     bool failureForetold = false;
     // An open thread is still running (it uses this object until it returns).
