@@ -1,7 +1,7 @@
 #include "project/SaveNote.h"
 
 #include "core/Constants.h"
-#include "files/PathUtils.h"
+#include "utils/Text.h"
 
 #include "fw/JsonTree.h"
 #include "zip/ZipReader.h"
@@ -76,9 +76,12 @@ std::optional<SaveNote> readSaveNote(const fs::path& archive)
 
 fs::path usableNoteSource(const SaveNote& note)
 {
-    const fs::path source = utils::toPath(note.source);
+    // A name that is not UTF-8, or holds a NUL, names no file the user chose.
+    if (note.source.find('\0') != std::string::npos || !utils::isValidUtf8(note.source))
+        return {};
+    const fs::path source(note.source);
     if (source.empty() || !source.is_absolute() || !source.has_filename() ||
-        source.extension().string() != "." + extOlderProject)
+        (source.extension().string() != "." + extOlderProject && source.extension().string() != "." + extPixelProject))
         return {};
     // A link is not taken either: the note comes from outside, and the name may lead anywhere.
     std::error_code ec;

@@ -1,5 +1,5 @@
-// Which "source" of a save note may become the file Save writes: only a show file, or a show file
-// not saved yet in a folder that exists.
+// Which "source" of a save note may become the show's file: only a show file, or a show file not
+// saved yet in a folder that exists.
 #include "project/SaveNote.h"
 #include "support/TempDataDir.h"
 
@@ -18,6 +18,7 @@ TEST(SaveNoteSource, onlyAnAbsoluteShowFileOrAMissingOneInAnExistingFolderCounts
     TempDataDir dir;
     const fs::path root = dir.root();
     std::ofstream(root / "show.ksp") << "PK";
+    std::ofstream(root / "older.zpp") << "{}";
     std::ofstream(root / "thesis.txt") << "words";
     std::ofstream(root / "upper.KSP") << "PK";
     fs::create_directories(root / "folder.ksp");
@@ -29,6 +30,7 @@ TEST(SaveNoteSource, onlyAnAbsoluteShowFileOrAMissingOneInAnExistingFolderCounts
     } cases[] = {
         {(root / "show.ksp").string(), root / "show.ksp"},
         {(root / "new.ksp").string(), root / "new.ksp"},
+        {(root / "older.zpp").string(), root / "older.zpp"},
         {(root / "thesis.txt").string(), {}},
         {(root / "upper.KSP").string(), {}},
         {(root / "folder.ksp").string(), {}},
