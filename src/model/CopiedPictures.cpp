@@ -55,6 +55,7 @@ public:
 
 void CopiedPictures::capture(const ImageBuffer& store, const std::vector<utils::TrackElements>& entries)
 {
+    std::map<int32_t, Picture> earlier = std::move(pictures);
     pictures.clear();
     const std::set<int32_t> ids = utils::collectImageIds(entries);
     if (ids.empty())
@@ -64,8 +65,13 @@ void CopiedPictures::capture(const ImageBuffer& store, const std::vector<utils::
             continue;
         Picture picture;
         picture.record = record;
+        // A file in the images folder never changes: what an earlier copy read of it holds.
+        const auto known = earlier.find(record.id);
+        if (known != earlier.end() && known->second.bytes && known->second.record.path == record.path &&
+            known->second.record.key == record.key)
+            picture.bytes = known->second.bytes;
         // The placeholder's file may be the picture past the store's budget, whole.
-        if (!record.placeholder || record.overBudget)
+        else if (!record.placeholder || record.overBudget)
             picture.bytes = readBytes(record.path);
         pictures.emplace(record.id, std::move(picture));
     }
