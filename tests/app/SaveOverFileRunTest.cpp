@@ -173,6 +173,20 @@ protected:
         return {};
     }
 
+    // The status line's text and what waits behind it.
+    std::vector<std::string> statusTexts()
+    {
+        const StatusMessageBar& bar = app->getGui().statusMessageBar;
+        std::vector<std::string> texts = bar.waiting();
+        texts.insert(texts.begin(), bar.visibleText());
+        return texts;
+    }
+    bool statusSays(const std::string& text)
+    {
+        const auto texts = statusTexts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+
     // File > Open Autosave, the row of `autosave`, all by mouse.
     void openAutosaveWithClicks(const fs::path& autosave)
     {
@@ -248,6 +262,7 @@ TEST_F(SaveOverFileRun, aRestoredAutosaveOlderThanItsFilesLastSaveMakesTheFirstS
     asked.clear();
     saveWithKeys();
     EXPECT_EQ(proposedByChooser(), file);
+    EXPECT_TRUE(statusSays("big.ksp was saved after this autosave was taken")) << ::testing::PrintToString(statusTexts());
     EXPECT_EQ(elementsInFile(file), (std::vector<size_t>{1, 3}));
     EXPECT_FALSE(projectSaved);
 
@@ -295,6 +310,8 @@ TEST_F(SaveOverFileRun, aSaveOfAFileChangedOnDiskSinceThisCopyOpenedOrSavedItAsk
         asked.clear();
         saveWithKeys();
         EXPECT_EQ(proposedByChooser(), file);
+        EXPECT_TRUE(statusSays("big.ksp changed on disk since it was opened or saved here"))
+            << ::testing::PrintToString(statusTexts());
         EXPECT_EQ(readFileBytes(file), readFileBytes(others)) << "the other copy's show stays";
         EXPECT_FALSE(projectSaved);
 
