@@ -372,7 +372,7 @@ void ProjectManager::save()
         pushStatusMessage(why, true);
         saveWithDialog(projectPath);
     } else {
-        saveTo(projectPath);
+        saveTo(projectPath, true);
     }
 }
 
@@ -394,7 +394,7 @@ void ProjectManager::saveWithDialog(const fs::path& initialPath)
     saveProjectDir = path.parent_path();
 }
 
-void ProjectManager::saveTo(const fs::path& path)
+void ProjectManager::saveTo(const fs::path& path, bool onlyOverKnownFile)
 {
     if (!showFile.known || showFile.path != path) {
         // A file this copy has not read: from this save on it is the show's.
@@ -405,18 +405,25 @@ void ProjectManager::saveTo(const fs::path& path)
         ++showFile.generation;
     }
     saveMustAsk.clear();
+    // Checked again just before the copy: another copy may save the file while this one builds.
+    std::optional<std::optional<FileStamp>> expected;
+    if (onlyOverKnownFile && showFile.known && showFile.savesRunning == 0)
+        expected = showFile.stamp;
     const unsigned generation = showFile.generation;
     std::weak_ptr<bool> alive = this->alive;
-    const bool started = projectTree->saveProject(path, [this, alive, generation](std::optional<FileStamp> stamp) {
+    auto settled = [this, alive, generation, path](const ProjectTree::SaveEnd& end) {
         if (alive.expired() || generation != showFile.generation)
             return;
         showFile.savesRunning = std::max(0, showFile.savesRunning - 1);
         // A save that failed left the file as it was.
-        if (stamp) {
-            showFile.stamp = stamp;
+        if (end.written) {
+            showFile.stamp = end.written;
             showFile.known = true;
         }
-    });
+        if (end.changedOnDisk)
+            saveMustAsk = utils::replaceNonAscii(path.filename(), '?') + " changed on disk since it was opened or saved here";
+    };
+    const bool started = projectTree->saveProject(path, std::move(settled), expected);
     if (started)
         ++showFile.savesRunning;
     if (settings) {

@@ -54,7 +54,9 @@ public:
     void save();
     void saveAs();
     void saveWithDialog(const std::filesystem::path& initialPath);
-    void saveTo(const std::filesystem::path& path);
+    // With `onlyOverKnownFile`, the file is replaced only while it is still the one this copy
+    // opened or saved; otherwise the save stops and the next Save asks.
+    void saveTo(const std::filesystem::path& path, bool onlyOverKnownFile = false);
     // A last autosave of an unsaved show worth keeping, then waits for every save.
     void onExit();
     void setAutosaveCallback(std::function<void()> callback);

@@ -259,7 +259,7 @@ bool ProjectTree::isFileBusy(const fs::path& path)
     return fileUseCounts[path] > 0;
 }
 
-bool ProjectTree::saveProject(const fs::path& path, SaveSettled settled)
+bool ProjectTree::saveProject(const fs::path& path, SaveSettled settled, std::optional<std::optional<FileStamp>> expected)
 {
     if (isFileBusy(path) && options.getChangeCount() == 0)
         return false;
@@ -272,23 +272,30 @@ bool ProjectTree::saveProject(const fs::path& path, SaveSettled settled)
         composeWindowTitle();
         pushStatusMessage("Saved " + utils::replaceNonAscii(path.filename(), '?'), true);
     };
-    return startSaveThread(path, std::move(onDone), {}, std::move(settled));
+    return startSaveThread(path, std::move(onDone), {}, std::move(settled), std::move(expected));
 }
 
 bool ProjectTree::startSaveThread(const fs::path& path, std::function<void()> onDone, const std::string& autosaveSource,
-                                  SaveSettled settled)
+                                  SaveSettled settled, std::optional<std::optional<FileStamp>> expected)
 {
     ++runningSaves;
     try {
         ProjectData snapshot = getProjectData();
         snapshot.note.source = autosaveSource;
-        auto thread = std::make_shared<std::thread>([this, path, onDone, settled, data = std::move(snapshot)] {
-            const bool saved = tSaveProject(path, data, onDone);
+        auto thread = std::make_shared<std::thread>([this, path, onDone, settled, expected, data = std::move(snapshot)] {
+            bool changedOnDisk = false;
+            std::function<bool()> mayReplace;
+            if (expected)
+                mayReplace = [&] {
+                    changedOnDisk = fileStampOf(path) != *expected;
+                    return !changedOnDisk;
+                };
+            const bool saved = tSaveProject(path, data, onDone, mayReplace);
             if (!settled)
                 return;
             // Taken at once: the file as this save left it, before anyone else may write it.
-            std::optional<FileStamp> stamp = saved ? fileStampOf(path) : std::nullopt;
-            postCompletion([settled, stamp] { settled(stamp); });
+            SaveEnd end{saved ? fileStampOf(path) : std::nullopt, changedOnDisk};
+            postCompletion([settled, end] { settled(end); });
         });
         std::lock_guard lock(fileRegistryMutex);
         saveThreads.push_back(std::move(thread));
@@ -302,7 +309,8 @@ bool ProjectTree::startSaveThread(const fs::path& path, std::function<void()> on
     }
 }
 
-bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, std::function<void()> onDone)
+bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, std::function<void()> onDone,
+                               std::function<bool()> mayReplace)
 {
     ++buildingSaves;
     bool built = false;
@@ -325,9 +333,14 @@ bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, 
     if (built) {
         std::error_code ec;
         lockFile(target);
-        copied = fw::copyFileSafely(archive, target, &ec);
+        const bool replace = !mayReplace || mayReplace();
+        if (replace)
+            copied = fw::copyFileSafely(archive, target, &ec);
         unlockFile(target);
-        if (!copied) {
+        if (!replace) {
+            failure = utils::replaceNonAscii(target.filename(), '?') + " changed on disk since it was opened or saved here";
+            KS_LOG_W("File not saved: " << failure);
+        } else if (!copied) {
             failure = "can't write to " + target.parent_path().string() + (ec ? ": " + ec.message() : std::string());
             KS_LOG_E("File not saved, exception during copy., exception type: std::filesystem::filesystem_error, what: "
                      << failure);

@@ -72,14 +72,24 @@ public:
     void update();
 
     // --- saving ----------------------------------------------------------------------------
-    // What a save of the show's file ended with, told on the main thread: the stamp of the file
-    // it wrote, or none when the target was not replaced.
-    using SaveSettled = std::function<void(std::optional<FileStamp>)>;
+    // How a save of the show's file ended, told on the main thread.
+    struct SaveEnd {
+        // The stamp of the file it wrote; none when the target was not replaced.
+        std::optional<FileStamp> written;
+        // Not replaced because the file was no longer the one `expected` named.
+        bool changedOnDisk = false;
+    };
+    using SaveSettled = std::function<void(const SaveEnd&)>;
+    // With `expected`, the target is replaced only while it is still that file (none: no file
+    // there), checked just before the copy; otherwise the save ends with `changedOnDisk`.
     // False when no save was started (the same unchanged show is being copied there already, or
     // the save could not start); `settled` is then never called.
-    bool saveProject(const std::filesystem::path& path, SaveSettled settled = {});
+    bool saveProject(const std::filesystem::path& path, SaveSettled settled = {},
+                     std::optional<std::optional<FileStamp>> expected = std::nullopt);
     // Save thread. False when the target was not replaced; onDone is queued only on success.
-    bool tSaveProject(const std::filesystem::path& target, const ProjectData& data, std::function<void()> onDone);
+    // `mayReplace`, when given, is asked under the target's lock just before the copy.
+    bool tSaveProject(const std::filesystem::path& target, const ProjectData& data, std::function<void()> onDone,
+                      std::function<bool()> mayReplace = {});
     ProjectData getProjectData();
     // Writes the bare document (extension forced to "ks3"); false when it was not written, and
     // `error` (when given) says why.
@@ -222,7 +232,8 @@ private:
     void applyAutosaveRule();
     // `autosaveSource`: for an autosave, the file of the show it keeps (empty for other saves).
     bool startSaveThread(const std::filesystem::path& target, std::function<void()> onDone,
-                         const std::string& autosaveSource = {}, SaveSettled settled = {});
+                         const std::string& autosaveSource = {}, SaveSettled settled = {},
+                         std::optional<std::optional<FileStamp>> expected = std::nullopt);
     // Reads the state; a requested cancel becomes 5 and true is returned.
     bool takeCancel();
     bool cancelRequested();

@@ -284,7 +284,8 @@ TEST_F(SaveOverFileRun, aRestoredAutosaveOlderThanItsFilesLastSaveMakesTheFirstS
 
 // Another copy of the application saved the same file (its save renames a whole archive over
 // it): this copy's next Ctrl+S asks, proposing the file, whether the file was opened here or
-// saved here; cancelled, the other copy's show stays.
+// saved here; cancelled, the other copy's show stays. A save that was already building when the
+// other copy saved leaves the file too.
 TEST_F(SaveOverFileRun, aSaveOfAFileChangedOnDiskSinceThisCopyOpenedOrSavedItAsks)
 {
     startApp();
@@ -326,6 +327,25 @@ TEST_F(SaveOverFileRun, aSaveOfAFileChangedOnDiskSinceThisCopyOpenedOrSavedItAsk
         saveWithKeys();
         EXPECT_TRUE(asked.empty());
     }
+
+    // The other copy saves while this copy's save builds its archive (held here at its copy
+    // until then): this save leaves the file, says why, and the next Ctrl+S asks.
+    deleteFirstElement();
+    app->getProjectTree()->lockFile(file);
+    asked.clear();
+    press(SDLK_s, KMOD_LCTRL);
+    EXPECT_TRUE(asked.empty()) << "the file was as this copy saved it";
+    ASSERT_TRUE(fw::copyFileSafely(others, file));
+    app->getProjectTree()->unlockFile(file);
+    ASSERT_TRUE(framesUntil([&] { return savesEnded(); }));
+    frame();
+    EXPECT_EQ(readFileBytes(file), readFileBytes(others));
+    EXPECT_FALSE(projectSaved);
+    EXPECT_TRUE(statusSays("Error: Project not saved: big.ksp changed on disk since it was opened or saved here"))
+        << ::testing::PrintToString(statusTexts());
+    saveWithKeys();
+    EXPECT_EQ(proposedByChooser(), file);
+    EXPECT_EQ(readFileBytes(file), readFileBytes(others));
 }
 
 // A save note whose "source" is not a show file (a text file, a folder, a relative name) counts

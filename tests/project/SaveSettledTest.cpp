@@ -28,8 +28,9 @@ TEST_F(SaveSettled, aSaveReportsTheFileItWroteOrNoneWhenItFailed)
 
     std::vector<std::pair<fs::path, std::optional<FileStamp>>> told;
     for (const fs::path& target : {written, refused})
-        ASSERT_TRUE(tree->saveProject(target, [&told, target](std::optional<FileStamp> stamp) {
-            told.emplace_back(target, stamp);
+        ASSERT_TRUE(tree->saveProject(target, [&told, target](const ProjectTree::SaveEnd& end) {
+            EXPECT_FALSE(end.changedOnDisk);
+            told.emplace_back(target, end.written);
         }));
     tree->joinSaveThreads();
     EXPECT_TRUE(told.empty()) << "told on the main thread, in the next update";
@@ -46,6 +47,44 @@ TEST_F(SaveSettled, aSaveReportsTheFileItWroteOrNoneWhenItFailed)
     ASSERT_TRUE(fw::copyFileSafely(written, written.string() + ".copy"));
     ASSERT_TRUE(fw::copyFileSafely(written.string() + ".copy", written));
     EXPECT_NE(told[1].second, fileStampOf(written));
+}
+
+// Another copy of the application saves the file while this save builds its archive: the file
+// is not what this save expects, so it stays, and the save says why.
+TEST_F(SaveSettled, aSaveExpectingAFileLeavesItWhenItChangedMeanwhile)
+{
+    // Unsaved changes: a save starts though its target is held.
+    ProjectTree::Options options;
+    options.getChangeCount = [] { return 1; };
+    tree = std::make_shared<ProjectTree>(list, nullptr, preview, options);
+    const fs::path target = folder.root() / "show.ksp";
+    const struct {
+        bool changed;
+    } cases[] = {{false}, {true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.changed ? "changed meanwhile" : "unchanged");
+        ASSERT_TRUE(fw::writeFileSafely(target, "opened here"));
+        const std::optional<FileStamp> expected = fileStampOf(target);
+        // Held at its copy until the other copy's save is done.
+        tree->lockFile(target);
+        std::optional<ProjectTree::SaveEnd> told;
+        takeStatusMessages();
+        ASSERT_TRUE(tree->saveProject(target, [&told](const ProjectTree::SaveEnd& end) { told = end; }, expected));
+        if (c.changed)
+            ASSERT_TRUE(fw::writeFileSafely(target, "saved by the other copy"));
+        tree->unlockFile(target);
+        tree->joinSaveThreads();
+        tree->update();
+        ASSERT_TRUE(told);
+        EXPECT_EQ(told->changedOnDisk, c.changed);
+        EXPECT_EQ(told->written.has_value(), !c.changed);
+        if (c.changed) {
+            EXPECT_EQ(fileText(target), "saved by the other copy");
+            EXPECT_TRUE(statusShown("Error: Project not saved: show.ksp changed on disk since it was opened or saved here"));
+        } else {
+            EXPECT_NE(fileText(target), "opened here");
+        }
+    }
 }
 
 TEST_F(SaveSettled, anActionWaitingForALoadRunsAtTheFirstUpdateAfterItEnded)
