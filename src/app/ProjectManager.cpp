@@ -20,6 +20,7 @@
 #include "props/DeviceConfig.h"
 #include "timeline/history/History.h"
 #include "ui/ConfirmDialog.h"
+#include "utils/Text.h"
 
 #include "fw/Log.h"
 
@@ -77,6 +78,7 @@ void ProjectManager::guard(const std::string& text, const std::string& label, st
 
 void ProjectManager::markNewProject()
 {
+    forgetShowFile();
     projectUntitled = true;
     projectSaved = true;
     lastSaveTime = 0.0;
@@ -119,7 +121,39 @@ void ProjectManager::importProject(const fs::path& path)
     importProjectDir = path.parent_path();
 }
 
-void ProjectManager::recordOpened(const fs::path& path)
+void ProjectManager::knowShowFile(const fs::path& path, std::optional<FileStamp> stamp)
+{
+    showFile.path = path;
+    showFile.stamp = stamp;
+    showFile.known = true;
+    showFile.savesRunning = 0;
+    ++showFile.generation;
+    saveMustAsk.clear();
+}
+
+void ProjectManager::forgetShowFile()
+{
+    showFile.path.clear();
+    showFile.stamp.reset();
+    showFile.known = false;
+    showFile.savesRunning = 0;
+    ++showFile.generation;
+    saveMustAsk.clear();
+}
+
+std::string ProjectManager::whySaveAsks() const
+{
+    if (!saveMustAsk.empty())
+        return saveMustAsk;
+    // While a save of this copy runs the file is expected to change under us.
+    if (!showFile.known || showFile.path != projectPath || showFile.savesRunning > 0)
+        return {};
+    if (fileStampOf(projectPath) == showFile.stamp)
+        return {};
+    return utils::replaceNonAscii(projectPath.filename(), '?') + " changed on disk since it was opened or saved here";
+}
+
+void ProjectManager::recordOpened(const fs::path& path, std::optional<FileStamp> stamp)
 {
     // The opened show becomes a step before the project counts as saved: only later edits mark it.
     if (history) {
@@ -129,6 +163,7 @@ void ProjectManager::recordOpened(const fs::path& path)
     projectSaved = true;
     lastSaveTime = appElapsedSeconds();
     projectPath = path;
+    knowShowFile(path, stamp);
     openProjectDir = path.parent_path();
     projectUntitled = false;
     if (settings) {
@@ -140,6 +175,7 @@ void ProjectManager::recordOpened(const fs::path& path)
 
 void ProjectManager::markFailedOpen()
 {
+    forgetShowFile();
     projectPath = Filesystem::homeDir() / ("newProject." + extOlderProject);
     projectUntitled = true;
     projectSaved = false;
@@ -158,13 +194,16 @@ void ProjectManager::openProject(const fs::path& path)
     if (!fs::exists(path, ec))
         return;
     guard(openProjectQuestion, "Open", [this, path, archive] {
+        // The file as it is before it is read: a change after this is someone else's.
+        const std::optional<FileStamp> stamp = fileStampOf(path);
         if (archive) {
-            openArchive(path, [this, path](ProjectTree::OpenResult result) {
+            openArchive(path, [this, path, stamp](ProjectTree::OpenResult result) {
                 if (result == ProjectTree::OpenResult::Opened)
-                    recordOpened(path);
+                    recordOpened(path, stamp);
                 else if (result == ProjectTree::OpenResult::Cancelled)
                     markNewProject();
-                // A read that failed or changed the show was marked by the project tree.
+                else
+                    forgetShowFile(); // the project tree made the show untitled
             });
             return;
         }
@@ -176,7 +215,7 @@ void ProjectManager::openProject(const fs::path& path)
         if (resetCallback)
             resetCallback();
         if (legacyProjectTree->openProject(path)) {
-            recordOpened(path);
+            recordOpened(path, stamp);
         } else {
             markFailedOpen();
             ConfirmDialog::showAlert("Failed to load project.\n\nWhat could be read is shown.");
@@ -226,19 +265,37 @@ void ProjectManager::openAutosave(const fs::path& path)
 void ProjectManager::openAutosaveFile(const fs::path& path)
 {
     const std::optional<SaveNote> note = readSaveNote(path);
-    openArchive(path, [path, note](ProjectTree::OpenResult result) {
-        if (result != ProjectTree::OpenResult::Opened)
+    const fs::path source = note ? usableNoteSource(*note) : fs::path();
+    if (note && !note->source.empty() && source.empty())
+        KS_LOG_W("The autosave's show file is not used, it is not a show file: " << note->source);
+    // The show's file as it is when the restore starts: a change after this is not the restore's.
+    const std::optional<FileStamp> stamp = source.empty() ? std::nullopt : fileStampOf(source);
+    openArchive(path, [this, path, note, source, stamp](ProjectTree::OpenResult result) {
+        if (result != ProjectTree::OpenResult::Opened) {
+            if (result != ProjectTree::OpenResult::Cancelled)
+                forgetShowFile();
             return;
+        }
         lastAutosaveTime = appElapsedSeconds();
-        // The show keeps its own file: Save writes there, never into the autosave folder. Where
-        // that file's folder is gone, or the autosave does not know it, Save asks, proposing the
-        // show's file name.
-        const fs::path source = note ? utils::toPath(note->source) : fs::path();
-        std::error_code ec;
-        const bool sourceUsable = !source.empty() && source.has_filename() && source.is_absolute() &&
-                                  fs::is_directory(source.parent_path(), ec);
-        projectPath = sourceUsable ? source : path;
         projectUntitled = false;
+        // The show keeps its own file: Save writes there, never into the autosave folder. Where
+        // the autosave does not know a usable file, Save asks, proposing the show's file name.
+        if (source.empty()) {
+            forgetShowFile();
+            projectPath = path;
+            updateWindowTitle();
+            return;
+        }
+        projectPath = source;
+        knowShowFile(source, stamp);
+        // A file saved after this autosave was taken holds newer work than the restored show: the
+        // first Save asks rather than put the older show over it.
+        if (stamp) {
+            const std::optional<int64_t> saved = lastSavedMs(source);
+            if (!saved || *saved >= note->takenMs)
+                saveMustAsk = utils::replaceNonAscii(source.filename(), '?') +
+                              " was saved after this autosave was taken";
+        }
         updateWindowTitle();
     });
 }
@@ -248,7 +305,7 @@ std::optional<fs::path> ProjectManager::savedSinceAutosave(const fs::path& autos
     const std::optional<SaveNote> note = readSaveNote(autosave);
     if (!note)
         return std::nullopt;
-    const fs::path source = utils::toPath(note->source);
+    const fs::path source = usableNoteSource(*note);
     if (source.empty())
         return std::nullopt;
     const std::optional<int64_t> saved = lastSavedMs(source);
@@ -290,8 +347,19 @@ void ProjectManager::openAutosave()
     // Which show and when: the user knows what Restore brings back.
     ConfirmDialog::showConfirm(restoreQuestion + "\n\n" + ProjectTree::describeAutosave(newest), "Restore",
                                [this, newest] {
-                                   projectTree->runAfterSaves([this, newest] { openAutosaveFile(newest); });
-                               });
+        if (!projectTree->loadRunning) {
+            projectTree->runAfterSaves([this, newest] { openAutosaveFile(newest); });
+            return;
+        }
+        // A load started under the question: the restore follows it, and asks before it throws
+        // away what that load left unsaved.
+        pushStatusMessage("The autosave is restored once the project is loaded", true);
+        projectTree->runAfterLoad([this, newest] {
+            std::error_code ec;
+            if (fs::exists(newest, ec))
+                guard(openProjectQuestion, "Open", [this, newest] { openAutosaveFile(newest); });
+        });
+    });
 }
 
 void ProjectManager::save()
@@ -307,8 +375,13 @@ void ProjectManager::save()
     } else if (projectUntitled) {
         // The dialog proposes the new show's own file name, not the folder's name.
         saveWithDialog(saveProjectDir / newProjectFileName);
+    } else if (const std::string why = whySaveAsks(); !why.empty()) {
+        // Never over a file this show may not hold the newest of: Save As, proposing that file.
+        KS_LOG_I("Save asks: " << why);
+        pushStatusMessage(why, true);
+        saveWithDialog(projectPath);
     } else {
-        saveTo(projectPath);
+        saveTo(projectPath, true);
     }
 }
 
@@ -330,9 +403,38 @@ void ProjectManager::saveWithDialog(const fs::path& initialPath)
     saveProjectDir = path.parent_path();
 }
 
-void ProjectManager::saveTo(const fs::path& path)
+void ProjectManager::saveTo(const fs::path& path, bool onlyOverKnownFile)
 {
-    projectTree->saveProject(path);
+    if (!showFile.known || showFile.path != path) {
+        // A file this copy has not read: from this save on it is the show's.
+        showFile.path = path;
+        showFile.stamp.reset();
+        showFile.known = false;
+        showFile.savesRunning = 0;
+        ++showFile.generation;
+    }
+    saveMustAsk.clear();
+    // Checked again just before the copy: another copy may save the file while this one builds.
+    std::optional<std::optional<FileStamp>> expected;
+    if (onlyOverKnownFile && showFile.known && showFile.savesRunning == 0)
+        expected = showFile.stamp;
+    const unsigned generation = showFile.generation;
+    std::weak_ptr<bool> alive = this->alive;
+    auto settled = [this, alive, generation, path](const ProjectTree::SaveEnd& end) {
+        if (alive.expired() || generation != showFile.generation)
+            return;
+        showFile.savesRunning = std::max(0, showFile.savesRunning - 1);
+        // A save that failed left the file as it was.
+        if (end.written) {
+            showFile.stamp = end.written;
+            showFile.known = true;
+        }
+        if (end.changedOnDisk)
+            saveMustAsk = utils::replaceNonAscii(path.filename(), '?') + " changed on disk since it was opened or saved here";
+    };
+    const bool started = projectTree->saveProject(path, std::move(settled), expected);
+    if (started)
+        ++showFile.savesRunning;
     if (settings) {
         settings->addRecentProjectDir(path.string());
         settings->save(true);

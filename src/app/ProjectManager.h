@@ -7,7 +7,10 @@
 // of, and the restore is offered at start only when no save of that show came after it. An
 // archive is checked before the show is reset: one that cannot be read leaves the open project
 // as it was. An open's bookkeeping waits for the read: a file that read only in part, or that
-// the reader had to change, is never recorded, so no Save overwrites it. Main thread.
+// the reader had to change, is never recorded, so no Save overwrites it. Save never replaces a
+// file it may not know: one changed on disk since this copy opened or saved it, or one saved
+// after the autosave the show was restored from; it asks where to save instead. Main thread.
+#include "files/FileStamp.h"
 #include "project/ProjectTree.h"
 
 #include <filesystem>
@@ -56,7 +59,9 @@ public:
     void save();
     void saveAs();
     void saveWithDialog(const std::filesystem::path& initialPath);
-    void saveTo(const std::filesystem::path& path);
+    // With `onlyOverKnownFile`, the file is replaced only while it is still the one this copy
+    // opened or saved; otherwise the save stops and the next Save asks.
+    void saveTo(const std::filesystem::path& path, bool onlyOverKnownFile = false);
     // A last autosave of an unsaved show worth keeping, then waits for every save.
     void onExit();
     void setAutosaveCallback(std::function<void()> callback);
@@ -71,7 +76,13 @@ private:
     void guard(const std::string& text, const std::string& label, std::function<void()> action);
     // The flags and view of a new, saved, untitled project.
     void markNewProject();
-    void recordOpened(const std::filesystem::path& path);
+    // `stamp`: the file as it was when its reading started.
+    void recordOpened(const std::filesystem::path& path, std::optional<FileStamp> stamp);
+    // From now on the show's file is `path` as `stamp` says it was (none: no file there).
+    void knowShowFile(const std::filesystem::path& path, std::optional<FileStamp> stamp);
+    void forgetShowFile();
+    // Why Save must not write the show's file without asking; empty when it may.
+    std::string whySaveAsks() const;
     // Checks the archive on a worker, and only when it can be read resets the show and starts
     // the open (at a later update); otherwise an alert says what is wrong and the open project
     // stays as it was. An archive whose reading would stop on a bad value is opened only when
@@ -93,6 +104,23 @@ private:
     std::shared_ptr<TrackList> trackList;
     Options options;
     std::vector<std::string> endedRuns;
+
+    // The show's file as this copy last opened or wrote it.
+    struct ShowFile {
+        std::filesystem::path path;
+        std::optional<FileStamp> stamp;
+        bool known = false;
+        // Saves of this copy to it that have not ended yet: the file is expected to change.
+        int savesRunning = 0;
+        // Told apart from an earlier show's file, whose saves may still end.
+        unsigned generation = 0;
+    };
+    ShowFile showFile;
+    // Set when a restored autosave is older than its file's last save, or cannot be told:
+    // the next Save asks, and says this.
+    std::string saveMustAsk;
+    // Save completions may be run after this manager is gone.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
 };
 
 } // namespace ks

@@ -343,6 +343,15 @@ void ProjectTree::runAfterSaves(std::function<void()> action)
     loadControl->text = "Waiting for the save to end";
 }
 
+void ProjectTree::runAfterLoad(std::function<void()> action)
+{
+    if (!loadRunning) {
+        action();
+        return;
+    }
+    afterLoad.push_back(std::move(action));
+}
+
 void ProjectTree::runWhenSavesEnded()
 {
     int state = 0;

@@ -185,6 +185,13 @@ void ProjectTree::update()
     closeFinishedDialog();
     if (afterSaves)
         runWhenSavesEnded();
+    // A frame after the load's end: what that end posted (the undo of a cancel) has run.
+    // One at a time: an action that starts a load makes the rest wait for that one.
+    while (!loadRunning && !afterLoad.empty()) {
+        auto action = std::move(afterLoad.front());
+        afterLoad.erase(afterLoad.begin());
+        action();
+    }
 
     int state = 0;
     {
@@ -252,10 +259,10 @@ bool ProjectTree::isFileBusy(const fs::path& path)
     return fileUseCounts[path] > 0;
 }
 
-void ProjectTree::saveProject(const fs::path& path)
+bool ProjectTree::saveProject(const fs::path& path, SaveSettled settled, std::optional<std::optional<FileStamp>> expected)
 {
     if (isFileBusy(path) && options.getChangeCount() == 0)
-        return;
+        return false;
     options.resetChangeCount();
     lastSaveTime = appElapsedSeconds();
     pushStatusMessage("Saving...", false);
@@ -265,30 +272,47 @@ void ProjectTree::saveProject(const fs::path& path)
         composeWindowTitle();
         pushStatusMessage("Saved " + utils::replaceNonAscii(path.filename(), '?'), true);
     };
-    startSaveThread(path, std::move(onDone));
+    return startSaveThread(path, std::move(onDone), {}, {}, std::move(settled), std::move(expected));
 }
 
-void ProjectTree::startSaveThread(const fs::path& path, std::function<void()> onDone, const std::string& autosaveSource,
-                                  const std::string& autosaveRun)
+bool ProjectTree::startSaveThread(const fs::path& path, std::function<void()> onDone, const std::string& autosaveSource,
+                                  const std::string& autosaveRun, SaveSettled settled,
+                                  std::optional<std::optional<FileStamp>> expected)
 {
     ++runningSaves;
     try {
         ProjectData snapshot = getProjectData();
         snapshot.note.source = autosaveSource;
         snapshot.note.run = autosaveRun;
-        auto thread = std::make_shared<std::thread>(
-            [this, path, onDone, data = std::move(snapshot)] { tSaveProject(path, data, onDone); });
+        auto thread = std::make_shared<std::thread>([this, path, onDone, settled, expected, data = std::move(snapshot)] {
+            bool changedOnDisk = false;
+            std::function<bool()> mayReplace;
+            if (expected)
+                mayReplace = [&] {
+                    changedOnDisk = fileStampOf(path) != *expected;
+                    return !changedOnDisk;
+                };
+            const bool saved = tSaveProject(path, data, onDone, mayReplace);
+            if (!settled)
+                return;
+            // Taken at once: the file as this save left it, before anyone else may write it.
+            SaveEnd end{saved ? fileStampOf(path) : std::nullopt, changedOnDisk};
+            postCompletion([settled, end] { settled(end); });
+        });
         std::lock_guard lock(fileRegistryMutex);
         saveThreads.push_back(std::move(thread));
+        return true;
     } catch (const std::exception& e) {
         // No thread runs: nothing else would count this save down.
         --runningSaves;
         KS_LOG_E(errorForm("File not saved, exception while starting the save.", e));
         pushStatusMessage("Error: Project not saved", true);
+        return false;
     }
 }
 
-bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, std::function<void()> onDone)
+bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, std::function<void()> onDone,
+                               std::function<bool()> mayReplace)
 {
     ++buildingSaves;
     bool built = false;
@@ -311,9 +335,14 @@ bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, 
     if (built) {
         std::error_code ec;
         lockFile(target);
-        copied = fw::copyFileSafely(archive, target, &ec);
+        const bool replace = !mayReplace || mayReplace();
+        if (replace)
+            copied = fw::copyFileSafely(archive, target, &ec);
         unlockFile(target);
-        if (!copied) {
+        if (!replace) {
+            failure = utils::replaceNonAscii(target.filename(), '?') + " changed on disk since it was opened or saved here";
+            KS_LOG_W("File not saved: " << failure);
+        } else if (!copied) {
             failure = "can't write to " + target.parent_path().string() + (ec ? ": " + ec.message() : std::string());
             KS_LOG_E("File not saved, exception during copy., exception type: std::filesystem::filesystem_error, what: "
                      << failure);

@@ -12,6 +12,7 @@
 // runs. The document readers of this class run on those workers. LoadControl's mutex is always
 // the innermost lock.
 #include "core/LoadControl.h"
+#include "files/FileStamp.h"
 #include "project/DocumentRecords.h"
 #include "project/ImportSelection.h"
 #include "project/ProjectData.h"
@@ -26,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -76,9 +78,24 @@ public:
     void update();
 
     // --- saving ----------------------------------------------------------------------------
-    void saveProject(const std::filesystem::path& path);
+    // How a save of the show's file ended, told on the main thread.
+    struct SaveEnd {
+        // The stamp of the file it wrote; none when the target was not replaced.
+        std::optional<FileStamp> written;
+        // Not replaced because the file was no longer the one `expected` named.
+        bool changedOnDisk = false;
+    };
+    using SaveSettled = std::function<void(const SaveEnd&)>;
+    // With `expected`, the target is replaced only while it is still that file (none: no file
+    // there), checked just before the copy; otherwise the save ends with `changedOnDisk`.
+    // False when no save was started (the same unchanged show is being copied there already, or
+    // the save could not start); `settled` is then never called.
+    bool saveProject(const std::filesystem::path& path, SaveSettled settled = {},
+                     std::optional<std::optional<FileStamp>> expected = std::nullopt);
     // Save thread. False when the target was not replaced; onDone is queued only on success.
-    bool tSaveProject(const std::filesystem::path& target, const ProjectData& data, std::function<void()> onDone);
+    // `mayReplace`, when given, is asked under the target's lock just before the copy.
+    bool tSaveProject(const std::filesystem::path& target, const ProjectData& data, std::function<void()> onDone,
+                      std::function<bool()> mayReplace = {});
     ProjectData getProjectData();
     // Writes the bare document (extension forced to "ks3"); false when it was not written, and
     // `error` (when given) says why.
@@ -138,6 +155,9 @@ public:
     // until it ends. Meanwhile the loading dialog says that the save is awaited; its Cancel drops
     // the action. Refused with a status message while a load runs. Main thread.
     void runAfterSaves(std::function<void()> action);
+    // Runs `action` now when no load runs, else at the first update after the running load
+    // ended (whatever its end). Main thread.
+    void runAfterLoad(std::function<void()> action);
     // Any thread: queues the warning for a format above 5; `update` shows it.
     void showNewerVersionWarningDialog(const int& formatVersion);
     std::shared_ptr<LoadDialog> getLoadDialog() const { return loadDialog; }
@@ -234,8 +254,9 @@ private:
     void applyAutosaveRule();
     // For an autosave, `autosaveSource` is the file of the show it keeps and `autosaveRun` the run
     // that takes it (both empty for other saves).
-    void startSaveThread(const std::filesystem::path& target, std::function<void()> onDone,
-                         const std::string& autosaveSource = {}, const std::string& autosaveRun = {});
+    bool startSaveThread(const std::filesystem::path& target, std::function<void()> onDone,
+                         const std::string& autosaveSource = {}, const std::string& autosaveRun = {},
+                         SaveSettled settled = {}, std::optional<std::optional<FileStamp>> expected = std::nullopt);
     // Reads the state; a requested cancel becomes 5 and true is returned.
     bool takeCancel();
     bool cancelRequested();
@@ -268,6 +289,8 @@ private:
     OpenDone openDone;
     // Waits in `update` for the running saves to end.
     std::function<void()> afterSaves;
+    // Wait in `update` for the running load to end.
+    std::vector<std::function<void()>> afterLoad;
     // The user chose to open an archive whose reading stops: the failure is no news.
     bool failureForetold = false;
     // Open, import and archive-check threads still running (each uses this object until it

@@ -1,5 +1,8 @@
 #include "project/SaveNote.h"
 
+#include "core/Constants.h"
+#include "utils/Text.h"
+
 #include "fw/JsonTree.h"
 #include "zip/ZipReader.h"
 
@@ -77,6 +80,25 @@ std::optional<SaveNote> readSaveNote(const fs::path& archive)
     if (zip.readFailed())
         return std::nullopt;
     return parseSaveNote(out.str());
+}
+
+fs::path usableNoteSource(const SaveNote& note)
+{
+    // A name that is not UTF-8, or holds a NUL, names no file the user chose.
+    if (note.source.find('\0') != std::string::npos || !utils::isValidUtf8(note.source))
+        return {};
+    const fs::path source(note.source);
+    if (source.empty() || !source.is_absolute() || !source.has_filename() ||
+        (source.extension().string() != "." + extOlderProject && source.extension().string() != "." + extPixelProject))
+        return {};
+    // A link is not taken either: the note comes from outside, and the name may lead anywhere.
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(source, ec);
+    if (fs::is_regular_file(status))
+        return source;
+    if (status.type() == fs::file_type::not_found && fs::is_directory(source.parent_path(), ec))
+        return source;
+    return {};
 }
 
 std::optional<int64_t> lastSavedMs(const fs::path& archive)

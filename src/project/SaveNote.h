@@ -30,6 +30,11 @@ std::string saveNoteText(const SaveNote& note);
 std::optional<SaveNote> parseSaveNote(const std::string& text);
 // The note of the archive at `archive`; none when it cannot be read or holds none.
 std::optional<SaveNote> readSaveNote(const std::filesystem::path& archive);
+// The file a note's "source" names, when it may become the show's file: an absolute path to a
+// show file (".ksp", or the older ".zpp", which Save never writes but asks for a new name) that
+// is a regular file (not a link), or that is missing in a folder that exists (a show not saved
+// there yet). Empty for anything else, which the note then does not count for.
+std::filesystem::path usableNoteSource(const SaveNote& note);
 // When the archive's show was last saved: its note's time, else the file's own time; none when
 // the file is not there.
 std::optional<int64_t> lastSavedMs(const std::filesystem::path& archive);

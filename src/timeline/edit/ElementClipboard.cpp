@@ -2,8 +2,12 @@
 // a paste starts a move of fresh copies that follow the mouse until the next release.
 #include "timeline/edit/ElementMouseMoving.h"
 
+#include "core/StatusMessages.h"
 #include "model/TrackList.h"
 #include "ui/UiComponent.h"
+
+#include <algorithm>
+#include <string>
 
 namespace ks {
 
@@ -41,10 +45,12 @@ void ElementMouseMoving::copyElements()
         clipboard = std::move(entries);
         clipboardMainTrack = mainTrack;
         clipboardMainElement = main;
+        clipboardPictures.capture(trackList->imageBuffer, clipboard);
     } else {
         clipboard.clear();
         clipboardMainTrack.reset();
         clipboardMainElement.reset();
+        clipboardPictures.clear();
     }
 }
 
@@ -59,6 +65,15 @@ void ElementMouseMoving::pasteElements()
     trackList->deselectAllElements();
     if (clipboard.empty())
         return;
+    // The show may no longer hold the clipboard's pictures (another show was opened since the
+    // copy): they come along into its store, or their elements stay out of the paste.
+    if (const size_t left = clipboardPictures.bringInto(trackList->imageBuffer, clipboard); left > 0) {
+        pushStatusMessage("Not pasted: " + std::to_string(left) + (left == 1 ? " element" : " elements") +
+                              " whose picture is missing",
+                          true);
+        if (!keepMainInClipboard())
+            return;
+    }
     const Rectf rect = clipboardMainElement->getTrackRect(clipboardMainTrack->getRect(), clipboardMainTrack->getOffsetX());
     const vec2 anchor = UiComponent::contains(rect, lastMousePos) ? lastMousePos : rect.getCenter();
     prepareMoving(anchor, clipboard);
@@ -74,6 +89,25 @@ void ElementMouseMoving::pasteElements()
                 clipboardMainElement = e;
         }
     copying = true;
+}
+
+bool ElementMouseMoving::keepMainInClipboard()
+{
+    for (const auto& [track, list] : clipboard)
+        if (std::find(list.begin(), list.end(), clipboardMainElement) != list.end())
+            return true;
+    for (const auto& [track, list] : clipboard)
+        if (!list.empty()) {
+            clipboardMainTrack = track;
+            clipboardMainElement = list.front();
+            clipboardMainElement->mainSelected = true;
+            return true;
+        }
+    clipboard.clear();
+    clipboardMainTrack.reset();
+    clipboardMainElement.reset();
+    clipboardPictures.clear();
+    return false;
 }
 
 void ElementMouseMoving::duplicateElements()

@@ -11,6 +11,7 @@
 #include "timeline/edit/EasedColor.h"
 #include "timeline/edit/TrackEventManager.h"
 
+#include "model/CopiedPictures.h"
 #include "model/ElementList.h"
 #include "model/Track.h"
 
@@ -69,6 +70,9 @@ public:
     static constexpr fw::ColorA hiddenColor{1.0f, 1.0f, 1.0f, 0.0f};
 
 private:
+    // After elements left the clipboard: its main element is one still there; false (and the
+    // clipboard emptied) when none is left.
+    bool keepMainInClipboard();
     void addFilterMainElement();
     void addFilterStartTime();
     void addFilterDuration();
@@ -96,6 +100,8 @@ private:
     std::vector<TrackElements> clipboard;
     TrackRef clipboardMainTrack;
     AbstractElementRef clipboardMainElement;
+    // The clipboard's pictures, so that a paste into another show brings them along.
+    CopiedPictures clipboardPictures;
     vec2 lastMousePos{0.0f};
     int targetTime = 0;
     // Where the mouse asks the block to be, before it is fitted between the staying elements.

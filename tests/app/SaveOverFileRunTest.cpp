@@ -1,0 +1,453 @@
+// Ctrl+S never puts a show over a file it may not hold the newest of: a show restored from an
+// autosave older than its file's last save, a file changed on disk since this copy opened or saved
+// it, and a save note naming anything but a show file all make Save ask where to save, proposing
+// the file. A restore chosen while a load runs is not dropped: it follows the load.
+#include "app/KsChoreon.h"
+#include "app/ProjectManager.h"
+#include "core/SettingsValues.h"
+#include "gui/MainMenu.h"
+#include "core/ViewState.h"
+#include "model/TrackGroup.h"
+#include "model/TrackList.h"
+#include "project/ProjectTree.h"
+#include "project/SaveNote.h"
+#include "props/DeviceConfig.h"
+#include "support/AppFixture.h"
+#include "support/OpenMenus.h"
+#include "support/ReadFile.h"
+#include "support/SyntheticInput.h"
+#include "support/TrackFixtures.h"
+#include "support/Waiting.h"
+#include "support/ZipEntries.h"
+#include "ui/ConfirmDialog.h"
+#include "ui/LoadDialog.h"
+#include "ui/ToolbarMenu.h"
+
+#include "fw/Dialogs.h"
+#include "fw/JsonTree.h"
+#include "fw/SafeFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace ks::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SaveOverFileRun : public AppFixture {
+protected:
+    void SetUp() override
+    {
+        AppFixture::SetUp();
+        shows = data.root() / "shows";
+        fs::create_directories(shows);
+        fw::dialogs::setRunner([this](const std::vector<std::string>& argv) {
+            asked.push_back(argv);
+            return fw::dialogs::RunResult{answer.empty() ? 1 : 0, answer.string() + "\n"};
+        });
+    }
+
+    void startApp()
+    {
+        start();
+        runToRunning();
+    }
+    // A new process: only the data folder and the shows on disk carry over.
+    static void forgetProcess()
+    {
+        projectSaved = true;
+        projectUntitled = true;
+        projectPath.clear();
+        lastSaveTime = 0.0;
+        lastAutosaveTime = -1.0;
+    }
+
+    bool loading()
+    {
+        for (const auto& d : Dialog::openDialogs())
+            if (std::dynamic_pointer_cast<LoadDialog>(d) && d->open)
+                return true;
+        return app->getProjectTree()->loadRunning;
+    }
+    bool restoreOffered()
+    {
+        for (const auto& d : Dialog::openDialogs())
+            if (auto c = std::dynamic_pointer_cast<ConfirmDialog>(d); c && c->open && c->text == ProjectManager::restoreQuestion)
+                return true;
+        return false;
+    }
+    bool savesEnded() { return app->getProjectTree()->getRunningSaves() == 0; }
+
+    std::vector<std::vector<Span>> showTimes()
+    {
+        std::lock_guard guard(app->getProjectTree()->projectMutex);
+        std::vector<std::vector<Span>> out;
+        for (const auto& g : app->getTrackList()->getGroups(true))
+            out.push_back(spans(*g->getTracks().at(0)));
+        return out;
+    }
+
+    // Two groups of three solids, saved as `name` with Ctrl+Shift+S.
+    fs::path savedShow(const std::string& name)
+    {
+        {
+            std::lock_guard guard(app->getProjectTree()->projectMutex);
+            auto list = app->getTrackList();
+            for (const char* group : {"Hoop", "Poi"}) {
+                auto g = list->addGroupFromProject(DeviceConfig(136), group);
+                g->getTracks()[0]->addElements({solid(0, 1000), solid(1000, 2500), solid(4000, 5000)}, false);
+                g->getTracks()[0]->deselectAll();
+            }
+        }
+        frame();
+        const fs::path file = shows / name;
+        answer = file;
+        press(SDLK_s, KMOD_LCTRL | KMOD_LSHIFT);
+        EXPECT_TRUE(framesUntil([&] { return projectSaved && savesEnded(); }));
+        frame();
+        answer.clear();
+        return file;
+    }
+
+    // A click on the first element of the first group that has one, and Delete.
+    void deleteFirstElement()
+    {
+        const auto tracks = app->getTrackList()->getTracks();
+        const auto it = std::find_if(tracks.begin(), tracks.end(), [](const TrackRef& t) { return !t->getElements().empty(); });
+        ASSERT_NE(it, tracks.end());
+        const TrackRef track = *it;
+        const AbstractElementRef first = track->getElements().at(0);
+        const int middle = (first->startTime + first->endTime) / 2;
+        click(vec2(track->getOffsetX() + utils::timeToPixels(middle), track->getRect().getCenter().y));
+        press(SDLK_DELETE);
+        ASSERT_TRUE(framesUntil([&] { return !projectSaved; }));
+    }
+
+    fs::path newestAutosave()
+    {
+        EXPECT_TRUE(framesUntil([&] { return savesEnded(); }));
+        const auto files = ProjectTree::listAutosaveFiles(data.appData() / "autosave");
+        return files.empty() ? fs::path() : fs::path(files.back());
+    }
+
+    // An edit, then two minutes: the frame loop autosaves the edited show.
+    fs::path autosavedEdit()
+    {
+        const auto written = [](const fs::path& file) {
+            std::error_code ec;
+            return file.empty() ? fs::file_time_type() : fs::last_write_time(file, ec);
+        };
+        const fs::path before = newestAutosave();
+        const fs::file_time_type beforeWritten = written(before);
+        deleteFirstElement();
+        clock.advance(121.0);
+        EXPECT_TRUE(framesUntil([&] {
+            const fs::path newest = newestAutosave();
+            return newest != before || written(newest) != beforeWritten;
+        }));
+        return newestAutosave();
+    }
+
+    // Ctrl+S, then frames until every save ended and the dialog chooser, if any, was answered.
+    void saveWithKeys()
+    {
+        press(SDLK_s, KMOD_LCTRL);
+        ASSERT_TRUE(framesUntil([&] { return savesEnded(); }));
+        frame();
+    }
+
+    // The file the save chooser proposed, or empty when none was asked.
+    fs::path proposedByChooser() const
+    {
+        for (const auto& argv : asked)
+            if (std::find(argv.begin(), argv.end(), "--save") != argv.end())
+                for (const auto& arg : argv)
+                    if (arg.rfind("--filename=", 0) == 0)
+                        return fs::path(arg.substr(11));
+        return {};
+    }
+
+    // The status line's text and what waits behind it.
+    std::vector<std::string> statusTexts()
+    {
+        const StatusMessageBar& bar = app->getGui().statusMessageBar;
+        std::vector<std::string> texts = bar.waiting();
+        texts.insert(texts.begin(), bar.visibleText());
+        return texts;
+    }
+    bool statusSays(const std::string& text)
+    {
+        const auto texts = statusTexts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+
+    // File > Open Autosave, the row of `autosave`, all by mouse.
+    void openAutosaveWithClicks(const fs::path& autosave)
+    {
+        const auto file = rowLabelled(app->getGui().mainMenu->bar, "File");
+        ASSERT_TRUE(file);
+        click(file->rect.getCenter());
+        ASSERT_TRUE(framesUntil([&] { return openMenuRow("Open Autosave") != nullptr; }));
+        moveTo(openMenuRow("Open Autosave")->rect.getCenter());
+        const std::string stem = autosave.stem().string();
+        const std::string label = stem.substr(20, 2) + ":" + stem.substr(23, 2) + ":" + stem.substr(26, 2) + "   " +
+                                  stem.substr(9, 10) + "   " + stem.substr(ProjectTree::autosavePrefixLength);
+        ASSERT_TRUE(framesUntil([&] { return openMenuRow(label) != nullptr; })) << label;
+        click(openMenuRow(label)->rect.getCenter());
+        ASSERT_TRUE(framesUntil([&] { return !loading() && !projectUntitled; }));
+        frame();
+    }
+
+    // The settings file says the run is going on: a kill leaves it so. The application quits
+    // cleanly, and the file is put back as a kill leaves it; a kill writes no last autosave.
+    void killNow()
+    {
+        const fs::path settings = data.appData() / "setting.json";
+        const std::string left = readFileBytes(settings);
+        ASSERT_TRUE(fw::JsonTree::parse(left).getValueForKey<bool>("appCrashed")) << left;
+        const auto autosaves = ProjectTree::listAutosaveFiles(data.appData() / "autosave");
+        stop();
+        forgetProcess();
+        std::ofstream(settings, std::ios::binary | std::ios::trunc) << left;
+        for (const auto& file : ProjectTree::listAutosaveFiles(data.appData() / "autosave"))
+            if (std::find(autosaves.begin(), autosaves.end(), file) == autosaves.end())
+                fs::remove(file);
+    }
+
+    static std::vector<size_t> elementsInFile(const fs::path& file)
+    {
+        const auto entries = readZipEntries(file);
+        const auto document = findZipEntry(entries, "project.ks3");
+        if (!document)
+            return {};
+        const fw::JsonTree root = fw::JsonTree::parse(*document);
+        std::vector<size_t> out;
+        for (const auto& group : root.getChild("trackGroups"))
+            out.push_back(group.getChild("tracks").getChild(0).getChild("elements").getNumChildren());
+        return out;
+    }
+
+    fs::path shows;
+    fs::path answer;
+    std::vector<std::vector<std::string>> asked;
+};
+
+// Autosaved, then edited and saved: File > Open Autosave brings back the older show, and the
+// first Ctrl+S asks where to save, proposing the show's file, instead of writing the older show
+// over the newer save. Once the user chose, Save writes without asking again.
+TEST_F(SaveOverFileRun, aRestoredAutosaveOlderThanItsFilesLastSaveMakesTheFirstSaveAsk)
+{
+    startApp();
+    const fs::path file = savedShow("big.ksp");
+    const fs::path older = autosavedEdit();
+    ASSERT_FALSE(older.empty());
+    const auto autosaved = showTimes();
+    deleteFirstElement();
+    asked.clear();
+    saveWithKeys();
+    EXPECT_TRUE(asked.empty()) << "a save over this copy's own save asks nothing";
+    ASSERT_EQ(elementsInFile(file), (std::vector<size_t>{1, 3}));
+
+    openAutosaveWithClicks(older);
+    ASSERT_EQ(showTimes(), autosaved);
+    EXPECT_EQ(projectPath, file);
+
+    // Cancelled: the newer save stays.
+    asked.clear();
+    saveWithKeys();
+    EXPECT_EQ(proposedByChooser(), file);
+    EXPECT_TRUE(statusSays("big.ksp was saved after this autosave was taken")) << ::testing::PrintToString(statusTexts());
+    EXPECT_EQ(elementsInFile(file), (std::vector<size_t>{1, 3}));
+    EXPECT_FALSE(projectSaved);
+
+    // Asked again, and the user chooses the file: the restored show is written there.
+    asked.clear();
+    answer = file;
+    saveWithKeys();
+    EXPECT_EQ(proposedByChooser(), file);
+    EXPECT_EQ(elementsInFile(file), (std::vector<size_t>{2, 3}));
+    EXPECT_TRUE(projectSaved);
+
+    asked.clear();
+    answer.clear();
+    deleteFirstElement();
+    saveWithKeys();
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(elementsInFile(file), (std::vector<size_t>{1, 3}));
+}
+
+// Another copy of the application saved the same file (its save renames a whole archive over
+// it): this copy's next Ctrl+S asks, proposing the file, whether the file was opened here or
+// saved here; cancelled, the other copy's show stays. A save that was already building when the
+// other copy saved leaves the file too.
+TEST_F(SaveOverFileRun, aSaveOfAFileChangedOnDiskSinceThisCopyOpenedOrSavedItAsks)
+{
+    startApp();
+    const fs::path file = savedShow("big.ksp");
+    const fs::path others = shows / "others.ksp";
+    fs::copy_file(file, others);
+    deleteFirstElement();
+    saveWithKeys();
+    ASSERT_EQ(elementsInFile(file), (std::vector<size_t>{2, 3}));
+
+    for (const bool reopened : {false, true}) {
+        SCOPED_TRACE(reopened ? "opened with Ctrl+O" : "saved with Ctrl+S");
+        if (reopened) {
+            answer = file;
+            press(SDLK_o, KMOD_LCTRL);
+            ASSERT_TRUE(framesUntil([&] { return !loading() && projectPath == file && projectSaved; }));
+            frame();
+            answer.clear();
+        }
+        // The other copy's save: an archive of another show renamed over the file.
+        ASSERT_TRUE(fw::copyFileSafely(others, file));
+        deleteFirstElement();
+        asked.clear();
+        saveWithKeys();
+        EXPECT_EQ(proposedByChooser(), file);
+        EXPECT_TRUE(statusSays("big.ksp changed on disk since it was opened or saved here"))
+            << ::testing::PrintToString(statusTexts());
+        EXPECT_EQ(readFileBytes(file), readFileBytes(others)) << "the other copy's show stays";
+        EXPECT_FALSE(projectSaved);
+
+        // Chosen in the dialog, it is written; the next Save knows the file as written here.
+        answer = file;
+        asked.clear();
+        saveWithKeys();
+        EXPECT_NE(readFileBytes(file), readFileBytes(others));
+        answer.clear();
+        asked.clear();
+        deleteFirstElement();
+        saveWithKeys();
+        EXPECT_TRUE(asked.empty());
+    }
+
+    // The other copy saves while this copy's save builds its archive (held here at its copy
+    // until then): this save leaves the file, says why, and the next Ctrl+S asks.
+    deleteFirstElement();
+    app->getProjectTree()->lockFile(file);
+    asked.clear();
+    press(SDLK_s, KMOD_LCTRL);
+    EXPECT_TRUE(asked.empty()) << "the file was as this copy saved it";
+    ASSERT_TRUE(fw::copyFileSafely(others, file));
+    app->getProjectTree()->unlockFile(file);
+    ASSERT_TRUE(framesUntil([&] { return savesEnded(); }));
+    frame();
+    EXPECT_EQ(readFileBytes(file), readFileBytes(others));
+    EXPECT_FALSE(projectSaved);
+    EXPECT_TRUE(statusSays("Error: Project not saved: big.ksp changed on disk since it was opened or saved here"))
+        << ::testing::PrintToString(statusTexts());
+    saveWithKeys();
+    EXPECT_EQ(proposedByChooser(), file);
+    EXPECT_EQ(readFileBytes(file), readFileBytes(others));
+}
+
+// A save note whose "source" is not a show file (a text file, a folder, a relative name) counts
+// for nothing: the restore is still offered although the named file is newer, the restored show
+// keeps the autosave's name and Save asks, proposing the show's file name; the named file is
+// never written. A missing show file in a folder that exists is the show's file: Save writes it.
+TEST_F(SaveOverFileRun, aSaveNoteNamingAnythingButAShowFileIsIgnored)
+{
+    startApp();
+    savedShow("big.ksp");
+    const fs::path taken = autosavedEdit();
+    ASSERT_FALSE(taken.empty());
+    const auto edited = showTimes();
+    killNow();
+    // Stamped long ago: the autosave each run writes at its end is newer, and is removed.
+    const fs::path autosave = taken.parent_path() / "Autosave-2024.03.07-09.05-02-big.ksp";
+    fs::rename(taken, autosave);
+    const std::string settings = readFileBytes(data.appData() / "setting.json");
+    const ZipEntries entries = readZipEntries(autosave);
+    const std::optional<SaveNote> note = parseSaveNote(*findZipEntry(entries, saveNoteEntry));
+    ASSERT_TRUE(note);
+
+    const fs::path thesis = shows / "thesis.txt";
+    const fs::path folder = shows / "folder.ksp";
+    fs::create_directories(folder);
+    const struct {
+        std::string source;
+        fs::path written; // where Save writes without asking; empty when it asks
+    } cases[] = {
+        {thesis.string(), {}},
+        {folder.string(), {}},
+        {"big.ksp", {}},
+        {(shows / "gone" / "big.ksp").string(), {}},
+        {(shows / "new.ksp").string(), shows / "new.ksp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        std::ofstream(thesis, std::ios::trunc) << "my thesis";
+        // The named file is newer than the autosave.
+        fs::last_write_time(thesis, fs::file_time_type::clock::now() + std::chrono::hours(1));
+        ZipEntries changed = entries;
+        for (auto& [name, bytes] : changed)
+            if (name == saveNoteEntry)
+                bytes = saveNoteText(SaveNote{note->takenMs, c.source});
+        ASSERT_TRUE(writeZipEntries(autosave, changed));
+        for (const auto& file : ProjectTree::listAutosaveFiles(data.appData() / "autosave"))
+            if (fs::path(file) != autosave)
+                fs::remove(file);
+        std::ofstream(data.appData() / "setting.json", std::ios::binary | std::ios::trunc) << settings;
+
+        forgetProcess();
+        startApp();
+        ASSERT_TRUE(framesUntil([&] { return restoreOffered(); }));
+        frame();
+        press(SDLK_RETURN);
+        ASSERT_TRUE(framesUntil([&] { return !loading() && !projectUntitled; }));
+        frame();
+        EXPECT_EQ(showTimes(), edited);
+
+        asked.clear();
+        saveWithKeys();
+        if (c.written.empty()) {
+            EXPECT_EQ(projectPath, autosave);
+            EXPECT_EQ(proposedByChooser(), saveProjectDir / "big.ksp");
+            EXPECT_FALSE(projectSaved);
+        } else {
+            EXPECT_TRUE(asked.empty());
+            EXPECT_EQ(elementsInFile(c.written), (std::vector<size_t>{2, 3}));
+            fs::remove(c.written);
+        }
+        EXPECT_EQ(readFileBytes(thesis), "my thesis");
+        EXPECT_TRUE(fs::is_directory(folder));
+        stop();
+    }
+}
+
+// At the start after a kill, a show file is dropped on the window and the restore question is
+// answered while that show loads: the restore is not dropped, it follows the load.
+TEST_F(SaveOverFileRun, theRestoreChosenWhileALoadRunsFollowsTheLoad)
+{
+    startApp();
+    const fs::path file = savedShow("big.ksp");
+    const fs::path other = shows / "other.ksp";
+    fs::copy_file(file, other);
+    ASSERT_FALSE(autosavedEdit().empty());
+    const auto edited = showTimes();
+    killNow();
+
+    startApp();
+    ASSERT_TRUE(framesUntil([&] { return restoreOffered(); }));
+    frame();
+    sendFileDrop({other});
+    sendKeyPress(SDLK_RETURN);
+    app->processEvents();
+    ASSERT_TRUE(app->getProjectTree()->loadRunning) << "the dropped show is loading";
+    frame();
+    EXPECT_FALSE(restoreOffered());
+    ASSERT_TRUE(framesUntil([&] { return !loading() && projectPath == file && !projectUntitled; }));
+    frame();
+    EXPECT_EQ(showTimes(), edited);
+    EXPECT_FALSE(projectSaved);
+}
+
+} // namespace
+} // namespace ks::test
