@@ -141,14 +141,6 @@ protected:
         forgetProcess();
         startApp(std::move(args));
     }
-    static void forgetProcess()
-    {
-        projectSaved = true;
-        projectUntitled = true;
-        projectPath.clear();
-        lastSaveTime = 0.0;
-        lastAutosaveTime = -1.0;
-    }
 
     bool loading()
     {
@@ -272,28 +264,6 @@ protected:
         return newestAutosave();
     }
 
-    // The settings file and the run's mark as they stand now are what a kill leaves: "the
-    // application is running". The application then quits cleanly, and both are put back as
-    // the kill left them; the mark then has nobody holding it, as after a kill.
-    void killNow()
-    {
-        const fs::path settings = data.appData() / "setting.json";
-        const std::string left = readFileBytes(settings);
-        ASSERT_TRUE(fw::JsonTree::parse(left).getValueForKey<bool>("appCrashed")) << left;
-        std::vector<fs::path> marks;
-        for (const auto& entry : fs::directory_iterator(data.appData() / "runs"))
-            marks.push_back(entry.path());
-        ASSERT_EQ(marks.size(), 1u);
-        const auto autosaves = ProjectTree::listAutosaveFiles(data.appData() / "autosave");
-        stop();
-        forgetProcess();
-        std::ofstream(settings, std::ios::binary | std::ios::trunc) << left;
-        std::ofstream(marks[0]).close();
-        // A kill writes no last autosave either.
-        for (const auto& file : ProjectTree::listAutosaveFiles(data.appData() / "autosave"))
-            if (std::find(autosaves.begin(), autosaves.end(), file) == autosaves.end())
-                fs::remove(file);
-    }
 
     // The element count of each group in an archive's document.
     static std::vector<size_t> elementsInFile(const fs::path& file)

@@ -58,15 +58,6 @@ protected:
         start();
         runToRunning();
     }
-    // A new process: only the data folder and the shows on disk carry over.
-    static void forgetProcess()
-    {
-        projectSaved = true;
-        projectUntitled = true;
-        projectPath.clear();
-        lastSaveTime = 0.0;
-        lastAutosaveTime = -1.0;
-    }
 
     bool loading()
     {
@@ -78,7 +69,7 @@ protected:
     bool restoreOffered()
     {
         for (const auto& d : Dialog::openDialogs())
-            if (auto c = std::dynamic_pointer_cast<ConfirmDialog>(d); c && c->open && c->text == ProjectManager::restoreQuestion)
+            if (auto c = std::dynamic_pointer_cast<ConfirmDialog>(d); c && c->open && c->text.starts_with(ProjectManager::restoreQuestion))
                 return true;
         return false;
     }
@@ -204,21 +195,6 @@ protected:
         frame();
     }
 
-    // The settings file says the run is going on: a kill leaves it so. The application quits
-    // cleanly, and the file is put back as a kill leaves it; a kill writes no last autosave.
-    void killNow()
-    {
-        const fs::path settings = data.appData() / "setting.json";
-        const std::string left = readFileBytes(settings);
-        ASSERT_TRUE(fw::JsonTree::parse(left).getValueForKey<bool>("appCrashed")) << left;
-        const auto autosaves = ProjectTree::listAutosaveFiles(data.appData() / "autosave");
-        stop();
-        forgetProcess();
-        std::ofstream(settings, std::ios::binary | std::ios::trunc) << left;
-        for (const auto& file : ProjectTree::listAutosaveFiles(data.appData() / "autosave"))
-            if (std::find(autosaves.begin(), autosaves.end(), file) == autosaves.end())
-                fs::remove(file);
-    }
 
     static std::vector<size_t> elementsInFile(const fs::path& file)
     {
@@ -360,6 +336,10 @@ TEST_F(SaveOverFileRun, aSaveNoteNamingAnythingButAShowFileIsIgnored)
     ASSERT_FALSE(taken.empty());
     const auto edited = showTimes();
     killNow();
+    // Each start takes the killed run's mark: every case puts it back.
+    std::vector<fs::path> marks;
+    for (const auto& entry : fs::directory_iterator(data.appData() / "runs"))
+        marks.push_back(entry.path());
     // Stamped long ago: the autosave each run writes at its end is newer, and is removed.
     const fs::path autosave = taken.parent_path() / "Autosave-2024.03.07-09.05-02-big.ksp";
     fs::rename(taken, autosave);
@@ -389,12 +369,14 @@ TEST_F(SaveOverFileRun, aSaveNoteNamingAnythingButAShowFileIsIgnored)
         ZipEntries changed = entries;
         for (auto& [name, bytes] : changed)
             if (name == saveNoteEntry)
-                bytes = saveNoteText(SaveNote{note->takenMs, c.source});
+                bytes = saveNoteText(SaveNote{note->takenMs, c.source, note->run});
         ASSERT_TRUE(writeZipEntries(autosave, changed));
         for (const auto& file : ProjectTree::listAutosaveFiles(data.appData() / "autosave"))
             if (fs::path(file) != autosave)
                 fs::remove(file);
         std::ofstream(data.appData() / "setting.json", std::ios::binary | std::ios::trunc) << settings;
+        for (const auto& mark : marks)
+            std::ofstream(mark).close();
 
         forgetProcess();
         startApp();

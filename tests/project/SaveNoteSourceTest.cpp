@@ -43,7 +43,7 @@ TEST(SaveNoteSource, onlyAnAbsoluteShowFileOrAMissingOneInAnExistingFolderCounts
         {std::string("/tmp/\xff\xfe.ksp"), {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(usableNoteSource(SaveNote{1, c.source}), c.usable) << c.source;
+        EXPECT_EQ(usableNoteSource(SaveNote{1, c.source, {}}), c.usable) << c.source;
 }
 
 } // namespace

@@ -70,8 +70,9 @@ TEST_F(SaveSettled, aSaveExpectingAFileLeavesItWhenItChangedMeanwhile)
         std::optional<ProjectTree::SaveEnd> told;
         takeStatusMessages();
         ASSERT_TRUE(tree->saveProject(target, [&told](const ProjectTree::SaveEnd& end) { told = end; }, expected));
-        if (c.changed)
+        if (c.changed) {
             ASSERT_TRUE(fw::writeFileSafely(target, "saved by the other copy"));
+        }
         tree->unlockFile(target);
         tree->joinSaveThreads();
         tree->update();

@@ -3,22 +3,29 @@
 // a throwaway data folder and a clock the test moves by hand; input is given as SDL events, the
 // way a user gives it.
 #include "app/KsChoreon.h"
+#include "core/SettingsValues.h"
 #include "core/StatusMessages.h"
+#include "core/ViewState.h"
 #include "gui/Gui.h"
 #include "library/LocalImageLibrary.h"
 #include "library/PaviraImageLibrary.h"
+#include "project/ProjectTree.h"
 #include "support/FakeClock.h"
+#include "support/ReadFile.h"
 #include "support/SyntheticInput.h"
 #include "support/TempDataDir.h"
 #include "support/Waiting.h"
 
+#include "fw/JsonTree.h"
 #include "fw/Log.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -52,6 +59,37 @@ protected:
         if (app)
             app->shutDown();
         app.reset();
+    }
+
+    // A new process: only the data folder and the shows on disk carry over.
+    static void forgetProcess()
+    {
+        projectSaved = true;
+        projectUntitled = true;
+        projectPath.clear();
+        lastSaveTime = 0.0;
+        lastAutosaveTime = -1.0;
+    }
+
+    // The application ends as a kill ends it: "setting.json" still says the run is going on, the
+    // run's mark stays with nobody holding it, and no last autosave is written.
+    void killNow()
+    {
+        const std::filesystem::path settings = data.appData() / "setting.json";
+        const std::string left = readFileBytes(settings);
+        ASSERT_TRUE(fw::JsonTree::parse(left).getValueForKey<bool>("appCrashed")) << left;
+        std::vector<std::filesystem::path> marks;
+        for (const auto& entry : std::filesystem::directory_iterator(data.appData() / "runs"))
+            marks.push_back(entry.path());
+        ASSERT_EQ(marks.size(), 1u);
+        const auto autosaves = ProjectTree::listAutosaveFiles(data.appData() / "autosave");
+        stop();
+        forgetProcess();
+        std::ofstream(settings, std::ios::binary | std::ios::trunc) << left;
+        std::ofstream(marks[0]).close();
+        for (const auto& file : ProjectTree::listAutosaveFiles(data.appData() / "autosave"))
+            if (std::find(autosaves.begin(), autosaves.end(), file) == autosaves.end())
+                std::filesystem::remove(file);
     }
 
     void frame() { ASSERT_TRUE(app->stepFrame()); }
