@@ -350,7 +350,7 @@ TEST(DeviceForUpdate, aPixelPropEntryShowsTheVersionTextsOfItsGeneration)
     ZpoiForUpdate entry(zpoi, 0);
     auto info = entry.getInfo();
     EXPECT_EQ(info.installedVersionText, "v0.30");
-    EXPECT_EQ(info.latestVersionText, "v0.37");
+    EXPECT_EQ(info.latestVersionText, "no file");
     EXPECT_EQ(info.statusText, "Firmware file missing");
     EXPECT_EQ(entry.getFwStatusLocked(), 0);
     EXPECT_FALSE(entry.hasImage());
@@ -360,6 +360,7 @@ TEST(DeviceForUpdate, aPixelPropEntryShowsTheVersionTextsOfItsGeneration)
     entry.update(zpoi);
     info = entry.getInfo();
     EXPECT_EQ(info.statusText, "Out of date");
+    EXPECT_EQ(info.latestVersionText, "v0.37");
     EXPECT_EQ(entry.getFwStatusLocked(), 2);
     EXPECT_TRUE(entry.hasImage());
     EXPECT_EQ(entry.getFwSelection(), fwkind::zpoi);

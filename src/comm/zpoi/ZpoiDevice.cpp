@@ -209,11 +209,14 @@ std::string ZpoiDevice::getModelTypeName() const
 std::string ZpoiDevice::getModelName() const
 {
     std::string name = getDeviceName();
+    const bool known = isIdentified();
     if (name.empty())
-        name = inBootLoader && generation <= 0 ? "Pixel prop" : getModelTypeName();
+        name = known ? getModelTypeName() : "Pixel prop";
+    if (!known && !inBootLoader)
+        name += " (model unknown)";
     // Its port tells which of several props it is.
     if (inBootLoader)
-        name += " in boot mode (" + portName + ")";
+        name += " in boot mode (" + std::filesystem::path(portName).filename().string() + ")";
     return name;
 }
 
@@ -441,6 +444,33 @@ std::string ZpoiDevice::readReplyText(int waitMs)
         utils::sleepMs(2);
     }
     return text;
+}
+
+bool ZpoiDevice::askIdentity()
+{
+    return startWorker("Asking its model", Reports::Nothing, claimPort(), [this](PortSession&) {
+        serial->clearInput();
+        if (!send("v\n"))
+            return;
+        const std::string reply = readReplyText(50);
+        // Only a whole answer counts: cut short it reads as another model.
+        if (reply.rfind("ZPOI", 0) != 0 || reply.find('\n') == std::string::npos)
+            return;
+        const ZpoiIdentity id = parseZpoiIdentity(reply);
+        if (isIdentified()) {
+            if (id.generation != generation || id.ledCount != ledCount)
+                return;
+        } else if (modelTypeOf(id.generation, id.ledCount) != -1) {
+            ledCount = id.ledCount;
+            generation = id.generation;
+        } else {
+            return;
+        }
+        firmwareVersion = id.firmwareVersion;
+        changedFlag = true;
+        ++identityAnswers;
+        KS_LOG_I(utils::getThreadPrefix() << "Zpoi device " << portName << " reports firmware " << id.firmwareVersion);
+    });
 }
 
 void ZpoiDevice::flushPort()
