@@ -109,6 +109,10 @@ void UpdateFwManager::stepZpoiRestart()
     auto outcome = zpoiRestart.check(deviceList->getZpoiDevices(), appElapsedSeconds());
     if (!outcome.ended)
         return;
+    // Its row follows the prop back before it tells the end: the list may not have seen the
+    // prop yet in this frame.
+    if (outcome.device)
+        updateList.addZpoiDevice(outcome.device);
     markZpoiRestarting(false);
     finishUpdate(std::move(outcome.text), outcome.error);
 }

@@ -92,6 +92,11 @@ std::vector<DeviceForUpdateRef> UpdateList::getDevices() const
 void UpdateList::addZpoiDevice(const std::shared_ptr<ZpoiDevice>& device)
 {
     auto entry = findZpoi(device->getName());
+    // A port's name goes to whatever is plugged in next: the row of another prop lets it go.
+    if (entry && !entry->mayBe(*device)) {
+        entry->detachPort();
+        entry = nullptr;
+    }
     // A prop back under another port name (restarted after its firmware, or plugged in again)
     // keeps its row, once the port it had holds no device: one row per prop.
     if (!entry) {

@@ -86,6 +86,20 @@ bool ZpoiForUpdate::takeOver(const ZpoiDevice& device)
     return true;
 }
 
+bool ZpoiForUpdate::mayBe(const ZpoiDevice& device) const
+{
+    const std::string serial = usbSerialNumber(device.hardwareId);
+    std::lock_guard lock(mutex);
+    return usbSerial.empty() || serial.empty() || serial == usbSerial;
+}
+
+void ZpoiForUpdate::detachPort()
+{
+    std::lock_guard lock(mutex);
+    logInternal("Another device came on port " + port, true, true);
+    port.clear();
+}
+
 void ZpoiForUpdate::updateRowStatus()
 {
     updateStatusText();

@@ -21,6 +21,10 @@ public:
     // The same prop, told by its USB serial number, back under another port name (restarted, or
     // plugged in again) takes this row along.
     bool takeOver(const ZpoiDevice& device);
+    // Not known to be another prop: the serial numbers agree, or one side has none.
+    bool mayBe(const ZpoiDevice& device) const;
+    // Another prop came on this row's port: the row keeps no port until its own prop is back.
+    void detachPort();
 
     static constexpr const char* restartingText = "Restarting";
 

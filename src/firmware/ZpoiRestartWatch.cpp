@@ -86,6 +86,7 @@ ZpoiRestartWatch::Outcome ZpoiRestartWatch::check(const std::vector<std::shared_
         const float reported = device->firmwareVersion;
         KS_LOG_I("Zpoi device back after its update: " << device->getName() << " firmware " << reported);
         outcome.ended = true;
+        outcome.device = device;
         if (version && reported < *version) {
             outcome.error = true;
             outcome.text = ZpoiDevice::makeFailedText(

@@ -26,6 +26,8 @@ public:
         bool ended = false;
         bool error = false;
         FormatedText text;
+        // The prop that came back; null when none did.
+        std::shared_ptr<ZpoiDevice> device;
     };
 
     // The prop about to be updated; `version` is the one it is to report afterwards (none for a

@@ -310,7 +310,8 @@ TEST(DeviceForUpdate, statusTextsOfARow)
     const Case cases[] = {
         {0, -1, 2, "Out of date"}, {0, -1, 1, "Update"},      {0, -1, 0, ""},      {1, -1, 2, "Updating"},
         {1, 42, 0, "Updating 42%"}, {1, 0, 0, "Updating 0%"}, {4, -1, 0, "Done"}, {2, -1, 1, "Error"},
-        {5, -1, 1, "Update"},
+        // A stopped update says so, whatever the versions.
+        {5, -1, 1, "Stopped"},
     };
     class Versioned : public Entry {
     public:
