@@ -82,7 +82,7 @@ bool ZpoiForUpdate::takeOver(const ZpoiDevice& device)
     std::lock_guard lock(mutex);
     if (usbSerial.empty() || serial != usbSerial)
         return false;
-    port = device.portName;
+    port = device.getPortName();
     return true;
 }
 

@@ -57,7 +57,7 @@ bool ZpoiRestartWatch::isSameProp(const ZpoiDevice& device) const
     if (!usbSerial.empty())
         return serial == usbSerial;
     // Without a serial number only the port's name can tell it.
-    return serial.empty() && device.portName == port;
+    return serial.empty() && device.getPortName() == port;
 }
 
 ZpoiRestartWatch::Outcome ZpoiRestartWatch::check(const std::vector<std::shared_ptr<ZpoiDevice>>& devices, double now)

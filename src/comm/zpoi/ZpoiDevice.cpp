@@ -127,6 +127,12 @@ void ZpoiDevice::pauseMs(int ms)
 
 std::string ZpoiDevice::getName()
 {
+    return getPortName();
+}
+
+std::string ZpoiDevice::getPortName() const
+{
+    std::lock_guard lock(textMutex);
     return portName;
 }
 
@@ -216,7 +222,7 @@ std::string ZpoiDevice::getModelName() const
         name += " (model unknown)";
     // Its port tells which of several props it is.
     if (inBootLoader)
-        name += " in boot mode (" + std::filesystem::path(portName).filename().string() + ")";
+        name += " in boot mode (" + std::filesystem::path(getPortName()).filename().string() + ")";
     return name;
 }
 
@@ -345,7 +351,7 @@ void ZpoiDevice::rename(std::string name)
     // A name written into a running transfer would end up in its data.
     PortSession session = PortSession::enterNow(serial, portMutex, portLink);
     if (!session.claimed()) {
-        KS_LOG_I("Rename refused, the prop is busy: " << portName);
+        KS_LOG_I("Rename refused, the prop is busy: " << getPortName());
         return;
     }
     std::erase_if(name, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
@@ -413,7 +419,7 @@ bool ZpoiDevice::send(const std::string& text)
         return false;
     if (serial->write(text) == text.size())
         return true;
-    KS_LOG_E(utils::getThreadPrefix() << "The prop did not take a command, the link is lost: " << portName);
+    KS_LOG_E(utils::getThreadPrefix() << "The prop did not take a command, the link is lost: " << getPortName());
     portLink.lost = true;
     return false;
 }
@@ -469,7 +475,7 @@ bool ZpoiDevice::askIdentity()
         firmwareVersion = id.firmwareVersion;
         changedFlag = true;
         ++identityAnswers;
-        KS_LOG_I(utils::getThreadPrefix() << "Zpoi device " << portName << " reports firmware " << id.firmwareVersion);
+        KS_LOG_I(utils::getThreadPrefix() << "Zpoi device " << getPortName() << " reports firmware " << id.firmwareVersion);
     });
 }
 

@@ -63,8 +63,9 @@ public:
     // Stops and joins the workers.
     ~ZpoiDevice() override;
 
-    // SerialDevice
+    // SerialDevice: the name of the port it is on now (its boot loader's once it took that over).
     std::string getName() override;
+    std::string getPortName() const;
     bool isInitialized() override;
     // Reads banks, memory and user name; on the device list's polling thread.
     void initialize() override;
@@ -203,7 +204,6 @@ public:
     // Ends an upload that did not start: message for the user, progress reset, no longer waiting.
     void failUpload(int bank, const std::string& reason);
 
-    std::string portName;
     std::mutex bankMutex;
     std::vector<std::string> bankNames = std::vector<std::string>(4);
     // Not known until read.
@@ -345,6 +345,8 @@ private:
     const std::string hardwareInfo;
     mutable std::mutex textMutex;
     std::string deviceName;
+    // Under `textMutex`.
+    std::string portName;
     mutable std::mutex fwMutex;
     FwFinishCallback fwCallback;
     // A firmware update runs: from "R55" to its finish report.
