@@ -217,8 +217,11 @@ void DeviceList::checkDevices(std::stop_token stop)
             // A prop gone in the middle of its firmware comes back in its boot loader, which does
             // not tell what it is: kept for a while, for that prop alone.
             if (const auto zpoi = std::dynamic_pointer_cast<ZpoiDevice>(device);
-                zpoi && zpoi->isInBootLoader() && zpoi->isIdentified())
+                zpoi && zpoi->isInBootLoader() && zpoi->isIdentified()) {
+                std::erase_if(lostBootLoaders,
+                              [&](const LostBootLoader& lost) { return passTime - lost.lostAt > lostBootLoaderLimit; });
                 lostBootLoaders.push_back({zpoi->getHardwareInfo(), name, usbSerialNumber(zpoi->hardwareId), passTime});
+            }
             device->disconnected = true;
             device->onDisconnected();
             {
