@@ -188,6 +188,9 @@ TEST_F(FirmwareIdentityRunTest, aPropInItsBootLoaderAtStartIsUpdatedFromAFileThe
     EXPECT_EQ(row->availableLabel->displayText, "-");
     EXPECT_FALSE(batch().footerContent->updateAllButton->enabled) << "no image is chosen for an unknown model";
     EXPECT_TRUE(asked.empty());
+    // A click marks the row; the boot loader is sent no blink, which it would take for a line.
+    click(row->nameLabel->rect.getCenter());
+    ASSERT_TRUE(runningFramesUntil([&] { return entry->isMarked(); }));
 
     ASSERT_TRUE(runningFramesUntil([&] { return portsFree(); }));
     row = rowOf(entry);
@@ -205,6 +208,7 @@ TEST_F(FirmwareIdentityRunTest, aPropInItsBootLoaderAtStartIsUpdatedFromAFileThe
     EXPECT_NE(std::find(asked[0].begin(), asked[0].end(), "--file-filter=*.hex"), asked[0].end())
         << testing::PrintToString(asked[0]);
     EXPECT_EQ(prop.bootLines(), imageLines());
+    EXPECT_EQ(prop.peer().received().find("l0x"), std::string::npos);
     EXPECT_EQ(prop.countCommands("R55"), 0);
     EXPECT_GE(prop.countCommands("v"), 1) << "asked once it had restarted";
     EXPECT_EQ(rows().size(), 1u);
