@@ -136,6 +136,9 @@ bool App::startUp(const std::string& name, std::vector<std::string> args, const 
     SDL_SetHint(SDL_HINT_APP_NAME, name.c_str());
     // A desktop application should not switch the compositor off.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Closing the window is asked through closeRequested(); a quit from the system (a signal)
+    // still quits at once.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         KS_LOG_E("SDL could not start: " << SDL_GetError());
         return false;
@@ -327,7 +330,8 @@ void App::handleEvent(const SDL_Event& e)
             break;
         }
         case SDL_WINDOWEVENT_CLOSE:
-            quitRequested_ = true;
+            if (closeRequested())
+                quitRequested_ = true;
             break;
         case SDL_WINDOWEVENT_LEAVE:
             // No motion comes from outside the window: a move far off lets whatever is lit or

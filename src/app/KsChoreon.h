@@ -28,6 +28,7 @@
 namespace ks {
 
 class DeviceList;
+class ConfirmDialog;
 class Cursor;
 class LiveControlVariables;
 class OscReceiver;
@@ -78,6 +79,9 @@ public:
     void keyUp(fw::KeyEvent event) override;
     void resize() override;
     void fileDrop(fw::FileDropEvent event) override;
+    // Asks first while a firmware update or an upload is under way, saying what is unfinished;
+    // quits at once otherwise.
+    bool closeRequested() override;
     void cleanup() override;
 
     // Read-only views of the start-up and input state (tests, diagnostics).
@@ -114,6 +118,8 @@ private:
     void fitWindowTo16x9();
     void handleDroppedFiles(const std::vector<std::filesystem::path>& paths);
 
+    // The close's question while it is open: a second close does not ask twice.
+    std::weak_ptr<ConfirmDialog> quitQuestion;
     // Made first and destroyed last: its destructor writes the final log line.
     Filesystem filesystem;
     // This run's mark in the data folder, held from post-setup; cleanup ends it.

@@ -8,6 +8,7 @@
 #include "app/ExportDialogs.h"
 #include "core/Developer.h"
 #include "app/KsChoreon.h"
+#include "app/UnfinishedWork.h"
 #include "upload/UploadManager.h"
 #include "app/Settings.h"
 #include "gui/UpdateChecker.h"
@@ -248,6 +249,25 @@ void KsChoreon::fileDrop(fw::FileDropEvent event)
     // Too early to open anything: remember the first file for the end of postSetup.
     if (!event.getFiles().empty())
         commandLineArgs = {std::string(), event.getFiles().front().string()};
+}
+
+bool KsChoreon::closeRequested()
+{
+    ProjectTree::ScopedProjectLock guard(projectTree);
+    if (startupState != StateRunning || !updateFwManager || !uploadManager || !deviceList)
+        return true;
+    const std::vector<std::string> unfinished = describeUnfinishedWork(*updateFwManager, *uploadManager, *deviceList);
+    if (unfinished.empty())
+        return true;
+    inputSinceDraw = true;
+    if (const auto open = quitQuestion.lock(); open && open->isOpen())
+        return false;
+    KS_LOG_I("Close asked while work is unfinished");
+    quitQuestion = ConfirmDialog::showConfirm(quitQuestionText(unfinished), "Quit", [this] {
+        KS_LOG_I("Quit with unfinished work");
+        quit();
+    });
+    return false;
 }
 
 void KsChoreon::handleDroppedFiles(const std::vector<std::filesystem::path>& paths)

@@ -140,17 +140,34 @@ bool DeviceList::isBootLoaderAnnouncement(const std::string& text)
 }
 
 SerialDeviceRef DeviceList::foundInBootLoader(const std::shared_ptr<AbstractSerial>& serial,
-                                              const std::string& devicePath)
+                                              const std::string& devicePath, const std::string& hardwareId)
 {
     log("\t\t - device is Zpoi in its boot loader");
     if (!makers.zpoi)
         return nullptr;
     serial->clearInput();
-    SerialDeviceRef device = makers.zpoi(serial, lostBootLoaderInfo, firmwareConfig);
+    // A boot loader does not tell what it is: the prop that went in its boot loader moments ago
+    // from this port, or with this USB serial number, is taken to be back; any other prop stays
+    // unknown, so that no image is chosen for it by a guess.
+    std::erase_if(lostBootLoaders, [&](const LostBootLoader& lost) { return passTime - lost.lostAt > lostBootLoaderLimit; });
+    const std::string serialNumber = usbSerialNumber(hardwareId);
+    std::string identity;
+    // Serial numbers on both sides decide alone: a port's name goes to whatever is plugged in next.
+    const auto same = std::find_if(lostBootLoaders.begin(), lostBootLoaders.end(), [&](const LostBootLoader& lost) {
+        if (!serialNumber.empty() && !lost.usbSerial.empty())
+            return lost.usbSerial == serialNumber;
+        return lost.port == devicePath;
+    });
+    if (same != lostBootLoaders.end()) {
+        identity = same->identity;
+        lostBootLoaders.erase(same);
+    }
+    SerialDeviceRef device = makers.zpoi(serial, identity, firmwareConfig);
     if (const auto zpoi = std::dynamic_pointer_cast<ZpoiDevice>(device)) {
         zpoi->setFoundInBootLoader();
-        KS_LOG_I("Pixel prop in its boot loader on " << devicePath);
-        pushStatusMessage(bootLoaderFoundText, false);
+        KS_LOG_I("Pixel prop in its boot loader on " << devicePath
+                                                      << (identity.empty() ? ", model unknown" : ", as " + identity));
+        pushStatusMessage(zpoi->isIdentified() ? bootLoaderFoundText : bootLoaderUnidentifiedText, false);
     }
     return device;
 }
@@ -198,9 +215,13 @@ void DeviceList::checkDevices(std::stop_token stop)
         if ((!listed || failed) && !device->isUpdatingFw() && !device->isWaitingForPort()) {
             log("\t erase: " + name + (listed ? " (its port failed)" : ""));
             // A prop gone in the middle of its firmware comes back in its boot loader, which does
-            // not tell what it is: it takes the identity of the prop that went.
-            if (const auto zpoi = std::dynamic_pointer_cast<ZpoiDevice>(device); zpoi && zpoi->isInBootLoader())
-                lostBootLoaderInfo = zpoi->getHardwareInfo();
+            // not tell what it is: kept for a while, for that prop alone.
+            if (const auto zpoi = std::dynamic_pointer_cast<ZpoiDevice>(device);
+                zpoi && zpoi->isInBootLoader() && zpoi->isIdentified()) {
+                std::erase_if(lostBootLoaders,
+                              [&](const LostBootLoader& lost) { return passTime - lost.lostAt > lostBootLoaderLimit; });
+                lostBootLoaders.push_back({zpoi->getHardwareInfo(), name, usbSerialNumber(zpoi->hardwareId), passTime});
+            }
             device->disconnected = true;
             device->onDisconnected();
             {
@@ -237,7 +258,7 @@ void DeviceList::checkDevices(std::stop_token stop)
         log("\t\t - check VID PID");
         if (isZpoiOrRq2Id(port.hardwareId)) {
             log("\t\t - device is Zpoi or Rq2");
-            probeAndAppend(port.port);
+            probeAndAppend(port.port, port.hardwareId);
         } else if (isRemoteId(port.hardwareId)) {
             bool pro = isRemoteProId(port.hardwareId);
             log(pro ? "\t\t - device is Rq Zuvevu Ziv" : "\t\t - device is Rq Remote");
@@ -246,7 +267,7 @@ void DeviceList::checkDevices(std::stop_token stop)
             log("\t\t - wrong VID PID");
             if (isProbedByName(port.port)) {
                 log("\t\t - check device by port name");
-                probeAndAppend(port.port);
+                probeAndAppend(port.port, port.hardwareId);
             }
         }
     }
@@ -262,19 +283,20 @@ void DeviceList::checkDevices(std::stop_token stop)
     lastPassLog = serialLog.str();
 }
 
-void DeviceList::probeAndAppend(const std::string& devicePath)
+void DeviceList::probeAndAppend(const std::string& devicePath, const std::string& hardwareId)
 {
     if (isInBackoff(devicePath) && !dialogPass) {
         log("\t\t - no valid reply to the last probe, not probed again yet");
         return;
     }
-    SerialDeviceRef device = findZpoiOrRq2Device(devicePath);
+    SerialDeviceRef device = findZpoiOrRq2Device(devicePath, hardwareId);
     if (!device) {
         log("\t\t - can't open port ");
         return;
     }
     probeRetryAt.erase(devicePath);
     probeMisses.erase(devicePath);
+    device->hardwareId = hardwareId;
     {
         std::lock_guard lock(devicesMutex);
         devices.push_back(device);
@@ -305,7 +327,7 @@ void DeviceList::connectRemote(const std::string& devicePath, RemoteType type)
     log(device ? "\t\t - device is Connected" : "\t\t - can't open port ");
 }
 
-SerialDeviceRef DeviceList::findZpoiOrRq2Device(const std::string& devicePath)
+SerialDeviceRef DeviceList::findZpoiOrRq2Device(const std::string& devicePath, const std::string& hardwareId)
 {
     log("\t\t - opening port " + devicePath);
     auto serial = AbstractSerial::makePort(devicePath);
@@ -327,7 +349,7 @@ SerialDeviceRef DeviceList::findZpoiOrRq2Device(const std::string& devicePath)
     std::string waiting;
     readWaiting(*serial, waiting, ReplyLimit{SteadyClock::now() + std::chrono::milliseconds(100), passStop});
     if (isBootLoaderAnnouncement(waiting))
-        return foundInBootLoader(serial, devicePath);
+        return foundInBootLoader(serial, devicePath, hardwareId);
     serial->write("v\n");
     utils::sleepMs(50);
     log("\t\t - send command \"v\" for recognize device");
@@ -360,11 +382,19 @@ SerialDeviceRef DeviceList::findZpoiOrRq2Device(const std::string& devicePath)
     case ProbeResult::Rq2:
         log("\t\t - device is Rq2Device");
         return makers.rq2 ? makers.rq2(serial, reply, firmwareConfig) : unbuilt();
-    case ProbeResult::Zpoi:
+    case ProbeResult::Zpoi: {
         log("\t\t - device is Zpoi");
-        return makers.zpoi ? makers.zpoi(serial, reply, firmwareConfig) : unbuilt();
+        if (!makers.zpoi)
+            return unbuilt();
+        SerialDeviceRef device = makers.zpoi(serial, reply, firmwareConfig);
+        if (const auto zpoi = std::dynamic_pointer_cast<ZpoiDevice>(device); zpoi && !zpoi->isIdentified()) {
+            KS_LOG_I("Pixel prop on " << devicePath << " did not tell its model: " << utils::printableExcerpt(reply, 64));
+            pushStatusMessage(unidentifiedZpoiText, false);
+        }
+        return device;
+    }
     case ProbeResult::ZpoiBootLoader:
-        return foundInBootLoader(serial, devicePath);
+        return foundInBootLoader(serial, devicePath, hardwareId);
     default:
         break;
     }

@@ -130,7 +130,8 @@ public:
     // One discovery pass; the polling thread's. A stop request ends the waits for replies early.
     void checkDevices(std::stop_token stop = {});
     // Opens the port, sends "v" and makes the device its reply names; null when none results.
-    SerialDeviceRef findZpoiOrRq2Device(const std::string& devicePath);
+    // `hardwareId` is the port's as listed; the device keeps it.
+    SerialDeviceRef findZpoiOrRq2Device(const std::string& devicePath, const std::string& hardwareId = {});
 
     // The hardware id, in upper case, contains "USB VID:PID=<vid>:<pid>".
     static bool matchVidPid(const std::string& vid, const std::string& pid, const std::string& hardwareId);
@@ -168,6 +169,14 @@ public:
     static constexpr double bootLoaderWait = 10.0;
     // The status line's word when a pixel prop is found in its boot loader.
     static constexpr const char* bootLoaderFoundText = "A pixel prop is in boot mode: update its firmware";
+    // ... when that prop's model is not known (a boot loader does not tell it), and when a prop's
+    // reply to "v" does not tell it.
+    static constexpr const char* bootLoaderUnidentifiedText =
+        "A pixel prop is in boot mode and did not tell its model: update it with a firmware file you choose";
+    static constexpr const char* unidentifiedZpoiText = "A pixel prop did not tell its model: it is listed as unknown";
+    // A prop that went in its boot loader comes back as the same prop (its identity kept) only on
+    // the same port or with the same USB serial number, and only within this many seconds.
+    static constexpr double lostBootLoaderLimit = 60.0;
 
 private:
     enum class ProbeResult { Unrecognised, Zpoi, ZpoiBootLoader, Rq2, RemoteNew, RemotePro, RemoteClassic };
@@ -176,7 +185,8 @@ private:
     static bool isBootLoaderAnnouncement(const std::string& text);
     // A pixel prop that sits in its boot loader, listed in boot mode so that its firmware can be
     // finished.
-    SerialDeviceRef foundInBootLoader(const std::shared_ptr<AbstractSerial>& serial, const std::string& devicePath);
+    SerialDeviceRef foundInBootLoader(const std::shared_ptr<AbstractSerial>& serial, const std::string& devicePath,
+                                      const std::string& hardwareId);
 
     void listenForOsc();
     void pollDevices(const std::stop_token& stop);
@@ -184,7 +194,7 @@ private:
     bool hasFailedDevice();
     double now() const;
     std::vector<SerialDeviceRef> devicesOfKind(SerialDeviceKind kind);
-    void probeAndAppend(const std::string& devicePath);
+    void probeAndAppend(const std::string& devicePath, const std::string& hardwareId);
     // Listens on a new port for the boot loader a pixel prop's firmware update waits for.
     void waitForZpoiBootLoader(const std::shared_ptr<AbstractSerial>& serial, const std::shared_ptr<ZpoiDevice>& zpoi);
     void connectRemote(const std::string& devicePath, RemoteType type);
@@ -218,8 +228,15 @@ private:
     std::map<std::string, double> probeRetryAt;
     // Device path -> probes in a row it did not answer usefully.
     std::map<std::string, int> probeMisses;
-    // The reply to "v" of the last pixel prop that went while in its boot loader.
-    std::string lostBootLoaderInfo;
+    // Pixel props that went while in their boot loader: the reply to "v" each was made from, where
+    // it was and when it went. Polling thread only.
+    struct LostBootLoader {
+        std::string identity;
+        std::string port;
+        std::string usbSerial;
+        double lostAt = 0.0;
+    };
+    std::vector<LostBootLoader> lostBootLoaders;
     // What the OSC queues' listeners reach the list through; reset first in the destructor.
     std::shared_ptr<DeviceList*> self;
     // Last: the polling thread, stopped and joined before anything above goes.

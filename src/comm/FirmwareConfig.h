@@ -59,7 +59,8 @@ public:
     // without a description or older than the shipped one, and its description is read.
     FirmwareConfig();
 
-    // Fills the library folder from the shipped "firmware.cfg" and "firmware.zip".
+    // Fills the library folder from the shipped "firmware.cfg" and "firmware.zip": unpacked
+    // beside it and swapped in whole; on any fault the library stays as it was (logged).
     void installDefaultLibrary();
     // Replaces the library with the package's entries and reads its description again. Nothing
     // happens (no message) when the file does not exist; otherwise the message for the user: the
@@ -206,7 +207,9 @@ public:
 private:
     // Construction rules 1 to 3: the installed library is kept, installed or rebuilt.
     void prepareLibrary();
-    void removeLibrary();
+    // `fresh`, a complete library beside the library folder, takes its place in one step where
+    // the file system can; false (and `fresh` removed, the library as it was) when it cannot.
+    bool swapInLibrary(const std::filesystem::path& fresh);
     // "timestamp" of a description, 0 when missing.
     static int stampOf(const fw::JsonTree& doc);
     // The shipped description; empty when it is missing or does not parse (logged).

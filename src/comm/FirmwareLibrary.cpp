@@ -81,11 +81,6 @@ std::optional<fw::JsonTree> FirmwareConfig::loadShippedConfig()
     return std::nullopt;
 }
 
-void FirmwareConfig::removeLibrary()
-{
-    removeQuietly(libraryDir);
-}
-
 void FirmwareConfig::prepareLibrary()
 {
     const std::optional<fw::JsonTree> shipped = loadShippedConfig();
@@ -96,7 +91,6 @@ void FirmwareConfig::prepareLibrary()
             KS_LOG_W("The firmware library stays as it is");
             return;
         }
-        removeLibrary();
         installDefaultLibrary();
     };
     std::error_code ec;
@@ -126,41 +120,84 @@ void FirmwareConfig::prepareLibrary()
 
 void FirmwareConfig::installDefaultLibrary()
 {
-    std::error_code ec;
-    fs::create_directories(libraryDir, ec);
-    if (ec) {
-        KS_LOG_E("Cannot create the firmware library " << libraryDir.string() << ": " << ec.message());
+    // Built beside the library and swapped in whole, as an import is: a package that stops at a
+    // damaged entry leaves the library as it was, and the next start tries again.
+    const fs::path fresh = makeFreshFolder(libraryDir.parent_path(), "firmware-shipped");
+    if (fresh.empty()) {
+        KS_LOG_E("Cannot create a folder beside the firmware library " << libraryDir.string());
         return;
     }
     try {
         const std::string text = fw::loadAsset(configAsset)->text();
-        if (!fw::writeFileSafely(configFile, text))
-            KS_LOG_E("Cannot write " << configFile.string());
+        if (!fw::writeFileSafely(fresh / "firmware.cfg", text))
+            KS_LOG_E("Cannot write the shipped firmware.cfg");
     } catch (const std::exception& e) {
         KS_LOG_W("The shipped firmware library description is missing: " << e.what());
     }
-    fw::DataSourceRef package;
+    std::string problem;
     try {
-        package = fw::loadAsset(packageAsset);
+        const fw::DataSourceRef package = fw::loadAsset(packageAsset);
+        // The reader opens archives by path; the run's temporary folder is not made this early.
+        std::error_code ec;
+        const fs::path scratch = makeFreshFolder(fs::temp_directory_path(ec), "ks-firmware");
+        if (scratch.empty()) {
+            problem = "no temporary folder for it";
+        } else {
+            const fs::path archive = scratch / packageAsset;
+            if (fw::writeFileSafely(archive, std::string_view(reinterpret_cast<const char*>(package->bytes.data()),
+                                                              package->bytes.size())))
+                problem = unpackFlat(archive, fresh);
+            else
+                problem = "it could not be copied to " + archive.string();
+            removeQuietly(scratch);
+        }
     } catch (const std::exception& e) {
         KS_LOG_W("The shipped firmware package is missing: " << e.what());
+        problem = "it is missing";
+    }
+    if (problem.empty() && !parseConfigFile(fresh / "firmware.cfg"))
+        problem = "it holds no valid firmware.cfg";
+    if (!problem.empty()) {
+        KS_LOG_E("The shipped firmware package is not installed, " << problem);
+        removeQuietly(fresh);
         return;
     }
-    // The reader opens archives by path; the run's temporary folder is not made this early.
-    const fs::path scratch = makeFreshFolder(fs::temp_directory_path(ec), "ks-firmware");
-    if (scratch.empty()) {
-        KS_LOG_E("No temporary folder for the shipped firmware package");
-        return;
+    if (!swapInLibrary(fresh))
+        KS_LOG_E("The shipped firmware package is not installed");
+}
+
+bool FirmwareConfig::swapInLibrary(const fs::path& fresh)
+{
+    std::error_code ec;
+    // One step where the file system can: an update thread never finds the library half there.
+    if (fs::exists(libraryDir, ec) &&
+        ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, libraryDir.c_str(), RENAME_EXCHANGE) == 0) {
+        removeQuietly(fresh);
+        return true;
     }
-    const fs::path archive = scratch / packageAsset;
-    if (fw::writeFileSafely(archive, std::string_view(reinterpret_cast<const char*>(package->bytes.data()),
-                                                      package->bytes.size()))) {
-        if (const std::string problem = unpackFlat(archive, libraryDir); !problem.empty())
-            KS_LOG_E("The shipped firmware package is not installed whole, " << problem);
-    } else {
-        KS_LOG_E("Cannot write " << archive.string());
+    const fs::path previous =
+        fs::exists(libraryDir, ec) ? makeFreshFolder(libraryDir.parent_path(), "firmware-old") : fs::path();
+    if (!previous.empty()) {
+        // mkdtemp made the folder; the rename needs the name free.
+        fs::remove(previous, ec);
+        fs::rename(libraryDir, previous, ec);
+        if (ec) {
+            KS_LOG_E("Cannot move the firmware library aside: " << ec.message());
+            removeQuietly(fresh);
+            return false;
+        }
     }
-    removeQuietly(scratch);
+    fs::rename(fresh, libraryDir, ec);
+    if (ec) {
+        KS_LOG_E("Cannot install the firmware library: " << ec.message());
+        std::error_code back;
+        if (!previous.empty())
+            fs::rename(previous, libraryDir, back);
+        removeQuietly(fresh);
+        return false;
+    }
+    removeQuietly(previous);
+    return true;
 }
 
 std::string FirmwareConfig::unpackFlat(const fs::path& archive, const fs::path& folder)
@@ -239,34 +276,8 @@ std::optional<std::string> FirmwareConfig::importFirmware(const fs::path& packag
                ".\n\nThe firmware library was not changed.";
     }
 
-    // One step where the file system can: an update thread never finds the library half there.
-    if (fs::exists(libraryDir, ec) &&
-        ::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, libraryDir.c_str(), RENAME_EXCHANGE) == 0) {
-        removeQuietly(fresh);
-    } else {
-        const fs::path previous =
-            fs::exists(libraryDir, ec) ? makeFreshFolder(libraryDir.parent_path(), "firmware-old") : fs::path();
-        if (!previous.empty()) {
-            // mkdtemp made the folder; the rename needs the name free.
-            fs::remove(previous, ec);
-            fs::rename(libraryDir, previous, ec);
-            if (ec) {
-                KS_LOG_E("Cannot move the firmware library aside: " << ec.message());
-                removeQuietly(fresh);
-                return notInstalled;
-            }
-        }
-        fs::rename(fresh, libraryDir, ec);
-        if (ec) {
-            KS_LOG_E("Cannot install the firmware package: " << ec.message());
-            std::error_code back;
-            if (!previous.empty())
-                fs::rename(previous, libraryDir, back);
-            removeQuietly(fresh);
-            return notInstalled;
-        }
-        removeQuietly(previous);
-    }
+    if (!swapInLibrary(fresh))
+        return notInstalled;
 
     loadFirmwareData(readConfigFile(configFile));
     KS_LOG_I("Firmware package " << name << " loaded");

@@ -195,6 +195,12 @@ bool DeviceForUpdate::hasImage() const
     return !imageMissing;
 }
 
+bool DeviceForUpdate::isUnidentified() const
+{
+    std::lock_guard lock(mutex);
+    return unidentified;
+}
+
 void DeviceForUpdate::updateStatusText()
 {
     statusText.clear();
@@ -205,12 +211,16 @@ void DeviceForUpdate::updateStatusText()
         statusText = "Out of date";
     else if (status == 1)
         statusText = "Update";
+    if (unidentified)
+        statusText = unidentifiedText;
     if (state == updstate::updating)
         statusText = progress >= 0 ? "Updating " + std::to_string(progress) + "%" : "Updating";
     else if (state == updstate::done)
         statusText = "Done";
     else if (state == updstate::error)
         statusText = leftInBootLoader ? "Error, in boot mode" : "Error";
+    else if (state == updstate::aborted)
+        statusText = stoppedText;
 }
 
 void DeviceForUpdate::markCreated(uint64_t position)

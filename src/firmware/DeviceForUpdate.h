@@ -80,6 +80,8 @@ public:
     int getFwStatusLocked() const;
     // The library holds the image an update of the device would write.
     bool hasImage() const;
+    // The device did not tell its model: no image is chosen for it, its update asks for a file.
+    bool isUnidentified() const;
 
     std::string getPort() const;
     std::string getName() const;
@@ -109,6 +111,9 @@ public:
     }
 
     static constexpr int maxAttempts = 2;
+    // Status texts of a device that did not tell its model and of an update stopped by the user.
+    static constexpr const char* unidentifiedText = "Model unknown";
+    static constexpr const char* stoppedText = "Stopped";
 
 protected:
     // The log starts with the application's version.
@@ -146,6 +151,7 @@ protected:
     bool leftInBootLoader = false;
     // In error because its own update failed (not because another entry took over).
     bool updateFailed = false;
+    bool unidentified = false;
 };
 
 using DeviceForUpdateRef = std::shared_ptr<DeviceForUpdate>;

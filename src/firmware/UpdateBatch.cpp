@@ -157,6 +157,7 @@ void UpdateList::handOver(const DeviceForUpdateRef& entry, const std::string& te
         managerSelection->store(entry->getFwSelection());
     if (managerStatus)
         managerStatus->store(4);
+    handOverTime = appElapsedSeconds();
     entry->setState(updstate::updating);
     entry->log(text);
 }
@@ -250,12 +251,26 @@ void UpdateList::abort()
 
 void UpdateList::stopBatch()
 {
+    // The manager has started no procedure for the entry handed over: nothing would end it.
+    const int managerNow = managerStatus ? managerStatus->load() : -1;
+    const bool notStarted = managerNow == 4 || managerNow == 5;
     for (const auto& entry : getDevices()) {
         if (entry->getState() != updstate::updating) {
             entry->setSelected(false);
             continue;
         }
-        if (!entry->isSlave() || entry->getProgress() > 0)
+        if (!entry->isSlave()) {
+            if (!notStarted)
+                continue;
+            entry->log("Stop batch - Aborted");
+            entry->setState(updstate::aborted);
+            entry->setSelected(false);
+            if (managerSelection)
+                managerSelection->store(-1);
+            managerStatus->store(0);
+            continue;
+        }
+        if (entry->getProgress() > 0)
             continue;
         if (auto remote = getRemoteForSlaveUpdate())
             radioprop::end(*remote, false);

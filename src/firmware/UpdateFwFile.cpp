@@ -55,23 +55,25 @@ std::vector<std::string> UpdateFwManager::fileFilters(int kind)
     return {"xyz"};
 }
 
+bool UpdateFwManager::acceptsFile(int kind, const fs::path& path)
+{
+    if (path.empty() || !path.has_extension())
+        return false;
+    const std::string name = path.filename().string();
+    KS_LOG_I("Selected firmware: " << name);
+    const auto markers = fileMarkers(kind);
+    const bool marked = std::any_of(markers.begin(), markers.end(),
+                                    [&](const std::string& marker) { return name.find(marker) != std::string::npos; });
+    std::error_code error;
+    return marked && fs::exists(path, error) && kind >= 0 && kind <= 9;
+}
+
 void UpdateFwManager::selectFile()
 {
     KS_LOG_I("SelectFile");
     const int kind = selection;
     const fs::path path = options.openFile({}, fileFilters(kind));
-    const std::string name = path.filename().string();
-    const bool accepted = [&] {
-        if (path.empty() || !path.has_extension())
-            return false;
-        KS_LOG_I("Selected firmware: " << name);
-        const auto markers = fileMarkers(kind);
-        const bool marked = std::any_of(markers.begin(), markers.end(),
-                                        [&](const std::string& marker) { return name.find(marker) != std::string::npos; });
-        std::error_code error;
-        return marked && fs::exists(path, error) && kind >= 0 && kind <= 9;
-    }();
-    if (!accepted) {
+    if (!acceptsFile(kind, path)) {
         status = WrongFile;
         return;
     }
@@ -108,7 +110,7 @@ void UpdateFwManager::startFromFile(int kind, const fs::path& path)
     else if (kind == fwkind::remotePro)
         remote->proUploader->updateFirmwareFromFile(callbackFinishUpdate, path);
     else if (kind == fwkind::zpoi) {
-        zpoiRestart.expect(*zpoi, std::nullopt);
+        zpoiRestart.expect(zpoi, std::nullopt);
         zpoi->setUpdateFw(text, name, callbackFinishUpdate);
     } else
         radioprop::startFromFile(*remote, text, name);

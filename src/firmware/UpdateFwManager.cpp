@@ -87,6 +87,13 @@ void UpdateFwManager::update()
         stepHardwareInteraction(kind);
     if (int kind = selection; status == FileSelection && isKind(kind))
         stepFileSelection(kind);
+    if (int kind = selection; (status == HardwareInteraction || status == FileSelection) && isKind(kind) &&
+                              !isRadioPropKind(kind) && updateList.startingPoint == UpdateList::StartingPoint::Batch &&
+                              appElapsedSeconds() - updateList.handOverTime > handOverLimit) {
+        // Its device went, or never let its update start: the run ends instead of waiting on.
+        KS_LOG_I("The device handed over was not updated in time");
+        finishUpdate(utils::buildFailedText("Error, the device is not there", "Connect it and update it again."), true);
+    }
     if (status == BootloaderUploaded && appElapsedSeconds() - getBootloaderDoneTime() > restartTimeout)
         showRestartInstructions();
     if ((status == BootloaderUploaded || status == RestartDevice) && isResetAfterBootloader())
@@ -102,6 +109,10 @@ void UpdateFwManager::stepZpoiRestart()
     auto outcome = zpoiRestart.check(deviceList->getZpoiDevices(), appElapsedSeconds());
     if (!outcome.ended)
         return;
+    // Its row follows the prop back before it tells the end: the list may not have seen the
+    // prop yet in this frame.
+    if (outcome.device)
+        updateList.addZpoiDevice(outcome.device);
     markZpoiRestarting(false);
     finishUpdate(std::move(outcome.text), outcome.error);
 }
@@ -315,9 +326,13 @@ void UpdateFwManager::startFromLibrary(int kind)
         auto zpoi = updateList.getZpoiForUpdate();
         if (!zpoi)
             return;
+        if (!zpoi->isIdentified()) {
+            startUnidentifiedZpoi();
+            return;
+        }
         // Done once the prop is back with the library's version of its generation.
         const float latest = zpoi->getLatestFirmware().second;
-        zpoiRestart.expect(*zpoi, latest > 0.0f ? std::optional<float>(latest) : std::nullopt);
+        zpoiRestart.expect(zpoi, latest > 0.0f ? std::optional<float>(latest) : std::nullopt);
         if (zpoi->isGeneration4()) {
             status = Updating;
             zpoi->setUpdateFw(library.getZpoiFileData(), library.getZpoiFileName(), callbackFinishUpdate);
@@ -337,6 +352,34 @@ void UpdateFwManager::startFromLibrary(int kind)
     KS_LOG_I("FWMANAGER updateFirmware() set status: Updating");
     KS_LOG_I("FWMANAGER call: updateAndCheckBootloader()");
     radioprop::start(*remote, callbackAfterBootloader);
+}
+
+void UpdateFwManager::startUnidentifiedZpoi()
+{
+    // No image of the library is chosen for a model nobody knows: the user chooses the file.
+    KS_LOG_I("Zpoi device did not tell its model, its firmware file is asked for");
+    const std::filesystem::path path = options.openFile({}, fileFilters(fwkind::zpoi));
+    if (path.empty()) {
+        // The user stopped it: not a failure to try again.
+        KS_LOG_I("No firmware file chosen");
+        zpoiRestart.clear();
+        updateList.abort();
+        selection = -1;
+        status = Start;
+        return;
+    }
+    if (!acceptsFile(fwkind::zpoi, path)) {
+        finishUpdate(utils::buildFailedText("Error, incorrect file selected.",
+                                            "The device did not tell its model: choose its firmware file "
+                                            "(a \"zav-poi\" file) to update it."),
+                     true);
+        return;
+    }
+    startFromFile(fwkind::zpoi, path);
+    // A file that could not be read starts nothing: the run ends here.
+    if (status == WrongFile)
+        finishUpdate(utils::buildFailedText("Error, incorrect file selected.", "The firmware file could not be read."),
+                     true);
 }
 
 void UpdateFwManager::retry()

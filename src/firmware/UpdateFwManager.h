@@ -155,6 +155,9 @@ public:
     // Seconds the over-the-air step waits for a stage light missing from its remote's group (a
     // listing may miss it for a moment) before the run ends in error.
     static constexpr double otaTargetLimit = 30.0;
+    // Seconds a remote or pixel prop handed over by a batch may take to start its update; the
+    // run then ends in error.
+    static constexpr double handOverLimit = 20.0;
 
     FinishCallback callbackFinishUpdate;
     FinishCallback callbackFinishOtaUpdate;
@@ -190,6 +193,10 @@ private:
     bool hasOwnDevice(int kind) const;
     void startFromLibrary(int kind);
     void startFromFile(int kind, const std::filesystem::path& path);
+    // A pixel prop that did not tell its model: its update from a file the user chooses.
+    void startUnidentifiedZpoi();
+    // A chosen file that exists and whose name holds one of the kind's markers.
+    static bool acceptsFile(int kind, const std::filesystem::path& path);
     void setFinishText(FormatedText text);
     double getBootloaderDoneTime() const;
     // The radio-prop updater's side, through the remote of the list's lookup.

@@ -175,11 +175,18 @@ FormatedText UpdateFwManager::getZpoiInstructions() const
     case FileSelection: {
         text.addGap(updateList.startingPoint == UpdateList::StartingPoint::Manual ? 208.0f : 104.0f);
         std::string selected;
-        if (auto zpoi = updateList.getZpoiForUpdate())
-            selected = "Selected: " + zpoi->getModelName() + " firmware " +
-                       FirmwareConfig::getVersionText(zpoi->firmwareVersion) + "\n";
-        text.addText(selected + (updateFromFile ? "Select firmware file for ZPOI chip." : "Press the Update button."),
-                     centred);
+        std::string hint = updateFromFile ? "Select firmware file for ZPOI chip." : "Press the Update button.";
+        if (auto zpoi = updateList.getZpoiForUpdate()) {
+            selected = "Selected: " + zpoi->getModelName();
+            if (zpoi->isIdentified()) {
+                selected += " firmware " + FirmwareConfig::getVersionText(zpoi->firmwareVersion);
+            } else if (!updateFromFile) {
+                // Its update asks for the file: no image is chosen for a model nobody knows.
+                hint = "Press the Update button and choose its firmware file.";
+            }
+            selected += "\n";
+        }
+        text.addText(selected + hint, centred);
         break;
     }
     case Updating:

@@ -92,12 +92,16 @@ std::vector<DeviceForUpdateRef> UpdateList::getDevices() const
 void UpdateList::addZpoiDevice(const std::shared_ptr<ZpoiDevice>& device)
 {
     auto entry = findZpoi(device->getName());
-    // A prop back from its restart under another port name keeps the row of its update, once the
-    // port it was updated on holds no device.
+    // A port's name goes to whatever is plugged in next: the row of another prop lets it go.
+    if (entry && !entry->mayBe(*device)) {
+        entry->detachPort();
+        entry = nullptr;
+    }
+    // A prop back under another port name (restarted after its firmware, or plugged in again)
+    // keeps its row, once the port it had holds no device: one row per prop.
     if (!entry) {
         for (const auto& candidate : getZpois()) {
-            if (candidate->isRestarting() && !deviceList->getZpoiByPort(candidate->getPort()) &&
-                candidate->takeOver(*device)) {
+            if (!deviceList->getZpoiByPort(candidate->getPort()) && candidate->takeOver(*device)) {
                 candidate->log("Zpoi device back on port: " + device->getName());
                 entry = candidate;
                 break;
@@ -197,12 +201,12 @@ std::vector<DeviceForUpdateRef> UpdateList::getDisplayedDevices() const
             candidates.push_back(entry);
     std::vector<DeviceForUpdateRef> shown;
     for (const auto& entry : candidates) {
-        // A finished or failed update stays on screen after its device went, and so does a
-        // pixel prop restarting after its firmware.
+        // A finished, failed or stopped update stays on screen after its device went, and so
+        // does a pixel prop restarting after its firmware.
         const int state = entry->getState();
         const auto zpoi = std::dynamic_pointer_cast<ZpoiForUpdate>(entry);
-        if (state == updstate::error || state == updstate::done || entry->isConnected() ||
-            (zpoi && zpoi->isRestarting()))
+        if (state == updstate::error || state == updstate::done || state == updstate::aborted ||
+            entry->isConnected() || (zpoi && zpoi->isRestarting()))
             shown.push_back(entry);
     }
     return shown;
@@ -330,7 +334,7 @@ bool UpdateList::isRemoteUpdateRequired() const
 void UpdateList::clearDone()
 {
     for (const auto& entry : getDevices())
-        if (entry->getState() == updstate::done)
+        if (const int state = entry->getState(); state == updstate::done || state == updstate::aborted)
             entry->setState(updstate::idle);
 }
 
@@ -362,12 +366,16 @@ void UpdateList::updateStatusText()
                 return;
             }
     }
-    int errors = 0, belowStable = 0, belowLatest = 0, withoutImage = 0;
-    std::string errorName, stableName, latestName, imageName;
+    int errors = 0, belowStable = 0, belowLatest = 0, withoutImage = 0, unknown = 0;
+    std::string errorName, stableName, latestName, imageName, unknownName;
     for (const auto& entry : getDisplayedDevices()) {
         if (entry->getState() == updstate::error) {
             ++errors;
             errorName = entry->getName();
+        }
+        if (entry->isUnidentified() && entry->isConnected()) {
+            ++unknown;
+            unknownName = entry->getName();
         }
         const int status = entry->getFwStatusLocked();
         if (status == 2) {
@@ -384,6 +392,11 @@ void UpdateList::updateStatusText()
     if (errors > 0) {
         statusColor = colRed;
         statusText = getSubjectText(errors, errorName) + " update failed, try again.";
+    } else if (unknown > 0) {
+        statusColor = colAmber;
+        statusText = getSubjectText(unknown, unknownName) +
+                     (unknown == 1 ? " did not tell its model: update it with a firmware file you choose."
+                                   : " did not tell their model: update them with firmware files you choose.");
     } else if (belowStable > 0) {
         statusText = getSubjectText(belowStable, stableName) + (belowStable == 1 ? " requires" : " require") +
                      " a firmware update.";

@@ -120,7 +120,8 @@ public:
     void updateDevice(const DeviceForUpdateRef& entry);
     // "Update selected": the first marked entry.
     void startSelected();
-    // "Stop update": unselects what waits and aborts a radio prop that has transferred nothing.
+    // "Stop update": unselects what waits and aborts a radio prop that has transferred nothing,
+    // and an entry whose procedure the manager has not started yet.
     void stopBatch();
     // Every refresh during a batch: hands the next entry to the manager, or ends the batch.
     void loop();
@@ -150,6 +151,8 @@ public:
     int batchCount = 0;
     int remoteCount = 0;
     double slaveStartTime = 0.0;
+    // Application time the loop last handed an entry over.
+    double handOverTime = 0.0;
     std::shared_ptr<DeviceList> deviceList;
     std::atomic<int>* managerSelection = nullptr;
     std::atomic<int>* managerStatus = nullptr;

@@ -35,14 +35,16 @@ ZpoiForUpdate::ZpoiForUpdate(const std::shared_ptr<ZpoiDevice>& device, uint64_t
 void ZpoiForUpdate::update(const std::shared_ptr<ZpoiDevice>& device)
 {
     const std::string model = device->getModelName();
+    const bool known = device->isIdentified();
     const auto [stable, latest] = device->getLatestFirmware();
     // A prop in its boot loader holds no whole firmware, whatever it reported before.
     const bool bootMode = device->isInBootLoader();
-    const float version = bootMode ? 0.0f : device->firmwareVersion;
+    const float version = bootMode ? 0.0f : device->firmwareVersion.load();
     const int deviceProgress = device->fwProgress;
     // The library is asked only when an update would be offered: it lists its folder.
-    const bool offered = ignoreVersionStatus || statusOf(version, VersionPair<float>{stable, latest}) > 0;
-    const bool missing = offered && !imageInLibrary(*device);
+    const bool offered = ignoreVersionStatus || (known && statusOf(version, VersionPair<float>{stable, latest}) > 0);
+    // A prop of unknown model is updated from a file the user chooses, never from the library.
+    const bool missing = offered && known && !imageInLibrary(*device);
 
     std::lock_guard lock(mutex);
     imageMissing = missing;
@@ -50,12 +52,13 @@ void ZpoiForUpdate::update(const std::shared_ptr<ZpoiDevice>& device)
     name = model;
     fwVersion = version;
     fwVersionPair = {stable, latest};
-    generation = device->generation;
-    ledCount = device->getLedCount();
+    usbSerial = usbSerialNumber(device->hardwareId);
+    unidentified = !known;
     fwSelection = fwkind::zpoi;
     // What the prop reported, also once it is done: the library's version is no proof.
-    installedVersionText = bootMode ? "boot mode" : FirmwareConfig::getVersionText(fwVersion);
-    latestVersionText = FirmwareConfig::getVersionText(fwVersionPair.latest);
+    installedVersionText = bootMode ? "boot mode" : known ? FirmwareConfig::getVersionText(fwVersion) : "unknown";
+    // Without a known model or the library's image there is nothing to install.
+    latestVersionText = !known ? "-" : missing ? "no file" : FirmwareConfig::getVersionText(fwVersionPair.latest);
     progress = state == updstate::updating ? deviceProgress : -1;
     updateRowStatus();
 }
@@ -75,12 +78,26 @@ bool ZpoiForUpdate::isRestarting() const
 
 bool ZpoiForUpdate::takeOver(const ZpoiDevice& device)
 {
+    const std::string serial = usbSerialNumber(device.hardwareId);
     std::lock_guard lock(mutex);
-    if (!restarting || state != updstate::updating || device.generation != generation ||
-        device.getLedCount() != ledCount)
+    if (usbSerial.empty() || serial != usbSerial)
         return false;
-    port = device.portName;
+    port = device.getPortName();
     return true;
+}
+
+bool ZpoiForUpdate::mayBe(const ZpoiDevice& device) const
+{
+    const std::string serial = usbSerialNumber(device.hardwareId);
+    std::lock_guard lock(mutex);
+    return usbSerial.empty() || serial.empty() || serial == usbSerial;
+}
+
+void ZpoiForUpdate::detachPort()
+{
+    std::lock_guard lock(mutex);
+    logInternal("Another device came on port " + port, true, true);
+    port.clear();
 }
 
 void ZpoiForUpdate::updateRowStatus()
@@ -92,7 +109,8 @@ void ZpoiForUpdate::updateRowStatus()
 
 int ZpoiForUpdate::getFwStatus() const
 {
-    return statusOf(fwVersion, fwVersionPair);
+    // Nothing of the library is offered to a model nobody knows.
+    return unidentified ? 0 : statusOf(fwVersion, fwVersionPair);
 }
 
 } // namespace ks

@@ -18,8 +18,13 @@ public:
     // The prop took its firmware and restarts: the row says so while it updates. Any thread.
     void setRestarting(bool restarting);
     bool isRestarting() const;
-    // The prop coming back from its restart under another port name takes this row along.
+    // The same prop, told by its USB serial number, back under another port name (restarted, or
+    // plugged in again) takes this row along.
     bool takeOver(const ZpoiDevice& device);
+    // Not known to be another prop: the serial numbers agree, or one side has none.
+    bool mayBe(const ZpoiDevice& device) const;
+    // Another prop came on this row's port: the row keeps no port until its own prop is back.
+    void detachPort();
 
     static constexpr const char* restartingText = "Restarting";
 
@@ -32,8 +37,7 @@ private:
 
     float fwVersion = 0.0f;
     VersionPair<float> fwVersionPair{0.0f, 0.0f};
-    int generation = -1;
-    int ledCount = -1;
+    std::string usbSerial;
     bool restarting = false;
 };
 

@@ -7,14 +7,23 @@
 #include <algorithm>
 
 namespace ks {
+namespace {
 
-void ZpoiRestartWatch::expect(const ZpoiDevice& device, std::optional<float> newVersion)
+bool sameObject(const std::weak_ptr<ZpoiDevice>& a, const std::shared_ptr<ZpoiDevice>& b)
+{
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
+} // namespace
+
+void ZpoiRestartWatch::expect(const std::shared_ptr<ZpoiDevice>& device, std::optional<float> newVersion)
 {
     std::lock_guard lock(mutex);
     expected = true;
     waiting = false;
-    generation = device.generation;
-    ledCount = device.getLedCount();
+    updating = device;
+    usbSerial = usbSerialNumber(device->hardwareId);
+    port = device->getName();
     version = newVersion;
     before.clear();
 }
@@ -28,7 +37,10 @@ bool ZpoiRestartWatch::begin(FormatedText text, const std::vector<std::shared_pt
     waiting = true;
     heldText = std::move(text);
     start = now;
+    lastAsk = -1.0e9;
     before.assign(present.begin(), present.end());
+    const auto device = updating.lock();
+    answersAtBegin = device ? device->identityAnswers.load() : 0;
     KS_LOG_I("Zpoi FW written, waiting for the device to restart");
     return true;
 }
@@ -39,6 +51,15 @@ bool ZpoiRestartWatch::isWaiting() const
     return waiting;
 }
 
+bool ZpoiRestartWatch::isSameProp(const ZpoiDevice& device) const
+{
+    const std::string serial = usbSerialNumber(device.hardwareId);
+    if (!usbSerial.empty())
+        return serial == usbSerial;
+    // Without a serial number only the port's name can tell it.
+    return serial.empty() && device.getPortName() == port;
+}
+
 ZpoiRestartWatch::Outcome ZpoiRestartWatch::check(const std::vector<std::shared_ptr<ZpoiDevice>>& devices, double now)
 {
     std::lock_guard lock(mutex);
@@ -46,16 +67,26 @@ ZpoiRestartWatch::Outcome ZpoiRestartWatch::check(const std::vector<std::shared_
     if (!waiting)
         return outcome;
     const auto isNew = [&](const std::shared_ptr<ZpoiDevice>& device) {
-        return std::none_of(before.begin(), before.end(), [&](const std::weak_ptr<ZpoiDevice>& old) {
-            return !old.owner_before(device) && !device.owner_before(old);
-        });
+        return std::none_of(before.begin(), before.end(),
+                            [&](const std::weak_ptr<ZpoiDevice>& old) { return sameObject(old, device); });
     };
     for (const auto& device : devices) {
-        if (!device || device->generation != generation || device->getLedCount() != ledCount || !isNew(device))
+        if (!device)
             continue;
+        if (sameObject(updating, device)) {
+            // Its port never went away: it is back once it answers "v" again.
+            if (device->identityAnswers.load() == answersAtBegin) {
+                if (now - lastAsk >= askInterval && !device->isInBootLoader() && device->askIdentity())
+                    lastAsk = now;
+                continue;
+            }
+        } else if (!isNew(device) || !isSameProp(*device)) {
+            continue;
+        }
         const float reported = device->firmwareVersion;
         KS_LOG_I("Zpoi device back after its update: " << device->getName() << " firmware " << reported);
         outcome.ended = true;
+        outcome.device = device;
         if (version && reported < *version) {
             outcome.error = true;
             outcome.text = ZpoiDevice::makeFailedText(
@@ -78,6 +109,7 @@ ZpoiRestartWatch::Outcome ZpoiRestartWatch::check(const std::vector<std::shared_
     if (outcome.ended) {
         waiting = false;
         before.clear();
+        updating.reset();
     }
     return outcome;
 }
@@ -88,6 +120,7 @@ void ZpoiRestartWatch::clear()
     expected = false;
     waiting = false;
     before.clear();
+    updating.reset();
 }
 
 } // namespace ks

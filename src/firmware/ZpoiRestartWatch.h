@@ -1,14 +1,18 @@
 #pragma once
 // A pixel prop whose boot loader took the last firmware line starts its new application: the
-// update is done only once the prop has come back and reports the version it was given. The
-// update manager says what it expects when it starts the update (main thread), begins the wait when
-// the upload reports its end (the upload's thread) and checks the connected props every frame
-// (main thread); the fields sit under `mutex`.
+// update is done only once that prop has come back and reports the version it was given. The prop
+// is told by what survives its restart: its USB serial number, or, when its port has none, the
+// port's name; a prop whose port never went away is the updating device itself, asked "v" again.
+// Another prop of the same model plugged in meanwhile is never taken for it. The update manager
+// says what it expects when it starts the update (main thread), begins the wait when the upload
+// reports its end (the upload's thread) and checks the connected props every frame (main thread);
+// the fields sit under `mutex`.
 #include "utils/FormatedText.h"
 
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace ks {
@@ -22,34 +26,44 @@ public:
         bool ended = false;
         bool error = false;
         FormatedText text;
+        // The prop that came back; null when none did.
+        std::shared_ptr<ZpoiDevice> device;
     };
 
     // The prop about to be updated; `version` is the one it is to report afterwards (none for a
     // file of the user's choice: any version then).
-    void expect(const ZpoiDevice& device, std::optional<float> version);
+    void expect(const std::shared_ptr<ZpoiDevice>& device, std::optional<float> version);
     // The upload ended well at application time `now`: `text` is held until the prop is back.
-    // `present` are the pixel props connected now, none of which is the prop coming back. False
-    // when no update was expected.
+    // `present` are the pixel props connected now; none of them but the updating device itself can
+    // be the prop coming back. False when no update was expected.
     bool begin(FormatedText text, const std::vector<std::shared_ptr<ZpoiDevice>>& present, double now);
     bool isWaiting() const;
-    // A pixel prop of the same model that was not there when the wait began is the prop back: the
-    // held text when it reports the expected version, else the failure; the failure too once
-    // `limit` seconds passed without it.
+    // The prop back: the held text when it reports the expected version, else the failure; the
+    // failure too once `limit` seconds passed without it.
     Outcome check(const std::vector<std::shared_ptr<ZpoiDevice>>& devices, double now);
     void clear();
 
     // Application seconds a prop has to come back from its boot loader.
     static constexpr double limit = 30.0;
+    // Seconds between two questions to an updating device whose port stayed.
+    static constexpr double askInterval = 1.0;
 
 private:
+    bool isSameProp(const ZpoiDevice& device) const;
+
     mutable std::mutex mutex;
     bool expected = false;
     bool waiting = false;
-    int generation = -1;
-    int ledCount = -1;
+    std::weak_ptr<ZpoiDevice> updating;
+    // USB serial number and port name of the updating prop.
+    std::string usbSerial;
+    std::string port;
     std::optional<float> version;
     FormatedText heldText;
     double start = 0.0;
+    double lastAsk = -1.0e9;
+    // The updating device's answers to "v" when the wait began.
+    int answersAtBegin = 0;
     // Kept as weak references: a dropped device's control block is never reused by another.
     std::vector<std::weak_ptr<ZpoiDevice>> before;
 };

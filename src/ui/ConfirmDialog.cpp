@@ -161,7 +161,8 @@ void ConfirmDialog::showInfo(const std::string& text)
     d->show();
 }
 
-void ConfirmDialog::showConfirm(const std::string& text, const std::string& label, std::function<void()> action)
+std::shared_ptr<ConfirmDialog> ConfirmDialog::showConfirm(const std::string& text, const std::string& label,
+                                                          std::function<void()> action)
 {
     auto d = make(text);
     d->addCancelButton("Cancel");
@@ -169,6 +170,7 @@ void ConfirmDialog::showConfirm(const std::string& text, const std::string& labe
     d->setEnterAction(action);
     d->showCloseButton = false;
     d->show();
+    return d;
 }
 
 void ConfirmDialog::confirmFormatDevice(std::function<void()> action)

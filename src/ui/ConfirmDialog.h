@@ -36,7 +36,9 @@ public:
 
     static void showAlert(const std::string& text);
     static void showInfo(const std::string& text);
-    static void showConfirm(const std::string& text, const std::string& label, std::function<void()> action);
+    // Returns the dialog shown.
+    static std::shared_ptr<ConfirmDialog> showConfirm(const std::string& text, const std::string& label,
+                                                      std::function<void()> action);
     static void confirmFormatDevice(std::function<void()> action);
     static void confirmEraseAndFormat(std::function<void()> action);
     // The field shows one "*" per character and copies nothing; closing the dialog empties the

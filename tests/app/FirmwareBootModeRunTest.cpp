@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <set>
 
@@ -181,7 +182,7 @@ TEST_F(FirmwareBootModeRunTest, aPropUnpluggedMidUpdateComesBackInBootModeAndIsF
     // says that it is in boot mode, in error, with its update button.
     prop.plugInAgainInBootLoader();
     const std::string port = prop.path();
-    const std::string bootName = "in boot mode (" + port + ")";
+    const std::string bootName = "in boot mode (" + std::filesystem::path(port).filename().string() + ")";
     std::shared_ptr<BatchUpdateLine> row;
     ASSERT_TRUE(runningFramesUntil([&] {
         row = rowNamed(bootName);

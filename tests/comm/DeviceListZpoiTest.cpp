@@ -273,3 +273,47 @@ TEST_F(DeviceListZpoiTest, countsMarksAndFirmwareAgeOverPixelProps)
     list->unmarkAll();
     EXPECT_EQ(list->getMarkedHandle(), nullptr);
 }
+
+// A prop gone in its boot loader is taken back with its model only by its own USB serial number
+// (a port's name goes to whatever comes next) and only within the minute; any other boot loader,
+// or the same one later, is of unknown model: no image would be chosen for it by a guess.
+TEST_F(DeviceListZpoiTest, aLostBootLoaderKeepsItsModelOnlyForItsOwnSerialNumberAndAMinute)
+{
+    struct Case {
+        const char* name;
+        bool sameSerial;
+        double after;
+        bool identified;
+    };
+    const Case cases[] = {
+        {"the same prop at once", true, 1.0, true},
+        {"the same prop too late", true, DeviceList::lostBootLoaderLimit + 1.0, false},
+        {"another prop", false, 1.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZpoiSim sim("ZPOI4_72_v0.30_x");
+        sim.plugIn();
+        auto list = makeList();
+        discover(*list, 1);
+        // Its boot loader took some of its lines, and then it went.
+        list->getZpoiDevices().front()->setFoundInBootLoader();
+        sim.peer().vanish();
+        list->checkDevices();
+        ASSERT_TRUE(list->getZpoiDevices().empty());
+
+        appTime += c.after;
+        PtyPeer boot;
+        boot.send("BOOT01\r\n");
+        boot.listAs(0x1669, 0x1026, c.sameSerial ? sim.usbSerial() : "another-prop");
+        ASSERT_TRUE(ks::test::passUntil(*list, [&] { return list->getZpoiDevices().size() == 1; }));
+        const auto back = list->getZpoiDevices().front();
+        EXPECT_TRUE(back->isInBootLoader());
+        EXPECT_EQ(back->isIdentified(), c.identified);
+        EXPECT_EQ(back->isGeneration4(), c.identified);
+        EXPECT_EQ(back->getModelName().rfind(c.identified ? back->getModelTypeName() : "Pixel prop", 0), 0u)
+            << back->getModelName();
+        boot.vanish();
+        list->checkDevices();
+    }
+}

@@ -419,3 +419,33 @@ TEST_F(FirmwareLibraryTest, choiceRulesPickTheKindAndTheImage)
         EXPECT_EQ(config.getZizoviFilePath(0, kind), fs::path());
     }
 }
+
+// The shipped package is installed as an import is: a damaged image in it leaves the installed
+// library whole and older, so the next start installs it again; whole, it replaces the library.
+TEST_F(FirmwareLibraryTest, aDamagedShippedPackageLeavesTheLibraryAsItWasUntilAStartInstallsItWhole)
+{
+    std::string image;
+    for (int i = 0; i < 64; ++i)
+        image += ":10" + std::to_string(1000 + i * 16) + "00214601360121470136007EFE09D21901A0\r\n";
+    const ZipEntries shipped = {{"ctrl-app-v2.hex", image}, {"zav-poi4-0.40.hex", image}, {"zav-poi5-0.09.hex", image}};
+    writeShipped(R"({"timestamp": 6, "remoteFile": "ctrl-app-v"})", shipped);
+    ASSERT_TRUE(ks::test::damageZipEntry(assets / "firmware.zip", "zav-poi4-0.40.hex"));
+    writeLibraryFile("firmware.cfg", R"({"timestamp": 4})");
+    writeLibraryFile("ctrl-app-v1.hex", "mine");
+    {
+        LogCapture log;
+        FirmwareConfig config;
+        EXPECT_TRUE(log.contains("The shipped firmware package is not installed"));
+        EXPECT_EQ(config.timestamp, 4);
+        EXPECT_EQ(libraryFiles(), (std::set<std::string>{"firmware.cfg", "ctrl-app-v1.hex"}));
+        EXPECT_EQ(config.getRemoteFileData(), "mine");
+        for (const auto& entry : fs::directory_iterator(data.appData()))
+            EXPECT_EQ(entry.path().filename().string().rfind("firmware-", 0), std::string::npos) << entry.path();
+    }
+    writeShipped(R"({"timestamp": 6, "remoteFile": "ctrl-app-v"})", shipped);
+    FirmwareConfig config;
+    EXPECT_EQ(config.timestamp, 6);
+    EXPECT_EQ(libraryFiles(),
+              (std::set<std::string>{"firmware.cfg", "ctrl-app-v2.hex", "zav-poi4-0.40.hex", "zav-poi5-0.09.hex"}));
+    EXPECT_EQ(config.getRemoteFileData(), image);
+}

@@ -310,7 +310,8 @@ TEST(DeviceForUpdate, statusTextsOfARow)
     const Case cases[] = {
         {0, -1, 2, "Out of date"}, {0, -1, 1, "Update"},      {0, -1, 0, ""},      {1, -1, 2, "Updating"},
         {1, 42, 0, "Updating 42%"}, {1, 0, 0, "Updating 0%"}, {4, -1, 0, "Done"}, {2, -1, 1, "Error"},
-        {5, -1, 1, "Update"},
+        // A stopped update says so, whatever the versions.
+        {5, -1, 1, "Stopped"},
     };
     class Versioned : public Entry {
     public:
@@ -350,7 +351,7 @@ TEST(DeviceForUpdate, aPixelPropEntryShowsTheVersionTextsOfItsGeneration)
     ZpoiForUpdate entry(zpoi, 0);
     auto info = entry.getInfo();
     EXPECT_EQ(info.installedVersionText, "v0.30");
-    EXPECT_EQ(info.latestVersionText, "v0.37");
+    EXPECT_EQ(info.latestVersionText, "no file");
     EXPECT_EQ(info.statusText, "Firmware file missing");
     EXPECT_EQ(entry.getFwStatusLocked(), 0);
     EXPECT_FALSE(entry.hasImage());
@@ -360,6 +361,7 @@ TEST(DeviceForUpdate, aPixelPropEntryShowsTheVersionTextsOfItsGeneration)
     entry.update(zpoi);
     info = entry.getInfo();
     EXPECT_EQ(info.statusText, "Out of date");
+    EXPECT_EQ(info.latestVersionText, "v0.37");
     EXPECT_EQ(entry.getFwStatusLocked(), 2);
     EXPECT_TRUE(entry.hasImage());
     EXPECT_EQ(entry.getFwSelection(), fwkind::zpoi);

@@ -333,3 +333,49 @@ TEST_F(UpdateBatchTest, theEndOfAnUpdateOutsideABatchReachesNoEntry)
 }
 
 } // namespace ks::test
+
+namespace ks::test {
+
+// A pixel prop handed over whose update the manager has not started (its device went between the
+// hand-over and the start): "Stop update" ends it at once, and without a stop the run ends in
+// error once the hand-over's time is up; either way nothing waits on.
+TEST_F(UpdateBatchTest, anEntryWhoseUpdateNeverStartedEndsByStopOrByItsTimeLimit)
+{
+    for (const bool stop : {true, false}) {
+        SCOPED_TRACE(stop ? "stopped" : "timed out");
+        auto& sim = addZpoi();
+        discover();
+        const auto entry = list().findZpoi(sim.path());
+        ASSERT_TRUE(entry);
+        // As the loop leaves it: handed over, the manager to find the device.
+        list().setStartingPoint(UpdateList::StartingPoint::Batch, true);
+        list().handOverTime = appElapsedSeconds();
+        entry->setSelected(true);
+        entry->setState(updstate::updating);
+        manager->selection = fwkind::zpoi;
+        manager->status = M::HardwareInteraction;
+        sim.peer().vanish();
+        ASSERT_TRUE(framesUntil([&] { return !entry->isConnected(); }));
+        EXPECT_EQ(status(), M::HardwareInteraction);
+        if (stop) {
+            list().stopBatch();
+            EXPECT_EQ(entry->getState(), updstate::aborted);
+            EXPECT_EQ(entry->getInfo().statusText, DeviceForUpdate::stoppedText);
+            EXPECT_EQ(status(), M::Start);
+            EXPECT_EQ(selection(), fwkind::none);
+        } else {
+            appClock.advance(M::handOverLimit + 1.0);
+        }
+        ASSERT_TRUE(framesUntil([&] {
+            return !list().canceling && list().startingPoint == UpdateList::StartingPoint::Manual;
+        }));
+        EXPECT_EQ(entry->getState(), stop ? updstate::aborted : updstate::error);
+        if (!stop)
+            EXPECT_EQ(status(), M::FinishedError);
+        // The stopped or failed entry stays listed, saying so.
+        const auto shown = list().getDisplayedDevices();
+        EXPECT_NE(std::find(shown.begin(), shown.end(), entry), shown.end());
+    }
+}
+
+} // namespace ks::test

@@ -37,12 +37,18 @@ protected:
             return done();
         }, std::chrono::seconds(120));
     }
-    // The prop's port is free again and no run is under way; on the port of its application
-    // once it restarted after an update.
+    // The prop's port is free again and no run is under way; the device goes by the port it is
+    // on: its application's once it restarted after an update, else its boot loader's once that
+    // came up.
     bool idle(sim::ZpoiSim& sim)
     {
         const auto* restarted = sim.restartedPeer();
-        const auto zpoi = restarted ? devices->getZpoiByPort(restarted->path()) : zpoiOn(sim);
+        const auto* boot = sim.bootPeer();
+        auto zpoi = restarted ? devices->getZpoiByPort(restarted->path()) : nullptr;
+        if (!zpoi && boot)
+            zpoi = devices->getZpoiByPort(boot->path());
+        if (!zpoi)
+            zpoi = zpoiOn(sim);
         return zpoi && !zpoi->isUpdatingFw() && !zpoi->serial->busy;
     }
 

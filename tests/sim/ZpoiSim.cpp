@@ -3,6 +3,7 @@
 #include "fw/Serial.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -84,6 +85,8 @@ ZpoiSim::ZpoiSim(std::string hardwareInfo, int totalKiB)
     : hardwareInfo_(std::move(hardwareInfo)), fileSystem_(hardwareInfo_.find("ZPOI5A") != std::string::npos),
       totalKiB_(totalKiB), infoAfterUpdate_(hardwareInfo_)
 {
+    static std::atomic<int> made{0};
+    usbSerial_ = "ZPSIM" + std::to_string(++made);
     peer_.onBytes([this](const std::string& bytes) { return onBytes(bytes); });
 }
 
@@ -114,14 +117,39 @@ std::string ZpoiSim::path() const
 void ZpoiSim::plugIn()
 {
     std::string link;
+    std::string serial;
+    std::string announcement;
     {
         std::lock_guard lock(mutex_);
         link = link_;
+        serial = usbSerial_;
+        if (ownBoot_)
+            announcement = bootAnnouncement_;
     }
     if (link.empty())
-        peer_.listAs(0x1669, 0x1026);
+        peer_.listAs(0x1669, 0x1026, serial);
     else
-        fw::serial::testing::addPort(link, 0x1669, 0x1026, "", "simulated device");
+        fw::serial::testing::addPort(link, 0x1669, 0x1026, serial, "simulated device");
+    if (!announcement.empty())
+        peer_.send(announcement, std::chrono::milliseconds(50));
+}
+
+void ZpoiSim::setUsbSerial(std::string serial)
+{
+    std::lock_guard lock(mutex_);
+    usbSerial_ = std::move(serial);
+}
+
+std::string ZpoiSim::usbSerial() const
+{
+    std::lock_guard lock(mutex_);
+    return usbSerial_;
+}
+
+void ZpoiSim::startInBootLoaderOnOwnPort()
+{
+    std::lock_guard lock(mutex_);
+    ownBoot_ = true;
 }
 
 void ZpoiSim::useFixedLink()
@@ -230,10 +258,10 @@ void ZpoiSim::plugInAgainInBootLoader()
     startBootPeer();
 }
 
-void ZpoiSim::list(PtyPeer& peer, const std::string& link)
+void ZpoiSim::list(PtyPeer& peer, const std::string& link, const std::string& serial)
 {
     if (link.empty()) {
-        peer.listAs(0x1669, 0x1026);
+        peer.listAs(0x1669, 0x1026, serial);
         return;
     }
     // The link moves in one step, then the name is listed again.
@@ -242,7 +270,7 @@ void ZpoiSim::list(PtyPeer& peer, const std::string& link)
     std::filesystem::remove(next, error);
     std::filesystem::create_symlink(peer.path(), next, error);
     std::filesystem::rename(next, link, error);
-    fw::serial::testing::addPort(link, 0x1669, 0x1026, "", "simulated device");
+    fw::serial::testing::addPort(link, 0x1669, 0x1026, serial, "simulated device");
 }
 
 void ZpoiSim::startBootPeer()
@@ -252,6 +280,7 @@ void ZpoiSim::startBootPeer()
     PtyPeer* listed = boot.get();
     std::string announcement;
     std::string link;
+    std::string serial;
     {
         std::lock_guard lock(mutex_);
         if (bootFault_ != Fault::None)
@@ -262,8 +291,9 @@ void ZpoiSim::startBootPeer()
         bootPending_.clear();
         announcement = bootAnnouncement_;
         link = link_;
+        serial = usbSerial_;
     }
-    list(*listed, link);
+    list(*listed, link, serial);
     if (!announcement.empty())
         listed->send(announcement, std::chrono::milliseconds(50));
 }
@@ -298,8 +328,13 @@ std::string ZpoiSim::onBootBytes(PtyPeer& boot, const std::string& bytes)
         } else {
             ++bootConfirmed_;
             bootRefused_.clear();
-            if (line == ":00000001FF" && bootWhole_ && !appRestarter_.joinable() && !closing_)
+            if (line == ":00000001FF" && bootWhole_ && &boot == &peer_ && ownBoot_) {
+                // Its application starts on the same terminal, right after this answer.
+                ownBoot_ = false;
+                restarted_ = true;
+            } else if (line == ":00000001FF" && bootWhole_ && !appRestarter_.joinable() && !closing_) {
                 appRestarter_ = std::thread([this] { restartInApplication(); });
+            }
         }
         boot.answer(reply, answer + "\r\n", fault);
     }
@@ -328,13 +363,15 @@ void ZpoiSim::restartInApplication()
     app->onBytes([this](const std::string& bytes) { return onBytes(bytes); });
     PtyPeer* listed = app.get();
     std::string link;
+    std::string serial;
     {
         std::lock_guard lock(mutex_);
         app_ = std::move(app);
         restarted_ = true;
         link = link_;
+        serial = usbSerial_;
     }
-    list(*listed, link);
+    list(*listed, link, serial);
 }
 
 void ZpoiSim::addFile(const File& file)
@@ -518,6 +555,13 @@ bool ZpoiSim::dropping(const std::string& line)
 
 std::string ZpoiSim::onBytes(const std::string& bytes)
 {
+    bool boot = false;
+    {
+        std::lock_guard lock(mutex_);
+        boot = ownBoot_;
+    }
+    if (boot)
+        return onBootBytes(peer_, bytes);
     std::lock_guard lock(mutex_);
     const auto now = Clock::now();
     if (mode_ == Mode::Picture || mode_ == Mode::Legacy) {

@@ -57,8 +57,16 @@ public:
     PtyPeer& peer() { return peer_; }
     // The fixed link once useFixedLink was called, else the terminal's own path.
     std::string path() const;
-    // Lists the port under the pixel-prop USB ids.
+    // Lists the port under the pixel-prop USB ids and the prop's USB serial number.
     void plugIn();
+    // The USB serial number every terminal of the prop is listed with (its application's and its
+    // boot loader's): unique per simulator unless set; "" lists none. Before plugIn.
+    void setUsbSerial(std::string serial);
+    std::string usbSerial() const;
+    // Before plugIn: the prop sits in its boot loader on its own terminal (a quit in the middle of
+    // its update left it there), announces it when plugged in, and after a whole image starts its
+    // application on that same terminal: its port never goes away.
+    void startInBootLoaderOnOwnPort();
     // Before plugIn: the prop is reached through a link that stays, as a re-plugged USB device gets
     // its port name back: its boot loader comes up behind the same name.
     void useFixedLink();
@@ -162,7 +170,7 @@ private:
     // A fresh boot-loader terminal, listed (behind the link when fixed), which announces itself.
     void startBootPeer();
     // `peer` listed as the prop's port: under its own name, or behind the fixed link.
-    static void list(PtyPeer& peer, const std::string& link);
+    static void list(PtyPeer& peer, const std::string& link, const std::string& serial);
     std::string onCommand(const std::string& line);
     std::string finishPicture();
     std::string finishLegacy();
@@ -213,6 +221,9 @@ private:
     bool bootWhole_ = true;
     std::string infoAfterUpdate_;
     bool applicationHeld_ = false;
+    std::string usbSerial_;
+    // The prop's own terminal is its boot loader.
+    bool ownBoot_ = false;
     bool restarted_ = false;
     // Ends the wait of a restart still to come when the simulator goes.
     std::condition_variable stopping_;

@@ -126,6 +126,16 @@ void sendFileDrop(const std::vector<std::filesystem::path>& files)
     push(complete);
 }
 
+void sendWindowClose()
+{
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    e.window.windowID = window ? SDL_GetWindowID(window) : 0;
+    push(e);
+}
+
 void sendQuit()
 {
     SDL_Event e{};

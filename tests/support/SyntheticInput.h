@@ -27,7 +27,9 @@ void sendMouseWheel(float steps, int x = 0, int y = 0);
 
 // A drop of several files arrives as one event.
 void sendFileDrop(const std::vector<std::filesystem::path>& files);
-// The quit request that closing the window or SIGINT/SIGTERM produce.
+// The quit request that SIGINT/SIGTERM produce.
 void sendQuit();
+// The window's close button.
+void sendWindowClose();
 
 } // namespace ks::test

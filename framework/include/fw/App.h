@@ -99,6 +99,9 @@ public:
     virtual void resize() {}
     virtual void fileDrop(FileDropEvent event) {}
     virtual void cleanup() {}
+    // The window's close button: true quits now; false keeps running (the application may ask
+    // first and call quit() itself). A quit from the system does not ask.
+    virtual bool closeRequested() { return true; }
 
     // The running application (null when none).
     static App* get();

@@ -127,6 +127,12 @@ void ZpoiDevice::pauseMs(int ms)
 
 std::string ZpoiDevice::getName()
 {
+    return getPortName();
+}
+
+std::string ZpoiDevice::getPortName() const
+{
+    std::lock_guard lock(textMutex);
     return portName;
 }
 
@@ -209,11 +215,14 @@ std::string ZpoiDevice::getModelTypeName() const
 std::string ZpoiDevice::getModelName() const
 {
     std::string name = getDeviceName();
+    const bool known = isIdentified();
     if (name.empty())
-        name = inBootLoader && generation <= 0 ? "Pixel prop" : getModelTypeName();
+        name = known ? getModelTypeName() : "Pixel prop";
+    if (!known && !inBootLoader)
+        name += " (model unknown)";
     // Its port tells which of several props it is.
     if (inBootLoader)
-        name += " in boot mode (" + portName + ")";
+        name += " in boot mode (" + std::filesystem::path(getPortName()).filename().string() + ")";
     return name;
 }
 
@@ -342,7 +351,7 @@ void ZpoiDevice::rename(std::string name)
     // A name written into a running transfer would end up in its data.
     PortSession session = PortSession::enterNow(serial, portMutex, portLink);
     if (!session.claimed()) {
-        KS_LOG_I("Rename refused, the prop is busy: " << portName);
+        KS_LOG_I("Rename refused, the prop is busy: " << getPortName());
         return;
     }
     std::erase_if(name, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
@@ -410,7 +419,7 @@ bool ZpoiDevice::send(const std::string& text)
         return false;
     if (serial->write(text) == text.size())
         return true;
-    KS_LOG_E(utils::getThreadPrefix() << "The prop did not take a command, the link is lost: " << portName);
+    KS_LOG_E(utils::getThreadPrefix() << "The prop did not take a command, the link is lost: " << getPortName());
     portLink.lost = true;
     return false;
 }
@@ -441,6 +450,33 @@ std::string ZpoiDevice::readReplyText(int waitMs)
         utils::sleepMs(2);
     }
     return text;
+}
+
+bool ZpoiDevice::askIdentity()
+{
+    return startWorker("Asking its model", Reports::Nothing, claimPort(), [this](PortSession&) {
+        serial->clearInput();
+        if (!send("v\n"))
+            return;
+        const std::string reply = readReplyText(50);
+        // Only a whole answer counts: cut short it reads as another model.
+        if (reply.rfind("ZPOI", 0) != 0 || reply.find('\n') == std::string::npos)
+            return;
+        const ZpoiIdentity id = parseZpoiIdentity(reply);
+        if (isIdentified()) {
+            if (id.generation != generation || id.ledCount != ledCount)
+                return;
+        } else if (modelTypeOf(id.generation, id.ledCount) != -1) {
+            ledCount = id.ledCount;
+            generation = id.generation;
+        } else {
+            return;
+        }
+        firmwareVersion = id.firmwareVersion;
+        changedFlag = true;
+        ++identityAnswers;
+        KS_LOG_I(utils::getThreadPrefix() << "Zpoi device " << getPortName() << " reports firmware " << id.firmwareVersion);
+    });
 }
 
 void ZpoiDevice::flushPort()

@@ -63,8 +63,9 @@ public:
     // Stops and joins the workers.
     ~ZpoiDevice() override;
 
-    // SerialDevice
+    // SerialDevice: the name of the port it is on now (its boot loader's once it took that over).
     std::string getName() override;
+    std::string getPortName() const;
     bool isInitialized() override;
     // Reads banks, memory and user name; on the device list's polling thread.
     void initialize() override;
@@ -99,11 +100,15 @@ public:
     // Prop model type id of generation and LED count; -1 for an unknown pair.
     static int modelTypeOf(int generation, int ledCount);
     int getModelType() const { return modelTypeOf(generation, ledCount); }
+    // Its reply to "v" told a model this application knows; a boot loader without a kept
+    // identity, or a reply that cannot be read whole, does not.
+    bool isIdentified() const { return getModelType() != -1; }
     DeviceSegment getSegment() const;
     // Full name of the model type, "not init" without one.
     std::string getModelTypeName() const;
     std::string getModelText() const { return getModelTypeName(); }
-    // The user's name for the prop, else the model name.
+    // The user's name for the prop, else the model name; an unknown model and the boot loader
+    // (with the port's short name) are said.
     std::string getModelName() const;
     std::string getDeviceName() const;
     // Stable and latest firmware of the library for this generation; (0, 0) for others.
@@ -126,6 +131,11 @@ public:
     // nothing else is asked of it. Cleared when a run finishes.
     bool isInBootLoader() const { return inBootLoader; }
     void setFoundInBootLoader() { inBootLoader = true; }
+    // Asks the prop "v" on a worker (a prop that restarted on a port that never went away): an
+    // answer read whole, of its own model (or of any model when its model was not known), sets
+    // `firmwareVersion` (and the model) and counts in `identityAnswers`. False while the port is
+    // busy.
+    bool askIdentity();
     // The reply to "v" the device was made from.
     const std::string& getHardwareInfo() const { return hardwareInfo; }
     // The port the device list examined never announced the boot loader.
@@ -194,7 +204,6 @@ public:
     // Ends an upload that did not start: message for the user, progress reset, no longer waiting.
     void failUpload(int bank, const std::string& reason);
 
-    std::string portName;
     std::mutex bankMutex;
     std::vector<std::string> bankNames = std::vector<std::string>(4);
     // Not known until read.
@@ -216,12 +225,16 @@ public:
     std::atomic<bool> newDevice{true};
     std::atomic<bool> uploadFinished{true};
     std::atomic<int> fwProgress{-1};
-    float firmwareVersion = 0.0f;
+    // What the prop reported last: at its start, or when asked again after its firmware.
+    std::atomic<float> firmwareVersion{0.0f};
+    // Answers of the prop's own model to askIdentity so far.
+    std::atomic<int> identityAnswers{0};
     std::atomic<bool> initialized{false};
     std::atomic<bool> isWaiting{false};
     std::atomic<int> lastReportedProgress{-1};
-    int generation = -1;
-    int ledCount = -1;
+    // Set at construction; a prop that did not tell its model may tell it once asked again.
+    std::atomic<int> generation{-1};
+    std::atomic<int> ledCount{-1};
     // The file name the update page shows; under `fwMutex`.
     std::string fwName;
     // Waiting for the boot loader's port; whoever clears it first (the hand-over, the device
@@ -332,6 +345,8 @@ private:
     const std::string hardwareInfo;
     mutable std::mutex textMutex;
     std::string deviceName;
+    // Under `textMutex`.
+    std::string portName;
     mutable std::mutex fwMutex;
     FwFinishCallback fwCallback;
     // A firmware update runs: from "R55" to its finish report.

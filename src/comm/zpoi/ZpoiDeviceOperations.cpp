@@ -236,6 +236,9 @@ void ZpoiDevice::tFormatMemoryZpoi5(PortSession& session)
 
 void ZpoiDevice::flashIdentify()
 {
+    // A boot loader would take the command for the start of a firmware line.
+    if (inBootLoader)
+        return;
     startWorker("Identify", Reports::Nothing, claimPort(), [this](PortSession&) { tFlashIdentify(); });
 }
 

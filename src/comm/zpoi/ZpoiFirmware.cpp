@@ -34,7 +34,7 @@ bool ZpoiDevice::isUpdatingFw()
 
 void ZpoiDevice::onDisconnected()
 {
-    KS_LOG_I("Pixel prop disconnected: " << portName);
+    KS_LOG_I("Pixel prop disconnected: " << getPortName());
     const int progress = fwProgress;
     if (fwRunning && progress >= 1 && progress <= 99)
         failFw("Error, device is disconnected");
@@ -46,7 +46,7 @@ void ZpoiDevice::update()
         return;
     if (!updatingFw.exchange(false))
         return;
-    KS_LOG_I("Zpoi boot loader not found in time, update FW aborted: " << portName);
+    KS_LOG_I("Zpoi boot loader not found in time, update FW aborted: " << getPortName());
     failFw("Error, the device did not restart in boot mode");
     endFwRun();
 }
@@ -89,7 +89,7 @@ void ZpoiDevice::setUpdateFw(const std::string& fwText, const std::string& fileN
     if (inBootLoader) {
         // Its boot loader listens on this very port already: no restart, no new port to wait for.
         // The worker takes the port lock once this session lets it go.
-        KS_LOG_I("Zpoi in its boot loader, update FW at once: " << portName);
+        KS_LOG_I("Zpoi in its boot loader, update FW at once: " << getPortName());
         if (!startFwWorker()) {
             failFw("Error, device is disconnected");
             endFwRun();
@@ -99,7 +99,7 @@ void ZpoiDevice::setUpdateFw(const std::string& fwText, const std::string& fileN
     bootWaitStart = appElapsedSeconds();
     updatingFw = true;
     if (!send("R55\n"))
-        KS_LOG_I("The prop did not take R55: " << portName);
+        KS_LOG_I("The prop did not take R55: " << getPortName());
 }
 
 void ZpoiDevice::updateFw(std::shared_ptr<AbstractSerial> bootPort)
@@ -112,6 +112,11 @@ void ZpoiDevice::updateFw(std::shared_ptr<AbstractSerial> bootPort)
     // see the device's port change under them.
     serial->adopt(*bootPort);
     serial->busy = true;
+    {
+        // Known by the port it is on: the one it left may go to another prop.
+        std::lock_guard lock(textMutex);
+        portName = serial->getPortName();
+    }
     inBootLoader = true;
     KS_LOG_I("Update Zpoi FW");
     if (!startFwWorker()) {

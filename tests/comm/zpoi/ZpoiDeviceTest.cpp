@@ -62,8 +62,10 @@ TEST(ZpoiIdentity, hardwareInformationGivesGenerationLedsFirmwareAndModel)
         EXPECT_EQ(device.firmwareVersion, c.firmware);
         EXPECT_EQ(device.getModelType(), c.model);
         EXPECT_TRUE(device.takeChangedFlag());
+        EXPECT_EQ(device.isIdentified(), c.model != -1);
+        // No model is made up for it: it says so.
         if (c.model == -1) {
-            EXPECT_EQ(device.getModelName(), "not init");
+            EXPECT_EQ(device.getModelName(), "Pixel prop (model unknown)");
         }
     }
 }

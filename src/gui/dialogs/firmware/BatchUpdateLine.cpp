@@ -97,7 +97,8 @@ void BatchUpdateLine::update()
     ColorA textColour = white;
     ColorA statusColour = white;
     ColorA buttonColour = buttonGrey;
-    bool showButton = fwStatus == 1;
+    // A device that did not tell its model is updated from a file the user chooses.
+    bool showButton = fwStatus == 1 || device->isUnidentified();
     if (fwStatus == 2) {
         statusColour = buttonColour = amber;
         showButton = true;

@@ -1,0 +1,39 @@
+#include "app/UnfinishedWork.h"
+
+#include "comm/DeviceList.h"
+#include "comm/zpoi/ZpoiDevice.h"
+#include "firmware/UpdateFwManager.h"
+#include "upload/UploadManager.h"
+
+namespace ks {
+
+std::vector<std::string> describeUnfinishedWork(const UpdateFwManager& firmware, const UploadManager& uploads,
+                                                DeviceList& devices)
+{
+    std::vector<std::string> lines;
+    for (const auto& entry : firmware.updateList.getDevices())
+        if (entry->getState() == updstate::updating)
+            lines.push_back("Firmware update of " + entry->getName());
+    const int status = firmware.getStatus();
+    const bool running = status == UpdateFwManager::Updating || status == UpdateFwManager::BootloaderUploaded ||
+                         status == UpdateFwManager::RestartDevice || status == UpdateFwManager::OtaUpdate;
+    // A wizard's update has no row.
+    if (lines.empty() && running)
+        lines.emplace_back("A firmware update");
+    bool uploading = !uploads.getRelations().empty() || devices.isRemoteUploading();
+    for (const auto& zpoi : devices.getZpoiDevices())
+        uploading = uploading || zpoi->isUploading;
+    if (uploading)
+        lines.emplace_back("An upload of a show");
+    return lines;
+}
+
+std::string quitQuestionText(const std::vector<std::string>& unfinished)
+{
+    std::string text = "Quit now? Not finished yet:\n";
+    for (const auto& line : unfinished)
+        text += line + "\n";
+    return text + "A device left half written must\nbe written again.";
+}
+
+} // namespace ks

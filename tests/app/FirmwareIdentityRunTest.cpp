@@ -1,0 +1,397 @@
+// A pixel prop is known by what it is: the batch window lists a prop whose model nobody knows (one
+// found in its boot loader at start, one whose reply to "v" cannot be read) as unknown, chooses no
+// image for it and updates it from a file the user chooses; a prop coming back from its restart is
+// told by its USB serial number, or is the updating device itself when its port never went away;
+// a prop back in its boot loader keeps its identity and its row only when it is the same prop; and
+// closing the window during an update asks first.
+#include "comm/DeviceList.h"
+#include "comm/FirmwareConfig.h"
+#include "comm/zpoi/ZpoiDevice.h"
+#include "core/SettingsValues.h"
+#include "firmware/UpdateFwManager.h"
+#include "firmware/UpdateList.h"
+#include "firmware/ZpoiForUpdate.h"
+#include "gui/MainMenu.h"
+#include "gui/dialogs/firmware/BatchUpdateContents.h"
+#include "gui/dialogs/firmware/BatchUpdateFwDialog.h"
+#include "gui/dialogs/firmware/BatchUpdateLine.h"
+#include "sim/ZpoiSim.h"
+#include "support/AppFixture.h"
+#include "support/FirmwareLines.h"
+#include "support/OpenMenus.h"
+#include "support/PortSandbox.h"
+#include "ui/Button.h"
+#include "ui/ConfirmDialog.h"
+#include "ui/ImgButton.h"
+#include "ui/Menu.h"
+#include "ui/SimpleText.h"
+#include "ui/ToolbarMenu.h"
+#include "fw/Dialogs.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+namespace ks::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FirmwareIdentityRunTest : public AppFixture {
+protected:
+    // A library offering generation-4 props firmware 0.40; its image, and a copy the user may
+    // choose, end with the end record after which the prop starts its new application.
+    FirmwareIdentityRunTest()
+    {
+        fs::create_directories(libraryDir());
+        std::ofstream(libraryDir() / "firmware.cfg") << R"({"timestamp": 1, "zpoiFirmware": 0.40})";
+        std::ofstream(ports.data().root() / "zav-poi4-0.40-mine.hex", std::ios::binary) << image();
+    }
+    ~FirmwareIdentityRunTest() override { fw::dialogs::setRunner({}); }
+
+    fs::path libraryDir() const { return ports.data().appData() / "firmware"; }
+    fs::path chosenFile() const { return ports.data().root() / "zav-poi4-0.40-mine.hex"; }
+    void writeLibraryImage() { std::ofstream(libraryDir() / "zav-poi4-0.40.hex", std::ios::binary) << image(); }
+    static std::vector<std::string> imageLines()
+    {
+        auto lines = firmwareLines(8);
+        lines.push_back(":00000001FF");
+        return lines;
+    }
+    static std::string image()
+    {
+        std::string text;
+        for (const auto& line : imageLines())
+            text += line + "\r\n";
+        return text;
+    }
+    // The open-file dialog answers `answer` (empty: cancelled); every question is kept.
+    void answerFileDialog(const std::string& answer)
+    {
+        fw::dialogs::setRunner([this, answer](const std::vector<std::string>& argv) {
+            asked.push_back(argv);
+            return answer.empty() ? fw::dialogs::RunResult{1, ""} : fw::dialogs::RunResult{0, answer + "\n"};
+        });
+    }
+
+    UpdateFwManager& manager() { return *app->getUpdateFwManager(); }
+    BatchUpdateFwDialog& batch() { return *app->getGui().batchUpdateFwDialog; }
+    bool batchRunning() { return manager().updateList.startingPoint == UpdateList::StartingPoint::Batch; }
+    // Frames with the clock running, so that the device list's passes come; the status line's
+    // texts are kept. The clock stands while a prop restarts after its firmware, and once
+    // `clockRuns` is off: what comes then is found by the passes a new or gone port starts, and
+    // the time limits (the prop's return, a lost boot loader's identity) must not run out while
+    // a loaded machine makes frames faster than the simulators answer.
+    bool runningFramesUntil(const std::function<bool()>& done)
+    {
+        return framesUntil([&] {
+            if (clockRuns && !manager().isZpoiRestarting())
+                clock.advance(1.0 / 60.0);
+            if (const std::string shown = app->getGui().statusMessageBar.visibleText(); !shown.empty())
+                statusTexts.insert(shown);
+            return done();
+        });
+    }
+    void startAndOpenBatch()
+    {
+        start();
+        runToRunning();
+        moveTo(app->getGui().timelineRect.getCenter());
+        dontShowUpFwIntro = true;
+        const auto tools = rowLabelled(app->getGui().mainMenu->bar, "Tools");
+        ASSERT_TRUE(tools);
+        click(tools->rect.getCenter());
+        ASSERT_TRUE(framesUntil([&] { return openMenuRow("Firmware Update") != nullptr; }));
+        click(openMenuRow("Firmware Update")->rect.getCenter());
+        ASSERT_TRUE(framesUntil([&] { return batch().isOpen(); }));
+    }
+    std::vector<std::shared_ptr<BatchUpdateLine>> rows()
+    {
+        std::vector<std::shared_ptr<BatchUpdateLine>> out;
+        for (const auto& c : batch().listContent->components)
+            if (auto row = std::dynamic_pointer_cast<BatchUpdateLine>(c))
+                out.push_back(row);
+        return out;
+    }
+    // The row of the entry whose port is `port`; null when none is shown.
+    std::shared_ptr<BatchUpdateLine> rowOnPort(const std::string& port)
+    {
+        for (const auto& row : rows())
+            if (row->device->getPort() == port)
+                return row;
+        return nullptr;
+    }
+    // The row now showing `entry`: the list's rows are made again as entries come and go.
+    std::shared_ptr<BatchUpdateLine> rowOf(const DeviceForUpdateRef& entry)
+    {
+        for (const auto& row : rows())
+            if (row->device == entry)
+                return row;
+        return nullptr;
+    }
+    std::string statusOf(const DeviceForUpdateRef& entry)
+    {
+        const auto row = rowOf(entry);
+        return row ? row->statusLabel->displayText : "no row";
+    }
+    static std::string shown(const std::shared_ptr<BatchUpdateLine>& row)
+    {
+        if (!row)
+            return "no row";
+        return row->device->getName() + " | " + row->currentLabel->displayText + " | " +
+               row->availableLabel->displayText + " | " + row->statusLabel->displayText;
+    }
+    // Nothing holds the props' ports.
+    bool portsFree() { return !manager().deviceList->isAnyPortBusy(); }
+    std::shared_ptr<ConfirmDialog> openQuestion()
+    {
+        for (const auto& open : Dialog::openDialogs())
+            if (auto confirm = std::dynamic_pointer_cast<ConfirmDialog>(open); confirm && confirm->isOpen())
+                return confirm;
+        return nullptr;
+    }
+
+    PortSandbox ports;
+    bool clockRuns = true;
+    std::vector<std::vector<std::string>> asked;
+    std::set<std::string> statusTexts;
+};
+
+} // namespace
+
+// A quit left the prop in its boot loader; at the next start nobody knows its model. It is listed
+// in boot mode as unknown, "Update all" offers nothing for it, and its row's button asks for the
+// file: the lines go to the boot loader at once, the prop starts its application on the port that
+// never went away and, asked again, reports the new version.
+TEST_F(FirmwareIdentityRunTest, aPropInItsBootLoaderAtStartIsUpdatedFromAFileTheUserChoosesOnThePortThatStays)
+{
+    writeLibraryImage();
+    sim::ZpoiSim prop("ZPOI4_72_v0.30_x", 4096);
+    prop.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
+    prop.startInBootLoaderOnOwnPort();
+    prop.plugIn();
+    answerFileDialog(chosenFile().string());
+    ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
+
+    std::shared_ptr<BatchUpdateLine> row;
+    ASSERT_TRUE(runningFramesUntil([&] {
+        row = rowOnPort(prop.path());
+        return row && row->statusLabel->displayText == DeviceForUpdate::unidentifiedText && !row->updateButton->hidden &&
+               statusTexts.count(DeviceList::bootLoaderUnidentifiedText);
+    })) << shown(row) << testing::PrintToString(statusTexts);
+    const DeviceForUpdateRef entry = row->device;
+    EXPECT_EQ(entry->getName(), "Pixel prop in boot mode (" + fs::path(prop.path()).filename().string() + ")");
+    EXPECT_EQ(row->currentLabel->displayText, "boot mode");
+    EXPECT_EQ(row->availableLabel->displayText, "-");
+    EXPECT_FALSE(batch().footerContent->updateAllButton->enabled) << "no image is chosen for an unknown model";
+    EXPECT_TRUE(asked.empty());
+    // A click marks the row; the boot loader is sent no blink, which it would take for a line.
+    click(row->nameLabel->rect.getCenter());
+    ASSERT_TRUE(runningFramesUntil([&] { return entry->isMarked(); }));
+
+    ASSERT_TRUE(runningFramesUntil([&] { return portsFree(); }));
+    row = rowOf(entry);
+    ASSERT_TRUE(row);
+    click(row->updateButton->rect.getCenter());
+    ASSERT_TRUE(runningFramesUntil([&] {
+        const std::string status = statusOf(entry);
+        return (status == "Done" || status == "Error" || status == DeviceForUpdate::stoppedText) && !batchRunning();
+    })) << shown(rowOf(entry));
+    row = rowOf(entry);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->statusLabel->displayText, "Done") << shown(row);
+    EXPECT_EQ(row->currentLabel->displayText, "v0.40");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(std::find(asked[0].begin(), asked[0].end(), "--file-filter=*.hex"), asked[0].end())
+        << testing::PrintToString(asked[0]);
+    EXPECT_EQ(prop.bootLines(), imageLines());
+    EXPECT_EQ(prop.peer().received().find("l0x"), std::string::npos);
+    EXPECT_EQ(prop.countCommands("R55"), 0);
+    EXPECT_GE(prop.countCommands("v"), 1) << "asked once it had restarted";
+    EXPECT_EQ(rows().size(), 1u);
+}
+
+// "ZPOI5A_160_v0.52" without the piece after the version: the prop is listed as unknown under its
+// own name and says so; its row's update asks for a file, and a cancelled question sends nothing
+// and leaves the row saying it stopped.
+TEST_F(FirmwareIdentityRunTest, aPropWhoseReplyDoesNotTellItsModelIsListedUnknownAndGetsNoImage)
+{
+    writeLibraryImage();
+    sim::ZpoiSim prop("ZPOI5A_160_v0.52", 15872);
+    prop.setDeviceName("My poi");
+    prop.plugIn();
+    answerFileDialog("");
+    ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
+
+    std::shared_ptr<BatchUpdateLine> row;
+    ASSERT_TRUE(runningFramesUntil([&] {
+        row = rowOnPort(prop.path());
+        return row && row->device->getName() == "My poi (model unknown)" &&
+               row->statusLabel->displayText == DeviceForUpdate::unidentifiedText && !row->updateButton->hidden &&
+               statusTexts.count(DeviceList::unidentifiedZpoiText);
+    })) << shown(row) << testing::PrintToString(statusTexts);
+    const DeviceForUpdateRef entry = row->device;
+    EXPECT_EQ(row->currentLabel->displayText, "unknown");
+    EXPECT_EQ(row->availableLabel->displayText, "-");
+    EXPECT_NE(batch().footerContent->statusLabel->displayText.find("did not tell its model"), std::string::npos)
+        << batch().footerContent->statusLabel->displayText;
+    EXPECT_FALSE(batch().footerContent->updateAllButton->enabled);
+
+    ASSERT_TRUE(runningFramesUntil([&] { return portsFree(); }));
+    row = rowOf(entry);
+    ASSERT_TRUE(row);
+    click(row->updateButton->rect.getCenter());
+    ASSERT_TRUE(runningFramesUntil([&] { return statusOf(entry) == DeviceForUpdate::stoppedText && !batchRunning(); }))
+        << shown(rowOf(entry));
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(prop.countCommands("R55"), 0);
+    EXPECT_EQ(rows().size(), 1u);
+}
+
+// While the updated prop restarts, a second prop of the same model is plugged in: it is not taken
+// for the updated one, which ends the run only once it is back under its own serial number with
+// the new version; the second keeps its own row, untouched.
+TEST_F(FirmwareIdentityRunTest, aSecondPropOfTheSameModelPluggedInDuringTheRestartIsNotTakenForTheUpdatedOne)
+{
+    sim::ZpoiSim updated("ZPOI4_72_v0.30_x", 4096);
+    sim::ZpoiSim second("ZPOI4_72_v0.30_x", 4096);
+    updated.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
+    updated.holdApplicationStart(true);
+    updated.plugIn();
+    ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
+
+    // Without the library's image the row offers nothing it could not write.
+    std::shared_ptr<BatchUpdateLine> row;
+    ASSERT_TRUE(runningFramesUntil([&] {
+        row = rowOnPort(updated.path());
+        return row && row->availableLabel->displayText == "no file";
+    })) << shown(row);
+    const DeviceForUpdateRef entry = row->device;
+    EXPECT_FALSE(batch().footerContent->updateAllButton->enabled);
+    writeLibraryImage();
+    ASSERT_TRUE(runningFramesUntil([&] {
+        row = rowOf(entry);
+        return row && row->availableLabel->displayText == "v0.40" && row->statusLabel->displayText == "Out of date" &&
+               batch().footerContent->updateAllButton->enabled && portsFree();
+    })) << shown(row);
+
+    click(batch().footerContent->updateAllButton->rect.getCenter());
+    ASSERT_TRUE(runningFramesUntil([&] { return statusOf(entry) == ZpoiForUpdate::restartingText; }))
+        << statusOf(entry);
+    second.plugIn();
+    DeviceForUpdateRef secondEntry;
+    ASSERT_TRUE(runningFramesUntil([&] {
+        const auto secondRow = rowOnPort(second.path());
+        secondEntry = secondRow ? secondRow->device : nullptr;
+        return secondRow && secondRow->statusLabel->displayText == "Out of date";
+    }));
+    // Some frames of the manager's watch with the second prop listed.
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_EQ(manager().status.load(), UpdateFwManager::Updating);
+    EXPECT_EQ(statusOf(entry), ZpoiForUpdate::restartingText);
+
+    updated.holdApplicationStart(false);
+    ASSERT_TRUE(runningFramesUntil([&] { return !batchRunning() && statusOf(entry) == "Done"; })) << statusOf(entry);
+    ASSERT_TRUE(updated.restartedPeer());
+    EXPECT_EQ(entry->getPort(), updated.restartedPeer()->path());
+    EXPECT_EQ(rowOf(entry)->currentLabel->displayText, "v0.40");
+    const auto secondRow = rowOf(secondEntry);
+    ASSERT_TRUE(secondRow);
+    EXPECT_EQ(secondRow->statusLabel->displayText, "Out of date") << shown(secondRow);
+    EXPECT_EQ(secondRow->currentLabel->displayText, "v0.30");
+    EXPECT_EQ(secondEntry->getPort(), second.path());
+    EXPECT_EQ(second.countCommands("R55"), 0);
+    EXPECT_EQ(rows().size(), 2u);
+}
+
+// A prop unplugged mid-update comes back in its boot loader under another port: it is the same
+// prop by its serial number, so it keeps its model and its row, named by its port's short name. A
+// prop of another generation found in its boot loader meanwhile is nobody's: unknown, own row.
+TEST_F(FirmwareIdentityRunTest, aPropBackInItsBootLoaderKeepsItsModelAndRowOnlyWhenItIsTheSameProp)
+{
+    writeLibraryImage();
+    sim::ZpoiSim prop("ZPOI4_72_v0.30_x", 4096);
+    prop.planBootFault(sim::ZpoiSim::Fault::Vanish, 4);
+    prop.plugIn();
+    sim::ZpoiSim other("ZPOI5A_160_v0.52_x", 15872);
+    ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
+    std::shared_ptr<BatchUpdateLine> row;
+    ASSERT_TRUE(runningFramesUntil([&] {
+        row = rowOnPort(prop.path());
+        return row && row->statusLabel->displayText == "Out of date" && portsFree();
+    })) << shown(row);
+    const DeviceForUpdateRef entry = row->device;
+    click(batch().footerContent->updateAllButton->rect.getCenter());
+    clockRuns = false;
+    ASSERT_TRUE(runningFramesUntil([&] { return prop.bootPeer() && prop.bootPeer()->hasVanished(); }));
+    ASSERT_TRUE(runningFramesUntil([&] { return !batchRunning() && statusOf(entry) == "Error, in boot mode"; }))
+        << statusOf(entry);
+
+    other.plugInAgainInBootLoader();
+    std::shared_ptr<BatchUpdateLine> otherRow;
+    ASSERT_TRUE(runningFramesUntil([&] {
+        otherRow = rowOnPort(other.bootPeer()->path());
+        return otherRow && otherRow->statusLabel->displayText == DeviceForUpdate::unidentifiedText;
+    })) << shown(otherRow);
+    EXPECT_EQ(otherRow->device->getName(),
+              "Pixel prop in boot mode (" + fs::path(other.bootPeer()->path()).filename().string() + ")");
+
+    prop.plugInAgainInBootLoader();
+    const std::string bootPort = prop.bootPeer()->path();
+    ASSERT_TRUE(runningFramesUntil([&] {
+        row = rowOf(entry);
+        return row && entry->getPort() == bootPort && entry->isConnected() && row->currentLabel->displayText == "boot mode";
+    })) << shown(row);
+    const auto device = manager().deviceList->getZpoiByPort(bootPort);
+    ASSERT_TRUE(device);
+    EXPECT_TRUE(device->isIdentified());
+    EXPECT_TRUE(device->isGeneration4());
+    EXPECT_EQ(entry->getName(),
+              device->getModelTypeName() + " in boot mode (" + fs::path(bootPort).filename().string() + ")");
+    EXPECT_EQ(rows().size(), 2u) << "the re-plugged prop has one row";
+}
+
+// Closing the window while a prop restarts after its firmware asks first and says what is left
+// unfinished; Cancel goes on with the update. Once it is done the close quits at once.
+TEST_F(FirmwareIdentityRunTest, closingTheWindowDuringAnUpdateAsksFirstAndSaysWhatIsUnfinished)
+{
+    writeLibraryImage();
+    sim::ZpoiSim prop("ZPOI4_72_v0.30_x", 4096);
+    prop.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
+    prop.holdApplicationStart(true);
+    prop.plugIn();
+    ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
+    std::shared_ptr<BatchUpdateLine> row;
+    ASSERT_TRUE(runningFramesUntil([&] {
+        row = rowOnPort(prop.path());
+        return row && row->statusLabel->displayText == "Out of date" && portsFree();
+    })) << shown(row);
+    const DeviceForUpdateRef entry = row->device;
+    click(batch().footerContent->updateAllButton->rect.getCenter());
+    ASSERT_TRUE(runningFramesUntil([&] { return statusOf(entry) == ZpoiForUpdate::restartingText; }));
+
+    sendWindowClose();
+    std::shared_ptr<ConfirmDialog> question;
+    ASSERT_TRUE(runningFramesUntil([&] { return (question = openQuestion()) != nullptr; }));
+    EXPECT_FALSE(app->isQuitRequested());
+    EXPECT_NE(question->text.find("Firmware update of " + entry->getName()), std::string::npos) << question->text;
+    // Asked once, however often the close comes.
+    sendWindowClose();
+    frame();
+    EXPECT_EQ(openQuestion(), question);
+    sendKeyPress(SDLK_ESCAPE);
+    ASSERT_TRUE(runningFramesUntil([&] { return openQuestion() == nullptr; }));
+    EXPECT_FALSE(app->isQuitRequested());
+
+    prop.holdApplicationStart(false);
+    ASSERT_TRUE(runningFramesUntil([&] { return !batchRunning() && statusOf(entry) == "Done"; })) << statusOf(entry);
+    sendWindowClose();
+    app->processEvents();
+    EXPECT_TRUE(app->isQuitRequested());
+}
+
+} // namespace ks::test
