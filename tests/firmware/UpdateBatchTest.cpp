@@ -370,8 +370,9 @@ TEST_F(UpdateBatchTest, anEntryWhoseUpdateNeverStartedEndsByStopOrByItsTimeLimit
             return !list().canceling && list().startingPoint == UpdateList::StartingPoint::Manual;
         }));
         EXPECT_EQ(entry->getState(), stop ? updstate::aborted : updstate::error);
-        if (!stop)
+        if (!stop) {
             EXPECT_EQ(status(), M::FinishedError);
+        }
         // The stopped or failed entry stays listed, saying so.
         const auto shown = list().getDisplayedDevices();
         EXPECT_NE(std::find(shown.begin(), shown.end(), entry), shown.end());
