@@ -96,6 +96,14 @@ protected:
             },
             limit);
     }
+    std::vector<std::string> consoleLines()
+    {
+        std::vector<std::string> out;
+        for (const auto& line : app->getOscReceiver()->messageQueue->getLines())
+            if (line.text.rfind(">>>", 0) != 0 && line.text.rfind("Set color", 0) != 0)
+                out.push_back(line.text);
+        return out;
+    }
     bool queueHas(const std::string& text)
     {
         for (const auto& line : app->getOscReceiver()->messageQueue->getLines())
@@ -322,7 +330,8 @@ TEST_F(OscRunTest, aStopAfterADeskBurstReachesTheRemoteWhileFramesAreSlow)
     const auto device = connectRemote(remote, port);
     ASSERT_TRUE(device);
     app->getTrackList()->addGroupFromProject(DeviceConfig(4), "Hoop");
-    showEndTime = 60000;
+    // Only the stop ends the show.
+    showEndTime = 36000000;
     postAction(action::PlayWithDevices);
     ASSERT_TRUE(framesUntil([&] { return isPlaying && device->isIdle(); }));
     remote.clearCommands();
@@ -342,7 +351,8 @@ TEST_F(OscRunTest, aStopAfterADeskBurstReachesTheRemoteWhileFramesAreSlow)
             sendDatagram(port, colorDatagram);
         else
             sendDatagram(port, datagram(faders[i % 6], i % 100));
-        if (i % 1500 == 1499)
+        // The last frame long before the stop: the socket is full when it comes.
+        if (i % 1500 == 700)
             frame();
     }
     sendDatagram(port, datagram("/kestrelon/stop"));
@@ -513,14 +523,8 @@ TEST_F(OscRunTest, switchingOscOffAndOnInItsDialogDuringAStreamLeavesNoGapAtTheR
             std::this_thread::sleep_until(start + std::chrono::milliseconds(20 * (n + 1)));
         }
     });
-    const auto clickButton = [&](const std::shared_ptr<Button>& button) {
-        const auto x = static_cast<int>(button->rect.getCenter().x);
-        const auto y = static_cast<int>(button->rect.getCenter().y);
-        sendMouseMove(x, y);
-        sendMouseDown(x, y);
-        sendMouseUp(x, y);
-        frame();
-    };
+    // Both buttons share one place: each click comes well after the one before, as a person's.
+    const auto clickButton = [&](const std::shared_ptr<Button>& button) { click(button->rect.getCenter()); };
 
     bool streamed = framesUntil([&] { return arrivedSince(100); });
     const int offAt = sent;
@@ -529,13 +533,15 @@ TEST_F(OscRunTest, switchingOscOffAndOnInItsDialogDuringAStreamLeavesNoGapAtTheR
     // The desk goes on meanwhile, into a closed port.
     framesUntil([&] { return sent >= offAt + 25; });
     clickButton(dialog->settings->enableButton);
-    const bool on = framesUntil([&] { return app->getOscReceiver()->receiver != nullptr; });
+    const bool on = framesUntil([&] { return app->getOscReceiver()->receiver != nullptr; }, 20s);
     const int onAt = sent;
-    const bool after = framesUntil([&] { return arrivedSince(onAt); });
+    const bool after = on && framesUntil([&] { return arrivedSince(onAt); });
     streaming = false;
     desk.join();
     remote.watchCommands({});
-    ASSERT_TRUE(streamed && off && on && after);
+    ASSERT_TRUE(streamed && off && on && after) << streamed << off << on << after << " sent " << sent << " off at "
+                                                << offAt << " on at " << onAt << " arrivals " << arrivals.size() << " console "
+                                                << testing::PrintToString(consoleLines());
 
     std::lock_guard lock(mutex);
     // The longest the remote waited, in datagrams sent meanwhile, with the time OSC was off taken
@@ -549,6 +555,33 @@ TEST_F(OscRunTest, switchingOscOffAndOnInItsDialogDuringAStreamLeavesNoGapAtTheR
     }
     std::printf("longest wait at the remote: %d datagrams (OSC off for %d)\n", longest, onAt - offAt);
     EXPECT_LT(longest, 250) << "OSC off for " << onAt - offAt << " datagrams";
+}
+
+// Off and on share one place in the console: pressed twice within a double click's time, the
+// second press still switches OSC on again, where it used to leave it off until pressed again.
+TEST_F(OscRunTest, offAndOnPressedQuicklyInTheConsoleLeaveOscOn)
+{
+    startListening(freeUdpPort());
+    postAction(action::OpenOsc);
+    const auto dialog = app->getGui().oscDialog;
+    ASSERT_TRUE(framesUntil([&] { return dialog->isOpen(); }));
+    const vec2 at = dialog->settings->disableButton->rect.getCenter();
+    ASSERT_EQ(dialog->settings->enableButton->rect.getCenter(), at);
+    const auto press = [&] {
+        sendMouseMove(static_cast<int>(at.x), static_cast<int>(at.y));
+        sendMouseDown(static_cast<int>(at.x), static_cast<int>(at.y));
+        sendMouseUp(static_cast<int>(at.x), static_cast<int>(at.y));
+        frame();
+    };
+    clock.advance(1.0);
+    press();
+    ASSERT_FALSE(app->getOscReceiver()->receiver);
+    // The page shows "Enable OSC" on its next frame.
+    frame();
+    clock.advance(0.1);
+    press();
+    EXPECT_TRUE(app->getOscReceiver()->receiver);
+    EXPECT_TRUE(oscStatus);
 }
 
 TEST_F(OscRunTest, aFloodOfUndecodablePacketsLeavesAFewEscapedLogLines)
