@@ -1,7 +1,7 @@
 #pragma once
 // OSC packets as UDP datagrams on a local port, handed to the dispatch of ReceiverBase. Every
-// completion runs on the thread that runs the I/O context (the application polls it once per
-// frame on the main thread). Exactly one receive is pending while listening; it holds the
+// completion runs on the thread that runs the I/O context (the application's receiver runs its
+// own on a thread of its own and only decodes there). Exactly one receive is pending while listening; it holds the
 // receiver (so the receiver must be held by a shared pointer), so a completion after close or
 // after the owner let go touches nothing freed, and a datagram completed after close is dropped.
 // A timer on the same context writes the count of held decode errors when their second is over.
