@@ -1,15 +1,22 @@
-// What OSC costs: encoding and decoding 4 KB messages and bundles, and a flood of 10,000
-// datagrams a second from a loopback sender for 10 s against the application's receiver, its
-// I/O context polled once per 60 Hz frame as the frame loop polls it. The flood reports the time
-// each frame spends in the poll (against the 16.7 ms a frame has), how many of the datagrams to a
-// known address were handled (the kernel drops what the socket cannot hold while a frame is
-// late), and what the status list holds while no dialog shows it. A tenth of the datagrams go to
-// addresses never seen before.
+// What OSC costs: encoding and decoding 4 KB messages and bundles; a flood of 10,000 datagrams
+// a second from a loopback sender for 10 s against the application's receiver, its I/O context
+// polled once per 60 Hz frame as the frame loop polls it, reporting the time each frame spends
+// in the poll (against the 16.7 ms a frame has), how many of the datagrams to a known address
+// were handed on (the receiving thread keeps only the newest of a setting a frame has not taken
+// yet), and what the status list holds while no dialog shows it (a tenth of the datagrams go to
+// addresses never seen before); and, while a desk sends 2,000 settings a second, the time from a
+// stop datagram to the stop's bytes at a simulated remote, with frames at 60, 10 (the idle rate)
+// and 2 a second.
+#include "comm/AbstractSerial.h"
 #include "comm/ConfigMessageQueue.h"
+#include "comm/remote/RemoteDevice.h"
+#include "core/ActionIds.h"
+#include "core/Actions.h"
 #include "core/Callbacks.h"
 #include "osc/IoPoll.h"
 #include "osc/OscBundle.h"
 #include "osc/OscReceiver.h"
+#include "sim/RemoteSim.h"
 #include "support/OscTools.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +26,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -175,5 +184,120 @@ void BM_FloodOfDatagrams(benchmark::State& state)
     }
 }
 BENCHMARK(BM_FloodOfDatagrams)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A datagram to the receiver's port from a socket of its own.
+class Desk {
+public:
+    explicit Desk(uint16_t port) : socket(io, asio::ip::udp::v4()), to(asio::ip::make_address("127.0.0.1"), port) {}
+    void send(const ks::osc::Message& message)
+    {
+        const auto packet = ks::osc::Message(message).getPacketBuffer();
+        socket.send_to(asio::buffer(packet->data() + 4, packet->size() - 4), to);
+    }
+
+private:
+    asio::io_context io;
+    asio::ip::udp::socket socket;
+    asio::ip::udp::endpoint to;
+};
+
+// From the stop datagram to "sstop" read by the simulated remote, while a desk sends 2,000
+// settings a second (positions, colours, brightness). The frame loop runs on a thread of its
+// own at the period given in ms: the poll of the I/O context, the stop action as the playback
+// clock takes it, and the receiver's end-of-frame update.
+void BM_StopDatagramToRemoteWithSlowFrames(benchmark::State& state)
+{
+    const auto framePeriod = milliseconds(state.range(0));
+    ks::sim::RemoteSim sim;
+    auto remote = std::make_shared<ks::RemoteDevice>(ks::AbstractSerial::makePort(sim.path()), nullptr,
+                                                     ks::RemoteType::Classic);
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int stops = 0;
+    int settings = 0;
+    sim.watchCommands([&](const std::string& command) {
+        std::lock_guard lock(mutex);
+        if (command.rfind("sstop", 0) == 0)
+            ++stops;
+        else
+            ++settings;
+        arrived.notify_all();
+    });
+    ks::onOscDynamic.clear();
+    ks::onOscBrightness.clear();
+    ks::onOscColor.clear();
+    ks::onOscDynamic.add([remote](std::string text) { remote->sendRemotePlayerProgram(text); });
+    ks::onOscBrightness.add([remote](int level) { remote->sendBrightness(level); });
+    ks::onOscColor.add([remote](std::string text) { remote->sendRemotePlayerColor(text); });
+
+    asio::io_context io;
+    auto osc = std::make_shared<ks::OscReceiver>(io);
+    osc->port = ks::test::freeUdpPort();
+    osc->setOscOn();
+    if (!osc->receiver) {
+        state.SkipWithError("cannot listen");
+        return;
+    }
+    const auto port = static_cast<uint16_t>(osc->port);
+    std::atomic<bool> running{true};
+    std::thread frames([&] {
+        auto next = steady_clock::now();
+        while (running) {
+            ks::pollIo(io);
+            if (ks::takeAction(ks::action::StopToShowStart))
+                remote->stopShow();
+            osc->update();
+            next += framePeriod;
+            std::this_thread::sleep_until(next);
+        }
+        // What the frames left is the receiver's to close, on this thread.
+        osc->shutdown();
+    });
+    std::thread desk([&] {
+        Desk out(port);
+        const char* faders[] = {"/kestrelon/dynpos", "/kestrelon/brightness", "/kestrelon/dyncolorr"};
+        const auto start = steady_clock::now();
+        for (int n = 0; running; ++n) {
+            ks::osc::Message message(faders[n % 3]);
+            message.append(int32_t(n % 100));
+            out.send(message);
+            // 2,000 a second, 20 every 10 ms.
+            if (n % 20 == 19)
+                std::this_thread::sleep_until(start + milliseconds(10 * (n / 20 + 1)));
+        }
+    });
+    Desk out(port);
+    for (auto _ : state) {
+        std::this_thread::sleep_for(milliseconds(300));
+        std::unique_lock lock(mutex);
+        const int expected = stops + 1;
+        lock.unlock();
+        const auto start = steady_clock::now();
+        out.send(ks::osc::Message("/kestrelon/stop"));
+        lock.lock();
+        if (!arrived.wait_for(lock, seconds(30), [&] { return stops >= expected; })) {
+            state.SkipWithError("the stop did not reach the remote within 30 s");
+            break;
+        }
+        state.SetIterationTime(duration<double>(steady_clock::now() - start).count());
+    }
+    running = false;
+    desk.join();
+    frames.join();
+    remote->stop();
+    ks::onOscDynamic.clear();
+    ks::onOscBrightness.clear();
+    ks::onOscColor.clear();
+    std::lock_guard lock(mutex);
+    state.counters["framePeriodMs"] = double(state.range(0));
+    state.counters["otherCommandsAtRemote"] = settings;
+}
+BENCHMARK(BM_StopDatagramToRemoteWithSlowFrames)
+    ->Arg(16)
+    ->Arg(100)
+    ->Arg(500)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(20);
 
 } // namespace

@@ -66,6 +66,9 @@ void KsChoreon::updateRunning()
     if (updateChecker)
         updateChecker->update();
     dispatchActions();
+    // Last: OSC messages that came after a stop go on once the stop has been acted on.
+    if (oscReceiver)
+        oscReceiver->update();
 }
 
 bool KsChoreon::needsDraw()

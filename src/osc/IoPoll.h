@@ -1,7 +1,8 @@
 #pragma once
 // The frame loop's turn of the application's I/O context: completions that are ready run on the
-// calling thread, never waiting for more. At most `limit` run per call, so a flood of datagrams
-// cannot hold a frame; the rest wait in the socket for the next frame.
+// calling thread, never waiting for more. At most `limit` run per call, so that a flood of work
+// cannot hold a frame; the rest waits for the next frame. (The OSC receiver reads its socket on a
+// thread of its own and hands over one completion per batch of messages.)
 #include <asio/io_context.hpp>
 
 #include <cstddef>

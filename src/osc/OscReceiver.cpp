@@ -5,10 +5,12 @@
 #include "core/SettingsValues.h"
 #include "core/StatusMessages.h"
 #include "osc/OscException.h"
+#include "osc/OscInbox.h"
 
 #include "fw/Log.h"
 
 #include <asio/error.hpp>
+#include <asio/post.hpp>
 #include <sstream>
 
 namespace ks {
@@ -59,10 +61,25 @@ void OscReceiver::setOscOn()
 {
     // The old socket closes first: its pending receive ends with the cancellation, which is ignored.
     shutdown();
-    receiver = std::make_shared<osc::ReceiverUdp>(static_cast<uint16_t>(port), asio::ip::udp::v4(), io);
+    receiveIo = std::make_unique<asio::io_context>();
+    receiver = std::make_shared<osc::ReceiverUdp>(static_cast<uint16_t>(port), asio::ip::udp::v4(), *receiveIo);
     receiver->setMessageQueue(messageQueue);
     std::shared_ptr<const SenderRanges> ranges = senderRanges;
     receiver->setSenderFilter([ranges](const asio::ip::address& sender) { return ranges->contains(sender); });
+    inbox = std::make_shared<OscInbox>();
+    // From the receiving thread: the main thread takes the inbox in its next poll of `io`.
+    std::weak_ptr<OscReceiver> weak = weak_from_this();
+    auto askMain = [weak, session = inbox, main = &io] {
+        asio::post(*main, [weak, session] {
+            auto self = weak.lock();
+            if (self && self->inbox == session)
+                self->handleReceived(false);
+        });
+    };
+    receiver->setDecodedHandler([session = inbox, askMain](std::vector<osc::Message> messages) {
+        if (session->put(std::move(messages)))
+            askMain();
+    });
     createInlineListener();
     createListener();
     try {
@@ -79,30 +96,75 @@ void OscReceiver::setOscOn()
         setOscOff();
         return;
     }
+    // Room for a desk's burst while the receiving thread waits for a processor: the system
+    // grants what its limit allows, and the default where it refuses.
+    asio::error_code ignored;
+    receiver->getSocket()->set_option(asio::socket_base::receive_buffer_size(receiveBufferBytes), ignored);
     push("OSC on, port: " + std::to_string(port));
-    std::weak_ptr<OscReceiver> weak = weak_from_this();
-    std::weak_ptr<osc::ReceiverUdp> source = receiver;
-    receiver->listen([weak, source](const asio::error_code& error, const asio::ip::udp::endpoint& sender) {
+    receiver->listen([session = inbox, askMain](const asio::error_code& error, const asio::ip::udp::endpoint& sender) {
         if (!error)
             return true;
-        if (auto self = weak.lock())
-            self->onListenError(error, sender, source);
+        // A close or a replacement cancels the receive.
+        if (error == asio::error::operation_aborted)
+            return false;
+        std::ostringstream endpoint;
+        endpoint << sender;
+        KS_LOG_E("Error Listening: " << error.message() << " val: " << error.value() << " endpoint: " << endpoint.str());
+        // A receiver that hears nothing more is switched off where everyone can see it.
+        if (session->fail(""))
+            askMain();
         return false;
+    });
+    receiveThread = std::thread([context = receiveIo.get(), session = inbox, askMain] {
+        try {
+            context->run();
+        } catch (const std::exception& e) {
+            KS_LOG_E("OSC receiving thread failed: " << e.what());
+            if (session->fail(e.what()))
+                askMain();
+        } catch (...) {
+            KS_LOG_E("OSC receiving thread failed");
+            if (session->fail("unknown error"))
+                askMain();
+        }
     });
     oscStatus = true;
 }
 
-void OscReceiver::onListenError(const asio::error_code& error, const asio::ip::udp::endpoint& sender,
-                                const std::weak_ptr<osc::ReceiverUdp>& source)
+void OscReceiver::handleReceived(bool all)
 {
-    std::ostringstream endpoint;
-    endpoint << sender;
-    KS_LOG_E("Error Listening: " << error.message() << " val: " << error.value() << " endpoint: " << endpoint.str());
-    // A close or a replacement cancels the receive; any other error leaves a receiver that hears
-    // nothing more, so OSC is switched off where everyone can see it.
-    if (error == asio::error::operation_aborted || receiver == nullptr || receiver != source.lock())
+    const auto session = inbox;
+    const auto source = receiver;
+    if (!session || !source)
         return;
-    setOscOff();
+    if (!all) {
+        if (auto failure = session->takeFailure()) {
+            if (!failure->empty())
+                push("OSC receiving failed: " + *failure, 2);
+            setOscOff();
+            return;
+        }
+    }
+    // Where update() runs, what follows a stop waits for it.
+    while (all || frames == 0 || !stopHolds) {
+        std::vector<osc::Message> messages = session->take();
+        if (const size_t dropped = session->takeDropped()) {
+            KS_LOG_W(dropped << " OSC messages dropped: " << OscInbox::maxWaiting << " were waiting");
+            push(std::to_string(dropped) + " OSC messages dropped: too many were waiting", 2);
+        }
+        if (messages.empty())
+            return;
+        const bool endsWithStop = messages.back().getAddress() == "/kestrelon/stop";
+        source->dispatchMessages(messages);
+        stopHolds = stopHolds || endsWithStop;
+    }
+}
+
+void OscReceiver::update()
+{
+    ++frames;
+    stopHolds = false;
+    handleReceived(false);
 }
 
 void OscReceiver::setOscOff()
@@ -137,6 +199,11 @@ void OscReceiver::shutdown()
 {
     if (!receiver)
         return;
+    receiveIo->stop();
+    if (receiveThread.joinable())
+        receiveThread.join();
+    // What arrived before the switch is still handled.
+    handleReceived(true);
     try {
         receiver->close();
     } catch (const std::exception& e) {
@@ -144,7 +211,12 @@ void OscReceiver::shutdown()
     } catch (...) {
         KS_LOG_E("Error closing OSC receiver");
     }
+    // The cancelled completions run here, on this thread, and let go of the receiver.
+    receiveIo->restart();
+    receiveIo->poll();
     receiver.reset();
+    inbox.reset();
+    receiveIo.reset();
 }
 
 bool OscReceiver::isArgType(const osc::Message::Argument& argument, const std::vector<osc::ArgType>& types)

@@ -6,26 +6,35 @@
 // the device list and the playback clock listen to. Every handled message leaves status lines
 // in `messageQueue`, which the OSC dialog shows.
 //
-// Everything runs on the main thread: the receiver's completions run inside the application's
-// poll of the I/O context, once per frame before its update. Only the handler of direct-command
-// replies runs on a remote controller's serial thread; it only pushes to the guarded queue.
-// Held by a shared pointer (listeners keep a weak reference to it).
+// Threads: while on, the socket is read on a thread of its own, as fast as datagrams come and
+// whatever the frame rate; that thread only checks the sender, decodes and puts the messages in
+// an inbox (OscInbox), where a setting keeps only its newest value. The listeners, the commands
+// and everything they reach run on the main thread: the inbox is handed over through the
+// application's I/O context, which the frame loop polls before its update. A message after a
+// stop waits until update() has run at the end of that frame, so that the stop is acted on
+// first. Only the handler of direct-command replies runs elsewhere, on a remote controller's
+// serial thread; it only pushes to the guarded queue. Held by a shared pointer (listeners keep
+// a weak reference to it).
 #include "osc/OscReceiverUdp.h"
 #include "osc/SenderRanges.h"
 
 #include <asio/io_context.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace ks {
 
 class ConfigMessageQueue;
+class OscInbox;
 
 class OscReceiver : public std::enable_shared_from_this<OscReceiver> {
 public:
-    // Sockets are made on `io`, which must outlive every one of them.
+    // Received messages are handed to the main thread through `io`, which the main thread polls
+    // and which must outlive this receiver.
     explicit OscReceiver(asio::io_context& io);
     ~OscReceiver();
     OscReceiver(const OscReceiver&) = delete;
@@ -41,8 +50,11 @@ public:
     void toggleOsc();
     // After `port` changed: a running receiver starts again on the new port.
     void setPort();
-    // Closes and drops the receiver; `oscStatus` stays as it is.
+    // Stops the receiving thread, handles what it had received, closes and drops the receiver;
+    // `oscStatus` stays as it is.
     void shutdown();
+    // Main thread, at the end of each frame: the messages that waited behind a stop.
+    void update();
 
     // The senders allowed from now on (addresses or CIDR ranges); a running receiver takes them
     // at once. Returns the entries that are neither.
@@ -74,6 +86,8 @@ public:
 
     // The newest status lines kept; the dialog shows the last ten of them.
     static constexpr size_t maxStatusLines = 200;
+    // The socket's receive buffer asked for.
+    static constexpr int receiveBufferBytes = 4 << 20;
 
     std::shared_ptr<ConfigMessageQueue> messageQueue;
     // The local UDP port; the dialog edits it in place and then calls setPort.
@@ -82,12 +96,21 @@ public:
     std::shared_ptr<osc::ReceiverUdp> receiver;
 
 private:
-    void onListenError(const asio::error_code& error, const asio::ip::udp::endpoint& sender,
-                       const std::weak_ptr<osc::ReceiverUdp>& source);
+    // Main thread: the inbox's messages to the listeners, up to a stop unless `all`, and the
+    // receiving thread's failure, which switches OSC off.
+    void handleReceived(bool all);
     void onDirectReply(const std::vector<std::string>& lines);
     void push(const std::string& text, int kind = 0);
 
     asio::io_context& io;
+    // The receiving thread's context, the thread and its inbox; set while `receiver` is.
+    std::unique_ptr<asio::io_context> receiveIo;
+    std::thread receiveThread;
+    std::shared_ptr<OscInbox> inbox;
+    // Counts update() calls. Where update() runs at all, a stop handed on holds what follows it
+    // until the frame's update().
+    uint64_t frames = 0;
+    bool stopHolds = false;
     std::vector<std::string> allowedSenders;
     std::shared_ptr<const SenderRanges> senderRanges;
 };

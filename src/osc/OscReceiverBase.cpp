@@ -86,6 +86,21 @@ void ReceiverBase::logDecodeError(const std::string& text)
     KS_LOG_E(text);
 }
 
+std::optional<std::chrono::steady_clock::time_point> ReceiverBase::heldDecodeErrorsDue()
+{
+    std::lock_guard lock(decodeErrorMutex);
+    if (decodeErrorsHeld == 0)
+        return std::nullopt;
+    return decodeErrorPeriodStart + decodeErrorPeriod;
+}
+
+void ReceiverBase::writeHeldDecodeErrors()
+{
+    std::lock_guard lock(decodeErrorMutex);
+    if (std::chrono::steady_clock::now() - decodeErrorPeriodStart >= decodeErrorPeriod)
+        logHeldDecodeErrors();
+}
+
 void ReceiverBase::logHeldDecodeErrors()
 {
     if (decodeErrorsHeld > 0)
@@ -102,10 +117,23 @@ void ReceiverBase::dispatchMethods(const uint8_t* data, size_t size, const asio:
         logDecodeError(error);
     if (messages.empty())
         return;
+    for (Message& message : messages)
+        message.setSender(sender, senderPort);
+    if (decodedHandler)
+        decodedHandler(std::move(messages));
+    else
+        dispatchMessages(messages);
+}
 
+void ReceiverBase::setDecodedHandler(DecodedFn handler)
+{
+    decodedHandler = std::move(handler);
+}
+
+void ReceiverBase::dispatchMessages(std::vector<Message>& messages)
+{
     std::lock_guard lock(listenerMutex);
     for (Message& message : messages) {
-        message.setSender(sender, senderPort);
         const std::string& address = message.getAddress();
         bool matched = false;
         for (const auto& [pattern, listener] : listeners) {

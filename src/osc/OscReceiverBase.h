@@ -8,6 +8,8 @@
 // Packets come only from senders the sender filter accepts; each refused sender is logged once
 // and named once in the message queue. Packets that cannot be decoded are logged the first of a
 // second, and the rest of that second as one count, so that a flood cannot grow the log.
+// With a decoded handler set, the transport's thread only decodes: the messages go to the
+// handler, and the owner dispatches them where its listeners may run (dispatchMessages).
 #include "osc/OscMessage.h"
 
 #include <asio/ip/address.hpp>
@@ -17,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -33,6 +36,7 @@ public:
     using ListenerFn = std::function<void(const Message&)>;
     using InlineListenerFn = std::function<void(std::string)>;
     using SenderFilterFn = std::function<bool(const asio::ip::address&)>;
+    using DecodedFn = std::function<void(std::vector<Message>)>;
 
     virtual ~ReceiverBase();
     ReceiverBase(const ReceiverBase&) = delete;
@@ -56,8 +60,15 @@ public:
     // remembered).
     bool acceptSender(const asio::ip::address& sender);
 
-    // Decodes one packet and dispatches its messages, also those decoded before a failure.
+    // Before listening starts: decoded messages go to `handler`, on the transport's thread,
+    // instead of to the listeners.
+    void setDecodedHandler(DecodedFn handler);
+    // Decodes one packet and dispatches its messages, also those decoded before a failure (or
+    // hands them to the decoded handler).
     void dispatchMethods(const uint8_t* data, size_t size, const asio::ip::address& sender, uint16_t senderPort);
+    // Each decoded message, in order, to its listeners, the inline listener or the report of an
+    // address without listener.
+    void dispatchMessages(std::vector<Message>& messages);
 
     // A single message or a bundle (nested at most `maxBundleDepth` deep), appended in packet
     // order; false when some part failed (the messages before it stay appended), with the reason
@@ -80,6 +91,11 @@ public:
 
 protected:
     ReceiverBase() = default;
+    // When the count of held decode errors is to be written: the end of their period; none
+    // when nothing is held.
+    std::optional<std::chrono::steady_clock::time_point> heldDecodeErrorsDue();
+    // Writes the held count once its period is over (the transport's timer calls it).
+    void writeHeldDecodeErrors();
 
 private:
     static bool decodeAt(const uint8_t* data, size_t size, std::vector<Message>& messages, int depth,
@@ -89,6 +105,7 @@ private:
     // Writes the count of the decode errors held back, if any. `decodeErrorMutex` held.
     void logHeldDecodeErrors();
 
+    DecodedFn decodedHandler;
     InlineListenerFn inlineListener;
     std::string inlineWord;
     std::shared_ptr<ConfigMessageQueue> messageQueue;

@@ -9,16 +9,17 @@
 namespace ks::osc {
 
 ReceiverUdp::ReceiverUdp(uint16_t port, const asio::ip::udp& protocol, asio::io_context& io)
-    : socket(std::make_shared<asio::ip::udp::socket>(io)), localEndpoint(protocol, port)
+    : socket(std::make_shared<asio::ip::udp::socket>(io)), heldErrorsTimer(io), localEndpoint(protocol, port)
 {
 }
 
 ReceiverUdp::ReceiverUdp(const asio::ip::udp::endpoint& localEndpoint, asio::io_context& io)
-    : socket(std::make_shared<asio::ip::udp::socket>(io)), localEndpoint(localEndpoint)
+    : socket(std::make_shared<asio::ip::udp::socket>(io)), heldErrorsTimer(io), localEndpoint(localEndpoint)
 {
 }
 
-ReceiverUdp::ReceiverUdp(UdpSocketRef socket_) : socket(std::move(socket_)), localEndpoint(socket->local_endpoint())
+ReceiverUdp::ReceiverUdp(UdpSocketRef socket_)
+    : socket(std::move(socket_)), heldErrorsTimer(socket->get_executor()), localEndpoint(socket->local_endpoint())
 {
 }
 
@@ -35,6 +36,7 @@ void ReceiverUdp::bind()
 
 void ReceiverUdp::close()
 {
+    heldErrorsTimer.cancel();
     asio::error_code error;
     socket->close(error);
     if (error)
@@ -82,10 +84,29 @@ void ReceiverUdp::listen(OnSocketErrorFn onError)
             // Closed meanwhile: the owner has switched receiving off.
             if (!self->socket->is_open())
                 return;
-            if (self->acceptSender(sender->address()))
+            if (self->acceptSender(sender->address())) {
                 self->dispatchMethods(packet.data(), received, sender->address(), sender->port());
+                self->armHeldErrorsTimer();
+            }
             self->listen(onError);
         });
+}
+
+void ReceiverUdp::armHeldErrorsTimer()
+{
+    if (heldErrorsTimerArmed)
+        return;
+    const auto due = heldDecodeErrorsDue();
+    if (!due)
+        return;
+    heldErrorsTimerArmed = true;
+    heldErrorsTimer.expires_at(*due);
+    auto self = std::static_pointer_cast<ReceiverUdp>(shared_from_this());
+    heldErrorsTimer.async_wait([self](const asio::error_code& error) {
+        self->heldErrorsTimerArmed = false;
+        if (!error)
+            self->writeHeldDecodeErrors();
+    });
 }
 
 } // namespace ks::osc

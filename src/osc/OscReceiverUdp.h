@@ -1,12 +1,14 @@
 #pragma once
 // OSC packets as UDP datagrams on a local port, handed to the dispatch of ReceiverBase. Every
-// completion runs on the thread that runs the I/O context (the application polls it once per
-// frame on the main thread). Exactly one receive is pending while listening; it holds the
+// completion runs on the thread that runs the I/O context (the application's receiver runs its
+// own on a thread of its own and only decodes there). Exactly one receive is pending while listening; it holds the
 // receiver (so the receiver must be held by a shared pointer), so a completion after close or
 // after the owner let go touches nothing freed, and a datagram completed after close is dropped.
+// A timer on the same context writes the count of held decode errors when their second is over.
 #include "osc/OscReceiverBase.h"
 
 #include <asio/io_context.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/ip/udp.hpp>
 #include <asio/streambuf.hpp>
 
@@ -36,7 +38,8 @@ public:
     void bind() override;
     // Starts the receive loop; nothing when the socket is not open. Returns at once.
     void listen(OnSocketErrorFn onError = nullptr);
-    // A pending receive then ends with the cancellation error; throws osc::Exception.
+    // A pending receive then ends with the cancellation error, as does the held-errors timer;
+    // throws osc::Exception.
     void close() override;
     // Bytes prepared for each receive (4096 at first); a longer datagram is cut to it.
     void setReceiveSize(uint32_t size) { receiveSize = size; }
@@ -48,7 +51,12 @@ public:
     static constexpr uint32_t defaultReceiveSize = 4096;
 
 private:
+    // Arms the timer for the held decode errors, unless it is armed or nothing is held.
+    void armHeldErrorsTimer();
+
     UdpSocketRef socket;
+    asio::steady_timer heldErrorsTimer;
+    std::atomic<bool> heldErrorsTimerArmed{false};
     asio::ip::udp::endpoint localEndpoint;
     asio::streambuf buffer;
     std::atomic<uint32_t> receiveSize{defaultReceiveSize};

@@ -149,7 +149,7 @@ TEST_F(LiveControlContentTest, randomStaysSelectedUntilAProgramIsSent)
     expectNothingMoreAfter(6);
 }
 
-TEST_F(LiveControlContentTest, aBurstOfClicksLeavesTheNewestProgramWaitingBehindAStandby)
+TEST_F(LiveControlContentTest, aStandbyAfterABurstOfClicksDropsTheProgramsStillWaiting)
 {
     build();
     // The remote answers nothing until the burst is in: what it gets then is what the queue kept.
@@ -172,14 +172,15 @@ TEST_F(LiveControlContentTest, aBurstOfClicksLeavesTheNewestProgramWaitingBehind
     released.notify_all();
     ASSERT_TRUE(remote->settle());
     remote->sim.watchCommands({});
-    // The program the remote was answering when the burst came, the standby ahead of the newest
-    // program, and none of the programs in between.
+    // At most the program the remote was answering when the burst came, then the standby: the
+    // programs chosen before it would relight the props, and none of them follows it.
     const auto lines = remote->sent();
-    ASSERT_EQ(lines.size(), 4u) << testing::PrintToString(lines);
-    EXPECT_EQ(lines[0].rfind("lprog 0,m", 0), 0u);
-    EXPECT_EQ(lines[1], "lstop 0");
-    EXPECT_EQ(lines[2], "gmute 0");
-    EXPECT_EQ(lines[3], program());
+    ASSERT_GE(lines.size(), 2u) << testing::PrintToString(lines);
+    ASSERT_LE(lines.size(), 3u) << testing::PrintToString(lines);
+    if (lines.size() == 3)
+        EXPECT_EQ(lines[0].rfind("lprog 0,m", 0), 0u);
+    EXPECT_EQ(lines[lines.size() - 2], "lstop 0");
+    EXPECT_EQ(lines.back(), "gmute 0");
 }
 
 TEST_F(LiveControlContentTest, stepCellsAtTheirLimitsSendTheSameAgain)

@@ -296,9 +296,10 @@ TEST_F(OscReceiverTest, aListeningErrorSwitchesOscOffButACloseDoesNot)
     to.sin_family = AF_INET;
     to.sin_port = htons(closedPort);
     to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    // The receiving thread logs the error as soon as it comes.
+    test::LogCapture log;
     ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
     ASSERT_EQ(::send(fd, "x", 1, 0), 1);
-    test::LogCapture log;
     ASSERT_TRUE(pollUntil([&] { return !oscStatus; }));
     EXPECT_FALSE(osc->receiver);
     EXPECT_EQ(lines().back(), "OSC off");
@@ -314,6 +315,33 @@ TEST_F(OscReceiverTest, aReceiverGoneWithDatagramsPendingTouchesNothing)
     pollIo(io);
     pollIo(io);
     EXPECT_TRUE(runs.empty());
+}
+
+// The socket is read while no frame runs: a burst far larger than the socket holds, then a stop,
+// all sent before the first poll, leave the newest value of each setting and the stop.
+TEST_F(OscReceiverTest, aBurstWhileNoFrameRunsLeavesTheNewestSettingsAndTheStop)
+{
+    start();
+    const auto datagram = [](const std::string& address, int value, bool withValue = true) {
+        osc::Message message(address);
+        if (withValue)
+            message.append(int32_t(value));
+        const auto buffer = message.getPacketBuffer();
+        return std::vector<uint8_t>(buffer->begin() + 4, buffer->end());
+    };
+    for (int i = 0; i < 6000; ++i)
+        test::sendDatagram(port(), datagram(i % 2 ? "/kestrelon/dynpos" : "/kestrelon/brightness", i % 100 + 1));
+    test::sendDatagram(port(), datagram("/kestrelon/stop", 0, false));
+    test::sendDatagram(port(), datagram("/kestrelon/dynspeed", 7));
+    ASSERT_TRUE(pollUntil([&] { return !emitted.empty() && emitted.back() == "s6"; }))
+        << testing::PrintToString(emitted) << testing::PrintToString(pendingActions()) << lines().size();
+    // What the thread had not read yet at a poll comes in a later one, newest values last.
+    ASSERT_GE(emitted.size(), 3u);
+    EXPECT_EQ(Lines(emitted.end() - 3, emitted.end()), (Lines{"level 5", "S99", "s6"}));
+    EXPECT_LT(emitted.size(), 1000u);
+    EXPECT_EQ(pendingActions(), std::vector<int>{action::StopToShowStart});
+    const Lines all = lines();
+    EXPECT_NE(std::find(all.begin(), all.end(), "Stop show"), all.end());
 }
 
 TEST_F(OscReceiverTest, theStatusListKeepsItsNewestLines)

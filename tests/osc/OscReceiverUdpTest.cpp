@@ -132,6 +132,21 @@ TEST_F(OscReceiverUdpTest, anErrorWithoutCallbackEndsTheLoopWithALogLine)
     EXPECT_EQ(pollIo(io), 0u);
 }
 
+// The count of undecodable packets held back is written once their second is over, though no
+// packet follows them.
+TEST_F(OscReceiverUdpTest, theHeldCountOfUndecodablePacketsIsWrittenWhenItsSecondIsOver)
+{
+    auto receiver = bound();
+    receiver->listen();
+    const uint16_t port = receiver->getLocalEndpoint().port();
+    test::LogCapture log;
+    for (int i = 0; i < 5; ++i)
+        test::sendDatagram(port, {'/', 'x', 'y', 'z'});
+    ASSERT_TRUE(pollUntil([&] { return log.contains("more OSC packets could not be decoded"); })) << log.text();
+    EXPECT_GE(log.count("Problem Parsing Message"), 1);
+    EXPECT_TRUE(receiver->getSocket()->is_open());
+}
+
 TEST_F(OscReceiverUdpTest, aFloodIsDispatchedAFrameAtATime)
 {
     auto receiver = bound();

@@ -74,9 +74,14 @@ public:
     // with the same key takes the place of one still waiting, so that a fader sending as fast as it
     // moves leaves the newest value and never a backlog. Empty for every other command.
     std::string settingKey;
-    // Stop, blackout and standby: queued ahead of every waiting setting, and protected, so that
-    // nothing drops them.
-    bool aheadOfSettings = false;
+    // Stop, blackout and standby: every setting still waiting is stale and is dropped, and the
+    // record goes behind the other commands already waiting (a play before it stays before it).
+    // Protected, so that no exclusive add drops it; while a procedure holds the queue it waits
+    // for the procedure's end instead of being dropped.
+    bool cancelsSettings = false;
+    // A held stop was queued at the end of the procedure that held the queue. Called once the
+    // queue's mutex is let go, on the thread that ended the procedure.
+    DoneCallback onReleased;
     // How often this record has come back after "Error 1".
     int error1Retries = 0;
 

@@ -33,31 +33,65 @@ bool RemoteCmdQueue::place(const RemoteCmd& record)
 {
     if (isDuplicate(record))
         return false;
-    if (!record.settingKey.empty())
+    if (record.cancelsSettings)
+        std::erase_if(commands, [](const RemoteCmd& queued) { return !queued.settingKey.empty(); });
+    else if (!record.settingKey.empty())
         std::erase_if(commands, [&](const RemoteCmd& queued) { return queued.settingKey == record.settingKey; });
-    auto at = commands.end();
-    if (record.aheadOfSettings)
-        at = std::find_if(commands.begin(), commands.end(),
-                          [](const RemoteCmd& queued) { return !queued.settingKey.empty(); });
-    commands.insert(at, record);
+    commands.push_back(record);
     return true;
 }
 
-void RemoteCmdQueue::addUniqueRaw(const RemoteCmd& record)
+RemoteCmdQueue::Placement RemoteCmdQueue::refuseOrHold(const RemoteCmd& record)
+{
+    if (!record.cancelsSettings)
+        return Placement::Dropped;
+    // Pressed twice while the upload runs, it is sent once.
+    if (std::none_of(held.begin(), held.end(), [&](const RemoteCmd& waiting) { return waiting.command == record.command; }))
+        held.push_back(record);
+    return Placement::Held;
+}
+
+std::vector<RemoteCmd> RemoteCmdQueue::releaseHeld()
+{
+    if (locked || held.empty())
+        return {};
+    std::vector<RemoteCmd> released;
+    released.swap(held);
+    for (const RemoteCmd& record : released)
+        place(record);
+    return released;
+}
+
+void RemoteCmdQueue::tellReleased(const std::vector<RemoteCmd>& records)
+{
+    for (const RemoteCmd& record : records)
+        if (record.onReleased)
+            record.onReleased();
+}
+
+RemoteCmdQueue::Placement RemoteCmdQueue::addUniqueRaw(const RemoteCmd& record)
 {
     {
         std::lock_guard guard(mutex);
         if (!place(record))
-            return;
+            return Placement::Dropped;
     }
     added.notify_all();
+    return Placement::Queued;
 }
 
-void RemoteCmdQueue::addRecord(const RemoteCmd& record)
+RemoteCmdQueue::Placement RemoteCmdQueue::addRecord(const RemoteCmd& record)
 {
-    if (locked)
-        return;
-    addUniqueRaw(record);
+    {
+        // Tested under the mutex that lock() takes, so that no add slips in behind a lock.
+        std::lock_guard guard(mutex);
+        if (locked)
+            return refuseOrHold(record);
+        if (!place(record))
+            return Placement::Dropped;
+    }
+    added.notify_all();
+    return Placement::Queued;
 }
 
 void RemoteCmdQueue::addAll(const std::vector<RemoteCmd>& records)
@@ -73,18 +107,19 @@ void RemoteCmdQueue::pushFront(const RemoteCmd& record)
 {
     {
         std::lock_guard guard(mutex);
-        const bool newerWaits =
+        // A setting's retry is stale once a newer value of it, or a stop, waits.
+        const bool stale =
             !record.settingKey.empty() && std::any_of(commands.begin(), commands.end(), [&](const RemoteCmd& queued) {
-                return queued.settingKey == record.settingKey;
+                return queued.settingKey == record.settingKey || queued.cancelsSettings;
             });
-        if (newerWaits)
+        if (stale)
             return;
         commands.insert(commands.begin(), record);
     }
     added.notify_all();
 }
 
-void RemoteCmdQueue::addExclusiveRecord(RemoteCmd& record)
+RemoteCmdQueue::Placement RemoteCmdQueue::addExclusiveRecord(RemoteCmd& record)
 {
     record.isProtected = true;
     {
@@ -92,21 +127,28 @@ void RemoteCmdQueue::addExclusiveRecord(RemoteCmd& record)
         // and a procedure's lock, taken under the same mutex, either refuses this add or follows it.
         std::lock_guard guard(mutex);
         if (locked)
-            return;
+            return refuseOrHold(record);
         std::erase_if(commands, [](const RemoteCmd& queued) { return !queued.isProtected; });
         if (!place(record))
-            return;
+            return Placement::Dropped;
     }
     added.notify_all();
+    return Placement::Queued;
 }
 
 std::optional<RemoteCmd> RemoteCmdQueue::popFront()
 {
-    std::lock_guard guard(mutex);
-    if (commands.empty())
-        return std::nullopt;
-    RemoteCmd record = std::move(commands.front());
-    commands.erase(commands.begin());
+    std::vector<RemoteCmd> released;
+    std::optional<RemoteCmd> record;
+    {
+        std::lock_guard guard(mutex);
+        released = releaseHeld();
+        if (!commands.empty()) {
+            record = std::move(commands.front());
+            commands.erase(commands.begin());
+        }
+    }
+    tellReleased(released);
     return record;
 }
 
@@ -120,19 +162,25 @@ void RemoteCmdQueue::dropFront()
 bool RemoteCmdQueue::isEmpty()
 {
     std::lock_guard guard(mutex);
-    return commands.empty();
+    return commands.empty() && (locked || held.empty());
 }
 
 bool RemoteCmdQueue::waitForRecord(std::chrono::milliseconds limit)
 {
     std::unique_lock guard(mutex);
-    return added.wait_for(guard, limit, [this] { return !commands.empty(); });
+    return added.wait_for(guard, limit, [this] { return !commands.empty() || (!locked && !held.empty()); });
 }
 
 size_t RemoteCmdQueue::size()
 {
     std::lock_guard guard(mutex);
     return commands.size();
+}
+
+size_t RemoteCmdQueue::heldCount()
+{
+    std::lock_guard guard(mutex);
+    return held.size();
 }
 
 void RemoteCmdQueue::clear()
@@ -154,8 +202,15 @@ void RemoteCmdQueue::lock()
 
 void RemoteCmdQueue::unlock()
 {
-    std::lock_guard guard(mutex);
-    locked = false;
+    std::vector<RemoteCmd> released;
+    {
+        std::lock_guard guard(mutex);
+        locked = false;
+        released = releaseHeld();
+    }
+    if (!released.empty())
+        added.notify_all();
+    tellReleased(released);
 }
 
 void RemoteCmdQueue::add(const std::string& command)
@@ -252,18 +307,17 @@ void RemoteCmdQueue::addExclusiveSetting(const std::string& command, const std::
     addExclusiveRecord(record);
 }
 
-void RemoteCmdQueue::addAheadOfSettings(RemoteCmd record)
+RemoteCmdQueue::Placement RemoteCmdQueue::addCancellingSettings(RemoteCmd record)
 {
-    record.aheadOfSettings = true;
+    record.cancelsSettings = true;
     record.isProtected = true;
-    addRecord(record);
+    return addRecord(record);
 }
 
-void RemoteCmdQueue::addExclusiveAheadOfSettings(const std::string& command)
+RemoteCmdQueue::Placement RemoteCmdQueue::addExclusiveCancellingSettings(RemoteCmd record)
 {
-    RemoteCmd record(command);
-    record.aheadOfSettings = true;
-    addExclusiveRecord(record);
+    record.cancelsSettings = true;
+    return addExclusiveRecord(record);
 }
 
 } // namespace ks

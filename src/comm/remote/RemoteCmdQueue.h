@@ -4,17 +4,19 @@
 // Every operation takes the queue's mutex for its own duration only, so a callback may add to
 // the queue it came from.
 //
-// Three rules sit on top of first-in first-out:
+// Rules on top of first-in first-out:
 // - A duplicate check per record (`RemoteCmd::dedupMode`) that compares with queued records only.
 // - A lock: an upload or firmware procedure that owns the remote calls lock(); from then on every
-//   ordinary add, exclusive ones included, is dropped without notice, while the procedure's own
-//   records go in through addUniqueRaw and addAll and the loop's retries through pushFront. The
-//   procedure ends it with unlock() or with a record whose `releaseLock` is set.
+//   ordinary add, exclusive ones included, is dropped, while the procedure's own records go in
+//   through addUniqueRaw and addAll and the loop's retries through pushFront. The procedure ends
+//   it with unlock() or with a record whose `releaseLock` is set. Stop, blackout and standby are
+//   not dropped: they are held and queued the moment the lock ends.
 // - An exclusive add for user actions that must go out at once: it drops every pending record
 //   that is not protected and adds its own, protected.
 // - Live settings (`RemoteCmd::settingKey`): at most one waits per key, the newest, at the place
-//   of its latest arrival; stop, blackout and standby (`RemoteCmd::aheadOfSettings`) go ahead of
-//   every waiting setting. A burst of fader moves therefore never holds back a stop.
+//   of its latest arrival. Stop, blackout and standby (`RemoteCmd::cancelsSettings`) drop every
+//   waiting setting and go behind the other waiting commands, so that a burst of fader moves
+//   never holds back a stop, and no setting chosen before a stop is sent after it.
 #include "comm/remote/RemoteCmd.h"
 
 #include <atomic>
@@ -43,19 +45,28 @@ public:
     RemoteCmdQueue(const RemoteCmdQueue&) = delete;
     RemoteCmdQueue& operator=(const RemoteCmdQueue&) = delete;
 
+    // What became of an add.
+    enum class Placement {
+        Queued,
+        // A stop while a procedure holds the queue: queued when the lock ends.
+        Held,
+        // Refused: a duplicate, or an ordinary add while locked.
+        Dropped,
+    };
+
     // Places a copy (see `place`) unless the record's duplicate check finds a match; ignores the
     // lock.
-    void addUniqueRaw(const RemoteCmd& record);
-    // Dropped while locked, otherwise addUniqueRaw.
-    void addRecord(const RemoteCmd& record);
+    Placement addUniqueRaw(const RemoteCmd& record);
+    // While locked: held when it cancels settings, else dropped. Otherwise as addUniqueRaw.
+    Placement addRecord(const RemoteCmd& record);
     // All records in order, in one step; no duplicate check, ignores the lock.
     void addAll(const std::vector<RemoteCmd>& records);
     // Goes out next; no duplicate check, ignores the lock. A setting's retry is dropped when a
-    // newer value of it waits.
+    // newer value of it, or a stop, waits.
     void pushFront(const RemoteCmd& record);
-    // Marks `record` protected (also when refused); refused while locked; otherwise drops every
-    // unprotected record and places a copy, in one step.
-    void addExclusiveRecord(RemoteCmd& record);
+    // Marks `record` protected (also when refused). While locked as addRecord; otherwise drops
+    // every unprotected record and places a copy, in one step.
+    Placement addExclusiveRecord(RemoteCmd& record);
     // The first record, or nothing when the queue is empty (another thread may have just
     // cleared it).
     std::optional<RemoteCmd> popFront();
@@ -69,9 +80,11 @@ public:
     void disableListenLines();
 
     // The lock of a procedure that owns the remote; survives an exclusive add that runs while
-    // it is taken.
+    // it is taken. unlock() queues the stops held meanwhile, then tells each (`onReleased`).
     void lock();
     void unlock();
+    // Stops waiting for the lock to end.
+    size_t heldCount();
 
     // Convenience adds: a record of `command` with the named fields set, through addRecord (so
     // dropped while locked), or through addExclusiveRecord for the exclusive ones.
@@ -90,30 +103,38 @@ public:
     // A live setting under `key`, protected: plain, or exclusive.
     void addSetting(const std::string& command, const std::string& key);
     void addExclusiveSetting(const std::string& command, const std::string& key);
-    // Stop, blackout, standby: protected and ahead of every waiting setting; the exclusive one
-    // also drops the unprotected records.
-    void addAheadOfSettings(RemoteCmd record);
-    void addExclusiveAheadOfSettings(const std::string& command);
+    // Stop, blackout, standby (`RemoteCmd::cancelsSettings`): the waiting settings are dropped
+    // and the record goes last; the exclusive one also drops the unprotected records. Held, not
+    // dropped, while locked.
+    Placement addCancellingSettings(RemoteCmd record);
+    Placement addExclusiveCancellingSettings(RemoteCmd record);
 
     std::shared_ptr<RqFirmware> rqFirmware;
     std::shared_ptr<AbstractSerial> serial;
     std::shared_ptr<FirmwareConfig> firmwareConfig;
     // Sees every raw line the serial loop reads, line end included. Always callable.
     LineListener callbackListenLines;
-    // Set while a procedure owns the queue; ordinary and exclusive adds are dropped.
+    // Set while a procedure owns the queue. Adds test it under the queue's mutex; lock() and
+    // unlock() set it under the same mutex. Readers elsewhere only look.
     std::atomic<bool> locked{false};
 
 private:
     // True when `record` must be dropped as a duplicate; `mutex` held.
     bool isDuplicate(const RemoteCmd& record) const;
-    // Unless a duplicate: a setting's waiting record of the same key goes, and the record is
-    // inserted ahead of the first waiting setting when it goes ahead of them, else appended.
-    // `mutex` held; false when dropped.
+    // Unless a duplicate: a setting's waiting record of the same key goes, a stop's every waiting
+    // setting goes; then the record is appended. `mutex` held; false when dropped.
     bool place(const RemoteCmd& record);
+    // While locked: a stop is held (once per command text), anything else dropped. `mutex` held.
+    Placement refuseOrHold(const RemoteCmd& record);
+    // Held stops are queued when the lock is off, also when something cleared `locked` without
+    // unlock(). `mutex` held; returns the records queued, for their `onReleased`.
+    std::vector<RemoteCmd> releaseHeld();
+    static void tellReleased(const std::vector<RemoteCmd>& records);
 
     std::mutex mutex;
     std::condition_variable added;
     std::vector<RemoteCmd> commands;
+    std::vector<RemoteCmd> held;
 };
 
 using RemoteCmdQueueRef = std::shared_ptr<RemoteCmdQueue>;

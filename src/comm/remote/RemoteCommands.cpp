@@ -1,9 +1,11 @@
 // Commands the remote sends for the user: shows, the live player, brightness, ping, the group.
 // They only queue; an exclusive add drops pending information requests so that the user's
-// action is not stuck behind them. Live settings keep only their newest value waiting, and stop,
-// blackout and standby go ahead of them (RemoteCmdQueue).
+// action is not stuck behind them. Live settings keep only their newest value waiting; stop,
+// blackout and standby drop the waiting settings and go behind the commands already waiting
+// (RemoteCmdQueue).
 #include "comm/RqProductCodes.h"
 #include "comm/remote/RemoteDevice.h"
+#include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "fw/Log.h"
 
@@ -20,6 +22,23 @@ std::string programKind(const std::string& args)
     if (args.empty())
         return "";
     return args.substr(0, args[0] == 'c' ? 2 : 1);
+}
+
+// A stop, blackout or standby (`what`, empty for the second record of one): queued at once, or,
+// while an upload or update holds the queue, the moment it lets go; the status line says which
+// when it waits, and again when it goes. A procedure's records are one exchange with the remote
+// or a prop's boot loader that no other command may cut into, so nothing goes during one.
+void queueStop(RemoteCmdQueue& queue, RemoteCmd record, bool exclusive, const std::string& what)
+{
+    if (!what.empty())
+        record.onReleased = [what] { pushStatusMessage(what + " sent: the remote's upload or update has ended", false); };
+    const auto placed = exclusive ? queue.addExclusiveCancellingSettings(std::move(record))
+                                  : queue.addCancellingSettings(std::move(record));
+    if (placed == RemoteCmdQueue::Placement::Held && !what.empty()) {
+        KS_LOG_I(what << " held until the remote's queue is released");
+        pushStatusMessage(what + " waits: the remote is busy with an upload or update; it is sent when that ends",
+                          false);
+    }
 }
 
 } // namespace
@@ -50,17 +69,17 @@ void RemoteDevice::stopShow()
 {
     KS_LOG_I("! STOP SHOW !");
     if (rqFirmware->firmwareDate < hexWriteDate)
-        cmdQueue->addAheadOfSettings(RemoteCmd("sstop " + std::to_string(getGroupMask())));
+        queueStop(*cmdQueue, RemoteCmd("sstop " + std::to_string(getGroupMask())), false, "Stop");
     else
-        cmdQueue->addExclusiveAheadOfSettings("sstop " + groupText());
+        queueStop(*cmdQueue, RemoteCmd("sstop " + groupText()), true, "Stop");
 }
 
 void RemoteDevice::sendLivePlay(int bank, int power)
 {
     const std::string group = groupText();
     if (bank > 3) {
-        cmdQueue->addExclusiveAheadOfSettings("lstop " + group);
-        cmdQueue->addAheadOfSettings(RemoteCmd("sstop " + group));
+        queueStop(*cmdQueue, RemoteCmd("lstop " + group), true, "Stop");
+        queueStop(*cmdQueue, RemoteCmd("sstop " + group), false, "");
         return;
     }
     cmdQueue->addExclusive("splay " + group + "," + std::to_string(bank) + "o0,b" + std::to_string(power));
@@ -102,16 +121,16 @@ void RemoteDevice::muteGroup()
     if (rqFirmware->firmwareDate < hexWriteDate) {
         RemoteCmd mute("gmute " + std::to_string(getGroupMask()) + ",1");
         mute.noReply = true;
-        cmdQueue->addAheadOfSettings(mute);
+        queueStop(*cmdQueue, mute, false, "Blackout");
     } else {
-        cmdQueue->addExclusiveAheadOfSettings("gmute 1");
+        queueStop(*cmdQueue, RemoteCmd("gmute 1"), true, "Blackout");
     }
 }
 
 void RemoteDevice::stopLivePlayer()
 {
-    cmdQueue->addExclusiveAheadOfSettings("lstop 0");
-    cmdQueue->addAheadOfSettings(RemoteCmd("gmute 0"));
+    queueStop(*cmdQueue, RemoteCmd("lstop 0"), true, "Standby");
+    queueStop(*cmdQueue, RemoteCmd("gmute 0"), false, "");
 }
 
 void RemoteDevice::stopAndPing(const std::string& address)

@@ -87,6 +87,16 @@ void OscSettingContent::resize()
     Content::resize();
 }
 
+void OscSettingContent::mouseDoubleClick(fw::MouseEvent& event)
+{
+    Content::mouseDoubleClick(event);
+    if (!active)
+        return;
+    for (const auto& button : {enableButton, disableButton})
+        if (!event.isHandled())
+            button->mouseDown(event);
+}
+
 void OscSettingContent::update()
 {
     if (!active)

@@ -30,6 +30,9 @@ public:
     // The button after `oscStatus`, then a port the field changed restarts a running receiver.
     void update() override;
     void resize() override;
+    // Off and on are pressed at one place: a second press soon after the first, which the
+    // application takes as a double click, still presses the button shown.
+    void mouseDoubleClick(fw::MouseEvent& event) override;
 
     int lastPort = 0;
     std::shared_ptr<OscReceiver> receiver;

@@ -205,7 +205,7 @@ TEST(RemoteCmdQueue, exclusiveAddKeepsOnlyProtectedRecords)
     EXPECT_TRUE(queue.locked);
 }
 
-TEST(RemoteCmdQueue, aBurstOfSettingsLeavesTheNewestOfEachKindBehindTheStops)
+TEST(RemoteCmdQueue, aBurstOfSettingsLeavesTheNewestOfEachKind)
 {
     auto queue = makeQueue();
     queue.add("ginfo 0");
@@ -221,33 +221,149 @@ TEST(RemoteCmdQueue, aBurstOfSettingsLeavesTheNewestOfEachKindBehindTheStops)
     queue.addExclusiveSetting("lprog 0,S42", "lprog 0,S");
     EXPECT_EQ(drain(queue), (std::vector<std::string>{"splay 0,1o0,b5", "leach 0,1,2,3", "bright 3", "lprog 0,S42"}));
 
-    // Stop, blackout and standby pass every waiting setting, keep their own order, and stay behind
-    // the user's earlier actions; a setting newer than them still goes out after them.
-    queue.addExclusive("splay 0,2o0,b5");
-    queue.addExclusiveSetting("lprog 0,S1", "lprog 0,S");
-    queue.addExclusiveSetting("leach 0,9,9,9", "leach 0");
-    queue.addExclusiveAheadOfSettings("sstop 0");
-    queue.addExclusiveAheadOfSettings("lstop 0");
-    queue.addAheadOfSettings(RemoteCmd("gmute 0"));
-    queue.addExclusiveSetting("lprog 0,S2", "lprog 0,S");
-    queue.addExclusive("gping 0");
-    EXPECT_EQ(drain(queue), (std::vector<std::string>{"splay 0,2o0,b5", "sstop 0", "lstop 0", "gmute 0",
-                                                      "leach 0,9,9,9", "lprog 0,S2", "gping 0"}));
-
-    // The plain stop is protected: a later exclusive add does not drop it.
-    queue.addAheadOfSettings(RemoteCmd("sstop 1"));
-    queue.addExclusive("gping 0");
-    EXPECT_EQ(drain(queue), (std::vector<std::string>{"sstop 1", "gping 0"}));
-
-    // A setting's retry after "Error 1" is stale once a newer value waits, and goes first otherwise.
+    // A setting's retry after "Error 1" is stale once a newer value or a stop waits, and goes
+    // first otherwise.
     RemoteCmd retry("lprog 0,S5");
     retry.settingKey = "lprog 0,S";
     queue.addExclusiveSetting("lprog 0,S7", "lprog 0,S");
     queue.pushFront(retry);
     EXPECT_EQ(drain(queue), std::vector<std::string>{"lprog 0,S7"});
+    queue.addExclusiveCancellingSettings(RemoteCmd("sstop 0"));
+    queue.pushFront(retry);
+    EXPECT_EQ(drain(queue), std::vector<std::string>{"sstop 0"});
     queue.addExclusive("gping 0");
     queue.pushFront(retry);
     EXPECT_EQ(drain(queue), (std::vector<std::string>{"lprog 0,S5", "gping 0"}));
+}
+
+namespace {
+
+// What the remote's user actions queue, by name.
+void act(RemoteCmdQueue& queue, const std::string& name)
+{
+    if (name == "play")
+        queue.addExclusive("splay 0,1o0,b5");
+    else if (name == "show change")
+        queue.addExclusive("splay 0,2o0,b5");
+    else if (name == "poll")
+        queue.add("ginfo 0");
+    else if (name == "brightness")
+        queue.addSetting("bright 3", "bright");
+    else if (name == "program")
+        queue.addExclusiveSetting("lprog 0,S1", "lprog 0,S");
+    else if (name == "colour")
+        queue.addExclusiveSetting("leach 0,9,9,9", "leach 0");
+    else if (name == "random")
+        queue.addExclusiveSetting("lrand 0,B0", "lrand 0");
+    else if (name == "stop")
+        queue.addExclusiveCancellingSettings(RemoteCmd("sstop 0"));
+    else if (name == "older stop")
+        queue.addCancellingSettings(RemoteCmd("sstop 31"));
+    else if (name == "blackout")
+        queue.addExclusiveCancellingSettings(RemoteCmd("gmute 1"));
+    else if (name == "standby") {
+        queue.addExclusiveCancellingSettings(RemoteCmd("lstop 0"));
+        queue.addCancellingSettings(RemoteCmd("gmute 0"));
+    } else
+        FAIL() << "no action " << name;
+}
+
+} // namespace
+
+TEST(RemoteCmdQueue, aStopGoesBehindTheWaitingCommandsAndDropsEveryWaitingSetting)
+{
+    struct Case {
+        std::vector<std::string> actions;
+        std::vector<std::string> sent;
+    };
+    const Case cases[] = {
+        // Play then Stop with a brightness waiting: the props end stopped.
+        {{"brightness", "play", "stop"}, {"splay 0,1o0,b5", "sstop 0"}},
+        {{"program", "play", "show change", "stop"}, {"splay 0,1o0,b5", "splay 0,2o0,b5", "sstop 0"}},
+        // A live program or colour chosen before Standby or Blackout does not relight the props.
+        {{"program", "colour", "standby"}, {"lstop 0", "gmute 0"}},
+        {{"colour", "random", "blackout"}, {"gmute 1"}},
+        {{"play", "program", "brightness", "blackout", "stop"}, {"splay 0,1o0,b5", "gmute 1", "sstop 0"}},
+        // A setting chosen after the stop goes after it.
+        {{"program", "stop", "program", "colour"}, {"sstop 0", "lprog 0,S1", "leach 0,9,9,9"}},
+        {{"stop", "standby"}, {"sstop 0", "lstop 0", "gmute 0"}},
+        // The plain stop of older firmware leaves the status poll, and is protected.
+        {{"poll", "program", "older stop", "play"}, {"sstop 31", "splay 0,1o0,b5"}},
+        {{"poll", "older stop"}, {"ginfo 0", "sstop 31"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.actions));
+        auto queue = makeQueue();
+        for (const auto& name : c.actions)
+            act(queue, name);
+        EXPECT_EQ(drain(queue), c.sent);
+    }
+}
+
+TEST(RemoteCmdQueue, aStopWhileAProcedureHoldsTheQueueGoesWhenItLetsGo)
+{
+    struct Case {
+        std::vector<std::string> before;
+        std::vector<std::string> whileLocked;
+        // How the procedure ends: unlock(), or its flag cleared directly (a paused queue).
+        bool flagOnly;
+        std::vector<std::string> sent;
+        int released;
+    };
+    const Case cases[] = {
+        {{}, {"stop"}, false, {"dsend 1", "sstop 0"}, 1},
+        {{}, {"stop", "stop", "program", "play"}, false, {"dsend 1", "sstop 0"}, 1},
+        {{}, {"standby"}, false, {"dsend 1", "lstop 0", "gmute 0"}, 1},
+        // Settings left from before the procedure are stale once the held blackout goes.
+        {{"colour", "brightness"}, {"blackout"}, false, {"dsend 1", "gmute 1"}, 1},
+        {{}, {"blackout", "stop"}, true, {"dsend 1", "gmute 1", "sstop 0"}, 2},
+        {{}, {"program", "poll"}, false, {"dsend 1"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.whileLocked));
+        auto queue = makeQueue();
+        for (const auto& name : c.before)
+            act(queue, name);
+        queue.lock();
+        queue.addUniqueRaw(RemoteCmd("dsend 1"));
+        int released = 0;
+        for (const auto& name : c.whileLocked) {
+            const bool stops = name == "stop" || name == "blackout" || name == "standby";
+            RemoteCmd record(name == "stop" ? "sstop 0" : name == "blackout" ? "gmute 1" : "lstop 0");
+            record.onReleased = [&released] { ++released; };
+            if (!stops)
+                act(queue, name);
+            else
+                EXPECT_EQ(queue.addExclusiveCancellingSettings(record), RemoteCmdQueue::Placement::Held);
+            if (name == "standby")
+                EXPECT_EQ(queue.addCancellingSettings(RemoteCmd("gmute 0")), RemoteCmdQueue::Placement::Held);
+        }
+        // The loop sees nothing of them while the procedure runs.
+        if (c.before.empty()) {
+            auto first = queue.popFront();
+            ASSERT_TRUE(first);
+            EXPECT_EQ(first->command, "dsend 1");
+            EXPECT_TRUE(queue.isEmpty());
+            EXPECT_FALSE(queue.waitForRecord(std::chrono::milliseconds(0)));
+            queue.pushFront(RemoteCmd("dsend 1"));
+        }
+        // Only the procedure's own record joined the queue meanwhile.
+        EXPECT_EQ(queue.size(), c.before.size() + 1);
+        EXPECT_EQ(released, 0);
+        if (c.flagOnly)
+            queue.locked = false;
+        else
+            queue.unlock();
+        EXPECT_EQ(drain(queue), c.sent);
+        EXPECT_EQ(released, c.released);
+        EXPECT_EQ(queue.heldCount(), 0u);
+    }
+    // Not locked: queued at once.
+    auto queue = makeQueue();
+    EXPECT_EQ(queue.addExclusiveCancellingSettings(RemoteCmd("sstop 0")), RemoteCmdQueue::Placement::Queued);
+    EXPECT_EQ(queue.addCancellingSettings(RemoteCmd("gmute 0")), RemoteCmdQueue::Placement::Queued);
+    queue.lock();
+    EXPECT_EQ(queue.addRecord(RemoteCmd("ginfo 0")), RemoteCmdQueue::Placement::Dropped);
 }
 
 TEST(RemoteCmdQueue, concurrentExclusiveAddsAreAllQueued)
@@ -259,11 +375,15 @@ TEST(RemoteCmdQueue, concurrentExclusiveAddsAreAllQueued)
             for (int i = 0; i < 200; ++i)
                 queue.addExclusiveSetting("lprog 0,S" + std::to_string(i), "lprog 0,S");
         });
-        queue.addExclusiveAheadOfSettings("sstop 0");
+        queue.addExclusiveCancellingSettings(RemoteCmd("sstop 0"));
         fader.join();
+        // The settings before the stop are dropped; of those after it the newest is left.
         const auto sent = drain(queue);
-        ASSERT_EQ(std::count(sent.begin(), sent.end(), "sstop 0"), 1) << "round " << round;
-        ASSERT_EQ(sent.back(), "lprog 0,S199") << "round " << round;
+        ASSERT_FALSE(sent.empty());
+        ASSERT_EQ(sent.front(), "sstop 0") << "round " << round;
+        ASSERT_LE(sent.size(), 2u) << "round " << round;
+        if (sent.size() == 2)
+            ASSERT_EQ(sent.back(), "lprog 0,S199") << "round " << round;
     }
 }
 
