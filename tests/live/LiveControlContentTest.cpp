@@ -177,8 +177,9 @@ TEST_F(LiveControlContentTest, aStandbyAfterABurstOfClicksDropsTheProgramsStillW
     const auto lines = remote->sent();
     ASSERT_GE(lines.size(), 2u) << testing::PrintToString(lines);
     ASSERT_LE(lines.size(), 3u) << testing::PrintToString(lines);
-    if (lines.size() == 3)
+    if (lines.size() == 3) {
         EXPECT_EQ(lines[0].rfind("lprog 0,m", 0), 0u);
+    }
     EXPECT_EQ(lines[lines.size() - 2], "lstop 0");
     EXPECT_EQ(lines.back(), "gmute 0");
 }

@@ -331,12 +331,14 @@ TEST(RemoteCmdQueue, aStopWhileAProcedureHoldsTheQueueGoesWhenItLetsGo)
             const bool stops = name == "stop" || name == "blackout" || name == "standby";
             RemoteCmd record(name == "stop" ? "sstop 0" : name == "blackout" ? "gmute 1" : "lstop 0");
             record.onReleased = [&released] { ++released; };
-            if (!stops)
+            if (!stops) {
                 act(queue, name);
-            else
+            } else {
                 EXPECT_EQ(queue.addExclusiveCancellingSettings(record), RemoteCmdQueue::Placement::Held);
-            if (name == "standby")
+            }
+            if (name == "standby") {
                 EXPECT_EQ(queue.addCancellingSettings(RemoteCmd("gmute 0")), RemoteCmdQueue::Placement::Held);
+            }
         }
         // The loop sees nothing of them while the procedure runs.
         if (c.before.empty()) {
@@ -382,8 +384,9 @@ TEST(RemoteCmdQueue, concurrentExclusiveAddsAreAllQueued)
         ASSERT_FALSE(sent.empty());
         ASSERT_EQ(sent.front(), "sstop 0") << "round " << round;
         ASSERT_LE(sent.size(), 2u) << "round " << round;
-        if (sent.size() == 2)
+        if (sent.size() == 2) {
             ASSERT_EQ(sent.back(), "lprog 0,S199") << "round " << round;
+        }
     }
 }
 
