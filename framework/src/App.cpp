@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -136,6 +137,8 @@ bool App::startUp(const std::string& name, std::vector<std::string> args, const 
     SDL_SetHint(SDL_HINT_APP_NAME, name.c_str());
     // A desktop application should not switch the compositor off.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // The desktop counts a second press within 0.3 s as a double click (MouseEvent::getClickCount).
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "300");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         KS_LOG_E("SDL could not start: " << SDL_GetError());
         return false;
@@ -369,13 +372,17 @@ void App::handleEvent(const SDL_Event& e)
         auto button = buttonFromSdl(e.button.button);
         if (button == MouseEvent::None)
             break;
-        if (e.type == SDL_MOUSEBUTTONDOWN) {
+        // Modifiers after the button's own change, as the handlers expect them.
+        if (e.type == SDL_MOUSEBUTTONDOWN)
             buttonsDown_ |= button;
-            mouseDown(MouseEvent({e.button.x, e.button.y}, button, mouseModifiers()));
-        } else {
+        else
             buttonsDown_ &= ~static_cast<unsigned>(button);
-            mouseUp(MouseEvent({e.button.x, e.button.y}, button, mouseModifiers()));
-        }
+        MouseEvent event({e.button.x, e.button.y}, button, mouseModifiers());
+        event.setClicks(std::max<int>(1, e.button.clicks), e.button.timestamp);
+        if (e.type == SDL_MOUSEBUTTONDOWN)
+            mouseDown(event);
+        else
+            mouseUp(event);
         break;
     }
     case SDL_MOUSEMOTION:
