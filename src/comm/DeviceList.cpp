@@ -109,6 +109,10 @@ void DeviceList::pollDevices(const std::stop_token& stop)
                 KS_LOG_E("Device check failed");
             }
             dialogPass = false;
+        } else {
+            // Between passes a remote that has been quiet a while is asked whether it is there.
+            for (const auto& remote : getRemoteDevices())
+                remote->checkAlive(t);
         }
     }
 }
