@@ -362,9 +362,14 @@ void DeviceList::eraseBankOnSelected(int bank)
         zpoi->eraseBank(bank);
     for (const auto& rq2 : getSelectedRq2Devices())
         rq2->eraseBank(bank);
+    // Only the radio props the upload list shows: one selected earlier and hidden since (out of
+    // range with "Active:" on) is not what the user chose now.
     if (bank >= 0)
-        for (const auto& remote : getRemoteDevices())
-            remote->uploader->eraseBank(static_cast<unsigned>(bank));
+        for (const auto& remote : getRemoteDevices()) {
+            auto shown = remote->slaveList->getGroupSlaves(connectedDevicesOnly);
+            std::erase_if(shown, [](const SlaveDeviceRef& prop) { return !prop->selected; });
+            remote->uploader->eraseBank(static_cast<unsigned>(bank), shown);
+        }
 }
 
 std::vector<DeviceHandleRef> DeviceList::getDeviceHandles()

@@ -241,19 +241,25 @@ TEST_F(DeviceScreensRunTest, aBankListThatDidNotComeReadsUnknownUntilTheDeviceAn
         << testing::PrintToString(bankTexts());
 }
 
-TEST_F(DeviceScreensRunTest, eraseAsksFirstAndOnlyAConfirmedEraseReachesTheProp)
+TEST_F(DeviceScreensRunTest, eraseAsksFirstAndOnlyAConfirmedEraseReachesThePropsThatHoldAShow)
 {
     sim::RemoteSim remote;
     remote.setState({});
     remote.addProp(nearPropWithAShow());
+    remote.addProp(radioProp("2b", "Right", {}));
     remote.plugIn();
     startRunning();
     show.addTo(*app);
 
+    // Both chosen, Near last: its banks are shown.
     openUploadDialog();
+    ASSERT_TRUE(framesUntil([&] { return ready({"Near", "Right"}); }));
+    clickAt(rowNamed("Right")->rect.getCenter());
+    clickAt(rowNamed("Near")->rect.getCenter(), KMOD_LCTRL);
     const auto& row = *uploadDialog()->banksPage->bankRows.at(0);
     ASSERT_TRUE(framesUntil([&] { return !row.hidden && row.shownText() == "Old" && !row.eraseButton->hidden; }))
         << row.shownText();
+    ASSERT_TRUE(rowNamed("Right")->isSelected());
 
     // Asked, and turned down: nothing is sent.
     clickAt(row.eraseButton->rect.getCenter());
@@ -275,6 +281,10 @@ TEST_F(DeviceScreensRunTest, eraseAsksFirstAndOnlyAConfirmedEraseReachesTheProp)
     EXPECT_TRUE(framesUntil([&] { return remote.countCommands("dcmd 0x2a,fd abcd1234") == 1; }))
         << testing::PrintToString(remote.commands());
     EXPECT_TRUE(framesUntil([&] { return row.shownText() == "Empty"; })) << row.shownText();
+    // Right's list names no show in bank 1: it is asked to erase nothing, least of all a file
+    // without an id.
+    for (const auto& command : remote.commands())
+        EXPECT_NE(command.rfind("dcmd 0x2b,fd", 0), 0u) << command;
 }
 
 TEST_F(DeviceScreensRunTest, aDoubleClickOnADevicesNameRenamesItHoweverSlowTheFramesBetweenItsPresses)

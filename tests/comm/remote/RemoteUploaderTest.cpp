@@ -487,6 +487,9 @@ TEST(RemoteUploader, eraseBankOnSelectedProps)
     rig.uploader.eraseBank(0);
     EXPECT_TRUE(rig.props.queuedCommands().empty()) << "a transfer holds the queue";
     rig.props.queue->unlock();
+    rig.uploader.eraseBank(2);
+    EXPECT_TRUE(rig.props.queuedCommands().empty()) << "bank 3 lists no show file: no erase without its id";
+    EXPECT_FALSE(rig.props.list->getSlaves(false).empty());
 
     UploadRig old(20180813);
     old.prop->selected = true;
