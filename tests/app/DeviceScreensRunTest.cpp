@@ -197,7 +197,8 @@ TEST_F(DeviceScreensRunTest, everyBankRowShowsTheChosenDevicesOwnListAndUnknownF
     for (const char* name : {"Bare", "Staff", "Left", "Right"})
         clickAt(rowNamed(name)->rect.getCenter(), KMOD_LCTRL);
     const auto& bank3 = uploadDialog()->banksPage->bankRows.at(2);
-    ASSERT_TRUE(framesUntil([&] { return bank3->isVisible(); }));
+    // Each click makes its device blink: the upload waits until they are done.
+    ASSERT_TRUE(framesUntil([&] { return bank3->isVisible() && ready(names); }));
     clickAt(bank3->labelRect.getCenter());
     ASSERT_TRUE(framesUntil([&] {
         return uploadDialog()->tracksPage->uploadManager->getRelations().empty() && poi.showOf(3).name == "Show" &&
