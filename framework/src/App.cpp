@@ -137,13 +137,13 @@ bool App::startUp(const std::string& name, std::vector<std::string> args, const 
     SDL_SetHint(SDL_HINT_APP_NAME, name.c_str());
     // A desktop application should not switch the compositor off.
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-    // The desktop counts a second press within 0.3 s as a double click (MouseEvent::getClickCount).
-    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "300");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         KS_LOG_E("SDL could not start: " << SDL_GetError());
         return false;
     }
     sdlStarted_ = true;
+    // The desktop counts a second press within 0.3 s as a double click (MouseEvent::getClickCount).
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "300");
     // These drivers have no input of their own, and their event wait is a 1 ms poll loop.
     const char* driver = SDL_GetCurrentVideoDriver();
     eventWaitBlocks_ = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
