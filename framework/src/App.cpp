@@ -6,6 +6,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -144,6 +145,8 @@ bool App::startUp(const std::string& name, std::vector<std::string> args, const 
         return false;
     }
     sdlStarted_ = true;
+    // The desktop counts a second press within 0.3 s as a double click (MouseEvent::getClickCount).
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "300");
     // These drivers have no input of their own, and their event wait is a 1 ms poll loop.
     const char* driver = SDL_GetCurrentVideoDriver();
     eventWaitBlocks_ = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
@@ -373,13 +376,17 @@ void App::handleEvent(const SDL_Event& e)
         auto button = buttonFromSdl(e.button.button);
         if (button == MouseEvent::None)
             break;
-        if (e.type == SDL_MOUSEBUTTONDOWN) {
+        // Modifiers after the button's own change, as the handlers expect them.
+        if (e.type == SDL_MOUSEBUTTONDOWN)
             buttonsDown_ |= button;
-            mouseDown(MouseEvent({e.button.x, e.button.y}, button, mouseModifiers()));
-        } else {
+        else
             buttonsDown_ &= ~static_cast<unsigned>(button);
-            mouseUp(MouseEvent({e.button.x, e.button.y}, button, mouseModifiers()));
-        }
+        MouseEvent event({e.button.x, e.button.y}, button, mouseModifiers());
+        event.setClicks(std::max<int>(1, e.button.clicks), e.button.timestamp);
+        if (e.type == SDL_MOUSEBUTTONDOWN)
+            mouseDown(event);
+        else
+            mouseUp(event);
         break;
     }
     case SDL_MOUSEMOTION:

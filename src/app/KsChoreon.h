@@ -161,7 +161,7 @@ private:
     RqExport rqExport;
     // Exports pixel-prop shows into a folder the user chooses (actions 21 and 22).
     std::shared_ptr<ZpoiGenerator> zpoiExporter;
-    // Application time (s) of the last accepted left press, for double clicks.
+    // Application time (s) of the last single left press.
     double lastLeftClickTime = 0.0;
     int resizeFrames = 0;
     // Application time (s) of the last input or window redraw.

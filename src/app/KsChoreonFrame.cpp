@@ -31,8 +31,6 @@
 namespace ks {
 
 namespace {
-// Two left presses closer than this are a double click (single precision, as stored).
-constexpr float doubleClickTime = 0.3f;
 constexpr double idleAfter = 2.0;
 constexpr float activeFrameRate = 60.0f;
 constexpr float idleFrameRate = 10.0f;
@@ -169,13 +167,16 @@ void KsChoreon::mouseDown(fw::MouseEvent event)
         gui.mouseDown(event);
         return;
     }
-    double now = getElapsedSeconds();
-    if (now - lastLeftClickTime < doubleClickTime) {
-        // A double click keeps the time of its first press, so a third press is single again.
+    // The desktop counts the presses in a row (within 0.3 s and a few points of each other) when
+    // they happen, however late a slow frame handles them: every second one is a double click,
+    // so a third press is single again.
+    const int clicks = event.getClickCount();
+    if (clicks >= 2 && clicks % 2 == 0) {
         if (startupState == StateRunning)
             gui.mouseDoubleClick(event);
         return;
     }
+    const double now = getElapsedSeconds();
     lastLeftClickTime = now;
     gui.mouseDown(event);
 }

@@ -3,6 +3,7 @@
 #include "comm/AbstractSerial.h"
 #include "comm/DeviceList.h"
 #include "comm/remote/RemoteDevice.h"
+#include "comm/rq2/Rq2Device.h"
 #include "comm/zpoi/ZpoiDevice.h"
 #include "core/StatusMessages.h"
 #include "fw/Log.h"
@@ -478,11 +479,13 @@ void DeviceList::waitForZpoiBootLoader(const std::shared_ptr<AbstractSerial>& se
 void DeviceList::initializeDevices()
 {
     auto snapshot = getDevices();
-    // A pixel prop that stopped answering in the middle of its bank list is read again: it may
-    // answer by now.
+    // A prop that stopped answering in the middle of its bank list, or whose failed upload left a
+    // bank unknown, is read again: it may answer by now.
     auto unread = [](const SerialDeviceRef& device) {
-        const auto zpoi = std::dynamic_pointer_cast<ZpoiDevice>(device);
-        return zpoi && zpoi->needsBankReading();
+        if (const auto zpoi = std::dynamic_pointer_cast<ZpoiDevice>(device))
+            return zpoi->needsBankReading();
+        const auto rq2 = std::dynamic_pointer_cast<Rq2Device>(device);
+        return rq2 && rq2->needsBankReading();
     };
     for (SerialDeviceKind kind : {SerialDeviceKind::Zpoi, SerialDeviceKind::Rq2})
         for (const auto& device : snapshot)

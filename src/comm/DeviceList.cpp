@@ -109,6 +109,10 @@ void DeviceList::pollDevices(const std::stop_token& stop)
                 KS_LOG_E("Device check failed");
             }
             dialogPass = false;
+        } else {
+            // Between passes a remote that has been quiet a while is asked whether it is there.
+            for (const auto& remote : getRemoteDevices())
+                remote->checkAlive(t);
         }
     }
 }
@@ -358,9 +362,14 @@ void DeviceList::eraseBankOnSelected(int bank)
         zpoi->eraseBank(bank);
     for (const auto& rq2 : getSelectedRq2Devices())
         rq2->eraseBank(bank);
+    // Only the radio props the upload list shows: one selected earlier and hidden since (out of
+    // range with "Active:" on) is not what the user chose now.
     if (bank >= 0)
-        for (const auto& remote : getRemoteDevices())
-            remote->uploader->eraseBank(static_cast<unsigned>(bank));
+        for (const auto& remote : getRemoteDevices()) {
+            auto shown = remote->slaveList->getGroupSlaves(connectedDevicesOnly);
+            std::erase_if(shown, [](const SlaveDeviceRef& prop) { return !prop->selected; });
+            remote->uploader->eraseBank(static_cast<unsigned>(bank), shown);
+        }
 }
 
 std::vector<DeviceHandleRef> DeviceList::getDeviceHandles()

@@ -107,6 +107,16 @@ void ConfigParamControl::applyChanges()
         factorySettings->applyChanges(completion(nullptr));
 }
 
+bool ConfigParamControl::isConfirmed() const
+{
+    return factorySettings && factorySettings->paramsConfirmed;
+}
+
+bool ConfigParamControl::isUnconfirmed() const
+{
+    return isLoaded() && !isConfirmed();
+}
+
 bool ConfigParamControl::takeChanged()
 {
     // Work a completion handed over: only over parameters that did load.

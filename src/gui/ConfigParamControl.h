@@ -68,8 +68,12 @@ public:
     void loadListOfParamsAndLastConfig();
     // "Load from device": forgets the file, then loads.
     void loadFromDevice();
-    // "Apply to device".
+    // "Apply to device"; only over values a read of the device confirmed.
     void applyChanges();
+    // The values shown are what the device reported at its last read (not after a failed one).
+    bool isConfirmed() const;
+    // Values are shown, but a read of the device failed since they were read.
+    bool isUnconfirmed() const;
 
     // ---- configuration files ----
     // Empty, extensionless or missing paths are ignored.

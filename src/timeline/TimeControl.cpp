@@ -1,10 +1,12 @@
 #include "timeline/TimeControl.h"
 
+#include "comm/DeviceHandle.h"
 #include "comm/DeviceList.h"
 #include "core/ActionIds.h"
 #include "core/Actions.h"
 #include "core/AppClock.h"
 #include "core/Callbacks.h"
+#include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "media/MediaPlayback.h"
 #include "timeline/OscTimer.h"
@@ -121,6 +123,7 @@ void TimeControl::update()
     }
     if (takeAction(action::PlayWithDevices)) {
         isDeviceSync = true;
+        warnOfEmptyBanks();
         resyncDevices();
         startPlayback();
     }
@@ -144,6 +147,25 @@ void TimeControl::startPlayback()
     playStartClock = appElapsedSeconds();
     if (mediaPlayback)
         mediaPlayback->play();
+}
+
+std::string TimeControl::emptyBankText() const
+{
+    if (!deviceList)
+        return {};
+    std::string names;
+    for (const auto& handle : deviceList->getDeviceHandles())
+        if (handle->isInRange() && handle->isBankKnown(currentBank) && handle->getBankName(currentBank).empty())
+            names += (names.empty() ? "" : ", ") + handle->getName();
+    if (names.empty())
+        return {};
+    return "Bank " + std::to_string(currentBank + 1) + " is empty on " + names + ": nothing plays there";
+}
+
+void TimeControl::warnOfEmptyBanks()
+{
+    if (const std::string text = emptyBankText(); !text.empty())
+        pushStatusMessage(text, false);
 }
 
 void TimeControl::startDevices()

@@ -7,6 +7,7 @@
 // on the main thread. The devices are reached through snapshots of the device list.
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace ks {
 
@@ -37,10 +38,16 @@ public:
     // How long a wheel scroll keeps the view from following the cursor.
     static constexpr double followPause = 1.0;
 
+    // "Bank <n> is empty on <names>: nothing plays there" for the devices in reach whose own list
+    // tells that the current bank is empty; empty when none is.
+    std::string emptyBankText() const;
+
 private:
     void onTimeJump(int time);
     void startPlayback();
     void startDevices();
+    // Says so on the status line as the show starts on the devices.
+    void warnOfEmptyBanks();
     void stopDevices();
     void endDeviceSync();
     void resyncDevices();

@@ -232,6 +232,51 @@ TEST_F(ConfigRunTest, onlyReportedParametersAreOfferedAndAWriteTheDeviceRefusesI
     EXPECT_TRUE(saw("Not written: brcfg")) << testing::PrintToString(lines);
 }
 
+TEST_F(ConfigRunTest, afterAFailedReadTheValuesAreMarkedUnconfirmedAndApplyWaitsForARead)
+{
+    sim::Rq2Sim rq2;
+    rq2.setParams(rq2ConfigParams());
+    rq2.plugIn();
+    start();
+    runToRunning();
+    openRq2Configurator();
+    if (HasFatalFailure())
+        return;
+    const auto dialog = app->getGui().configDialog;
+    const auto& menu = *dialog->menuContent;
+    ASSERT_TRUE(framesUntil([&] { return !menu.applyHeld; }));
+    EXPECT_EQ(dialog->noticeText(), "");
+
+    // Changed on the device behind the configurator's back, then a read that does not come.
+    rq2.setParam("ustr", "Eve");
+    rq2.dropReplyTo("cp", 1);
+    clickButton("Load from device");
+    ASSERT_TRUE(framesUntil([&] { return saw("Loading configuration failed"); })) << testing::PrintToString(lines);
+    ASSERT_TRUE(framesUntil([&] { return menu.applyHeld; }));
+    EXPECT_EQ(dialog->noticeText(), ConfigDialog::unconfirmedText);
+    EXPECT_TRUE(menu.applyButton->isInactive());
+
+    // An edit is kept, but Apply sends nothing worked out against the old values.
+    typeInto(*dialog->paramContent->deviceNameField, "ann");
+    const auto writes = [&] { return rq2.commandsStartingWith("cw ").size(); };
+    const size_t before = writes();
+    clickButton("Apply to device");
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_EQ(writes(), before);
+    EXPECT_EQ(rq2.params().at("ustr"), "Eve");
+
+    // A read that succeeds shows the device's values and lets Apply go again.
+    clickButton("Load from device");
+    ASSERT_TRUE(framesUntil([&] { return !menu.applyHeld && dialog->model->deviceName == "Eve"; }))
+        << dialog->model->deviceName;
+    EXPECT_EQ(dialog->noticeText(), "");
+    typeInto(*dialog->paramContent->deviceNameField, "ann");
+    clickButton("Apply to device");
+    ASSERT_TRUE(framesUntil([&] { return saw("Config is correctly uploaded"); })) << testing::PrintToString(lines);
+    EXPECT_EQ(rq2.params().at("ustr"), "ann");
+}
+
 TEST_F(ConfigRunTest, aLoadThatFailsThroughTheRemoteKeepsWhatWasKnownOfTheProp)
 {
     sim::RemoteSim remote;

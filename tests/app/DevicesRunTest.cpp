@@ -1,7 +1,7 @@
 // Devices in the running application, on simulated ports: an upload cut off by unplugging the
 // prop or the remote ends as failed on the status line and on the upload dialog's row, a remote
-// counts as connected in the status bar only while it answers and a live command it does not
-// answer says so, a remote replugged under the same port name is opened again, the radio props of
+// counts as connected in the status bar only while it answers (a silent one is noticed within
+// seconds, an answer counts it again at once) and a live command it does not answer says so, a remote replugged under the same port name is opened again, the radio props of
 // a remote too old for them say to update it, the firmware warning's
 // tooltip names the devices it is about, a classic remote brings the warning with its upgrade
 // note, and the bank page tells when the chosen radio prop is out of range.
@@ -38,8 +38,10 @@
 #include "support/SyntheticInput.h"
 #include "support/Waiting.h"
 #include "timeline/StatusBar.h"
+#include "ui/Button.h"
 #include "ui/ColorEdit.h"
 #include "ui/ColorWheel.h"
+#include "ui/ConfirmDialog.h"
 
 #include <gtest/gtest.h>
 
@@ -298,12 +300,51 @@ TEST_F(DevicesRunTest, aRemoteThatFallsSilentStopsCountingAndALiveCommandSaysSo)
         << statusBarIndicator().getText();
     EXPECT_EQ(devices()->getRemoteDevices().front()->getRemoteStatusText(), "turned off");
 
-    // Answering again, it counts from the next pass on.
+    // It answers again, but "minfo" only with an odd refusal: its answer to the next live
+    // command is what counts it again, at once.
     ASSERT_TRUE(framesUntil([&] { return remoteIdle(); }));
+    sim::RemoteSim::Reply refusal;
+    refusal.final = "CMD>Error 1";
+    remote.script("minfo", refusal);
     remote.peer().dropReplies(0);
-    clock.advance(DeviceList::idleCheckInterval + 1.0);
+    const std::string next = pickLiveHue(2.0f / 3.0f);
     ASSERT_TRUE(framesUntil([&] { return statusBarIndicator().getText() == "Connected devices: 1"; }))
         << statusBarIndicator().getText();
+    EXPECT_GE(remote.countCommands(next), 1);
+}
+
+TEST_F(DevicesRunTest, withNoDialogOpenASilentRemoteStopsCountingWithinSecondsAskedOnlyOfItself)
+{
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.addProp(nearPropWithAShow());
+    remote.plugIn();
+    startRunning();
+    ASSERT_TRUE(framesUntil([&] {
+        const auto remotes = devices()->getRemoteDevices();
+        if (statusBarIndicator().getText() != "Connected devices: 1" || !remoteIdle())
+            return false;
+        const auto props = remotes.front()->slaveList->getSlaves(false);
+        return props.size() == 1 && props.front()->banksLoaded;
+    })) << statusBarIndicator().getText();
+
+    // Switched off with no dialog open. The clock stands a little past the check's interval,
+    // far from the next pass: only the check can tell.
+    remote.clearCommands();
+    remote.peer().dropReplies(1000000);
+    clock.advance(RemoteDevice::aliveCheckInterval + 0.5);
+    ASSERT_TRUE(AppFixture::framesUntil([&] { return statusBarIndicator().getText() == "No device connected"; }))
+        << statusBarIndicator().getText();
+    // The question went to the remote itself, never over the radio to its prop.
+    for (const auto& command : remote.commands())
+        EXPECT_EQ(command, "minfo");
+
+    // Switched on again: counted again at the next check, and its props are read again.
+    remote.peer().dropReplies(0);
+    clock.advance(RemoteDevice::aliveCheckInterval + 0.5);
+    ASSERT_TRUE(AppFixture::framesUntil([&] { return statusBarIndicator().getText() == "Connected devices: 1"; }))
+        << statusBarIndicator().getText();
+    EXPECT_TRUE(AppFixture::framesUntil([&] { return remote.countCommands("glist") > 0; }));
 }
 
 TEST_F(DevicesRunTest, aRemoteRepluggedUnderTheSameNameIsOpenedAgain)
@@ -491,6 +532,21 @@ TEST_P(ErasedBankAfterDropOut, noLongerShowsTheOldShow)
     frame();
     sendMouseDown(static_cast<int>(erase.x), static_cast<int>(erase.y));
     sendMouseUp(static_cast<int>(erase.x), static_cast<int>(erase.y));
+    frame();
+    // Asked first; confirmed.
+    std::shared_ptr<Button> confirm;
+    for (const auto& d : Dialog::openDialogs())
+        if (auto question = std::dynamic_pointer_cast<ConfirmDialog>(d); question && question->isOpen())
+            for (const auto& c : question->content->components)
+                if (auto b = std::dynamic_pointer_cast<Button>(c); b && b->label.text == "Erase")
+                    confirm = b;
+    ASSERT_TRUE(confirm) << "Erase asks first";
+    clock.advance(1.0);
+    const vec2 yes = confirm->rect.getCenter();
+    sendMouseMove(static_cast<int>(yes.x), static_cast<int>(yes.y));
+    frame();
+    sendMouseDown(static_cast<int>(yes.x), static_cast<int>(yes.y));
+    sendMouseUp(static_cast<int>(yes.x), static_cast<int>(yes.y));
     ASSERT_TRUE(framesUntil([&] { return struck.load(); })) << "the erase reaches the remote";
 
     EXPECT_TRUE(framesUntil([&] { return row.hidden || row.shownText() != "Old"; }))

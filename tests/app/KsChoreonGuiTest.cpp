@@ -1,4 +1,4 @@
-// The application drives its main window: presses and double clicks reach it by their timing,
+// The application drives its main window: presses and double clicks reach it by their click count,
 // window resizes lay it out again, and dropped images go to it.
 #include "app/Cursor.h"
 #include "app/KsChoreon.h"
@@ -23,22 +23,23 @@ namespace {
 
 class KsChoreonGuiTest : public ks::test::AppFixture {};
 
-TEST_F(KsChoreonGuiTest, SecondPressWithinTheDoubleClickTimeResetsADivider)
+TEST_F(KsChoreonGuiTest, TheSecondPressOfADoubleClickResetsADivider)
 {
     start();
     runToRunning();
     ks::Gui& gui = app->getGui();
     ASSERT_EQ(gui.windowRect, ks::Rectf(0, 0, 1280, 800));
-    auto pressAt = [&](double t) {
+    auto pressAt = [&](double t, uint8_t clicks) {
         clock.set(t);
         ks::test::sendMouseMove(250, 600);
-        ks::test::sendMouseDown(250, 600);
-        ks::test::sendMouseUp(250, 600);
+        ks::test::sendMouseDown(250, 600, SDL_BUTTON_LEFT, KMOD_NONE, clicks);
+        ks::test::sendMouseUp(250, 600, SDL_BUTTON_LEFT, KMOD_NONE, clicks);
         app->processEvents();
     };
-    pressAt(20.0);
-    // 0.2 s later: a double click on the options divider folds it; its release leaves it folding.
-    pressAt(20.2);
+    pressAt(20.0, 1);
+    // The second press: a double click on the options divider folds it; its release leaves it
+    // folding.
+    pressAt(20.2, 2);
     for (int i = 0; i < 60 && gui.animating; ++i)
         frame();
     EXPECT_EQ(gui.optionsWidth, 0.0f);

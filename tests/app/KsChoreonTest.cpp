@@ -160,23 +160,28 @@ TEST_F(KsChoreonTest, windowsAreCentredOnTheFirstDisplay)
     }
 }
 
-TEST_F(KsChoreonTest, doubleClickKeepsTheTimeOfItsFirstPress)
+TEST_F(KsChoreonTest, aDoubleClickIsToldByTheClickCountTheDesktopGaveThePress)
 {
     start();
     runToRunning();
-    auto pressAt = [&](double t, uint8_t button = SDL_BUTTON_LEFT) {
+    // Each press as the desktop reports it, handled at application time `t`.
+    auto pressAt = [&](double t, uint8_t clicks, uint8_t button = SDL_BUTTON_LEFT) {
         clock.set(t);
-        ks::test::sendMouseDown(100, 100, button);
-        ks::test::sendMouseUp(100, 100, button);
+        ks::test::sendMouseDown(100, 100, button, KMOD_NONE, clicks);
+        ks::test::sendMouseUp(100, 100, button, KMOD_NONE, clicks);
         app->processEvents();
         return app->getLastLeftClickTime();
     };
-    EXPECT_EQ(pressAt(10.0), 10.0);
-    EXPECT_EQ(pressAt(10.25), 10.0); // double click
-    EXPECT_EQ(pressAt(10.5), 10.5);  // 0.5 s after the first press: single again
-    EXPECT_EQ(pressAt(10.6, SDL_BUTTON_RIGHT), 10.5);
-    EXPECT_EQ(pressAt(10.8), 10.5); // 0.3 s is still below the stored single-precision limit
-    EXPECT_EQ(pressAt(10.8000002), 10.8000002);
+    EXPECT_EQ(pressAt(10.0, 1), 10.0);
+    // Handled 0.6 s later by a slow frame, yet the second press of a double click.
+    EXPECT_EQ(pressAt(10.6, 2), 10.0);
+    // A third press in a row is single again, a fourth double.
+    EXPECT_EQ(pressAt(10.7, 3), 10.7);
+    EXPECT_EQ(pressAt(10.8, 4), 10.7);
+    EXPECT_EQ(pressAt(10.9, 1, SDL_BUTTON_RIGHT), 10.7);
+    // Two presses handled in one frame that the desktop counted apart are two single clicks.
+    EXPECT_EQ(pressAt(11.0, 1), 11.0);
+    EXPECT_EQ(pressAt(11.0001, 1), 11.0001);
 }
 
 TEST_F(KsChoreonTest, idleThrottlingDropsToTenAndInputRestoresSixty)

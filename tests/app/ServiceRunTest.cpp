@@ -179,9 +179,9 @@ TEST_F(ServiceRunTest, aDoubleClickOnARadioPropsNameRenamesItOnceTheRemoteConfir
         clock.advance(1.0);
         sendMouseMove(int(at.x), int(at.y));
         frame();
-        for (int press = 0; press < 2; ++press) {
-            sendMouseDown(int(at.x), int(at.y));
-            sendMouseUp(int(at.x), int(at.y));
+        for (uint8_t clicks : {1, 2}) {
+            sendMouseDown(int(at.x), int(at.y), SDL_BUTTON_LEFT, KMOD_NONE, clicks);
+            sendMouseUp(int(at.x), int(at.y), SDL_BUTTON_LEFT, KMOD_NONE, clicks);
             frame();
         }
         const auto line = propLine();

@@ -1,11 +1,12 @@
-// The upload dialog's bank page: the primary device's banks, the keys 1 to 4, "Erase" on every
-// selected device, "Format Memory" and its question; and whole uploads from the dialog onto
+// The upload dialog's bank page: the primary device's banks, the keys 1 to 4, "Erase" with its
+// question on every selected device, "Format Memory" and its question; and whole uploads from the dialog onto
 // simulated props, also when a prop fails in the middle of one.
 #include "UploadFixture.h"
 
 #include "comm/zpoi/ZpoiDevice.h"
 #include "draw/FitText.h"
 #include "sim/ZpoiSim.h"
+#include "ui/Button.h"
 #include "ui/ConfirmDialog.h"
 
 #include <gtest/gtest.h>
@@ -276,7 +277,7 @@ TEST_F(UploadBanksTest, formattingAGeneration4PropAsksTheShortQuestion)
     }
 }
 
-TEST_F(UploadBanksTest, eraseEmptiesTheBankOnEverySelectedProp)
+TEST_F(UploadBanksTest, eraseAsksAndThenEmptiesTheBankOnEverySelectedProp)
 {
     ZpoiSim a, b;
     for (ZpoiSim* s : {&a, &b}) {
@@ -292,6 +293,17 @@ TEST_F(UploadBanksTest, eraseEmptiesTheBankOnEverySelectedProp)
     auto& row = *rows()[2];
     ASSERT_FALSE(row.eraseButton->hidden);
     click(centreOf(row.eraseButton->rect));
+    // Asked first; the answer erases.
+    auto confirm = std::dynamic_pointer_cast<ConfirmDialog>(Dialog::openDialogs().front());
+    ASSERT_TRUE(confirm);
+    EXPECT_EQ(confirm->text, "Erase \"Third\" from Bank 3?\n\nBank 3 is erased on every selected device.");
+    EXPECT_EQ(a.showOf(3).name, "Third");
+    std::shared_ptr<Button> yes;
+    for (const auto& c : confirm->content->components)
+        if (auto button = std::dynamic_pointer_cast<Button>(c); button && button->label.text == "Erase")
+            yes = button;
+    ASSERT_TRUE(yes);
+    click(centreOf(yes->rect));
     for (ZpoiSim* s : {&a, &b}) {
         EXPECT_TRUE(test::waitFor([&] { return s->showOf(3).uid == 0; })) << s->path();
         EXPECT_EQ(s->showOf(1).name, "First");

@@ -24,14 +24,14 @@ void sendKey(Uint32 type, SDL_Keycode key, uint16_t mod)
     push(e);
 }
 
-void sendMouseButton(Uint32 type, int x, int y, uint8_t button, uint16_t mod)
+void sendMouseButton(Uint32 type, int x, int y, uint8_t button, uint16_t mod, uint8_t clicks)
 {
     SDL_SetModState(static_cast<SDL_Keymod>(mod));
     SDL_Event e{};
     e.type = type;
     e.button.button = button;
     e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
+    e.button.clicks = clicks;
     e.button.x = x;
     e.button.y = y;
     push(e);
@@ -88,15 +88,16 @@ void sendMouseLeave()
     push(e);
 }
 
-void sendMouseDown(int x, int y, uint8_t button, uint16_t mod)
+void sendMouseDown(int x, int y, uint8_t button, uint16_t mod, uint8_t clicks)
 {
-    sendMouseButton(SDL_MOUSEBUTTONDOWN, x, y, button, mod);
+    sendMouseButton(SDL_MOUSEBUTTONDOWN, x, y, button, mod, clicks);
 }
 
-void sendMouseUp(int x, int y, uint8_t button, uint16_t mod)
+void sendMouseUp(int x, int y, uint8_t button, uint16_t mod, uint8_t clicks)
 {
-    sendMouseButton(SDL_MOUSEBUTTONUP, x, y, button, mod);
+    sendMouseButton(SDL_MOUSEBUTTONUP, x, y, button, mod, clicks);
 }
+
 
 void sendMouseWheel(float steps, int x, int y)
 {

@@ -21,8 +21,10 @@ void sendKeyPress(SDL_Keycode key, uint16_t mod = KMOD_NONE);
 void sendMouseMove(int x, int y, uint16_t mod = KMOD_NONE);
 // The pointer leaves the window: the desktop reports no position with it.
 void sendMouseLeave();
-void sendMouseDown(int x, int y, uint8_t button = SDL_BUTTON_LEFT, uint16_t mod = KMOD_NONE);
-void sendMouseUp(int x, int y, uint8_t button = SDL_BUTTON_LEFT, uint16_t mod = KMOD_NONE);
+// `clicks`: the presses in a row the desktop counted, as SDL reports them (2 on the second press
+// of a double click).
+void sendMouseDown(int x, int y, uint8_t button = SDL_BUTTON_LEFT, uint16_t mod = KMOD_NONE, uint8_t clicks = 1);
+void sendMouseUp(int x, int y, uint8_t button = SDL_BUTTON_LEFT, uint16_t mod = KMOD_NONE, uint8_t clicks = 1);
 void sendMouseWheel(float steps, int x = 0, int y = 0);
 
 // A drop of several files arrives as one event.

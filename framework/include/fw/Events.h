@@ -52,6 +52,16 @@ public:
     unsigned getModifiers() const { return modifiers_; }
     // Wheel steps, positive away from the user.
     float getWheelIncrement() const { return wheel_; }
+    // Presses of the same button in a row, as the desktop counted them (within its double-click
+    // time and distance): 2 on the second press of a double click. 1 for anything else.
+    int getClickCount() const { return clicks_; }
+    // When the desktop took the event, in milliseconds of its own clock; 0 when not known.
+    uint32_t getTimeMs() const { return timeMs_; }
+    void setClicks(int clicks, uint32_t timeMs)
+    {
+        clicks_ = clicks;
+        timeMs_ = timeMs;
+    }
 
     bool isHandled() const { return handled_; }
     void setHandled(bool handled = true) { handled_ = handled; }
@@ -61,6 +71,8 @@ private:
     Button initiator_ = None;
     unsigned modifiers_ = 0;
     float wheel_ = 0.0f;
+    int clicks_ = 1;
+    uint32_t timeMs_ = 0;
     bool handled_ = false;
 };
 

@@ -104,6 +104,34 @@ void RemoteDevice::initialize()
         "minfo", [this](RemoteCmdList reply) { loadMinfo(reply); }, 1);
 }
 
+void RemoteDevice::checkAlive(double now)
+{
+    if (now - lastAnswerTime < aliveCheckInterval || now - lastAliveCheck < aliveCheckInterval)
+        return;
+    auto port = getSerial();
+    // An upload, a firmware update or a boot loader has the remote; their own watchdogs listen.
+    if (!running || !port || !port->isOpen() || port->busy || queuePaused || cmdQueue->locked || !isIdle() ||
+        updater->isRunning() || updater->isUpdateModeOn() || updater->isInBootMode() || updater->getFwProgress() >= 0 ||
+        isUpdatingFw() || isWaitingForPort())
+        return;
+    lastAliveCheck = now;
+    // One that does not count as answering gets the whole handshake, so that its first answer
+    // brings its props back; otherwise the remote's own information is enough.
+    if (!hasAnswered()) {
+        initialize();
+        return;
+    }
+    cmdQueue->addUniqueWithCallback(
+        "minfo",
+        [this](RemoteCmdList reply) {
+            if (applyMinfo(reply) && notResponding.exchange(false)) {
+                pauseMs(wakePauseMs);
+                initialize();
+            }
+        },
+        1);
+}
+
 std::string RemoteDevice::pingAddress()
 {
     if (rqFirmware->getMode() == "G")

@@ -74,6 +74,12 @@ public:
     // Once "minfo" has been answered, and while the remote answers: not after a command of its
     // went unanswered.
     bool hasAnswered() override;
+    // Asks the remote itself (never a prop over the radio) whether it is there, when it has been
+    // idle and unheard for aliveCheckInterval: "minfo" on its own, or the whole handshake while
+    // it does not count as answering. Nothing while the port is busy or the queue is paused or
+    // holds anything. `now`: application time (appElapsedSeconds, as the replies are timed). The
+    // device list's polling thread, between passes.
+    void checkAlive(double now);
 
     // Handshake: reply handlers, on the serial thread.
     void loadMinfo(const RemoteCmdList& reply);
@@ -221,6 +227,8 @@ public:
     static constexpr const char* liveSilenceText = "The RQ Remote did not answer";
     // The first answered "minfo" after a silence waits this long before anything else is sent.
     static constexpr int64_t wakePauseMs = 2000;
+    // A remote unheard this long (application seconds) is asked whether it is still there.
+    static constexpr double aliveCheckInterval = 3.0;
     // The pauses of a firmware-mode exit round.
     static constexpr int64_t bootResetPauseMs = 1000;
     static constexpr int64_t upfwPauseMs = 500;
@@ -257,6 +265,14 @@ private:
     std::string lastStatusText;
     // The status line told that a live command got no answer; cleared by the next answer.
     std::atomic<bool> liveSilenceTold{false};
+    // Application time of the remote's last reply, taken as it comes.
+    std::atomic<double> lastAnswerTime{0.0};
+    // When checkAlive last asked; the polling thread's own.
+    double lastAliveCheck = -1.0e9;
+    // A remote that answered after a silence: the flag goes at once, the handshake follows.
+    void noteAnswer(const RemoteCmd& record);
+    // The remote's state from a "minfo" reply; false when it holds none.
+    bool applyMinfo(const RemoteCmdList& reply);
     // A firmware-mode exit round is queued and its last record not yet answered.
     std::atomic<bool> upfwRoundPending{false};
     std::atomic<int64_t> upfwRoundStartMs{0};

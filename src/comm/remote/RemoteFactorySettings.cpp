@@ -254,6 +254,8 @@ void RemoteFactorySettings::finish()
 void RemoteFactorySettings::loadFailed()
 {
     messages->push("Loading configuration failed", false, 2);
+    // What an earlier read gave is no longer known to be the device's.
+    paramsConfirmed = false;
     configLoadedInDevice = false;
     loadInProgress = false;
     retries = 0;
@@ -325,6 +327,10 @@ void RemoteFactorySettings::storeLoadedParams(const RemoteCmdList& reply)
 
 void RemoteFactorySettings::applyChanges(std::function<void()> onDone)
 {
+    if (!paramsConfirmed) {
+        messages->push(unconfirmedApplyText, false, 2);
+        return;
+    }
     callbackDone = std::move(onDone);
     paramsToWrite.clear();
     for (const auto& entry : getChangedParams())

@@ -26,13 +26,13 @@ uint32_t toUnsigned(float value)
 
 } // namespace
 
-void RemoteDevice::loadMinfo(const RemoteCmdList& reply)
+bool RemoteDevice::applyMinfo(const RemoteCmdList& reply)
 {
     bool hasInfo = false;
     for (const auto& line : reply.lines)
         hasInfo = hasInfo || line.name == "INF";
     if (!hasInfo)
-        return;
+        return false;
     answered = true;
     const RemoteCmdLine info = reply.getLine("INF");
     {
@@ -67,10 +67,17 @@ void RemoteDevice::loadMinfo(const RemoteCmdList& reply)
         if (previousFrequency == -1)
             previousFrequency = currentFrequency;
     }
-    // On the serial thread: nothing else goes to a remote that has just woken up meanwhile.
-    if (notResponding)
+    return true;
+}
+
+void RemoteDevice::loadMinfo(const RemoteCmdList& reply)
+{
+    if (!applyMinfo(reply))
+        return;
+    // It counts as answering at once; on the serial thread, nothing else goes to a remote that has
+    // just woken up for a while.
+    if (notResponding.exchange(false))
         pauseMs(wakePauseMs);
-    notResponding.exchange(false);
     if (getRemoteKind() == RemoteType::Pro)
         cmdQueue->addUniqueWithCallback(
             "pinfo", [this](RemoteCmdList next) { loadPinfo(next); }, 1);

@@ -1,6 +1,7 @@
 // The remote's serial loop: write each queued command, read its reply, hand it to the record.
 #include "comm/AbstractSerial.h"
 #include "comm/remote/RemoteDevice.h"
+#include "core/AppClock.h"
 #include "core/StatusMessages.h"
 #include "fw/Log.h"
 #include "utils/SerialUtils.h"
@@ -99,6 +100,7 @@ void RemoteDevice::handleReply(const RemoteCmd& record, RemoteCmdList reply)
     }
     if (reply.returned) {
         liveSilenceTold = false;
+        noteAnswer(record);
         record.dispatch(reply);
         pauseMs(record.delayAfterMs);
         if (record.retryOnError1 && reply.error == "Error 1") {
@@ -134,6 +136,18 @@ void RemoteDevice::handleReply(const RemoteCmd& record, RemoteCmdList reply)
         if (record.callbackAlways)
             record.dispatch(reply);
     }
+}
+
+void RemoteDevice::noteAnswer(const RemoteCmd& record)
+{
+    lastAnswerTime = appElapsedSeconds();
+    // "minfo" brings the remote back through its own handler, with the pause after a silence.
+    if (record.command == "minfo")
+        return;
+    // Any answer, a live command's too: the remote counts again at once, and its props are read
+    // again, as they may have changed while it was silent.
+    if (notResponding.exchange(false))
+        initialize();
 }
 
 void RemoteDevice::releaseLocks()

@@ -58,6 +58,11 @@ double RemoteUploadContainer::now() const
     return clock ? clock() : appElapsedSeconds();
 }
 
+void RemoteUploadContainer::retire()
+{
+    *current = false;
+}
+
 std::string RemoteUploadContainer::address() const
 {
     return slave ? slave->getCmdAddress() : std::string();
@@ -66,7 +71,14 @@ std::string RemoteUploadContainer::address() const
 void RemoteUploadContainer::sendCommand(const std::string& text)
 {
     lastCommand = RemoteCmd(text);
-    lastCommand.setReplyCallbackAlways(callback);
+    lastCommand.setReplyCallbackAlways([live = current, handler = callback](RemoteCmdList reply) {
+        if (!*live) {
+            KS_LOG_I("UPLOAD - late reply of an ended transfer dropped: " << reply.command);
+            return;
+        }
+        if (handler)
+            handler(std::move(reply));
+    });
     if (cmdQueue && cmdQueue->rqFirmware && cmdQueue->rqFirmware->remoteKind == RemoteType::Classic)
         lastCommand.delayBeforeReadMs = 100;
     retryCount = 0;
@@ -288,8 +300,27 @@ void RemoteUploadContainer::writeStatistics()
         std::ostringstream text;
         text << "Upload finished " << std::round(totalTime * 100.0) / 100.0 << " sec";
         pushStatusResult(text.str());
+    } else if (bank >= 0 && bank <= 3 && !message.starts_with(failurePrefix())) {
+        // A message that is already the whole status text was put there by whoever wrote it.
+        pushStatusResult(failureText());
     }
     KS_LOG_I(stats.str());
+}
+
+std::string RemoteUploadContainer::failurePrefix() const
+{
+    return "Upload to Bank " + std::to_string(bank + 1) + " failed: ";
+}
+
+std::string RemoteUploadContainer::failureText() const
+{
+    std::string reason = message.substr(0, message.find('\n'));
+    for (const char* word : {"ERROR: ", "WATCHDOG: "})
+        if (reason.starts_with(word))
+            reason.erase(0, std::string(word).size());
+    if (reason.empty())
+        reason = "the prop's bank list does not show the show";
+    return failurePrefix() + reason;
 }
 
 } // namespace ks

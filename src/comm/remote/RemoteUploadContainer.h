@@ -51,7 +51,11 @@ public:
                           std::string showName, std::string data, std::string fileType, int blockSize, bool binary,
                           Clock clock = {});
 
+    // Queues `text`; its reply reaches `callback` only while this transfer is still the uploader's.
     void sendCommand(const std::string& text);
+    // The transfer is over or replaced: a reply that comes late for one of its commands reaches
+    // nobody, rather than the transfer to another prop that runs by then.
+    void retire();
     // Queues `lastCommand` again unless `limit` sends are reached; false when it gives up.
     bool sendCommandAgain(int limit, bool log);
     void sendInitCommand();
@@ -80,8 +84,13 @@ public:
     void sendOtaLoadGinfo();
     // The prop's file list names the firmware file (its name and identifier anywhere in it).
     static bool hasOtaFile(const RemoteCmdList& reply);
-    // Appends the statistics, logs them, and reports the time when the transfer succeeded.
+    // Appends the statistics, logs them, and puts the outcome of a show transfer on the status
+    // line: its time when it succeeded, what failed when it did not.
     void writeStatistics();
+    // "Upload to Bank <n> failed: " and the first line of `message` without its "ERROR: " or
+    // "WATCHDOG: " word; a transfer that ended without a message failed its bank check.
+    std::string failureText() const;
+    std::string failurePrefix() const;
     // The transfer ended without error and the prop lists the show in its bank.
     bool succeeded() const;
     std::string getStatistics() const { return stats.str(); }
@@ -112,6 +121,8 @@ public:
     std::string fileType;
     std::shared_ptr<RemoteCmdQueue> cmdQueue;
     std::function<void(RemoteCmdList)> callback;
+    // Shared with the queued commands' reply handlers; cleared by retire().
+    std::shared_ptr<std::atomic<bool>> current = std::make_shared<std::atomic<bool>>(true);
     std::string data;
     bool binary = false;
     std::string blockPrefix = "o";

@@ -176,6 +176,7 @@ void RemoteUploader::quitUploadingLocked()
         KS_LOG_I("End of upload");
         // Written before the release, so whoever sees the remote free also sees the outcome.
         container->writeStatistics();
+        container->retire();
         if (cmdQueue && cmdQueue->serial)
             cmdQueue->serial->busy.exchange(false);
         uploading = false;
@@ -303,6 +304,8 @@ void RemoteUploader::takePort(SlaveDevice& slave)
 void RemoteUploader::startTransfer(RemoteUploadContainerRef next)
 {
     std::lock_guard lock(transferMutex);
+    if (container)
+        container->retire();
     container = std::move(next);
     container->sendInitCommand();
 }

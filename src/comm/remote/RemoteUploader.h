@@ -56,6 +56,9 @@ public:
     void prepareUploadZpoi(int bank, std::string name, DataCacheRef data, SlaveDeviceRef slave);
     // Erases bank 0..3 on the selected props; dropped while a transfer holds the queue.
     void eraseBank(unsigned bank);
+    // The same on `props`. A prop whose list names no show file in the bank is asked nothing: an
+    // erase needs the file's id.
+    void eraseBank(unsigned bank, const std::vector<SlaveDeviceRef>& props);
 
     // Bytes per data command for a remote of this firmware and kind.
     static int blockSizeFor(int firmwareDate, RemoteType kind, bool binary);

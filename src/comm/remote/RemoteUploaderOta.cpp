@@ -74,6 +74,8 @@ void RemoteUploader::updateOtaFirmwareFile(SlaveDeviceRef slave, std::function<v
     otaUpdating = true;
     otaProgress = 0;
     takePort(*slave);
+    if (container)
+        container->retire();
     container = std::make_shared<RemoteUploadContainer>(slave, cmdQueue, callbackUploading, -1, otaFileId, otaFileName,
                                                         std::move(data), "i", otaBlockSize, true, clock);
     container->startTime = now();

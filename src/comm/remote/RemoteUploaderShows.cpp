@@ -183,14 +183,25 @@ void RemoteUploader::legacyUploadQsf(int bank, DataCacheRef data, SlaveDeviceRef
 
 void RemoteUploader::eraseBank(unsigned bank)
 {
-    if (bank > 3 || !slaveList || !cmdQueue)
+    if (slaveList)
+        eraseBank(bank, slaveList->getSelectedSlaves());
+}
+
+void RemoteUploader::eraseBank(unsigned bank, const std::vector<SlaveDeviceRef>& props)
+{
+    if (bank > 3 || !cmdQueue)
         return;
     const int index = static_cast<int>(bank);
-    for (const auto& slave : slaveList->getSelectedSlaves()) {
+    for (const auto& slave : props) {
+        const bool legacy = remoteDate() < legacyFirmwareDate;
+        if (!legacy && slave->mainVariables->getBank(index).uid.empty()) {
+            KS_LOG_I("Erase of bank " << index + 1 << " skipped, no show file listed: " << slave->getCmdAddress());
+            continue;
+        }
         slave->uploadPending = true;
         const std::string a = slave->getCmdAddress();
         std::string last;
-        if (remoteDate() < legacyFirmwareDate) {
+        if (legacy) {
             cmdQueue->add("ldson " + a);
             cmdQueue->addWithFollowUp("ldsclear " + a + "," + std::to_string(index), "loprc " + a);
             cmdQueue->add("ldsoff " + a);

@@ -304,6 +304,7 @@ void RqFactorySettings::clear()
 {
     std::lock_guard lock(paramsMutex);
     paramsLoaded = false;
+    paramsConfirmed = false;
     loadedParams.clear();
     editedParams.clear();
 }
@@ -330,6 +331,7 @@ void RqFactorySettings::loadFromLines(const std::vector<std::pair<std::string, s
     normalizeParams(loadedParams);
     editedParams = loadedParams;
     paramsLoaded = true;
+    paramsConfirmed = true;
 }
 
 void RqFactorySettings::importParams(const std::string& text)

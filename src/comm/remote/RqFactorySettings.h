@@ -141,6 +141,12 @@ public:
     // Set by the serial thread when the device has prepared its list; read by the window.
     std::atomic<bool> configLoadedInDevice{false};
     std::atomic<bool> paramsLoaded{false};
+    // The loaded set is what the device reported at its last read: false until a read succeeded
+    // and after a read failed (the values shown are then only what an earlier read gave, and no
+    // apply is worked out against them).
+    std::atomic<bool> paramsConfirmed{false};
+    // What the status says to an apply while the values are not confirmed.
+    static constexpr const char* unconfirmedApplyText = "Nothing applied: load from the device first";
 
 protected:
     explicit RqFactorySettings(std::shared_ptr<RqMainVariables> mainVariables);

@@ -7,6 +7,8 @@
 #include "utils/SerialUtils.h"
 #include "utils/Text.h"
 
+#include <algorithm>
+
 namespace ks {
 namespace {
 
@@ -25,7 +27,10 @@ int decimal(const std::string& text, int defaultValue)
 
 void SlaveDevice::loadBanks()
 {
-    if (!isInGroup() || banksLoaded || mainVariables->getProductId().empty() || !queue)
+    // A bank left unknown by a write that failed is asked for again, once the prop is there.
+    const auto banks = mainVariables->getBanks();
+    const bool unknown = std::any_of(banks.begin(), banks.end(), [](const BankInfo& bank) { return bank.unknown; });
+    if (!isInGroup() || (banksLoaded && !unknown) || mainVariables->getProductId().empty() || !queue)
         return;
     const std::string command =
         remoteDate() < 20180814 ? "slist " + getCmdAddress() : "dcmd " + getCmdAddress() + ",sd";

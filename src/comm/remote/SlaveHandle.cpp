@@ -130,7 +130,8 @@ std::string SlaveHandle::getBankName(int index)
 
 bool SlaveHandle::isBankKnown(int index)
 {
-    return !prop->mainVariables->getBank(index).unknown;
+    // Nothing is known of a bank before the prop's list was read.
+    return prop->banksLoaded && !prop->mainVariables->getBank(index).unknown;
 }
 
 std::vector<std::string> SlaveHandle::getBankNames()

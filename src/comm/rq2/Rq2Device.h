@@ -37,6 +37,8 @@ public:
     bool isInitialized() override;
     // Skipped while the port is busy; the next discovery pass tries again.
     void initialize() override;
+    // Initialized, but some bank is not known (its list did not come): the next pass reads again.
+    bool needsBankReading();
     bool takeChangedFlag() override;
     void playShow() override;
     void stopShow() override;

@@ -4,20 +4,34 @@
 #include "comm/rq2/Rq2Replies.h"
 #include "fw/Log.h"
 
+#include <algorithm>
+#include <array>
 #include <sstream>
 
 namespace ks {
 
+bool Rq2Device::needsBankReading()
+{
+    const auto banks = mainVariables->getBanks();
+    return initialized && std::any_of(banks.begin(), banks.end(), [](const BankInfo& bank) { return bank.unknown; });
+}
+
 void Rq2Device::loadBanks()
 {
-    mainVariables->resetBanks();
     auto lines = exchange("sd");
+    // All four in one step, from this device's own list; a list that did not come leaves every
+    // bank unknown, never empty.
+    std::array<BankInfo, 4> banks{};
     if (rq2::endsWithOk(lines)) {
         lines.pop_back();
         for (const auto& line : lines)
             if (auto bank = rq2::parseBankLine(line))
-                mainVariables->setBank(bank->first, bank->second);
+                banks[static_cast<size_t>(bank->first)] = bank->second;
+    } else {
+        for (auto& bank : banks)
+            bank.unknown = true;
     }
+    mainVariables->setBanks(banks);
     if (auto total = rq2::numberReply(exchange("fsem"), -1))
         mainVariables->totalMemory = *total;
     if (mainVariables->totalMemory >= 0)

@@ -113,6 +113,11 @@ std::string Rq2DeviceHandle::getBankName(int index)
     return device->mainVariables->getBank(index).name;
 }
 
+bool Rq2DeviceHandle::isBankKnown(int index)
+{
+    return !device->mainVariables->getBank(index).unknown;
+}
+
 std::vector<std::string> Rq2DeviceHandle::getBankNames()
 {
     std::vector<std::string> names;

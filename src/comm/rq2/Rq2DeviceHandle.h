@@ -34,6 +34,7 @@ public:
                             std::shared_ptr<Zpoi2imageCache> pictures) override;
     std::string getBankName(int index) override;
     std::vector<std::string> getBankNames() override;
+    bool isBankKnown(int index) override;
     // 203 waiting > progress > 206 message > 200 ready.
     int getStatus() override;
     void rename(std::string name) override;

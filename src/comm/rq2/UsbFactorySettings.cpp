@@ -149,6 +149,8 @@ void UsbFactorySettings::loadInSession(std::function<void()> onDone)
     // an apply whose verifying load failed confirmed nothing.
     if (!loaded) {
         messages->push("Loading configuration failed", false, 2);
+        // What an earlier read gave is no longer known to be the device's.
+        paramsConfirmed = false;
         if (!expectedParams.empty()) {
             messages->push("Error, upload failed", false, 2);
             expectedParams.clear();
@@ -160,6 +162,10 @@ void UsbFactorySettings::loadInSession(std::function<void()> onDone)
 
 void UsbFactorySettings::applyChanges(std::function<void()> onDone)
 {
+    if (!paramsConfirmed) {
+        messages->push(unconfirmedApplyText, false, 2);
+        return;
+    }
     if (getChangedParams().empty()) {
         messages->push("No changes to apply", false, 0);
         return;

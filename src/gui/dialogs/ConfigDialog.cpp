@@ -75,18 +75,38 @@ void ConfigMenuContent::setComponents()
         {"Save to file", &ConfigParamControl::saveToFile},
     };
     float x = 40.0f;
+    applyButton.reset();
     for (const auto& [label, member] : buttons) {
         const auto action = member;
-        components.push_back(std::make_shared<Button>(
-            contentRect, viewRect,
-            [weak, action] {
-                if (auto m = weak.lock())
-                    ((*m).*action)();
-            },
-            vec2(x, 10.0f), Button::Format(format).setText(label)));
+        auto run = [weak, action] {
+            if (auto m = weak.lock())
+                ((*m).*action)();
+        };
+        const vec2 at(x, 10.0f);
+        const auto buttonFormat = Button::Format(format).setText(label);
+        std::shared_ptr<Button> button;
+        if (member == &ConfigParamControl::applyChanges) {
+            button = std::make_shared<Button>(contentRect, viewRect, run, at, applyHeld, buttonFormat);
+            applyButton = button;
+        } else {
+            button = std::make_shared<Button>(contentRect, viewRect, run, at, buttonFormat);
+        }
+        components.push_back(button);
         x += step;
     }
     dirty = true;
+}
+
+void ConfigMenuContent::update()
+{
+    const bool held = model && !model->isConfirmed();
+    if (held != applyHeld) {
+        applyHeld = held;
+        dirty = true;
+        if (applyButton)
+            applyButton->dirty = true;
+    }
+    Content::update();
 }
 
 // ---- the dialog ----
@@ -208,6 +228,11 @@ void ConfigDialog::update()
         window->update();
 }
 
+std::string ConfigDialog::noticeText() const
+{
+    return initialized && model && model->isUnconfirmed() ? unconfirmedText : std::string();
+}
+
 void ConfigDialog::draw()
 {
     if (!open)
@@ -219,6 +244,10 @@ void ConfigDialog::draw()
                0, 18.0f);
     for (auto& window : windows)
         window->draw();
+    // Under the buttons, where Apply is held.
+    if (const std::string notice = noticeText(); !notice.empty())
+        Draw::text(notice, vec2(menuRect.x1 + 40.0f, menuRect.y1 + 55.0f), ColorA(1.0f, 0.752f, 0.0f, 1.0f), 0,
+                   13.0f);
     if (showCloseButton)
         closeButton.draw();
     ViewStack::pop();

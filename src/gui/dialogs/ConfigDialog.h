@@ -6,6 +6,7 @@
 // a radio prop keeps its command queue paused. It closes by itself when no device is marked any
 // more (the device left). Built once by the main window and shown on action 76. Main thread only.
 #include "gui/ConfigParamControl.h"
+#include "ui/Button.h"
 #include "ui/Content.h"
 #include "ui/Dialog.h"
 
@@ -17,15 +18,19 @@ class ConfigOutputContent;
 class ConfigParamContent;
 class DeviceList;
 
-// The row of the four buttons.
+// The row of the four buttons. "Apply to device" is held while the values shown are not
+// confirmed by a read of the device.
 class ConfigMenuContent : public Content {
 public:
     ConfigMenuContent(Rectf& contentRect, Rectf& windowRect, std::shared_ptr<ConfigParamControl> model);
     ~ConfigMenuContent() override;
 
     void setComponents();
+    void update() override;
 
     std::shared_ptr<ConfigParamControl> model;
+    std::shared_ptr<Button> applyButton;
+    bool applyHeld = false;
 };
 
 class ConfigDialog : public Dialog {
@@ -44,6 +49,10 @@ public:
 
     // The configuration source as the parameters page shows it.
     static std::string configFileLabel();
+    // Under the title while the values shown are not confirmed by the device; empty otherwise.
+    std::string noticeText() const;
+    static constexpr const char* unconfirmedText =
+        "Not confirmed by the device: the last read failed. Load from device to read it again.";
 
     Rectf paramRect;
     Rectf outputRect;

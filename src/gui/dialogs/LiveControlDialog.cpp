@@ -2,14 +2,19 @@
 
 #include "comm/ConnectHints.h"
 #include "comm/DeviceList.h"
+#include "comm/remote/RemoteDevice.h"
+#include "comm/remote/SlaveDevice.h"
 #include "core/Constants.h"
 #include "draw/Draw.h"
 #include "draw/ViewStack.h"
 #include "live/LiveControlContent.h"
 #include "live/LiveControlVariables.h"
 #include "ui/PlayerButton.h"
+#include "utils/Text.h"
 
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace ks {
 
@@ -84,7 +89,32 @@ void LiveControlDialog::resize()
 std::string LiveControlDialog::noticeText() const
 {
     const auto& devices = content->devices;
-    return devices && devices->getRemoteDevices().empty() ? noRemoteConnectedText : std::string();
+    if (!devices)
+        return {};
+    const auto remotes = devices->getRemoteDevices();
+    if (remotes.empty())
+        return noRemoteConnectedText;
+    // What a live command does not reach: a silent remote, and the props that were in its group
+    // and are out of range now.
+    std::string silent;
+    std::vector<std::string> away;
+    for (const auto& remote : remotes) {
+        if (remote->notResponding) {
+            silent = remoteSilentText;
+            continue;
+        }
+        for (const auto& prop : remote->slaveList->getGroupSlaves(true))
+            if (!prop->isInGroup())
+                away.push_back(utils::replaceNonAscii(prop->mainVariables->getName(), '?'));
+    }
+    std::string text = silent;
+    if (!away.empty()) {
+        std::string names;
+        for (size_t i = 0; i < away.size(); ++i)
+            names += (i == 0 ? "" : ", ") + (away[i].empty() ? std::string("a prop") : away[i]);
+        text += (text.empty() ? "" : "\n") + std::string(outOfRangeText) + names;
+    }
+    return text;
 }
 
 void LiveControlDialog::draw()

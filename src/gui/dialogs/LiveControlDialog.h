@@ -43,9 +43,12 @@ public:
 
     // Stores the page and makes it the body's active page.
     void selectPage(int index);
-    // What the header says while no remote is connected (live control reaches nothing then);
-    // empty otherwise.
+    // What the header says while live control does not reach every prop: no remote connected, a
+    // remote that does not answer, radio props of the group that are out of range now; empty
+    // otherwise.
     std::string noticeText() const;
+    static constexpr const char* remoteSilentText = "The RQ Remote does not answer.";
+    static constexpr const char* outOfRangeText = "Out of range: ";
 
     std::shared_ptr<LiveControlContent> content;
     int page = 0;

@@ -4,6 +4,7 @@
 #include "comm/DeviceList.h"
 #include "comm/remote/RemoteDevice.h"
 #include "comm/remote/RqFirmware.h"
+#include "comm/remote/SlaveDevice.h"
 #include "core/AppClock.h"
 #include "core/CursorState.h"
 #include "draw/Draw.h"
@@ -376,6 +377,10 @@ void ServiceListLine::mouseMove(fw::MouseEvent& event)
         hovered = inside;
         dirty = true;
     }
+    // A prop greyed because its remote cannot serve it says why.
+    if (inside)
+        if (const auto prop = handle->getSlaveDevice(); prop && prop->needsNewerRemote())
+            requestTooltip(handle->getName() + "\n" + SlaveDevice::remoteTooOldText, rect);
 }
 
 void ServiceListLine::mouseDrag(fw::MouseEvent& event)

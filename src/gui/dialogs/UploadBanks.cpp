@@ -57,20 +57,25 @@ UploadSelectBank::UploadSelectBank(Rectf& parentRect_, Rectf& clipRect_, const v
         .setColorPressed(grey(0.66f))
         .setText("Erase")
         .setTooltip("Erase bank");
-    // Weak: the list outlives the page, but the button must not keep it.
-    std::weak_ptr<DeviceList> devices = deviceList;
-    eraseButton = std::make_shared<Button>(
-        rect, clipRect,
-        [devices, b = bank] {
-            if (auto list = devices.lock())
-                list->eraseBankOnSelected(b);
-        },
-        vec2(0.0f), f);
+    eraseButton = std::make_shared<Button>(rect, clipRect, [this] { confirmErase(); }, vec2(0.0f), f);
     eraseButton->hide();
     resize();
 }
 
 UploadSelectBank::~UploadSelectBank() = default;
+
+void UploadSelectBank::confirmErase()
+{
+    const std::string number = std::to_string(bank + 1);
+    // Weak: the list outlives the page, but the question must not keep it.
+    std::weak_ptr<DeviceList> devices = deviceList;
+    ConfirmDialog::showConfirm("Erase \"" + fullName + "\" from Bank " + number +
+                                   "?\n\nBank " + number + " is erased on every selected device.",
+                               "Erase", [devices, b = bank] {
+                                   if (auto list = devices.lock())
+                                       list->eraseBankOnSelected(b);
+                               });
+}
 
 std::string UploadSelectBank::getBankName()
 {

@@ -4,7 +4,8 @@
 // (wrapped to the page; when even that does not fit, cut with dots and shown whole as the
 // tooltip), its status line and "Format Memory". Choosing a
 // bank (its row or the keys 1 to 4) uploads the chosen track to every selected device and
-// makes it the current bank; a bank row's "Erase" empties that bank on every selected device.
+// makes it the current bank; a bank row's "Erase" asks, then empties that bank on every selected
+// device.
 // Main thread only; the device values it shows are read once per frame.
 #include "comm/DeviceHandle.h"
 #include "ui/Button.h"
@@ -39,6 +40,8 @@ public:
     void mouseUp(fw::MouseEvent& event) override;
     bool newRender() override;
 
+    // "Erase" asks first; confirmed, the bank is erased on every selected device.
+    void confirmErase();
     // The primary device's name for the bank; empty without one.
     std::string getBankName();
     // The primary device told what the bank holds (true without one).

@@ -1,6 +1,7 @@
 #include "gui/dialogs/UploadDevices.h"
 
 #include "comm/DeviceList.h"
+#include "comm/remote/RemoteDevice.h"
 #include "comm/remote/SlaveDevice.h"
 #include "core/CursorState.h"
 #include "draw/Draw.h"
@@ -278,6 +279,10 @@ void UploadDevices::deselectAll()
         row->handle->deselect();
         row->dirty = true;
     }
+    // A radio prop the list hides now ("Active:", out of range) keeps no choice made before.
+    for (const auto& remote : deviceList->getRemoteDevices())
+        for (const auto& prop : remote->slaveList->getSlaves(false))
+            prop->selected = false;
 }
 
 void UploadDevices::clearPrimary()
@@ -290,6 +295,10 @@ void UploadDevices::clearPrimary()
         row->handle->setUploadSelected(false);
         row->dirty = true;
     }
+    // Nor may a hidden one stay primary: shown again, it would take the bank page over.
+    for (const auto& remote : deviceList->getRemoteDevices())
+        for (const auto& prop : remote->slaveList->getSlaves(false))
+            prop->uploadSelected = false;
 }
 
 void UploadDevices::selectRange(int a, int b)

@@ -196,7 +196,7 @@ TEST(RemoteUploadSim, failedTransfersKeepTheOldShow)
     EXPECT_EQ(up.prop->getLastMessage().text, "ERROR: Bad memory allocation\n\nTry Format memory button.");
     EXPECT_EQ(up.rig.sim.countCommands("dcmd 0x2a,fd abcd1234"), 0);
     EXPECT_EQ(up.prop->mainVariables->getBank(1).name, "Old");
-    EXPECT_TRUE(statusTexts().empty());
+    EXPECT_EQ(statusTexts(), std::vector<std::string>{"Upload to Bank 2 failed: Bad memory allocation"});
 }
 
 TEST(RemoteUploadSim, remoteVanishingMidTransferFreesEverything)
@@ -208,7 +208,9 @@ TEST(RemoteUploadSim, remoteVanishingMidTransferFreesEverything)
     ASSERT_TRUE(up.waitDone(90s));
     up.expectReleased();
     EXPECT_NE(up.prop->getLastMessage().text.find("ERROR: "), std::string::npos) << up.prop->getLastMessage().text;
-    EXPECT_TRUE(statusTexts().empty());
+    const auto texts = statusTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind("Upload to Bank 2 failed: ", 0), 0u) << texts[0];
 }
 
 // The device list drops a remote whose port went in the middle of an upload: the transfer can no

@@ -261,7 +261,7 @@ TEST(RemoteUploader, refusedInitGivesUpOnTheTenthAndKeepsTheOldShow)
     rig.answer({"DCR>300"});
     EXPECT_EQ(rig.prop->getLastMessage().text, "ERROR: Can't write data");
     EXPECT_FALSE(rig.props.queue->locked);
-    EXPECT_TRUE(statusTexts().empty());
+    EXPECT_EQ(statusTexts(), std::vector<std::string>{"Upload to Bank 1 failed: Can't write data"});
 }
 
 TEST(RemoteUploader, checksRunOutAfterTenAndTheTransferFailsWithoutErasing)
@@ -288,7 +288,7 @@ TEST(RemoteUploader, checksRunOutAfterTenAndTheTransferFailsWithoutErasing)
     EXPECT_EQ(rig.next(), "dcmd 0x2a,fsi");
     rig.answer({"DCR>300"});
     EXPECT_EQ(rig.prop->getLastMessage().text, "ERROR: Uploading show interrupted");
-    EXPECT_TRUE(statusTexts().empty());
+    EXPECT_EQ(statusTexts(), std::vector<std::string>{"Upload to Bank 1 failed: Uploading show interrupted"});
     EXPECT_TRUE(log.contains("UPLOAD QSF STATISTICS")) << "failures still log their statistics";
 }
 
@@ -309,7 +309,7 @@ TEST(RemoteUploader, checkReplyWithShortAllocationFails)
     rig.next();
     rig.answer({"DCR>300"});
     EXPECT_EQ(rig.prop->getLastMessage().text, "ERROR: Bad memory allocation\n\nTry Format memory button.");
-    EXPECT_TRUE(statusTexts().empty());
+    EXPECT_EQ(statusTexts(), std::vector<std::string>{"Upload to Bank 1 failed: Bad memory allocation"});
 }
 
 TEST(RemoteUploader, checkReplyResumesAtTheReportedOffset)
@@ -359,7 +359,7 @@ TEST(RemoteUploader, watchdogLimitsPerPhase)
     EXPECT_EQ(data.prop->getLastMessage().text,
               "WATCHDOG: Uploading show interrupted\nUpload phase: Uploading Data\n\nTry Reset remote button.");
     EXPECT_FALSE(data.props.queue->locked);
-    EXPECT_TRUE(statusTexts().empty());
+    EXPECT_EQ(statusTexts(), std::vector<std::string>{"Upload to Bank 1 failed: Uploading show interrupted"});
 }
 
 TEST(RemoteUploader, watchdogEndsALaterPhaseAtOnce)
@@ -379,6 +379,37 @@ TEST(RemoteUploader, watchdogEndsALaterPhaseAtOnce)
               "WATCHDOG: Interrupted!\nUpload phase: Load Banks\n\nTry Reset remote button.");
     EXPECT_FALSE(rig.uploader.uploading);
     EXPECT_FALSE(rig.props.queue->locked);
+}
+
+TEST(RemoteUploader, aLateReplyOfAnEndedTransferReachesNoLaterOne)
+{
+    UploadRig rig;
+    rig.props.list->update({ks::RemoteCmdLine("GRP>R:s;DA:2a;FL:IG---+"), ks::RemoteCmdLine("GRP>R:s;DA:2b;FL:IG---+")});
+    const auto other = rig.props.list->getSlaves(false).back();
+    other->mainVariables->setProductId("K101");
+    rig.uploader.uploadQsfSequence(rig.prop, 0, qsfCache(3));
+    rig.next();
+    rig.answer({});
+    rig.next();
+    rig.answer({"HRQ>R:36"});
+    rig.next();
+    rig.answer({});
+    ASSERT_EQ(rig.next(), "dcmd 0x2a,sd");
+    // Its reply is on the way when the watchdog ends the transfer, and the next prop's starts.
+    const ks::RemoteCmd late = rig.pending;
+    rig.clock.advance(2.5);
+    rig.uploader.update();
+    ASSERT_FALSE(rig.uploader.uploading);
+    rig.uploader.uploadQsfSequence(other, 0, qsfCache(3));
+    EXPECT_EQ(rig.next().rfind("hswr 0x2b,", 0), 0u);
+    rig.answer({});
+    EXPECT_EQ(rig.next().rfind("hswr 0x2b,o0,", 0), 0u);
+
+    late.dispatch(ks::test::PropRig::reply(late.command, {"DCR>1:abcd1234 400 0 [Old]"}));
+    EXPECT_EQ(other->mainVariables->getBank(0).name, "");
+    EXPECT_EQ(rig.props.queue->size(), 0u) << "the running transfer asked for nothing";
+    rig.answer({"HRQ>R:36"});
+    EXPECT_EQ(rig.next(), "hswr 0x2b,h");
 }
 
 TEST(RemoteUploader, olderRemoteQueuesTheWholeUpload)
@@ -456,6 +487,9 @@ TEST(RemoteUploader, eraseBankOnSelectedProps)
     rig.uploader.eraseBank(0);
     EXPECT_TRUE(rig.props.queuedCommands().empty()) << "a transfer holds the queue";
     rig.props.queue->unlock();
+    rig.uploader.eraseBank(2);
+    EXPECT_TRUE(rig.props.queuedCommands().empty()) << "bank 3 lists no show file: no erase without its id";
+    EXPECT_FALSE(rig.props.list->getSlaves(false).empty());
 
     UploadRig old(20180813);
     old.prop->selected = true;

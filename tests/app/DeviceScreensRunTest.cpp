@@ -1,0 +1,489 @@
+// What the device screens of the running application show, on simulated ports: the upload
+// dialog's bank rows come from the chosen device's own list (unknown when it did not tell, read
+// again once it answers), Erase asks first, a double click on a device's name renames it however
+// slow the frames between its presses, a failed upload to a radio prop says what failed on the
+// status line, R warns of a bank that is empty on a device, live control names the props it no
+// longer reaches, and the service list says why the props of a remote too old for them are grey.
+#include "app/Cursor.h"
+#include "app/KsChoreon.h"
+#include "comm/DeviceList.h"
+#include "comm/remote/RemoteDevice.h"
+#include "comm/remote/SlaveDevice.h"
+#include "comm/zpoi/ZpoiDevice.h"
+#include "core/CursorState.h"
+#include "core/ViewState.h"
+#include "gui/dialogs/LiveControlDialog.h"
+#include "gui/dialogs/ServiceDialog.h"
+#include "gui/dialogs/ServiceList.h"
+#include "gui/dialogs/UploadBanks.h"
+#include "gui/dialogs/UploadDevices.h"
+#include "gui/dialogs/UploadDialog.h"
+#include "gui/dialogs/UploadTracks.h"
+#include "sim/RemoteSim.h"
+#include "sim/Rq2Sim.h"
+#include "sim/ZpoiSim.h"
+#include "support/AppFixture.h"
+#include "support/NearProp.h"
+#include "support/OneGroupShow.h"
+#include "support/PortSandbox.h"
+#include "support/SyntheticInput.h"
+#include "support/Waiting.h"
+#include "ui/Button.h"
+#include "ui/ConfirmDialog.h"
+#include "ui/TextArray.h"
+#include "upload/UploadManager.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ks::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class DeviceScreensRunTest : public AppFixture {
+protected:
+    void startRunning()
+    {
+        start();
+        runToRunning();
+        // Keys go to the window under the mouse: the timeline, away from every field.
+        sendMouseMove(600, 600);
+        frame();
+    }
+
+    std::shared_ptr<DeviceList> devices() { return app->getGui().uploadDialog->deviceList; }
+    std::shared_ptr<UploadDialog> uploadDialog() { return app->getGui().uploadDialog; }
+
+    // Frames, each a sixtieth of a second later, until `condition` holds; every text the status
+    // line shows meanwhile is kept.
+    bool framesUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 60s)
+    {
+        return waitFor(
+            [&] {
+                frame();
+                clock.advance(1.0 / 60.0);
+                if (const std::string shown = app->getGui().statusMessageBar.visibleText(); !shown.empty())
+                    statusTexts.insert(shown);
+                return condition();
+            },
+            limit);
+    }
+
+    // A press and release well apart from any press before.
+    void clickAt(vec2 at, uint16_t mod = KMOD_NONE)
+    {
+        clock.advance(1.0);
+        sendMouseMove(int(at.x), int(at.y), mod);
+        frame();
+        sendMouseDown(int(at.x), int(at.y), SDL_BUTTON_LEFT, mod);
+        sendMouseUp(int(at.x), int(at.y), SDL_BUTTON_LEFT, mod);
+        frame();
+    }
+
+    std::shared_ptr<UploadSelectDevice> rowNamed(const std::string& name)
+    {
+        for (const auto& row : uploadDialog()->devicesPage->getDeviceRows())
+            if (row->handle->getName() == name)
+                return row;
+        return nullptr;
+    }
+
+    // Offered, known and free to take an upload, with a radio prop's banks read.
+    bool ready(const std::vector<std::string>& names)
+    {
+        for (const auto& name : names) {
+            const auto row = rowNamed(name);
+            if (!row || row->handle->getModelType() <= 0 || row->handle->isPortBusy() || row->handle->isBusy() ||
+                row->handle->isWaiting())
+                return false;
+            if (row->handle->isSlaveHandle() && !row->handle->getSlaveDevice()->banksLoaded)
+                return false;
+        }
+        return true;
+    }
+
+    void openUploadDialog()
+    {
+        sendMouseMove(600, 600);
+        frame();
+        sendKeyPress(SDLK_u);
+        ASSERT_TRUE(framesUntil([&] { return uploadDialog()->isOpen(); }));
+    }
+
+    // What the four bank rows show.
+    std::vector<std::string> bankTexts()
+    {
+        std::vector<std::string> texts;
+        for (const auto& row : uploadDialog()->banksPage->bankRows)
+            texts.push_back(row->hidden ? "(hidden)" : row->shownText() + (row->eraseButton->hidden ? "" : " +Erase"));
+        return texts;
+    }
+
+    std::shared_ptr<ConfirmDialog> openQuestion()
+    {
+        for (const auto& d : Dialog::openDialogs())
+            if (auto question = std::dynamic_pointer_cast<ConfirmDialog>(d); question && question->isOpen())
+                return question;
+        return nullptr;
+    }
+
+    void answer(const std::shared_ptr<ConfirmDialog>& question, const std::string& label)
+    {
+        for (const auto& c : question->content->components)
+            if (auto b = std::dynamic_pointer_cast<Button>(c); b && b->label.text == label) {
+                clickAt(b->rect.getCenter());
+                return;
+            }
+        ADD_FAILURE() << "no button " << label;
+    }
+
+    PortSandbox ports;
+    OneGroupShow show;
+    std::set<std::string> statusTexts;
+};
+
+// A radio prop of the remote with an address, a name and its bank list.
+sim::RemoteSim::Prop radioProp(const std::string& id, const std::string& name, std::vector<std::string> banks)
+{
+    sim::RemoteSim::Prop prop;
+    prop.address = "0x" + id;
+    prop.listLine = "GRP>R:s;DA:" + id + ";FL:IG---+";
+    prop.name = name;
+    prop.productId = "K101";
+    prop.infoLine = "INF>HW:RQ1;DT:20210803120000;PD:K101;UN:" + name;
+    prop.bankLines = std::move(banks);
+    prop.totalMemory = 100000;
+    prop.freeMemory = 90000;
+    return prop;
+}
+
+TEST_F(DeviceScreensRunTest, everyBankRowShowsTheChosenDevicesOwnListAndUnknownForWhatItDidNotTell)
+{
+    // Five devices, each with a list of its own; the RQ2 device's first list does not come.
+    sim::ZpoiSim poi;
+    poi.setDeviceName("Poi");
+    poi.addShow(1, 1, "Spin", {});
+    poi.plugIn();
+    sim::ZpoiSim bare;
+    bare.setDeviceName("Bare");
+    bare.plugIn();
+    sim::Rq2Sim staff;
+    staff.setName("Staff");
+    staff.addShow(2, "0a0b", "Kept", "0123456789");
+    staff.dropReplyTo("sd", 1);
+    staff.plugIn();
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.addProp(radioProp("2a", "Left", {"1:abcd1234 400 0 [Old]"}));
+    remote.addProp(radioProp("2b", "Right", {}));
+    remote.plugIn();
+    startRunning();
+    show.addTo(*app);
+
+    openUploadDialog();
+    const std::vector<std::string> names = {"Poi", "Bare", "Staff", "Left", "Right"};
+    ASSERT_TRUE(framesUntil([&] { return ready(names); })) << "the devices are offered";
+
+    // The show goes to every device's bank 3.
+    clickAt(rowNamed("Poi")->rect.getCenter());
+    for (const char* name : {"Bare", "Staff", "Left", "Right"})
+        clickAt(rowNamed(name)->rect.getCenter(), KMOD_LCTRL);
+    const auto& bank3 = uploadDialog()->banksPage->bankRows.at(2);
+    // Each click makes its device blink: the upload waits until they are done.
+    ASSERT_TRUE(framesUntil([&] { return bank3->isVisible() && ready(names); }));
+    clickAt(bank3->labelRect.getCenter());
+    ASSERT_TRUE(framesUntil([&] {
+        return uploadDialog()->tracksPage->uploadManager->getRelations().empty() && poi.showOf(3).name == "Show" &&
+               bare.showOf(3).name == "Show" && !staff.bankUid(3).empty() && remote.prop("0x2a")->fileBank == 3 &&
+               remote.prop("0x2b")->fileBank == 3 && ready(names);
+    })) << testing::PrintToString(statusTexts);
+
+    // Each device chosen alone shows its own four banks, whatever the one before held.
+    const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+        {"Right", {"Empty", "Empty", "Show +Erase", "Empty"}},
+        {"Poi", {"Spin +Erase", "Empty", "Show +Erase", "Empty"}},
+        {"Bare", {"Empty", "Empty", "Show +Erase", "Empty"}},
+        {"Left", {"Old +Erase", "Empty", "Show +Erase", "Empty"}},
+        {"Staff", {"Empty", "Kept +Erase", "Show +Erase", "Empty"}},
+        {"Right", {"Empty", "Empty", "Show +Erase", "Empty"}},
+    };
+    for (const auto& [name, banks] : expected) {
+        clickAt(rowNamed(name)->rect.getCenter());
+        EXPECT_TRUE(framesUntil([&, &banks = banks] { return bankTexts() == banks; }, 20s))
+            << name << ": " << testing::PrintToString(bankTexts());
+    }
+}
+
+TEST_F(DeviceScreensRunTest, aBankListThatDidNotComeReadsUnknownUntilTheDeviceAnswersAgain)
+{
+    sim::Rq2Sim staff;
+    staff.setName("Staff");
+    staff.addShow(2, "0a0b", "Kept", "0123456789");
+    staff.dropReplyTo("sd", 1);
+    staff.plugIn();
+    startRunning();
+    show.addTo(*app);
+
+    openUploadDialog();
+    ASSERT_TRUE(framesUntil([&] { return rowNamed("Staff") && rowNamed("Staff")->isPrimary(); }));
+    const std::vector<std::string> unknown = {"Unknown", "Unknown", "Unknown", "Unknown"};
+    ASSERT_TRUE(framesUntil([&] { return bankTexts() == unknown || staff.commandsStartingWith("sd").size() > 1; }))
+        << testing::PrintToString(bankTexts());
+    // The open dialog's passes ask again; the device answers this time.
+    EXPECT_TRUE(framesUntil([&] { return bankTexts() == std::vector<std::string>{"Empty", "Kept +Erase", "Empty", "Empty"}; }))
+        << testing::PrintToString(bankTexts());
+}
+
+TEST_F(DeviceScreensRunTest, eraseAsksFirstAndOnlyAConfirmedEraseReachesThePropsThatHoldAShow)
+{
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.addProp(nearPropWithAShow());
+    remote.addProp(radioProp("2b", "Right", {}));
+    remote.plugIn();
+    startRunning();
+    show.addTo(*app);
+
+    // Both chosen, Near last: its banks are shown.
+    openUploadDialog();
+    ASSERT_TRUE(framesUntil([&] { return ready({"Near", "Right"}); }));
+    clickAt(rowNamed("Right")->rect.getCenter());
+    clickAt(rowNamed("Near")->rect.getCenter(), KMOD_LCTRL);
+    const auto& row = *uploadDialog()->banksPage->bankRows.at(0);
+    ASSERT_TRUE(framesUntil([&] { return !row.hidden && row.shownText() == "Old" && !row.eraseButton->hidden; }))
+        << row.shownText();
+    ASSERT_TRUE(rowNamed("Right")->isSelected());
+
+    // Asked, and turned down: nothing is sent.
+    clickAt(row.eraseButton->rect.getCenter());
+    auto question = openQuestion();
+    ASSERT_TRUE(question) << "Erase asks first";
+    EXPECT_EQ(question->text, "Erase \"Old\" from Bank 1?\n\nBank 1 is erased on every selected device.");
+    answer(question, "Cancel");
+    ASSERT_FALSE(openQuestion());
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_EQ(remote.countCommands("dcmd 0x2a,fd abcd1234"), 0);
+    EXPECT_EQ(row.shownText(), "Old");
+
+    // Asked again and confirmed: the show goes.
+    clickAt(row.eraseButton->rect.getCenter());
+    question = openQuestion();
+    ASSERT_TRUE(question);
+    answer(question, "Erase");
+    EXPECT_TRUE(framesUntil([&] { return remote.countCommands("dcmd 0x2a,fd abcd1234") == 1; }))
+        << testing::PrintToString(remote.commands());
+    EXPECT_TRUE(framesUntil([&] { return row.shownText() == "Empty"; })) << row.shownText();
+    // Right's list names no show in bank 1: it is asked to erase nothing, least of all a file
+    // without an id.
+    for (const auto& command : remote.commands())
+        EXPECT_NE(command.rfind("dcmd 0x2b,fd", 0), 0u) << command;
+}
+
+TEST_F(DeviceScreensRunTest, aDoubleClickOnADevicesNameRenamesItHoweverSlowTheFramesBetweenItsPresses)
+{
+    sim::ZpoiSim poi;
+    poi.setDeviceName("Poi");
+    poi.plugIn();
+    startRunning();
+    show.addTo(*app);
+    openUploadDialog();
+    ASSERT_TRUE(framesUntil([&] { return ready({"Poi"}); }));
+    const auto row = rowNamed("Poi");
+    const vec2 at = row->getNameField().boxRect().getCenter();
+    const int x = int(at.x), y = int(at.y);
+    clickAt(at);
+    ASSERT_FALSE(row->isEditing());
+
+    // Two presses the desktop counted apart reach the application in one frame: no double click.
+    clock.advance(1.0);
+    for (int i = 0; i < 2; ++i) {
+        sendMouseDown(x, y);
+        sendMouseUp(x, y);
+    }
+    frame();
+    EXPECT_FALSE(row->isEditing());
+
+    // A double click whose presses come a slow frame apart (half a second between them).
+    clock.advance(1.0);
+    sendMouseDown(x, y, SDL_BUTTON_LEFT, KMOD_NONE, 1);
+    sendMouseUp(x, y, SDL_BUTTON_LEFT, KMOD_NONE, 1);
+    frame();
+    clock.advance(0.5);
+    frame();
+    sendMouseDown(x, y, SDL_BUTTON_LEFT, KMOD_NONE, 2);
+    sendMouseUp(x, y, SDL_BUTTON_LEFT, KMOD_NONE, 2);
+    frame();
+    ASSERT_TRUE(row->isEditing()) << "the name is editable";
+    for (char c : std::string("bo"))
+        sendKeyPress(static_cast<SDL_Keycode>(c));
+    // The prop blinks for the click first, as a user's typing gives it time to.
+    ASSERT_TRUE(framesUntil([&] { return !row->handle->isPortBusy(); }));
+    sendKeyPress(SDLK_RETURN);
+    frame();
+    EXPECT_TRUE(framesUntil([&] { return poi.deviceName() == "bo" && row->handle->getName() == "bo"; }))
+        << poi.deviceName();
+}
+
+TEST_F(DeviceScreensRunTest, aFailedUploadToARadioPropSaysWhatFailedOnTheStatusLine)
+{
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.addProp(nearPropWithAShow());
+    // The prop refuses every new file, as one whose memory is taken.
+    remote.watchCommands([&](const std::string& command) {
+        if (command.rfind("hswr 0x2a,", 0) == 0 && command.find(",b1,") != std::string::npos) {
+            sim::RemoteSim::Reply refused;
+            refused.final = "CMD>Error 7";
+            remote.scriptOnce(command, refused);
+        }
+    });
+    remote.plugIn();
+    startRunning();
+    show.addTo(*app);
+    openUploadDialog();
+    ASSERT_TRUE(framesUntil([&] { return ready({"Near"}) && rowNamed("Near")->isPrimary(); }));
+    sendKeyPress(SDLK_1);
+
+    const std::string failure = "Upload to Bank 1 failed: Can't write data";
+    EXPECT_TRUE(framesUntil([&] { return statusTexts.count(failure) > 0; })) << testing::PrintToString(statusTexts);
+    EXPECT_EQ(uploadDialog()->banksPage->getShownMessage(), "ERROR: Can't write data");
+    EXPECT_EQ(std::count_if(statusTexts.begin(), statusTexts.end(),
+                            [](const std::string& t) { return t.rfind("Upload finished", 0) == 0; }),
+              0);
+}
+
+TEST_F(DeviceScreensRunTest, aBankLeftUnknownByASilentRemoteIsReadAgainOnceItAnswers)
+{
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.addProp(nearPropWithAShow());
+    // Silent from the moment the show's last block is written: the bank list is not read.
+    std::atomic<bool> struck = false;
+    remote.watchCommands([&](const std::string& command) {
+        if (!struck && command.rfind("hswr 0x2a,h", 0) == 0) {
+            struck = true;
+            remote.peer().dropReplies(1000000);
+        }
+    });
+    remote.plugIn();
+    startRunning();
+    show.addTo(*app);
+    openUploadDialog();
+    const auto& row = *uploadDialog()->banksPage->bankRows.at(1);
+    ASSERT_TRUE(framesUntil([&] { return ready({"Near"}) && rowNamed("Near")->isPrimary() && !row.hidden; }));
+    sendKeyPress(SDLK_2);
+    ASSERT_TRUE(framesUntil([&] { return struck.load(); }));
+    ASSERT_TRUE(framesUntil([&] { return row.shownText() == "Unknown"; }, 180s)) << row.shownText();
+
+    // The remote answers again: the bank list is read again, and the bank tells what it holds.
+    remote.peer().dropReplies(0);
+    EXPECT_TRUE(framesUntil([&] { return row.shownText() == "Show"; })) << row.shownText();
+}
+
+TEST_F(DeviceScreensRunTest, runningTheShowOnTheDevicesWarnsOfABankThatIsEmptyOnOne)
+{
+    sim::ZpoiSim poi;
+    poi.setDeviceName("Poi");
+    poi.addShow(1, 1, "Spin", {});
+    poi.plugIn();
+    sim::ZpoiSim bare;
+    bare.setDeviceName("Bare");
+    bare.plugIn();
+    startRunning();
+    show.addTo(*app);
+    ASSERT_TRUE(framesUntil([&] {
+        const auto props = devices()->getZpoiDevices();
+        return props.size() == 2 && std::all_of(props.begin(), props.end(), [](const auto& p) {
+                   return p->isInitialized() && p->areBanksKnown() && !p->getDeviceName().empty();
+               });
+    }));
+
+    currentBank = 0;
+    sendMouseMove(600, 600);
+    sendKeyPress(SDLK_r);
+    const std::string warning = "Bank 1 is empty on Bare: nothing plays there";
+    EXPECT_TRUE(framesUntil([&] { return statusTexts.count(warning) > 0; })) << testing::PrintToString(statusTexts);
+    sendKeyPress(SDLK_s);
+    frame();
+}
+
+TEST_F(DeviceScreensRunTest, liveControlNamesTheRadioPropsItNoLongerReaches)
+{
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.addProp(radioProp("2a", "Left", {}));
+    remote.addProp(radioProp("2b", "Right", {}));
+    remote.plugIn();
+    startRunning();
+    const auto inGroup = [&](const std::string& name) {
+        const auto remotes = devices()->getRemoteDevices();
+        if (remotes.empty())
+            return false;
+        for (const auto& prop : remotes.front()->slaveList->getSlaves(false))
+            if (prop->mainVariables->getName() == name)
+                return prop->isInGroup();
+        return false;
+    };
+    ASSERT_TRUE(framesUntil([&] { return inGroup("Left") && inGroup("Right"); }));
+    clock.advance(DeviceList::idleCheckInterval + 1.0);
+
+    sendMouseMove(600, 600);
+    sendKeyPress(SDLK_j);
+    const auto live = app->getGui().liveControlDialog;
+    ASSERT_TRUE(framesUntil([&] { return live->isOpen(); }));
+    EXPECT_EQ(live->noticeText(), "");
+
+    // Right drops out of range: it stops answering, and the remote's passes find it gone.
+    remote.editProp("0x2b", [](sim::RemoteSim::Prop& prop) {
+        prop.listLine = "GRP>R:s;DA:2b;FL:IG----";
+        prop.outOfRange = true;
+    });
+    int asked = remote.countCommands("glist 0x2b");
+    EXPECT_TRUE(framesUntil([&] {
+        const auto remotes = devices()->getRemoteDevices();
+        // The next pass once the one before has had its answers.
+        if (remote.countCommands("glist 0x2b") != asked && !remotes.empty() && remotes.front()->isIdle()) {
+            asked = remote.countCommands("glist 0x2b");
+            clock.advance(DeviceList::idleCheckInterval + 1.0);
+        }
+        return live->noticeText() == "Out of range: Right";
+    })) << live->noticeText();
+    EXPECT_TRUE(inGroup("Left"));
+}
+
+TEST_F(DeviceScreensRunTest, theServiceListSaysWhyThePropsOfARemoteTooOldForThemAreGrey)
+{
+    sim::RemoteSim remote;
+    sim::RemoteSim::State state;
+    state.date = "20180101120000";
+    remote.setState(state);
+    remote.addProp(radioProp("2a", "Near", {}));
+    remote.plugIn();
+    startRunning();
+    sendKeyPress(SDLK_d);
+    const auto service = app->getGui().serviceDialog;
+    const auto propLine = [&]() -> std::shared_ptr<ServiceListLine> {
+        for (const auto& line : service->listContent->lines())
+            if (line->handle->isSlaveHandle())
+                return line;
+        return nullptr;
+    };
+    ASSERT_TRUE(framesUntil([&] { return service->isOpen() && propLine() && propLine()->handle->getName() == "Near"; }));
+    const auto line = propLine();
+    tooltipRequest = TooltipRequest();
+    sendMouseMove(int(line->rect.x1) + 200, int(line->rect.y1) + 8);
+    frame();
+    EXPECT_EQ(Cursor::get()->getTooltipText(), std::string("Near\n") + SlaveDevice::remoteTooOldText);
+}
+
+} // namespace
+} // namespace ks::test
