@@ -180,8 +180,9 @@ TEST_F(DynamicVisualizationTest, aStoppedShowDrawsTheElementUnderTheCursorFromIt
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.time) + (c.playing ? " playing" : " stopped"));
         EXPECT_FLOAT_EQ(rotationAt(g, c.time, c.playing), c.rotation);
-        if (c.time == 0 && !c.playing)
+        if (c.time == 0 && !c.playing) {
             EXPECT_EQ(v.getVisibleElements(g).size(), 1u);
+        }
     }
 }
 
