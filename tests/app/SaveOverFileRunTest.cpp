@@ -15,6 +15,7 @@
 #include "support/AppFixture.h"
 #include "support/OpenMenus.h"
 #include "support/ReadFile.h"
+#include "support/ShowArchive.h"
 #include "support/SyntheticInput.h"
 #include "support/TrackFixtures.h"
 #include "support/Waiting.h"
@@ -196,18 +197,6 @@ protected:
     }
 
 
-    static std::vector<size_t> elementsInFile(const fs::path& file)
-    {
-        const auto entries = readZipEntries(file);
-        const auto document = findZipEntry(entries, "project.ks3");
-        if (!document)
-            return {};
-        const fw::JsonTree root = fw::JsonTree::parse(*document);
-        std::vector<size_t> out;
-        for (const auto& group : root.getChild("trackGroups"))
-            out.push_back(group.getChild("tracks").getChild(0).getChild("elements").getNumChildren());
-        return out;
-    }
 
     fs::path shows;
     fs::path answer;

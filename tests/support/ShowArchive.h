@@ -1,0 +1,28 @@
+#pragma once
+// What a saved show archive holds, read back for the application tests.
+#include "support/ZipEntries.h"
+
+#include "fw/JsonTree.h"
+
+#include <cstddef>
+#include <filesystem>
+#include <vector>
+
+namespace ks::test {
+
+// The element count of each group's first track in the archive's document; none when the
+// archive has no document.
+inline std::vector<size_t> elementsInFile(const std::filesystem::path& file)
+{
+    const auto entries = readZipEntries(file);
+    const auto document = findZipEntry(entries, "project.ks3");
+    if (!document)
+        return {};
+    const fw::JsonTree root = fw::JsonTree::parse(*document);
+    std::vector<size_t> out;
+    for (const auto& group : root.getChild("trackGroups"))
+        out.push_back(group.getChild("tracks").getChild(0).getChild("elements").getNumChildren());
+    return out;
+}
+
+} // namespace ks::test
