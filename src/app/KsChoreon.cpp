@@ -215,6 +215,7 @@ void KsChoreon::postSetup()
     firmwareOptions.openFile = [](const std::filesystem::path& start, const std::vector<std::string>& extensions) {
         return utils::getOpenFilePath(start, extensions);
     };
+    firmwareOptions.unfinishedRadioProps = appDataDir / UnfinishedRadioProps::fileName;
     updateFwManager = std::make_shared<UpdateFwManager>(deviceList, std::move(firmwareOptions));
 
     KS_LOG_I("constructing History...");

@@ -144,6 +144,20 @@ bool FirmwareConfig::hasAppFile(int kind) const
     return !prefix.empty() && hasFirmwareFile(prefix);
 }
 
+VersionPair<int> FirmwareConfig::radioPropFirmware(int kind) const
+{
+    switch (kind) {
+    case fwkind::rq1: return rq1Firmware;
+    case fwkind::rq1nRF52: return rq1nRF52Firmware;
+    case fwkind::rq1Cube: return rq1CubeFirmware;
+    case fwkind::rq1Light: return rq1LightFirmware;
+    case fwkind::rq2: return rq2Firmware;
+    case fwkind::rqZpoi: return rqZpoiFirmware;
+    case fwkind::rqZpoi5: return rqZpoi5Firmware;
+    default: return {0, 0};
+    }
+}
+
 std::string FirmwareConfig::getAppFileData(int kind) const
 {
     const std::string prefix = appFilePrefix(kind);

@@ -114,6 +114,8 @@ public:
     bool needZizovi(uint32_t bootloader, int kind) const;
     std::string getAppFileName(int kind) const;
     bool hasAppFile(int kind) const;
+    // The stable and latest application of the kind's family; 0 / 0 for other kinds.
+    VersionPair<int> radioPropFirmware(int kind) const;
     std::string getAppFileData(int kind) const;
     // The boot updater for the prop's bootloader; empty path for kinds without one.
     std::filesystem::path getZizoviFilePath(uint32_t bootloader, int kind) const;

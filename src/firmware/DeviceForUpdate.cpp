@@ -230,6 +230,12 @@ void DeviceForUpdate::markCreated(uint64_t position)
     index = position;
 }
 
+bool DeviceForUpdate::isFound() const
+{
+    std::lock_guard lock(mutex);
+    return found;
+}
+
 std::string DeviceForUpdate::getPort() const
 {
     std::lock_guard lock(mutex);

@@ -90,6 +90,8 @@ public:
     bool isSelected() const;
     void setSelected(bool selected);
     bool isConnected() const;
+    // Seen by the list's refresh under way.
+    bool isFound() const;
     int getProgress() const;
     uint64_t getIndex() const;
     int getFwSelection() const;

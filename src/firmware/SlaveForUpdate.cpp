@@ -2,7 +2,9 @@
 
 #include "comm/RqProductCodes.h"
 #include "comm/remote/RemoteDevice.h"
+#include "comm/FirmwareConfig.h"
 #include "comm/remote/SlaveDevice.h"
+#include "comm/remote/SlaveList.h"
 #include "core/UpdateSwitches.h"
 #include "firmware/RemoteForUpdate.h"
 
@@ -64,21 +66,87 @@ SlaveForUpdate::SlaveForUpdate(const std::shared_ptr<SlaveDevice>& slave, const 
     update(slave, remote);
 }
 
+SlaveForUpdate::SlaveForUpdate(const UnfinishedRadioProp& prop, const std::shared_ptr<RemoteDevice>& remote,
+                               RemoteSupplier remoteSupplier, uint64_t position)
+    : callbackGetRemote(std::move(remoteSupplier))
+{
+    {
+        std::lock_guard lock(mutex);
+        markCreated(position);
+        uid = utils::HexUint(prop.uid);
+        logInternal("Firmware update left unfinished, the device waits in its boot loader", true, true);
+    }
+    updateUnfinished(prop, remote);
+}
+
+SlaveForUpdate::RemoteView SlaveForUpdate::viewOf(const std::shared_ptr<RemoteDevice>& remote)
+{
+    RemoteView view;
+    if (!remote)
+        return view;
+    const RemoteType kind = remote->getRemoteKind();
+    const auto [stable, latest] = remote->getLatestFirmwareVersion();
+    const auto [chipStable, chipLatest] = remote->getLatestProChipFirmware();
+    view.port = remote->getName();
+    view.status = RemoteForUpdate::remoteStatus(kind == RemoteType::Pro, remote->rqFirmware->firmwareDate,
+                                                {stable, latest}, remote->rqFirmware->secondChipDate,
+                                                {chipStable, chipLatest});
+    view.classic = kind == RemoteType::Classic;
+    return view;
+}
+
+int SlaveForUpdate::runningProgress(int current) const
+{
+    if (current != updstate::updating)
+        return -1;
+    int running = -1;
+    // Asked without the lock: the supplier walks the list's other entries.
+    if (auto updating = callbackGetRemote ? callbackGetRemote() : nullptr) {
+        running = updating->updater->getFwProgress();
+        if (const int ota = updating->uploader->getOtaProgress(); ota != -1)
+            running = ota;
+    }
+    return running;
+}
+
+void SlaveForUpdate::updateUnfinished(const UnfinishedRadioProp& prop, const std::shared_ptr<RemoteDevice>& remote)
+{
+    const RemoteView view = viewOf(remote);
+    const auto config = remote ? remote->slaveList->firmwareConfig : nullptr;
+    const bool missing = !config || !config->hasAppFile(prop.kind);
+    const VersionPair<int> pair = config ? config->radioPropFirmware(prop.kind) : VersionPair<int>{0, 0};
+    int current = 0;
+    {
+        std::lock_guard lock(mutex);
+        imageMissing = missing;
+        if (remote) {
+            port = view.port;
+            remoteNeedsUpdate = view.status > 0;
+            oldRemote = view.classic;
+        }
+        found = true;
+        halfWritten = true;
+        name = prop.name.empty() ? "RQ device " + uid.toString() : prop.name;
+        fwSelection = prop.kind;
+        versions = SlaveVersionInfo{};
+        versions.versionPair = pair;
+        installedVersionText = "boot mode";
+        latestVersionText = missing ? "no file" : std::to_string(pair.latest);
+        progress = -1;
+        current = state;
+    }
+    const int running = runningProgress(current);
+    std::lock_guard lock(mutex);
+    progress = running;
+    updateStatusText();
+}
+
 void SlaveForUpdate::update(const std::shared_ptr<SlaveDevice>& slave, const std::shared_ptr<RemoteDevice>& remote)
 {
-    std::string remotePort;
-    int remoteStatus = 0;
-    bool classic = false;
-    if (remote) {
-        const RemoteType kind = remote->getRemoteKind();
-        const auto [stable, latest] = remote->getLatestFirmwareVersion();
-        const auto [chipStable, chipLatest] = remote->getLatestProChipFirmware();
-        remotePort = remote->getName();
-        remoteStatus = RemoteForUpdate::remoteStatus(kind == RemoteType::Pro, remote->rqFirmware->firmwareDate,
-                                                     {stable, latest}, remote->rqFirmware->secondChipDate,
-                                                     {chipStable, chipLatest});
-        classic = kind == RemoteType::Classic;
-    }
+    const RemoteView view = viewOf(remote);
+    const std::string& remotePort = view.port;
+    const int remoteStatus = view.status;
+    const bool classic = view.classic;
     const std::string slaveName = slave->getName();
     const int selection =
         getSlaveFwSelection(slave->mainVariables->getProductId(), slave->mainVariables->getHardwareText());
@@ -108,7 +176,9 @@ void SlaveForUpdate::update(const std::shared_ptr<SlaveDevice>& slave, const std
             oldRemote = classic;
         }
         found = true;
-        name = slaveName;
+        // A prop that has told no name yet (back from its boot loader) keeps the one it had.
+        if (slaveName != "N/A" || name.empty())
+            name = slaveName;
         fwSelection = selection;
         versions = read;
         const int status = statusOf(versions.version, versions.versionPair);
@@ -120,17 +190,10 @@ void SlaveForUpdate::update(const std::shared_ptr<SlaveDevice>& slave, const std
             latestVersionText = std::to_string(versions.versionPair.latest);
         }
         progress = -1;
+        halfWritten = false;
         current = state;
     }
-    int running = -1;
-    if (current == updstate::updating) {
-        // Asked without the lock: the supplier walks the list's other entries.
-        if (auto updating = callbackGetRemote ? callbackGetRemote() : nullptr) {
-            running = updating->updater->getFwProgress();
-            if (const int ota = updating->uploader->getOtaProgress(); ota != -1)
-                running = ota;
-        }
-    }
+    const int running = runningProgress(current);
     std::lock_guard lock(mutex);
     progress = running;
     updateStatusText();
@@ -161,6 +224,8 @@ bool SlaveForUpdate::hasOldRemote() const
 
 int SlaveForUpdate::getFwStatus() const
 {
+    if (halfWritten)
+        return 2;
     const int status = statusOf(versions.version, versions.versionPair);
     if (versions.hasStm)
         return std::max(status, versions.getStmStatus());

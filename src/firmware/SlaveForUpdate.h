@@ -4,6 +4,7 @@
 // status is the worse of its radio chip and its second (STM) chip. Threads as DeviceForUpdate; the
 // list's uid check also counts mismatches here, atomically.
 #include "firmware/DeviceForUpdate.h"
+#include "firmware/UnfinishedRadioProps.h"
 #include "utils/HexUint.h"
 
 #include <atomic>
@@ -40,8 +41,15 @@ public:
     SlaveForUpdate(const std::shared_ptr<SlaveDevice>& slave, const std::shared_ptr<RemoteDevice>& remote,
                    RemoteSupplier remoteSupplier, uint64_t index);
 
+    // A prop whose firmware write was left unfinished (kept across runs) and that its remote's
+    // group does not show: it waits in its boot loader.
+    SlaveForUpdate(const UnfinishedRadioProp& prop, const std::shared_ptr<RemoteDevice>& remote,
+                   RemoteSupplier remoteSupplier, uint64_t index);
+
     // Refreshes from the prop and the remote it is behind now; main thread.
     void update(const std::shared_ptr<SlaveDevice>& slave, const std::shared_ptr<RemoteDevice>& remote);
+    // Refreshes a prop left unfinished from its record and its remote; main thread.
+    void updateUnfinished(const UnfinishedRadioProp& prop, const std::shared_ptr<RemoteDevice>& remote);
     utils::HexUint getUid() const override;
 
     bool isSlave() const override;
@@ -55,7 +63,19 @@ protected:
     int getFwStatus() const override;
 
 private:
+    // The remote's side of the row; main thread.
+    struct RemoteView {
+        std::string port;
+        int status = 0;
+        bool classic = false;
+    };
+    static RemoteView viewOf(const std::shared_ptr<RemoteDevice>& remote);
+    // The running update's progress, asked without the lock.
+    int runningProgress(int current) const;
+
     SlaveVersionInfo versions;
+    // Known only from its kept record: no firmware it could run, whatever the library says.
+    bool halfWritten = false;
     utils::HexUint uid;
     bool remoteNeedsUpdate = false;
     bool oldRemote = false;

@@ -112,8 +112,10 @@ void UpdateFwManager::startFromFile(int kind, const fs::path& path)
     else if (kind == fwkind::zpoi) {
         zpoiRestart.expect(zpoi, std::nullopt);
         zpoi->setUpdateFw(text, name, callbackFinishUpdate);
-    } else
+    } else {
+        rememberRadioRun(*remote);
         radioprop::startFromFile(*remote, text, name);
+    }
 }
 
 } // namespace ks

@@ -14,6 +14,7 @@
 #include "core/Actions.h"
 #include "core/AppClock.h"
 #include "firmware/RadioPropRun.h"
+#include "firmware/SlaveForUpdate.h"
 #include "firmware/ZpoiForUpdate.h"
 #include "fw/Dialogs.h"
 #include "fw/Log.h"
@@ -38,6 +39,7 @@ UpdateFwManager::UpdateFwManager(std::shared_ptr<DeviceList> list) : UpdateFwMan
 UpdateFwManager::UpdateFwManager(std::shared_ptr<DeviceList> list, Options opts)
     : deviceList(std::move(list)), updateList(deviceList, &selection, &status), options(std::move(opts))
 {
+    updateList.unfinished = std::make_shared<UnfinishedRadioProps>(options.unfinishedRadioProps);
     callbackFinishUpdate =
         finishGate.wrap([this](FormatedText text, bool error) { finishUpdate(std::move(text), error); });
     callbackFinishOtaUpdate =
@@ -140,6 +142,20 @@ void UpdateFwManager::prepareSlaveRun(const std::shared_ptr<RemoteDevice>& remot
         KS_LOG_I("FWMANAGER getFwProgress() == -1, call: prepareUpdateSlaveFw()");
     }
     radioprop::prepare(*remote, callbackFinishUpdate, selection, keepUid);
+}
+
+void UpdateFwManager::rememberRadioRun(const RemoteDevice& remote)
+{
+    const utils::HexUint uid = radioprop::heldUid(remote);
+    if (uid.invalid)
+        return;
+    UnfinishedRadioProp prop;
+    prop.uid = uid.value;
+    prop.kind = selection;
+    prop.remote = remote.getHexId();
+    if (const auto entry = updateList.findSlave(uid))
+        prop.name = entry->getName();
+    updateList.unfinished->remember(prop);
 }
 
 void UpdateFwManager::stepHardwareInteraction(int kind)
@@ -351,6 +367,7 @@ void UpdateFwManager::startFromLibrary(int kind)
     status = Updating;
     KS_LOG_I("FWMANAGER updateFirmware() set status: Updating");
     KS_LOG_I("FWMANAGER call: updateAndCheckBootloader()");
+    rememberRadioRun(*remote);
     radioprop::start(*remote, callbackAfterBootloader);
 }
 
@@ -410,6 +427,7 @@ void UpdateFwManager::retry()
     status = Updating;
     KS_LOG_I("FWMANAGER retry() set status: Updating");
     KS_LOG_I("FWMANAGER call: updateAndCheckBootloader() ");
+    rememberRadioRun(*remote);
     radioprop::start(*remote, callbackAfterBootloader);
 }
 
@@ -555,6 +573,10 @@ double UpdateFwManager::getBootloaderDoneTime() const
 
 void UpdateFwManager::finishUpdate(FormatedText text, bool error)
 {
+    // The radio chip took its whole image: nothing is left half written.
+    if (!error && isRadioPropKind(selection))
+        if (const auto remote = slaveRemote(); remote && radioprop::holdsProp(*remote))
+            updateList.unfinished->forget(radioprop::heldUid(*remote).value);
     // A pixel prop that took its firmware is done once it has come back with it.
     if (!error && selection == fwkind::zpoi &&
         zpoiRestart.begin(text, deviceList->getZpoiDevices(), appElapsedSeconds())) {

@@ -63,6 +63,9 @@ public:
         OpenFileChooser openFile;
         // The pause on the main thread before the stage light's second chip is sent over the air.
         std::chrono::milliseconds otaStartPause{200};
+        // Where the radio props whose firmware write is unfinished are kept across runs; empty:
+        // only while the manager lives.
+        std::filesystem::path unfinishedRadioProps;
     };
 
     explicit UpdateFwManager(std::shared_ptr<DeviceList> deviceList);
@@ -202,6 +205,8 @@ private:
     // The radio-prop updater's side, through the remote of the list's lookup.
     std::shared_ptr<RemoteDevice> slaveRemote() const;
     void prepareSlaveRun(const std::shared_ptr<RemoteDevice>& remote, bool keepUid, const char* caller);
+    // The prop the remote's run holds is about to be written: kept until an update of it succeeds.
+    void rememberRadioRun(const RemoteDevice& remote);
 
     Options options;
     int lastProgress = -1;

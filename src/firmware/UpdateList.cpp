@@ -51,6 +51,7 @@ void UpdateList::refresh()
             if (slave->isInGroup())
                 addSlaveDevice(slave, remote);
     }
+    addUnfinishedSlaves();
     for (const auto& entry : getDevices()) {
         // A pixel prop restarting after its firmware is away for a moment, not lost: its wait
         // for the prop ends the update either way.
@@ -146,6 +147,32 @@ void UpdateList::addSlaveDevice(const std::shared_ptr<SlaveDevice>& slave, const
         slave, remote, [this] { return getRemoteForSlaveUpdate(); }, getDevices().size());
     append(entry);
     KS_LOG_I("Slave device Added: " << uid.toString() << " Remote port: " << entry->getPort());
+}
+
+void UpdateList::addUnfinishedSlaves()
+{
+    for (const auto& prop : unfinished->list()) {
+        auto entry = findSlave(utils::HexUint(prop.uid));
+        // Shown by its remote's group: it runs an application and its own row tells the rest.
+        if (entry && entry->isFound())
+            continue;
+        std::shared_ptr<RemoteDevice> remote;
+        for (const auto& candidate : deviceList->getRemoteDevices())
+            if (candidate->getRemoteKind() != RemoteType::Classic && !candidate->getHexId().empty() &&
+                candidate->getHexId() == prop.remote)
+                remote = candidate;
+        if (!remote)
+            continue;
+        if (entry) {
+            entry->updateUnfinished(prop, remote);
+            continue;
+        }
+        entry = std::make_shared<SlaveForUpdate>(
+            prop, remote, [this] { return getRemoteForSlaveUpdate(); }, getDevices().size());
+        append(entry);
+        KS_LOG_I("Slave device left unfinished Added: " << entry->getUid().toString()
+                                                       << " Remote port: " << entry->getPort());
+    }
 }
 
 std::vector<std::shared_ptr<ZpoiForUpdate>> UpdateList::getZpois() const

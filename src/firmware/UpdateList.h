@@ -12,6 +12,7 @@
 // every walk goes over a copy taken under it; each entry guards its own fields.
 #include "comm/remote/SlaveUidOperation.h"
 #include "firmware/DeviceForUpdate.h"
+#include "firmware/UnfinishedRadioProps.h"
 #include "fw/Color.h"
 #include "utils/CallGate.h"
 #include "utils/HexUint.h"
@@ -57,6 +58,9 @@ public:
     void addZpoiDevice(const std::shared_ptr<ZpoiDevice>& device);
     void addRemoteDevice(const std::shared_ptr<RemoteDevice>& remote);
     void addSlaveDevice(const std::shared_ptr<SlaveDevice>& slave, const std::shared_ptr<RemoteDevice>& remote);
+    // Rows of the props left half written that their remote's group does not show, behind the
+    // connected remote that ran their update.
+    void addUnfinishedSlaves();
 
     // Every entry, in order of creation.
     std::vector<DeviceForUpdateRef> getDevices() const;
@@ -156,6 +160,8 @@ public:
     std::shared_ptr<DeviceList> deviceList;
     std::atomic<int>* managerSelection = nullptr;
     std::atomic<int>* managerStatus = nullptr;
+    // Radio props whose firmware write was left unfinished; the manager keeps it up to date.
+    std::shared_ptr<UnfinishedRadioProps> unfinished = std::make_shared<UnfinishedRadioProps>();
 
 private:
     // The answer to a radio prop with `uid` waiting in its boot loader. Serial thread.
