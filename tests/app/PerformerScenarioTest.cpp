@@ -666,6 +666,9 @@ TEST_F(PerformerScenario, aShowUploadedToPropsLandsInTheChosenBankAndALostLineIs
     click(rowNamed("Right")->rect.getCenter(), KMOD_LCTRL);
     for (const char* name : {"Poi", "Left", "Right"})
         ASSERT_TRUE(rowNamed(name)->isSelected()) << name;
+    // A click makes the prop blink, which holds its port a moment, and a busy prop takes no
+    // upload: on a loaded machine the blink can outlast the clicks that follow it.
+    ASSERT_TRUE(framesUntil(ready)) << "the props have blinked";
     // Bank 2's row, shown for the primary prop once its banks are read.
     const auto& bank2 = dialog->banksPage->bankRows.at(1);
     ASSERT_TRUE(framesUntil([&] { return bank2->isVisible(); }));
