@@ -61,8 +61,10 @@ void OscReceiver::setOscOn()
 {
     // The old socket closes first: its pending receive ends with the cancellation, which is ignored.
     shutdown();
-    receiveIo = std::make_unique<asio::io_context>();
-    receiver = std::make_shared<osc::ReceiverUdp>(static_cast<uint16_t>(port), asio::ip::udp::v4(), *receiveIo);
+    receiveIo = std::make_shared<asio::io_context>();
+    receiver = std::shared_ptr<osc::ReceiverUdp>(
+        new osc::ReceiverUdp(static_cast<uint16_t>(port), asio::ip::udp::v4(), *receiveIo),
+        [context = receiveIo](osc::ReceiverUdp* gone) { delete gone; });
     receiver->setMessageQueue(messageQueue);
     std::shared_ptr<const SenderRanges> ranges = senderRanges;
     receiver->setSenderFilter([ranges](const asio::ip::address& sender) { return ranges->contains(sender); });

@@ -103,8 +103,10 @@ private:
     void push(const std::string& text, int kind = 0);
 
     asio::io_context& io;
-    // The receiving thread's context, the thread and its inbox; set while `receiver` is.
-    std::unique_ptr<asio::io_context> receiveIo;
+    // The receiving thread's context, the thread and its inbox; set while `receiver` is. The
+    // receiver's socket and timer belong to the context, so the receiver holds it too: a handler
+    // still holding the receiver after OSC was switched off keeps the context until it lets go.
+    std::shared_ptr<asio::io_context> receiveIo;
     std::thread receiveThread;
     std::shared_ptr<OscInbox> inbox;
     // Counts update() calls. Where update() runs at all, a stop handed on holds what follows it
