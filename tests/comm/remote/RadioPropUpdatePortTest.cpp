@@ -51,6 +51,9 @@ struct PortRig {
             std::lock_guard lock(mutex);
             texts.push_back(joined);
             errors.push_back(isError);
+            // As the run left them: the remote's next answer counts it back at once.
+            silentAtReport.push_back(remote->notResponding);
+            commandsAtReport.push_back(sim.commands());
         };
     }
     size_t reports()
@@ -78,6 +81,8 @@ struct PortRig {
     std::mutex mutex;
     std::vector<std::string> texts;
     std::vector<bool> errors;
+    std::vector<bool> silentAtReport;
+    std::vector<std::vector<std::string>> commandsAtReport;
 };
 
 RemoteSim::Reply ufwReply(const std::string& rest)
@@ -108,11 +113,10 @@ TEST(RadioPropUpdatePort, aSilentRemoteEndsTheRunAndIsMarkedNotResponding)
     rig.sim.script("ufwcmd 0,0", ufwReply("0x1a2b"));
     rig.sim.silence("ufwcmd 1,0x1a2b");
     auto& updater = *rig.remote->updater;
-    const auto infos = [&] {
-        const auto commands = rig.sim.commands();
+    const auto infosIn = [](const std::vector<std::string>& commands) {
         return std::count(commands.begin(), commands.end(), "minfo");
     };
-    const auto infosBefore = infos();
+    const auto infosBefore = infosIn(rig.sim.commands());
     updater.prepareUpdateSlaveFw(rig.callback(), 2, false);
     ASSERT_TRUE(waitFor([&] { return updater.getSlaveUidText() == "0x1a2b"; }, 30s));
     // Other parts of the application are kept out meanwhile.
@@ -121,13 +125,13 @@ TEST(RadioPropUpdatePort, aSilentRemoteEndsTheRunAndIsMarkedNotResponding)
     ASSERT_TRUE(waitFor([&] { return rig.reports() == 1; }, 60s));
     EXPECT_TRUE(rig.errors[0]);
     EXPECT_NE(rig.texts[0].find("Error, remote not responding"), std::string::npos);
-    EXPECT_TRUE(rig.remote->notResponding);
+    EXPECT_TRUE(rig.silentAtReport[0]);
     EXPECT_FALSE(rig.remote->cmdQueue->locked);
     EXPECT_EQ(updater.getFwProgress(), -1);
     EXPECT_TRUE(waitFor([&] { return rig.sent("ufwoff"); }, 30s));
     EXPECT_TRUE(rig.sent("ufwon 10"));
     EXPECT_TRUE(rig.sent("ufwcmd 2,0x1a2b,0"));
-    EXPECT_EQ(infos(), infosBefore);
+    EXPECT_EQ(infosIn(rig.commandsAtReport[0]), infosBefore) << "nothing else was sent during the run";
     EXPECT_EQ(rig.reports(), 1u);
 }
 
