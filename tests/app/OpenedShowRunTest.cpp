@@ -11,9 +11,9 @@
 #include "model/TrackList.h"
 #include "project/ProjectTree.h"
 #include "props/DeviceConfig.h"
-#include "support/AppFixture.h"
 #include "support/ReadFile.h"
 #include "support/ShowArchive.h"
+#include "support/ShowFilesFixture.h"
 #include "support/SyntheticInput.h"
 #include "support/TrackFixtures.h"
 #include "support/Waiting.h"
@@ -113,19 +113,13 @@ private:
     pid_t pid = -1;
 };
 
-class OpenedShowRun : public AppFixture {
+class OpenedShowRun : public ShowFilesFixture {
 protected:
     void SetUp() override
     {
-        AppFixture::SetUp();
+        ShowFilesFixture::SetUp();
         // The temporary folders of killed copies go with this test's folder.
         setenv("TMPDIR", data.root().c_str(), 1);
-        shows = data.root() / "shows";
-        fs::create_directories(shows);
-        fw::dialogs::setRunner([this](const std::vector<std::string>& argv) {
-            asked.push_back(argv);
-            return fw::dialogs::RunResult{answer.empty() ? 1 : 0, answer.string() + "\n"};
-        });
     }
 
     void startApp(std::vector<std::string> args = {"KsChoreon"})
@@ -141,14 +135,6 @@ protected:
         stop();
         forgetProcess();
         startApp(std::move(args));
-    }
-
-    bool loading()
-    {
-        for (const auto& d : Dialog::openDialogs())
-            if (std::dynamic_pointer_cast<LoadDialog>(d) && d->open)
-                return true;
-        return app->getProjectTree()->loadRunning;
     }
 
     std::vector<std::string> alerts()
@@ -265,11 +251,6 @@ protected:
         return newestAutosave();
     }
 
-
-
-    fs::path shows;
-    fs::path answer;
-    std::vector<std::vector<std::string>> asked;
 };
 
 // Opened with Ctrl+O or from the command line, nothing is selected: Delete deletes nothing.

@@ -9,9 +9,9 @@
 #include "model/TrackList.h"
 #include "project/ProjectTree.h"
 #include "props/DeviceConfig.h"
-#include "support/AppFixture.h"
 #include "support/ImageFixtures.h"
 #include "support/ReadFile.h"
+#include "support/ShowFilesFixture.h"
 #include "support/SyntheticInput.h"
 #include "support/Waiting.h"
 #include "support/ZipEntries.h"
@@ -31,29 +31,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class PasteAcrossShowsRun : public AppFixture {
+class PasteAcrossShowsRun : public ShowFilesFixture {
 protected:
     void SetUp() override
     {
-        AppFixture::SetUp();
-        shows = data.root() / "shows";
-        fs::create_directories(shows);
-        fw::dialogs::setRunner([this](const std::vector<std::string>& argv) {
-            asked.push_back(argv);
-            return fw::dialogs::RunResult{answer.empty() ? 1 : 0, answer.string() + "\n"};
-        });
+        ShowFilesFixture::SetUp();
         start();
         runToRunning();
     }
 
     TrackList& show() { return *app->getTrackList(); }
-    bool loading()
-    {
-        for (const auto& d : Dialog::openDialogs())
-            if (std::dynamic_pointer_cast<LoadDialog>(d) && d->open)
-                return true;
-        return app->getProjectTree()->loadRunning;
-    }
     vec2 at(const TrackRef& track, int ms)
     {
         return vec2(track->getOffsetX() + utils::timeToPixels(ms), track->getRect().getCenter().y);
@@ -118,9 +105,6 @@ protected:
         return out;
     }
 
-    fs::path shows;
-    fs::path answer;
-    std::vector<std::vector<std::string>> asked;
 };
 
 TEST_F(PasteAcrossShowsRun, aPictureCopiedFromAnotherShowIsPastedSavedAndReopenedWhole)

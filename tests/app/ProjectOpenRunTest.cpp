@@ -9,13 +9,13 @@
 #include "images/ImageBuffer.h"
 #include "model/TrackGroup.h"
 #include "model/TrackList.h"
-#include "support/AppFixture.h"
+#include "support/FileSizeLimit.h"
 #include "support/ImageFixtures.h"
 #include "support/ReadFile.h"
+#include "support/ShowFilesFixture.h"
 #include "support/SyntheticInput.h"
 #include "support/TrackFixtures.h"
 #include "support/Waiting.h"
-#include "support/FileSizeLimit.h"
 #include "support/ZipEntries.h"
 #include "timeline/history/History.h"
 #include "ui/ConfirmDialog.h"
@@ -39,17 +39,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ProjectOpenRun : public AppFixture {
+class ProjectOpenRun : public ShowFilesFixture {
 protected:
     void SetUp() override
     {
-        AppFixture::SetUp();
-        shows = data.root() / "shows";
-        fs::create_directories(shows);
-        fw::dialogs::setRunner([this](const std::vector<std::string>& argv) {
-            asked.push_back(argv);
-            return fw::dialogs::RunResult{answer.empty() ? 1 : 0, answer.string() + "\n"};
-        });
+        ShowFilesFixture::SetUp();
         start();
         runToRunning();
     }
@@ -187,9 +181,6 @@ protected:
         step();
     }
 
-    fs::path shows;
-    fs::path answer;
-    std::vector<std::vector<std::string>> asked;
     std::vector<std::string> statusSeen;
 };
 

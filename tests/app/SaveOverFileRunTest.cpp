@@ -12,10 +12,10 @@
 #include "project/ProjectTree.h"
 #include "project/SaveNote.h"
 #include "props/DeviceConfig.h"
-#include "support/AppFixture.h"
 #include "support/OpenMenus.h"
 #include "support/ReadFile.h"
 #include "support/ShowArchive.h"
+#include "support/ShowFilesFixture.h"
 #include "support/SyntheticInput.h"
 #include "support/TrackFixtures.h"
 #include "support/Waiting.h"
@@ -41,32 +41,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SaveOverFileRun : public AppFixture {
+class SaveOverFileRun : public ShowFilesFixture {
 protected:
-    void SetUp() override
-    {
-        AppFixture::SetUp();
-        shows = data.root() / "shows";
-        fs::create_directories(shows);
-        fw::dialogs::setRunner([this](const std::vector<std::string>& argv) {
-            asked.push_back(argv);
-            return fw::dialogs::RunResult{answer.empty() ? 1 : 0, answer.string() + "\n"};
-        });
-    }
-
     void startApp()
     {
         start();
         runToRunning();
     }
 
-    bool loading()
-    {
-        for (const auto& d : Dialog::openDialogs())
-            if (std::dynamic_pointer_cast<LoadDialog>(d) && d->open)
-                return true;
-        return app->getProjectTree()->loadRunning;
-    }
     bool restoreOffered()
     {
         for (const auto& d : Dialog::openDialogs())
@@ -196,11 +178,6 @@ protected:
         frame();
     }
 
-
-
-    fs::path shows;
-    fs::path answer;
-    std::vector<std::vector<std::string>> asked;
 };
 
 // Autosaved, then edited and saved: File > Open Autosave brings back the older show, and the
