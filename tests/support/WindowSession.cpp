@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <exception>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -69,7 +70,8 @@ WindowSession::WindowSession(Options options) : options_(options)
 
 WindowSession::~WindowSession()
 {
-    if (::testing::Test::HasFailure())
+    // An exception on its way out of the test is a failure gtest has not counted yet.
+    if (::testing::Test::HasFailure() || std::uncaught_exceptions() > 0)
         reportFailure();
     if (app_)
         app_->kill();
@@ -166,18 +168,22 @@ bool WindowSession::running()
 
 bool WindowSession::readGeometry()
 {
-    const CommandResult r = x_->run({"xdotool", "getwindowgeometry", "--shell", window_});
+    // xwininfo gives the content's own corner; xdotool's geometry is off by a window manager's
+    // frame.
+    const CommandResult r = x_->run({"xwininfo", "-id", window_});
     if (!r.ok())
         return false;
     std::map<std::string, int> values;
     std::istringstream in(r.output);
     for (std::string line; std::getline(in, line);) {
-        const size_t eq = line.find('=');
-        if (eq != std::string::npos)
-            values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos)
+            continue;
+        const size_t start = line.find_first_not_of(' ');
+        values[line.substr(start, colon - start)] = std::atoi(line.c_str() + colon + 1);
     }
-    origin_ = {values["X"], values["Y"]};
-    size_ = {values["WIDTH"], values["HEIGHT"]};
+    origin_ = {values["Absolute upper-left X"], values["Absolute upper-left Y"]};
+    size_ = {values["Width"], values["Height"]};
     return true;
 }
 

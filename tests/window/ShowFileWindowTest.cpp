@@ -36,7 +36,8 @@ const std::string kHoopShow = R"({
 // The group names in a saved archive's document.
 std::vector<std::string> groupNamesIn(const fs::path& file)
 {
-    const auto document = findZipEntry(readZipEntries(file), "project.ks3");
+    const ZipEntries entries = readZipEntries(file);
+    const std::string* document = findZipEntry(entries, "project.ks3");
     if (!document)
         return {"(no document)"};
     std::vector<std::string> names;
@@ -77,7 +78,10 @@ TEST(ShowFileWindow, aShowNamedOnTheCommandLineIsEditedWithKeysAndSavedOverItsFi
 
 TEST(ShowFileWindow, aNewShowMadeWithTheTrackMenuIsSavedUnderTheNameTypedIntoTheChooser)
 {
-    WindowSession app;
+    // A desktop's window manager gives the chooser the keyboard as it opens.
+    WindowSession::Options desktop;
+    desktop.windowManager = true;
+    WindowSession app(desktop);
     ASSERT_TRUE(app.start());
     // The "New track" button opens its menu below it; the first row's submenu opens on hover.
     const fw::Area firstRow(250, 434, 360, 450);
@@ -97,7 +101,6 @@ TEST(ShowFileWindow, aNewShowMadeWithTheTrackMenuIsSavedUnderTheNameTypedIntoThe
     ASSERT_TRUE(app.key("ctrl+s"));
     const auto chooser = app.waitForWindow("^zenity$");
     ASSERT_TRUE(chooser) << "no file chooser";
-    ASSERT_TRUE(app.focusWindow(*chooser));
     const fs::path file = app.folder() / "first.ksp";
     ASSERT_TRUE(app.key("ctrl+a"));
     ASSERT_TRUE(app.type(file.string()));
