@@ -447,6 +447,11 @@ std::optional<ChildExit> WindowSession::quit(std::chrono::milliseconds limit)
     return app_->waitForExit(limit);
 }
 
+bool WindowSession::closeWindow()
+{
+    return !window_.empty() && x_->askToClose(window_);
+}
+
 ChildExit WindowSession::kill()
 {
     return app_ ? app_->kill() : ChildExit{};

@@ -8,28 +8,35 @@
 // ("Status: <text>") and the questions and alerts ("Asked: <text> [<button>|<button>]") appear
 // as they are shown.
 //
-// Writing a window test (tests/window/<Name>Test.cpp):
+// Writing a window test (tests/window/<Name>Test.cpp, built into test_window):
+//   sim::ZpoiSim prop;                        // simulators first: they outlive the application
 //   WindowSession app;                        // X server, data folder, ports file
-//   std::ofstream(app.folder() / "a.kss") << ...;     // files before the start
-//   ZpoiSim prop; prop.plugIn();              // devices any time: the ports file follows
-//   app.start({(app.folder() / "a.kss").string()});   // waits for the running main window
-//   app.key("ctrl+a Delete ctrl+s");
-//   ASSERT_TRUE(app.waitForStatus("saved"));  // or a file, a simulator, a window
-//   EXPECT_TRUE(app.quit()->clean());         // SIGTERM: the normal cleanup; clean under the sanitizers
-// Every wait polls for its event with a limit; none waits a fixed time. A test that fails keeps
-// its folder (printed, with a picture of the screen and the end of the log); one that passes
-// leaves nothing behind.
+//   writeZipEntries(app.folder() / "a.ksp", ...);     // files before the start
+//   ASSERT_TRUE(app.start({(app.folder() / "a.ksp").string()}));  // the running main window
+//   prop.plugIn();                            // devices any time: the ports file follows
+//   const size_t mark = app.logMark();
+//   ASSERT_TRUE(app.key("ctrl+s"));
+//   ASSERT_TRUE(app.waitForStatus("^Saved a\\.ksp$", mark));  // or a file, a simulator, a window
+//   const auto exit = app.quit();             // SIGTERM: the normal cleanup
+//   EXPECT_TRUE(exit && exit->clean());       // also no leak or fault under the sanitizers
+// Every wait polls for its event with a limit; none waits a fixed time. Wait for each step's
+// effect before the next step that needs it: two keys that land in one frame are taken in the
+// order the frame handles their actions, not in the order they were pressed. Give a wait the
+// logMark() taken before the step, so that an earlier line does not answer it. A test that fails
+// keeps its folder (printed, with a picture of the screen and the end of the log); one that
+// passes leaves nothing behind.
 //
 // Coordinates. Positions are in the main window's points, from its upper-left corner (its content,
 // not a frame); input helpers add the window's origin. The window's size and place follow from the
 // screen alone: the application makes its main window min(1280, width - 100) x min(800,
 // height - 100), centred, whatever its settings file says; the default 1380 x 900 screen gives
-// 1280 x 800 at (50, 50), and so the same layout every run. Find a position by a picture
-// (screenshot() at that size, then measure it), or from the layout code (the status bar runs along
-// the bottom, the menu bar along the top). Without a window manager (the default) there is no
-// frame and the keyboard goes to the window under the pointer or the one given focusWindow();
-// Options::windowManager starts openbox, which gives new windows (a chooser) the keyboard as a
-// desktop does.
+// 1280 x 800 at (50, 50), and so the same layout every run. Find a position on a picture
+// (screenshot() at that size, then measure it) or from the layout code (the status bar runs along
+// the bottom, the menu bar along the top), and check that a click landed by a picture of what it
+// changes (waitForPicture). Without a window manager (the default) there is no frame and the
+// keyboard goes to the window given focusWindow() (the main window at the start), else to the one
+// under the pointer; Options::windowManager starts openbox, which gives a new window (a chooser)
+// the keyboard as a desktop does.
 //
 // Threads: one test thread uses the object; the ports file is kept by a thread of its own.
 #include "support/ChildProcess.h"
@@ -124,20 +131,22 @@ public:
     bool focusWindow(const std::string& id);
 
     // ---- what the application shows and logs ----
-    // Complete lines of its console output so far (the log's lines; also what the sanitizers
-    // report). An entry of several lines continues in lines that start with "|       | ".
+    // Complete lines of its console output so far: the lines of its log ("|info   | <function>[<line>]
+    // <text>", an entry of several lines going on in lines of its own, as the serial port listing
+    // does), and what the sanitizers report.
     std::vector<std::string> logLines() const;
-    // The number of lines so far: waits given it look only at the lines after.
+    // The number of lines so far: a wait given it looks only at the lines after.
     size_t logMark() const { return logLines().size(); }
-    // The first line from `from` on that the ECMAScript regular expression `pattern` finds.
+    // The first line from `from` on that the ECMAScript regular expression `pattern` finds; nullopt
+    // after `limit`, or as soon as the application has ended without one.
     std::optional<std::string> waitForLog(const std::string& pattern, size_t from = 0,
                                           std::chrono::milliseconds limit = std::chrono::seconds(60));
-    // The texts the status line showed (from line `from` on), in order; a text shown again right
-    // after itself counts once.
+    // The texts the status line showed (from line `from` on), in order, each on one line; the
+    // same text shown again right after itself is there once.
     std::vector<std::string> statusTexts(size_t from = 0) const;
     // "Text [Button|Button]" of every question and alert opened, in order.
     std::vector<std::string> askedTexts(size_t from = 0) const;
-    // The first status text (or question) from `from` on that `pattern` finds.
+    // The first status text, or question, from `from` on that `pattern` finds (as waitForLog).
     std::optional<std::string> waitForStatus(const std::string& pattern, size_t from = 0,
                                              std::chrono::milliseconds limit = std::chrono::seconds(60));
     std::optional<std::string> waitForAsked(const std::string& pattern, size_t from = 0,
@@ -157,6 +166,8 @@ public:
     // SIGTERM, as a desktop's logout or `kill` ends it: SDL turns it into a quit through the normal
     // cleanup, without a question. Nullopt while it still runs after `limit`.
     std::optional<ChildExit> quit(std::chrono::milliseconds limit = std::chrono::seconds(60));
+    // The window's close button (WM_DELETE_WINDOW): the application may ask first.
+    bool closeWindow();
     // SIGKILL: the end at any moment, with no cleanup.
     ChildExit kill();
     // The end it comes to by itself (a quit by its menu or keys).

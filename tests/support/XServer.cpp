@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -62,7 +63,7 @@ XServer::XServer(glm::ivec2 screenSize, const std::filesystem::path& folder, boo
     try {
         server_ = std::make_unique<ChildProcess>(ChildProcess::Launch{
             {"Xvfb", "-displayfd", std::to_string(kDisplayFd), "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-            environmentWith({}),
+            environmentWith({{"LD_PRELOAD", std::nullopt}}),
             folder / "xvfb.txt",
             {{kDisplayFd, ready[1]}}});
     } catch (...) {
@@ -103,7 +104,8 @@ XServer::~XServer()
 
 std::vector<std::string> XServer::environment() const
 {
-    return environmentWith({{"DISPLAY", display_}, {"XAUTHORITY", std::nullopt}});
+    // The sanitizer builds preload GL libraries for their own programs, not for the X tools.
+    return environmentWith({{"DISPLAY", display_}, {"XAUTHORITY", std::nullopt}, {"LD_PRELOAD", std::nullopt}});
 }
 
 fw::Surface XServer::grab(fw::Area area) const
@@ -134,6 +136,29 @@ fw::Surface XServer::grab(fw::Area area) const
     }
     XCloseDisplay(x);
     return out;
+}
+
+bool XServer::askToClose(const std::string& id) const
+{
+    const Window window = std::strtoul(id.c_str(), nullptr, 10);
+    Display* x = XOpenDisplay(display_.c_str());
+    if (!x || !window) {
+        if (x)
+            XCloseDisplay(x);
+        return false;
+    }
+    XSetErrorHandler(recordError);
+    XEvent close{};
+    close.xclient.type = ClientMessage;
+    close.xclient.window = window;
+    close.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+    close.xclient.format = 32;
+    close.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
+    close.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(x, window, False, NoEventMask, &close) != 0;
+    XSync(x, False);
+    XCloseDisplay(x);
+    return sent;
 }
 
 CommandResult XServer::run(const std::vector<std::string>& argv, std::chrono::milliseconds limit) const

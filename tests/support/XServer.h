@@ -38,6 +38,9 @@ public:
                       std::chrono::milliseconds limit = std::chrono::seconds(30)) const;
     // What the screen shows in `area` (cut to the screen), as RGB; empty when it could not be read.
     fw::Surface grab(fw::Area area) const;
+    // Asks window `id` (decimal, as xdotool names it) to close, as a window manager's close button
+    // does (WM_DELETE_WINDOW); false when the message could not be sent.
+    bool askToClose(const std::string& id) const;
 
 private:
     glm::ivec2 size_;

@@ -1,6 +1,7 @@
-// How a run of the application ends, seen from outside: a quit (SIGTERM) goes through the cleanup
-// and exits with status 0, its settings saying it ended well; a kill leaves the settings saying it
-// was still running and its run's mark in the data folder, and the next start comes up on them.
+// How a run of the application ends, seen from outside: a kill leaves the settings saying it was
+// still running and its run's mark in the data folder; the next run comes up on them, and the
+// window's close button ends it through the cleanup with status 0, its settings saying it ended
+// well. (The other window tests end with SIGTERM.)
 #include "support/ReadFile.h"
 #include "support/WindowSession.h"
 
@@ -10,6 +11,8 @@
 
 #include <csignal>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 namespace ks::test {
 namespace {
@@ -29,7 +32,7 @@ size_t runMarks(const WindowSession& app)
     return static_cast<size_t>(std::distance(fs::directory_iterator(runs), fs::directory_iterator()));
 }
 
-TEST(EndsWindow, aKillLeavesTheRunMarkedAndTheNextRunQuitsCleanly)
+TEST(EndsWindow, aKillLeavesTheRunMarkedAndTheNextRunClosesCleanly)
 {
     WindowSession app;
     ASSERT_TRUE(app.start());
@@ -44,8 +47,11 @@ TEST(EndsWindow, aKillLeavesTheRunMarkedAndTheNextRunQuitsCleanly)
     const size_t mark = app.logMark();
     ASSERT_TRUE(app.start());
     EXPECT_TRUE(app.waitForLog("Start time: ", mark));
-    const auto quit = app.quit();
-    ASSERT_TRUE(quit) << "still running after SIGTERM";
+    // The window's close button: with nothing unfinished, no question.
+    ASSERT_TRUE(app.closeWindow());
+    const auto quit = app.waitForExit();
+    ASSERT_TRUE(quit) << "still running after the close";
+    EXPECT_EQ(app.askedTexts(mark), std::vector<std::string>{});
     EXPECT_TRUE(quit->clean()) << quit->describe();
     EXPECT_TRUE(app.waitForLog("The application was terminated correctly$", mark));
     EXPECT_TRUE(endedWell(app));
