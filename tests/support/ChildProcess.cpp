@@ -111,8 +111,11 @@ ChildProcess::ChildProcess(const Launch& launch)
     posix_spawnattr_setflags(&attributes.attributes,
                              POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
+    std::vector<std::string> words = launch.argv;
+    if (launch.endsWithStarter)
+        words.insert(words.begin(), {"setpriv", "--pdeathsig", "KILL", "--"});
     std::vector<char*> argv;
-    for (const auto& a : launch.argv)
+    for (const auto& a : words)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     std::vector<char*> envp;
@@ -193,7 +196,8 @@ CommandResult runCommand(const std::vector<std::string>& argv, const std::vector
     }
     std::optional<ChildProcess> child;
     try {
-        child.emplace(ChildProcess::Launch{argv, environment, {}, {{1, out[1]}, {2, err[1]}}});
+        // A tool ends on its own, under the limit below.
+        child.emplace(ChildProcess::Launch{argv, environment, {}, {{1, out[1]}, {2, err[1]}}, false});
     } catch (...) {
         for (int fd : {out[0], out[1], err[0], err[1]})
             ::close(fd);

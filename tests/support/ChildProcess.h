@@ -43,6 +43,9 @@ public:
         std::filesystem::path output;
         // Descriptors of the test process the child gets, each under its number in the child.
         std::map<int, int> descriptors;
+        // Killed when the thread that started it ends (a test program that crashed leaves no
+        // X server behind): started through setpriv --pdeathsig.
+        bool endsWithStarter = true;
     };
 
     // Throws std::runtime_error when the program cannot be started.
