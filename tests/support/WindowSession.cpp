@@ -116,6 +116,9 @@ bool WindowSession::start(const std::vector<std::string>& args,
         {"XDG_DATA_HOME", (data_.root() / "data").string()},
         {"KS_ASSETS_DIR", assets && *assets ? std::string(assets) : std::string(KS_ASSETS_DIR)},
         {"KS_TEST_SERIAL_PORTS", ports_->path().string()},
+        // The private X server has no session bus beside it: said plainly, libdbus does not try to
+        // start one for SDL (a try that fails and leaks under the leak check).
+        {"DBUS_SESSION_BUS_ADDRESS", "disabled:"},
         {"LD_PRELOAD", preload},
     };
     for (const auto& [name, value] : environment)

@@ -40,8 +40,9 @@ std::vector<std::string> groupNamesIn(const fs::path& file)
     const std::string* document = findZipEntry(entries, "project.ks3");
     if (!document)
         return {"(no document)"};
+    const fw::JsonTree root = fw::JsonTree::parse(*document);
     std::vector<std::string> names;
-    for (const auto& group : fw::JsonTree::parse(*document).getChild("trackGroups"))
+    for (const auto& group : root.getChild("trackGroups"))
         names.push_back(group.getValueForKey<std::string>("name"));
     return names;
 }
