@@ -40,6 +40,11 @@ std::string portLines()
 
 } // namespace
 
+const char* fakeSerialPortsLibrary()
+{
+    return KS_FAKE_SERIAL_PORTS_LIB;
+}
+
 SerialPortsFile::SerialPortsFile(std::filesystem::path file) : file_(std::move(file))
 {
     fw::serial::testing::hideSystemPorts(true);

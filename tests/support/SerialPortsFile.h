@@ -14,6 +14,9 @@
 
 namespace ks::test {
 
+// The preloaded listing, built beside the tests (the application gets it in LD_PRELOAD).
+const char* fakeSerialPortsLibrary();
+
 class SerialPortsFile {
 public:
     explicit SerialPortsFile(std::filesystem::path file);

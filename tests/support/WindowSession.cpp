@@ -102,7 +102,7 @@ bool WindowSession::start(const std::vector<std::string>& args,
 
     const char* assets = std::getenv("KS_ASSETS_DIR");
     const char* preloaded = std::getenv("LD_PRELOAD");
-    std::string preload = KS_FAKE_SERIAL_PORTS_LIB;
+    std::string preload = fakeSerialPortsLibrary();
     // Kept: the sanitizer builds preload the GL libraries for their leak check.
     if (preloaded && *preloaded)
         preload = std::string(preloaded) + " " + preload;

@@ -23,7 +23,7 @@ namespace {
 // The listing of the preloaded library, as the application calls it.
 class PreloadedListing {
 public:
-    PreloadedListing() : library(dlopen(KS_FAKE_SERIAL_PORTS_LIB, RTLD_NOW | RTLD_LOCAL))
+    PreloadedListing() : library(dlopen(fakeSerialPortsLibrary(), RTLD_NOW | RTLD_LOCAL))
     {
         if (!library)
             return;
