@@ -201,6 +201,12 @@ bool DeviceForUpdate::isUnidentified() const
     return unidentified;
 }
 
+bool DeviceForUpdate::waitsInBootLoader() const
+{
+    std::lock_guard lock(mutex);
+    return leftInBootLoader || (connected && inBootLoader);
+}
+
 void DeviceForUpdate::updateStatusText()
 {
     statusText.clear();

@@ -82,6 +82,9 @@ public:
     bool hasImage() const;
     // The device did not tell its model: no image is chosen for it, its update asks for a file.
     bool isUnidentified() const;
+    // The device sits in its boot loader with no whole firmware (found there, or its update
+    // failed), or went during its update and is taken to wait there.
+    bool waitsInBootLoader() const;
 
     std::string getPort() const;
     std::string getName() const;
@@ -151,6 +154,8 @@ protected:
     // The device went during its update, or just after it failed, and is not back: it waits in
     // its boot loader for the update to be run again.
     bool leftInBootLoader = false;
+    // The connected device runs its boot loader; the kinds set it at each refresh.
+    bool inBootLoader = false;
     // In error because its own update failed (not because another entry took over).
     bool updateFailed = false;
     bool unidentified = false;

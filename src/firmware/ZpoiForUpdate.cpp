@@ -49,6 +49,7 @@ void ZpoiForUpdate::update(const std::shared_ptr<ZpoiDevice>& device)
     std::lock_guard lock(mutex);
     imageMissing = missing;
     found = true;
+    inBootLoader = bootMode;
     name = model;
     fwVersion = version;
     fwVersionPair = {stable, latest};
