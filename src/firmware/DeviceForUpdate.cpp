@@ -3,6 +3,7 @@
 #include "core/Constants.h"
 #include "fw/Log.h"
 
+#include <algorithm>
 #include <ctime>
 #include <utility>
 
@@ -123,6 +124,14 @@ void DeviceForUpdate::resetAttempts()
     if (updateAttempt > 0)
         logInternal("updateAttempt > 0 - reset", true, true);
     updateAttempt = 0;
+}
+
+void DeviceForUpdate::endAttempts()
+{
+    std::lock_guard lock(mutex);
+    if (updateAttempt < maxAttempts)
+        logInternal("No further attempt", true, true);
+    updateAttempt = std::max(updateAttempt, maxAttempts);
 }
 
 bool DeviceForUpdate::isLastAttempt() const

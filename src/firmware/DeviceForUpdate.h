@@ -69,6 +69,8 @@ public:
     void setErrorByOther();
     void setSwitchedByOther();
     void resetAttempts();
+    // The batch makes no further attempt of its own; the row's update button still can.
+    void endAttempts();
     bool isLastAttempt() const override;
     // Invalid: only a radio prop's entry has a uid.
     utils::HexUint getUid() const override { return {}; }
