@@ -16,6 +16,8 @@
 #include "gui/dialogs/firmware/BatchUpdateContents.h"
 #include "gui/dialogs/firmware/BatchUpdateFwDialog.h"
 #include "gui/dialogs/firmware/BatchUpdateLine.h"
+#include "gui/dialogs/firmware/UpdateFwContent.h"
+#include "gui/dialogs/firmware/UpdateFwDialog.h"
 #include "sim/ZpoiSim.h"
 #include "support/AppFixture.h"
 #include "support/FirmwareLines.h"
@@ -27,6 +29,7 @@
 #include "ui/Menu.h"
 #include "ui/SimpleText.h"
 #include "ui/ToolbarMenu.h"
+#include "ui/WindowSwitch.h"
 #include "fw/Dialogs.h"
 
 #include <gtest/gtest.h>
@@ -90,6 +93,20 @@ protected:
 
     UpdateFwManager& manager() { return *app->getUpdateFwManager(); }
     BatchUpdateFwDialog& batch() { return *app->getGui().batchUpdateFwDialog; }
+    UpdateFwDialog& wizard() { return *app->getGui().updateFwDialog; }
+    // Clicks the wizard's shown button with this caption once it is there.
+    void clickWizardButton(const std::string& caption)
+    {
+        std::shared_ptr<Button> button;
+        ASSERT_TRUE(runningFramesUntil([&] {
+            button = nullptr;
+            for (const auto& c : wizard().content->components)
+                if (auto b = std::dynamic_pointer_cast<Button>(c); b && !b->hidden && b->label.text == caption)
+                    button = b;
+            return button != nullptr;
+        })) << caption;
+        click(button->rect.getCenter());
+    }
     bool batchRunning() { return manager().updateList.startingPoint == UpdateList::StartingPoint::Batch; }
     // Frames with the clock running, so that the device list's passes come; the status line's
     // texts are kept. The clock stands while a prop restarts after its firmware, and once
@@ -467,6 +484,60 @@ TEST_F(FirmwareIdentityRunTest, aFileOfAnotherKindUnderAPixelPropsNameIsRefusedO
     }
     EXPECT_TRUE(prop.bootLines().empty()) << testing::PrintToString(prop.bootLines());
     EXPECT_EQ(chooserTitle(0), "Firmware file for " + entry->getName());
+}
+
+// The wizard's own path for a prop of unknown model: its Update asks for the file; the remote's
+// firmware under a pixel prop's name ends the run in error with why, once; Retry and a pixel prop's
+// file bring the question, and "Write" updates the prop.
+TEST_F(FirmwareIdentityRunTest, theWizardRefusesAFileOfAnotherKindAndWritesTheRightOneOnlyAfterItsQuestion)
+{
+    writeLibraryImage();
+    sim::ZpoiSim prop("ZPOI4_72_v0.30_x", 4096);
+    prop.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
+    prop.startInBootLoaderOnOwnPort();
+    prop.plugIn();
+    ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
+    ASSERT_TRUE(runningFramesUntil([&] { return rowOnPort(prop.path()) && portsFree(); }));
+    std::shared_ptr<WindowSwitch> manual;
+    for (const auto& c : batch().headerContent->components)
+        if (auto s = std::dynamic_pointer_cast<WindowSwitch>(c); s && s->index == UpdateList::modeManual)
+            manual = s;
+    ASSERT_TRUE(manual);
+    click(manual->rect.getCenter());
+    click(batch().headerContent->nextButton->rect.getCenter());
+    ASSERT_TRUE(runningFramesUntil([&] { return wizard().isOpen(); }));
+    clickWizardButton("ZPOI Device");
+    clickWizardButton("2. ZPOI Chip");
+    ASSERT_TRUE(runningFramesUntil([&] { return manager().getStatus() == UpdateFwManager::FileSelection; }));
+
+    answerFileDialog(remoteImageAs("zav-poi5-0.40.hex").string());
+    clickWizardButton("Update");
+    ASSERT_TRUE(runningFramesUntil([&] { return manager().getStatus() == UpdateFwManager::FinishedError; }));
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(openQuestion(), nullptr);
+    std::string page;
+    for (const auto& run : manager().instructionText.runs)
+        page += run.text + "|";
+    EXPECT_NE(page.find("It is the firmware of an RQ Remote, not of a pixel prop."), std::string::npos) << page;
+
+    answerFileDialog(chosenFile().string());
+    clickWizardButton("Retry");
+    clickWizardButton("Update");
+    std::shared_ptr<ConfirmDialog> question;
+    ASSERT_TRUE(runningFramesUntil([&] { return (question = openQuestion()) != nullptr; }));
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(question->text.rfind("Write \"zav-poi4-0.40-mine.hex\" to Pixel prop in boot mode (", 0), 0u)
+        << question->text;
+    EXPECT_TRUE(prop.bootLines().empty());
+    answer(question, "Write");
+    ASSERT_TRUE(runningFramesUntil([&] {
+        const int status = manager().getStatus();
+        return status == UpdateFwManager::FinishedOk || status == UpdateFwManager::FinishedError;
+    }));
+    EXPECT_EQ(manager().getStatus(), UpdateFwManager::FinishedOk);
+    EXPECT_EQ(prop.bootLines(), imageLines());
 }
 
 // Closing the window while a prop restarts after its firmware asks first and says what is left
