@@ -265,7 +265,7 @@ struct WatchedRemote {
             std::lock_guard lock(mutex);
             if (command.rfind("sstop", 0) == 0)
                 ++stops;
-            else if (command.rfind("splay", 0) == 0)
+            else if (command.rfind("splay", 0) == 0 || command.rfind("sstart", 0) == 0)
                 ++plays;
             else
                 ++others;
@@ -273,6 +273,15 @@ struct WatchedRemote {
         });
         remote = std::make_shared<ks::RemoteDevice>(ks::AbstractSerial::makePort(sim.path()), nullptr,
                                                     ks::RemoteType::Classic);
+        // Its firmware read, so that it is sent what the application sends a remote of today.
+        remote->initialize();
+        const auto start = steady_clock::now();
+        while (!(remote->isInitialized() && remote->isIdle()) && steady_clock::now() - start < seconds(30))
+            std::this_thread::sleep_for(milliseconds(10));
+        {
+            std::lock_guard lock(mutex);
+            others = 0;
+        }
         ks::onOscDynamic.clear();
         ks::onOscBrightness.clear();
         ks::onOscColor.clear();
