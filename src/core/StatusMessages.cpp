@@ -27,6 +27,14 @@ void pushStatusResult(const std::string& text)
     statusMessageQueue.push_back({text, false, true});
 }
 
+void withdrawStatusMessage(const std::string& text)
+{
+    std::lock_guard lock(statusMessageMutex);
+    std::erase_if(statusMessageQueue, [&](const StatusMessage& m) { return !m.withdraw && m.text == text; });
+    // The status line may have taken it already.
+    statusMessageQueue.push_back({text, false, false, true});
+}
+
 std::vector<StatusMessage> takeStatusMessages()
 {
     std::lock_guard lock(statusMessageMutex);

@@ -12,6 +12,8 @@ struct StatusMessage {
     bool replace = false;
     // The outcome of an operation the user waits for (see pushStatusResult).
     bool result = false;
+    // Takes back `text` (see withdrawStatusMessage) rather than showing it.
+    bool withdraw = false;
 };
 
 // Any thread. With replace, the messages still pending are dropped and this one shows at once
@@ -21,6 +23,9 @@ void pushStatusMessage(const std::string& text, bool replace);
 // ahead of the waiting messages and shows once the line's current outcome, if any, has had its
 // second; no other message is dropped for it.
 void pushStatusResult(const std::string& text);
+// Any thread. A message no longer true ("... waits", "port ... is in use") is no longer shown:
+// dropped where it waits, and ended where the status line shows it.
+void withdrawStatusMessage(const std::string& text);
 // Takes every pending message, in posting order (the status line's update).
 std::vector<StatusMessage> takeStatusMessages();
 
