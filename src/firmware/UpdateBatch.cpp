@@ -166,6 +166,11 @@ void UpdateList::loop()
 {
     if (isAnyUpdating())
         return;
+    // "Stop update" hands nothing over any more, a second attempt neither.
+    if (canceling) {
+        endBatch();
+        return;
+    }
     for (const auto& entry : getZpois()) {
         if (!entry->checkNextAttempt())
             continue;
@@ -195,6 +200,11 @@ void UpdateList::loop()
             slave->setInGroupMark();
         return;
     }
+    endBatch();
+}
+
+void UpdateList::endBatch()
+{
     if (startingPoint == StartingPoint::Batch) {
         for (const auto& entry : getDevices())
             entry->resetAttempts();
@@ -260,7 +270,11 @@ void UpdateList::stopBatch()
             continue;
         }
         if (!entry->isSlave()) {
-            if (!notStarted)
+            // A pixel prop still to come back in its boot loader has taken nothing yet: its wait
+            // ends here. One being written goes on to its end.
+            const auto zpoiEntry = std::dynamic_pointer_cast<ZpoiForUpdate>(entry);
+            const auto zpoi = zpoiEntry ? deviceList->getZpoiByPort(entry->getPort()) : nullptr;
+            if (!notStarted && !(zpoi && zpoi->cancelBootPortWait()))
                 continue;
             entry->log("Stop batch - Aborted");
             entry->setState(updstate::aborted);

@@ -112,9 +112,13 @@ void UpdateFwManager::stepZpoiRestart()
     if (!outcome.ended)
         return;
     // Its row follows the prop back before it tells the end: the list may not have seen the
-    // prop yet in this frame.
+    // prop yet in this frame, or not known it for the updated one.
     if (outcome.device)
-        updateList.addZpoiDevice(outcome.device);
+        updateList.zpoiBack(outcome.device);
+    if (outcome.unsure)
+        for (const auto& entry : updateList.getZpois())
+            if (entry->getState() == updstate::updating)
+                entry->setReturnUnsure();
     markZpoiRestarting(false);
     finishUpdate(std::move(outcome.text), outcome.error);
 }

@@ -138,6 +138,18 @@ void ZpoiDevice::abortBootPortWait()
     endFwRun();
 }
 
+bool ZpoiDevice::cancelBootPortWait()
+{
+    if (!updatingFw.exchange(false))
+        return false;
+    KS_LOG_I("Zpoi FW update stopped before its boot loader came: " << getPortName());
+    // Nothing was written: no report, and no progress shown.
+    fwReported = true;
+    fwProgress = -1;
+    endFwRun();
+    return true;
+}
+
 void ZpoiDevice::tUpdateFw(const std::stop_token& stop)
 {
     std::unique_lock lock(portMutex);
