@@ -2,6 +2,7 @@
 // entry to the update manager, the end, abort and stop of an update, and the run's texts.
 #include "firmware/UpdateList.h"
 
+#include "comm/AbstractSerial.h"
 #include "comm/DeviceList.h"
 #include "comm/remote/RemoteDevice.h"
 #include "comm/remote/RemoteUploader.h"
@@ -174,7 +175,10 @@ void UpdateList::loop()
     for (const auto& entry : getZpois()) {
         if (!entry->checkNextAttempt())
             continue;
-        if (deviceList->getZpoiByPort(entry->getPort())) {
+        // A port that failed since this frame's refresh (an update that just ended with it) is
+        // gone, though the device list drops it only at its next pass.
+        if (const auto zpoi = deviceList->getZpoiByPort(entry->getPort());
+            zpoi && !(zpoi->serial && zpoi->serial->hasFailed())) {
             handOver(entry, "Zpoi device set to update: " + entry->getName() + " port: " + entry->getPort());
             return;
         }

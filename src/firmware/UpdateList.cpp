@@ -1,5 +1,6 @@
 #include "firmware/UpdateList.h"
 
+#include "comm/AbstractSerial.h"
 #include "comm/DeviceList.h"
 #include "comm/remote/RemoteDevice.h"
 #include "comm/remote/SlaveDevice.h"
@@ -43,8 +44,13 @@ void UpdateList::refresh()
 {
     for (const auto& entry : getDevices())
         entry->clearFound();
-    for (const auto& zpoi : deviceList->getZpoiDevices())
+    for (const auto& zpoi : deviceList->getZpoiDevices()) {
+        // A port that failed is gone, though the device list drops it only at its next pass: a
+        // prop that went in the middle of its update is not handed over again meanwhile.
+        if (zpoi->serial && zpoi->serial->hasFailed() && !zpoi->isUpdatingFw())
+            continue;
         addZpoiDevice(zpoi);
+    }
     for (const auto& remote : deviceList->getRemoteDevices()) {
         addRemoteDevice(remote);
         for (const auto& slave : remote->slaveList->getSlaves(false))

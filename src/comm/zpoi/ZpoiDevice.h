@@ -79,7 +79,8 @@ public:
     void stopShow() override;
     // Waits for its boot loader's port (`updatingFw`): kept while its own port is missing.
     bool isUpdatingFw() override;
-    // A firmware update under way ends as failed.
+    // A firmware update under way ends as failed: reported by its upload worker, which the device
+    // list stops next, unless the worker took the last line's confirmation first.
     void onDisconnected() override;
     // Main thread, every frame: a boot loader that never came back ends the update.
     void update() override;
