@@ -104,6 +104,10 @@ void UpdateFwManager::update()
         stepOta();
     if (status == Updating && selection == fwkind::zpoi)
         stepZpoiRestart();
+    // A run that ended without its report (stopped before the prop's boot loader came) leaves
+    // nothing to wait for, and its device is let go.
+    if (status == Start)
+        zpoiRestart.clear();
 }
 
 void UpdateFwManager::stepZpoiRestart()

@@ -219,10 +219,14 @@ class FirmwarePixelPropNoReturnRunTest : public FirmwarePixelPropRunTest,
 TEST_P(FirmwarePixelPropNoReturnRunTest, endsInErrorAndTheRowShowsTheVersionThePropReported)
 {
     const NoReturn c = GetParam();
-    prop.holdApplicationStart(!c.comesBack);
+    // Held until the row has said it restarts: a frame slow on a loaded machine could miss a short
+    // restart.
+    prop.holdApplicationStart(true);
     ASSERT_NO_FATAL_FAILURE(updateAllFromTheBatchWindow());
     ASSERT_TRUE(framesUntil([&] { return rowStatus() == ZpoiForUpdate::restartingText; })) << rowStatus();
-    if (!c.comesBack)
+    if (c.comesBack)
+        prop.holdApplicationStart(false);
+    else
         clock.advance(ZpoiRestartWatch::limit + 1.0);
     // The batch's second attempt at a prop still there waits for a boot loader that does not come:
     // the clock runs on to the end of that wait.
