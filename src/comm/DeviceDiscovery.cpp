@@ -2,6 +2,7 @@
 // identified by their USB ids or by their reply to "v".
 #include "comm/AbstractSerial.h"
 #include "comm/DeviceList.h"
+#include "comm/PropTrace.h"
 #include "comm/remote/RemoteDevice.h"
 #include "comm/rq2/Rq2Device.h"
 #include "comm/zpoi/ZpoiDevice.h"
@@ -149,20 +150,20 @@ SerialDeviceRef DeviceList::foundInBootLoader(const std::shared_ptr<AbstractSeri
     if (!makers.zpoi)
         return nullptr;
     serial->clearInput();
-    // A boot loader does not tell what it is: the prop that went in its boot loader moments ago
-    // from this port, or with this USB serial number, is taken to be back; any other prop stays
-    // unknown, so that no image is chosen for it by a guess.
+    // A boot loader does not tell what it is: the prop that went in its boot loader moments ago,
+    // when it can be told to be this one, is taken to be back; any other prop stays unknown, so
+    // that no image is chosen for it by a guess.
     std::erase_if(lostBootLoaders, [&](const LostBootLoader& lost) { return passTime - lost.lostAt > lostBootLoaderLimit; });
+    std::vector<PropTrace> lost;
+    for (const auto& entry : lostBootLoaders)
+        lost.push_back(entry.trace);
+    const PropChoice same = chooseSameProp({usbSerial, devicePath, ""}, lost);
     std::string identity;
-    // Serial numbers on both sides decide alone: a port's name goes to whatever is plugged in next.
-    const auto same = std::find_if(lostBootLoaders.begin(), lostBootLoaders.end(), [&](const LostBootLoader& lost) {
-        if (!usbSerial.empty() && !lost.usbSerial.empty())
-            return lost.usbSerial == usbSerial;
-        return lost.port == devicePath;
-    });
-    if (same != lostBootLoaders.end()) {
-        identity = same->identity;
-        lostBootLoaders.erase(same);
+    if (same.index) {
+        identity = lostBootLoaders[*same.index].identity;
+        lostBootLoaders.erase(lostBootLoaders.begin() + static_cast<std::ptrdiff_t>(*same.index));
+    } else if (same.unsure) {
+        KS_LOG_I("Pixel prop in its boot loader on " << devicePath << ": more than one lost prop can be it");
     }
     SerialDeviceRef device = makers.zpoi(serial, identity, firmwareConfig);
     if (const auto zpoi = std::dynamic_pointer_cast<ZpoiDevice>(device)) {
@@ -190,6 +191,7 @@ void DeviceList::checkDevices(std::stop_token stop)
         KS_LOG_E("Listing serial ports failed, what: " << e.what());
     }
     passTime = now();
+    ++passNumber;
     const uint64_t previousPortCount = lastPortCount;
     lastPortCount = ports.size();
 
@@ -222,8 +224,9 @@ void DeviceList::checkDevices(std::stop_token stop)
                 zpoi && zpoi->isInBootLoader() && zpoi->isIdentified()) {
                 std::erase_if(lostBootLoaders,
                               [&](const LostBootLoader& lost) { return passTime - lost.lostAt > lostBootLoaderLimit; });
-                lostBootLoaders.push_back({zpoi->getHardwareInfo(), name, zpoi->usbSerial, passTime});
+                lostBootLoaders.push_back({zpoi->getHardwareInfo(), zpoi->trace(), passTime});
             }
+            device->goneInPass = passNumber;
             device->disconnected = true;
             device->onDisconnected();
             {
@@ -299,6 +302,7 @@ void DeviceList::probeAndAppend(const std::string& devicePath, const std::string
     probeRetryAt.erase(devicePath);
     probeMisses.erase(devicePath);
     device->usbSerial = usbSerial;
+    device->foundInPass = passNumber;
     {
         std::lock_guard lock(devicesMutex);
         devices.push_back(device);
@@ -323,8 +327,10 @@ void DeviceList::connectRemote(const std::string& devicePath, RemoteType type)
         std::lock_guard lock(devicesMutex);
         serial->clearInput();
         device = makers.remote(serial, firmwareConfig, type);
-        if (device)
+        if (device) {
+            device->foundInPass = passNumber;
             devices.push_back(device);
+        }
     }
     log(device ? "\t\t - device is Connected" : "\t\t - can't open port ");
 }

@@ -5,6 +5,7 @@
 // vectors copied under the mutex, and new handle objects at every call.
 #include "comm/DeviceHandle.h"
 #include "comm/DeviceMakers.h"
+#include "comm/PropTrace.h"
 #include "comm/SerialDevice.h"
 #include "fw/Serial.h"
 #include "utils/WorkerSet.h"
@@ -176,8 +177,8 @@ public:
     static constexpr const char* bootLoaderUnidentifiedText =
         "A pixel prop is in boot mode and did not tell its model: update it with a firmware file you choose";
     static constexpr const char* unidentifiedZpoiText = "A pixel prop did not tell its model: it is listed as unknown";
-    // A prop that went in its boot loader comes back as the same prop (its identity kept) only on
-    // the same port or with the same USB serial number, and only within this many seconds.
+    // A prop that went in its boot loader comes back as the same prop (its identity kept) only when
+    // it can be told to be that prop (comm/PropTrace.h), and only within this many seconds.
     static constexpr double lostBootLoaderLimit = 60.0;
 
 private:
@@ -226,16 +227,17 @@ private:
     std::mutex lastPassLogMutex;
     // Application time at the start of the pass in progress.
     double passTime = 0.0;
+    // Passes so far, the one in progress included; polling thread only.
+    uint64_t passNumber = 0;
     // Device path -> application time before which it is not probed again.
     std::map<std::string, double> probeRetryAt;
     // Device path -> probes in a row it did not answer usefully.
     std::map<std::string, int> probeMisses;
-    // Pixel props that went while in their boot loader: the reply to "v" each was made from, where
-    // it was and when it went. Polling thread only.
+    // Pixel props that went while in their boot loader: the reply to "v" each was made from, what
+    // tells it and when it went. Polling thread only.
     struct LostBootLoader {
         std::string identity;
-        std::string port;
-        std::string usbSerial;
+        PropTrace trace;
         double lostAt = 0.0;
     };
     std::vector<LostBootLoader> lostBootLoaders;

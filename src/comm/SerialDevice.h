@@ -66,6 +66,10 @@ public:
     std::atomic<bool> changedFlag{false};
     // Its port is gone and the device list dropped it; handles kept elsewhere still see it.
     std::atomic<bool> disconnected{false};
+    // The device list's discovery passes (counted from 1) that found the device and that dropped
+    // it (0 while listed): two devices listed by one pass are two devices.
+    std::atomic<uint64_t> foundInPass{0};
+    std::atomic<uint64_t> goneInPass{0};
 
 protected:
     SerialDevice(std::shared_ptr<AbstractSerial> serial, SerialDeviceKind kind,

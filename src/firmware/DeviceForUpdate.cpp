@@ -233,7 +233,7 @@ void DeviceForUpdate::updateStatusText()
     else if (state == updstate::done)
         statusText = "Done";
     else if (state == updstate::error)
-        statusText = leftInBootLoader ? "Error, in boot mode" : "Error";
+        statusText = !errorNote.empty() ? errorNote : leftInBootLoader ? "Error, in boot mode" : "Error";
     else if (state == updstate::aborted)
         statusText = stoppedText;
 }
@@ -276,6 +276,8 @@ void DeviceForUpdate::setState(int value)
     state = value;
     if (state == updstate::updating || state == updstate::done)
         leftInBootLoader = false;
+    if (state != updstate::error)
+        errorNote.clear();
     // At once: a row whose device is gone gets no refresh from it.
     updateStatusText();
 }

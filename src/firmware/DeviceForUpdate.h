@@ -160,6 +160,8 @@ protected:
     bool inBootLoader = false;
     // In error because its own update failed (not because another entry took over).
     bool updateFailed = false;
+    // What the row says of its error in place of "Error"; cleared by any other state.
+    std::string errorNote;
     bool unidentified = false;
 };
 

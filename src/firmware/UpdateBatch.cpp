@@ -2,6 +2,7 @@
 // entry to the update manager, the end, abort and stop of an update, and the run's texts.
 #include "firmware/UpdateList.h"
 
+#include "comm/AbstractSerial.h"
 #include "comm/DeviceList.h"
 #include "comm/remote/RemoteDevice.h"
 #include "comm/remote/RemoteUploader.h"
@@ -166,10 +167,18 @@ void UpdateList::loop()
 {
     if (isAnyUpdating())
         return;
+    // "Stop update" hands nothing over any more, a second attempt neither.
+    if (canceling) {
+        endBatch();
+        return;
+    }
     for (const auto& entry : getZpois()) {
         if (!entry->checkNextAttempt())
             continue;
-        if (deviceList->getZpoiByPort(entry->getPort())) {
+        // A port that failed since this frame's refresh (an update that just ended with it) is
+        // gone, though the device list drops it only at its next pass.
+        if (const auto zpoi = deviceList->getZpoiByPort(entry->getPort());
+            zpoi && !(zpoi->serial && zpoi->serial->hasFailed())) {
             handOver(entry, "Zpoi device set to update: " + entry->getName() + " port: " + entry->getPort());
             return;
         }
@@ -195,6 +204,11 @@ void UpdateList::loop()
             slave->setInGroupMark();
         return;
     }
+    endBatch();
+}
+
+void UpdateList::endBatch()
+{
     if (startingPoint == StartingPoint::Batch) {
         for (const auto& entry : getDevices())
             entry->resetAttempts();
@@ -260,7 +274,11 @@ void UpdateList::stopBatch()
             continue;
         }
         if (!entry->isSlave()) {
-            if (!notStarted)
+            // A pixel prop still to come back in its boot loader has taken nothing yet: its wait
+            // ends here. One being written goes on to its end.
+            const auto zpoiEntry = std::dynamic_pointer_cast<ZpoiForUpdate>(entry);
+            const auto zpoi = zpoiEntry ? deviceList->getZpoiByPort(entry->getPort()) : nullptr;
+            if (!notStarted && !(zpoi && zpoi->cancelBootPortWait()))
                 continue;
             entry->log("Stop batch - Aborted");
             entry->setState(updstate::aborted);

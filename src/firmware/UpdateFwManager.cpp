@@ -104,6 +104,10 @@ void UpdateFwManager::update()
         stepOta();
     if (status == Updating && selection == fwkind::zpoi)
         stepZpoiRestart();
+    // A run that ended without its report (stopped before the prop's boot loader came) leaves
+    // nothing to wait for, and its device is let go.
+    if (status == Start)
+        zpoiRestart.clear();
 }
 
 void UpdateFwManager::stepZpoiRestart()
@@ -112,9 +116,13 @@ void UpdateFwManager::stepZpoiRestart()
     if (!outcome.ended)
         return;
     // Its row follows the prop back before it tells the end: the list may not have seen the
-    // prop yet in this frame.
+    // prop yet in this frame, or not known it for the updated one.
     if (outcome.device)
-        updateList.addZpoiDevice(outcome.device);
+        updateList.zpoiBack(outcome.device);
+    if (outcome.unsure)
+        for (const auto& entry : updateList.getZpois())
+            if (entry->getState() == updstate::updating)
+                entry->setReturnUnsure();
     markZpoiRestarting(false);
     finishUpdate(std::move(outcome.text), outcome.error);
 }

@@ -1,5 +1,6 @@
 #include "firmware/UpdateList.h"
 
+#include "comm/AbstractSerial.h"
 #include "comm/DeviceList.h"
 #include "comm/remote/RemoteDevice.h"
 #include "comm/remote/SlaveDevice.h"
@@ -43,8 +44,13 @@ void UpdateList::refresh()
 {
     for (const auto& entry : getDevices())
         entry->clearFound();
-    for (const auto& zpoi : deviceList->getZpoiDevices())
+    for (const auto& zpoi : deviceList->getZpoiDevices()) {
+        // A port that failed is gone, though the device list drops it only at its next pass: a
+        // prop that went in the middle of its update is not handed over again meanwhile.
+        if (zpoi->serial && zpoi->serial->hasFailed() && !zpoi->isUpdatingFw())
+            continue;
         addZpoiDevice(zpoi);
+    }
     for (const auto& remote : deviceList->getRemoteDevices()) {
         addRemoteDevice(remote);
         for (const auto& slave : remote->slaveList->getSlaves(false))
@@ -92,21 +98,45 @@ std::vector<DeviceForUpdateRef> UpdateList::getDevices() const
 
 void UpdateList::addZpoiDevice(const std::shared_ptr<ZpoiDevice>& device)
 {
-    auto entry = findZpoi(device->getName());
-    // A port's name goes to whatever is plugged in next: the row of another prop lets it go.
-    if (entry && !entry->mayBe(*device)) {
-        entry->detachPort();
-        entry = nullptr;
+    const auto rows = getZpois();
+    std::shared_ptr<ZpoiForUpdate> entry;
+    // Its own row follows it to the port it is on now (its boot loader's, after "R55").
+    for (const auto& row : rows)
+        if (row->isRowOf(device)) {
+            entry = row;
+            entry->follow(*device);
+            break;
+        }
+    // Any other row is chosen by what the prop tells, its name too: not before it was read.
+    if (!entry && !device->isInitialized() && !device->isInBootLoader())
+        return;
+    const PropTrace seen = device->trace();
+    if (!entry) {
+        entry = findZpoi(device->getName());
+        // The row of a prop listed elsewhere (gone to its boot loader's port) is not this one's.
+        if (entry && entry->holdsListedDevice())
+            entry = nullptr;
+        // A port's name goes to whatever is plugged in next: the row of another prop lets it go.
+        if (entry && !canBeSameProp(entry->trace(), seen)) {
+            entry->detachPort();
+            entry = nullptr;
+        }
     }
     // A prop back under another port name (restarted after its firmware, or plugged in again)
-    // keeps its row, once the port it had holds no device: one row per prop.
+    // keeps its row, once the port it had holds no device: one row per prop. Where several rows
+    // can be its own and nothing tells which, it gets a row of its own.
     if (!entry) {
-        for (const auto& candidate : getZpois()) {
-            if (!deviceList->getZpoiByPort(candidate->getPort()) && candidate->takeOver(*device)) {
-                candidate->log("Zpoi device back on port: " + device->getName());
-                entry = candidate;
-                break;
+        std::vector<std::shared_ptr<ZpoiForUpdate>> free;
+        std::vector<PropTrace> traces;
+        for (const auto& row : rows)
+            if (!row->holdsListedDevice() && !deviceList->getZpoiByPort(row->getPort())) {
+                free.push_back(row);
+                traces.push_back(row->trace());
             }
+        if (const PropChoice choice = chooseSameProp(seen, traces); choice.index) {
+            entry = free[*choice.index];
+            entry->follow(*device);
+            entry->log("Zpoi device back on port: " + device->getName());
         }
     }
     if (entry) {
@@ -116,6 +146,15 @@ void UpdateList::addZpoiDevice(const std::shared_ptr<ZpoiDevice>& device)
     entry = std::make_shared<ZpoiForUpdate>(device, getDevices().size());
     append(entry);
     KS_LOG_I("Zpoi device Added: " << entry->getPort());
+}
+
+void UpdateList::zpoiBack(const std::shared_ptr<ZpoiDevice>& device)
+{
+    for (const auto& row : getZpois())
+        if (row->getState() == updstate::updating) {
+            row->follow(*device);
+            row->update(device);
+        }
 }
 
 void UpdateList::addRemoteDevice(const std::shared_ptr<RemoteDevice>& remote)

@@ -56,6 +56,8 @@ public:
     // and the status line; every frame.
     void refresh();
     void addZpoiDevice(const std::shared_ptr<ZpoiDevice>& device);
+    // The pixel prop being updated is back as `device`: its row follows it.
+    void zpoiBack(const std::shared_ptr<ZpoiDevice>& device);
     void addRemoteDevice(const std::shared_ptr<RemoteDevice>& remote);
     void addSlaveDevice(const std::shared_ptr<SlaveDevice>& slave, const std::shared_ptr<RemoteDevice>& remote);
     // Rows of the props left half written that their remote's group does not show, behind the
@@ -124,8 +126,9 @@ public:
     void updateDevice(const DeviceForUpdateRef& entry);
     // "Update selected": the first marked entry.
     void startSelected();
-    // "Stop update": unselects what waits and aborts a radio prop that has transferred nothing,
-    // and an entry whose procedure the manager has not started yet.
+    // "Stop update": unselects what waits and aborts a radio prop that has transferred nothing, a
+    // pixel prop still to come back in its boot loader, and an entry whose procedure the manager
+    // has not started yet; no entry is handed over after it, and the batch ends once none updates.
     void stopBatch();
     // Every refresh during a batch: hands the next entry to the manager, or ends the batch.
     void loop();
@@ -173,6 +176,8 @@ private:
     static std::string runningDots();
     // Gives the manager the entry's kind and status 4, and the entry state 1.
     void handOver(const DeviceForUpdateRef& entry, const std::string& text);
+    // Nothing more to hand over: the attempts start from zero again and the wizard closes.
+    void endBatch();
     void unselectAll();
 
     mutable std::mutex devicesMutex;

@@ -28,12 +28,15 @@ ZpoiForUpdate::ZpoiForUpdate(const std::shared_ptr<ZpoiDevice>& device, uint64_t
         std::lock_guard lock(mutex);
         markCreated(position);
         port = device->getName();
+        propPort = port;
     }
     update(device);
 }
 
-void ZpoiForUpdate::update(const std::shared_ptr<ZpoiDevice>& device)
+void ZpoiForUpdate::update(const std::shared_ptr<ZpoiDevice>& from)
 {
+    const ZpoiDevice* const device = from.get();
+    const std::string told = device->getDeviceName();
     const std::string model = device->getModelName();
     const bool known = device->isIdentified();
     const auto [stable, latest] = device->getLatestFirmware();
@@ -47,6 +50,9 @@ void ZpoiForUpdate::update(const std::shared_ptr<ZpoiDevice>& device)
     const bool missing = offered && known && !imageInLibrary(*device);
 
     std::lock_guard lock(mutex);
+    this->device = from;
+    if (!told.empty())
+        propName = told;
     imageMissing = missing;
     found = true;
     inBootLoader = bootMode;
@@ -77,21 +83,44 @@ bool ZpoiForUpdate::isRestarting() const
     return restarting && state == updstate::updating;
 }
 
-bool ZpoiForUpdate::takeOver(const ZpoiDevice& device)
+void ZpoiForUpdate::setReturnUnsure()
 {
-    const std::string serial = device.usbSerial;
     std::lock_guard lock(mutex);
-    if (usbSerial.empty() || serial != usbSerial)
-        return false;
-    port = device.getPortName();
-    return true;
+    errorNote = returnUnsureText;
+    // Another attempt could restart the other prop.
+    updateAttempt = maxAttempts;
+    logInternal("Another prop that could be this one came back as well: check which one was updated", true, true);
+    updateRowStatus();
 }
 
-bool ZpoiForUpdate::mayBe(const ZpoiDevice& device) const
+PropTrace ZpoiForUpdate::trace() const
 {
-    const std::string serial = device.usbSerial;
     std::lock_guard lock(mutex);
-    return usbSerial.empty() || serial.empty() || serial == usbSerial;
+    return {usbSerial, propPort, propName};
+}
+
+bool ZpoiForUpdate::isRowOf(const std::shared_ptr<ZpoiDevice>& candidate) const
+{
+    std::lock_guard lock(mutex);
+    return !device.owner_before(candidate) && !candidate.owner_before(device) && !device.expired();
+}
+
+bool ZpoiForUpdate::holdsListedDevice() const
+{
+    std::shared_ptr<ZpoiDevice> held;
+    {
+        std::lock_guard lock(mutex);
+        held = device.lock();
+    }
+    return held && !held->disconnected;
+}
+
+void ZpoiForUpdate::follow(const ZpoiDevice& to)
+{
+    const std::string name = to.getPortName();
+    std::lock_guard lock(mutex);
+    port = name;
+    propPort = name;
 }
 
 void ZpoiForUpdate::detachPort()

@@ -2,6 +2,7 @@
 // The update-list entry of a pixel prop connected over its own port; its status compares the
 // prop's firmware with the library's pair of its generation, and its version is always the one the
 // prop reported. Threads as DeviceForUpdate.
+#include "comm/PropTrace.h"
 #include "firmware/DeviceForUpdate.h"
 
 namespace ks {
@@ -18,15 +19,23 @@ public:
     // The prop took its firmware and restarts: the row says so while it updates. Any thread.
     void setRestarting(bool restarting);
     bool isRestarting() const;
-    // The same prop, told by its USB serial number, back under another port name (restarted, or
-    // plugged in again) takes this row along.
-    bool takeOver(const ZpoiDevice& device);
-    // Not known to be another prop: the serial numbers agree, or one side has none.
-    bool mayBe(const ZpoiDevice& device) const;
+    // The prop came back from its restart, but so did another that could be it: the update ends
+    // in error, saying so, and the batch does not try it again. Any thread.
+    void setReturnUnsure();
+    // What tells the row's prop: its serial number, the port it was last on, the name it told.
+    PropTrace trace() const;
+    // The device object the row was last refreshed from is `device`: the row follows it to
+    // whatever port it is on now.
+    bool isRowOf(const std::shared_ptr<ZpoiDevice>& device) const;
+    // That device is still listed, on this row's port or another.
+    bool holdsListedDevice() const;
+    // The row's prop is back on the port of `device` (told by the rule of comm/PropTrace.h).
+    void follow(const ZpoiDevice& device);
     // Another prop came on this row's port: the row keeps no port until its own prop is back.
     void detachPort();
 
     static constexpr const char* restartingText = "Restarting";
+    static constexpr const char* returnUnsureText = "cannot tell which prop came back: check it";
 
 protected:
     int getFwStatus() const override;
@@ -38,6 +47,11 @@ private:
     float fwVersion = 0.0f;
     VersionPair<float> fwVersionPair{0.0f, 0.0f};
     std::string usbSerial;
+    // The name the prop told last, and the port it was last on (kept when the row lets its port
+    // go to another prop).
+    std::string propName;
+    std::string propPort;
+    std::weak_ptr<ZpoiDevice> device;
     bool restarting = false;
 };
 

@@ -5,6 +5,7 @@
 #include "fw/Log.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ks {
 namespace {
@@ -18,12 +19,12 @@ bool sameObject(const std::weak_ptr<ZpoiDevice>& a, const std::shared_ptr<ZpoiDe
 
 void ZpoiRestartWatch::expect(const std::shared_ptr<ZpoiDevice>& device, std::optional<float> newVersion)
 {
+    std::shared_ptr<ZpoiDevice> previous;
     std::lock_guard lock(mutex);
     expected = true;
     waiting = false;
-    updating = device;
-    usbSerial = device->usbSerial;
-    port = device->getName();
+    previous = std::exchange(updating, device);
+    sought = device->trace();
     version = newVersion;
     before.clear();
 }
@@ -31,7 +32,7 @@ void ZpoiRestartWatch::expect(const std::shared_ptr<ZpoiDevice>& device, std::op
 bool ZpoiRestartWatch::begin(FormatedText text, const std::vector<std::shared_ptr<ZpoiDevice>>& present, double now)
 {
     std::lock_guard lock(mutex);
-    if (!expected)
+    if (!expected || !updating)
         return false;
     expected = false;
     waiting = true;
@@ -39,8 +40,7 @@ bool ZpoiRestartWatch::begin(FormatedText text, const std::vector<std::shared_pt
     start = now;
     lastAsk = -1.0e9;
     before.assign(present.begin(), present.end());
-    const auto device = updating.lock();
-    answersAtBegin = device ? device->identityAnswers.load() : 0;
+    answersAtBegin = updating->identityAnswers.load();
     KS_LOG_I("Zpoi FW written, waiting for the device to restart");
     return true;
 }
@@ -51,17 +51,16 @@ bool ZpoiRestartWatch::isWaiting() const
     return waiting;
 }
 
-bool ZpoiRestartWatch::isSameProp(const ZpoiDevice& device) const
+bool ZpoiRestartWatch::foundAfterUpdatingWent(const ZpoiDevice& device) const
 {
-    const std::string serial = device.usbSerial;
-    if (!usbSerial.empty())
-        return serial == usbSerial;
-    // Without a serial number only the port's name can tell it.
-    return serial.empty() && device.getPortName() == port;
+    // Both listed by one pass of the device list: two props.
+    const uint64_t gone = updating->goneInPass.load();
+    return gone != 0 && device.foundInPass.load() >= gone;
 }
 
 ZpoiRestartWatch::Outcome ZpoiRestartWatch::check(const std::vector<std::shared_ptr<ZpoiDevice>>& devices, double now)
 {
+    std::shared_ptr<ZpoiDevice> letGo;
     std::lock_guard lock(mutex);
     Outcome outcome;
     if (!waiting)
@@ -70,23 +69,47 @@ ZpoiRestartWatch::Outcome ZpoiRestartWatch::check(const std::vector<std::shared_
         return std::none_of(before.begin(), before.end(),
                             [&](const std::weak_ptr<ZpoiDevice>& old) { return sameObject(old, device); });
     };
+    std::shared_ptr<ZpoiDevice> back;
+    std::vector<std::shared_ptr<ZpoiDevice>> candidates;
     for (const auto& device : devices) {
         if (!device)
             continue;
-        if (sameObject(updating, device)) {
+        if (device == updating) {
             // Its port never went away: it is back once it answers "v" again.
-            if (device->identityAnswers.load() == answersAtBegin) {
-                if (now - lastAsk >= askInterval && !device->isInBootLoader() && device->askIdentity())
-                    lastAsk = now;
-                continue;
+            if (device->identityAnswers.load() != answersAtBegin) {
+                back = device;
+                break;
             }
-        } else if (!isNew(device) || !isSameProp(*device)) {
+            if (now - lastAsk >= askInterval && !device->isInBootLoader() && device->askIdentity())
+                lastAsk = now;
             continue;
         }
-        const float reported = device->firmwareVersion;
-        KS_LOG_I("Zpoi device back after its update: " << device->getName() << " firmware " << reported);
+        // Only once its name is read, where it has one to tell.
+        if (isNew(device) && foundAfterUpdatingWent(*device) && (device->isInitialized() || device->isInBootLoader()))
+            candidates.push_back(device);
+    }
+    if (!back && !candidates.empty()) {
+        std::vector<PropTrace> traces;
+        for (const auto& device : candidates)
+            traces.push_back(device->trace());
+        const PropChoice choice = chooseSameProp(sought, traces);
+        if (choice.index) {
+            back = candidates[*choice.index];
+        } else if (choice.unsure) {
+            KS_LOG_I("Zpoi devices back after an update: more than one can be the updated one");
+            outcome.ended = true;
+            outcome.error = true;
+            outcome.unsure = true;
+            outcome.text = ZpoiDevice::makeFailedText(
+                unsureError, "More than one prop that could be the updated one came back. See which one runs the new "
+                             "firmware, and update the other one on its own.");
+        }
+    }
+    if (back) {
+        const float reported = back->firmwareVersion;
+        KS_LOG_I("Zpoi device back after its update: " << back->getName() << " firmware " << reported);
         outcome.ended = true;
-        outcome.device = device;
+        outcome.device = back;
         if (version && reported < *version) {
             outcome.error = true;
             outcome.text = ZpoiDevice::makeFailedText(
@@ -96,7 +119,6 @@ ZpoiRestartWatch::Outcome ZpoiRestartWatch::check(const std::vector<std::shared_
         } else {
             outcome.text = heldText;
         }
-        break;
     }
     if (!outcome.ended && now - start > limit) {
         KS_LOG_I("Zpoi device did not come back after its update");
@@ -109,18 +131,19 @@ ZpoiRestartWatch::Outcome ZpoiRestartWatch::check(const std::vector<std::shared_
     if (outcome.ended) {
         waiting = false;
         before.clear();
-        updating.reset();
+        letGo = std::move(updating);
     }
     return outcome;
 }
 
 void ZpoiRestartWatch::clear()
 {
+    std::shared_ptr<ZpoiDevice> letGo;
     std::lock_guard lock(mutex);
     expected = false;
     waiting = false;
     before.clear();
-    updating.reset();
+    letGo = std::move(updating);
 }
 
 } // namespace ks

@@ -1,12 +1,17 @@
 #pragma once
 // A pixel prop whose boot loader took the last firmware line starts its new application: the
-// update is done only once that prop has come back and reports the version it was given. The prop
-// is told by what survives its restart: its USB serial number, or, when its port has none, the
-// port's name; a prop whose port never went away is the updating device itself, asked "v" again.
-// Another prop of the same model plugged in meanwhile is never taken for it. The update manager
-// says what it expects when it starts the update (main thread), begins the wait when the upload
-// reports its end (the upload's thread) and checks the connected props every frame (main thread);
-// the fields sit under `mutex`.
+// update is done only once that prop has come back and reports the version it was given. A prop
+// whose port never went away is the updating device itself, asked "v" again. Any other prop is
+// told by the rule of comm/PropTrace.h, among the devices that can be it: one the device list
+// found while the updating prop was still listed is another prop, whatever it shares with it.
+// When several can be it and nothing tells which, the wait ends in error, saying so: a prop that
+// shares a serial number is never taken for the updated one by a guess.
+//
+// The update manager says what it expects when it starts the update (main thread), begins the
+// wait when the upload reports its end (the upload's thread) and checks the connected props every
+// frame (main thread); the fields sit under `mutex`. The updating device is held until the wait
+// ends; it is let go on the main thread only.
+#include "comm/PropTrace.h"
 #include "utils/FormatedText.h"
 
 #include <memory>
@@ -25,13 +30,15 @@ public:
     struct Outcome {
         bool ended = false;
         bool error = false;
+        // More than one prop came back that can be the updated one.
+        bool unsure = false;
         FormatedText text;
-        // The prop that came back; null when none did.
+        // The prop that came back; null when none did, or when it cannot be told.
         std::shared_ptr<ZpoiDevice> device;
     };
 
     // The prop about to be updated; `version` is the one it is to report afterwards (none for a
-    // file of the user's choice: any version then).
+    // file of the user's choice: any version then). Main thread.
     void expect(const std::shared_ptr<ZpoiDevice>& device, std::optional<float> version);
     // The upload ended well at application time `now`: `text` is held until the prop is back.
     // `present` are the pixel props connected now; none of them but the updating device itself can
@@ -39,25 +46,28 @@ public:
     bool begin(FormatedText text, const std::vector<std::shared_ptr<ZpoiDevice>>& present, double now);
     bool isWaiting() const;
     // The prop back: the held text when it reports the expected version, else the failure; the
-    // failure too once `limit` seconds passed without it.
+    // failure too once `limit` seconds passed without it. Main thread.
     Outcome check(const std::vector<std::shared_ptr<ZpoiDevice>>& devices, double now);
+    // Main thread.
     void clear();
 
     // Application seconds a prop has to come back from its boot loader.
     static constexpr double limit = 30.0;
     // Seconds between two questions to an updating device whose port stayed.
     static constexpr double askInterval = 1.0;
+    // The end when the prop cannot be told among several that came back.
+    static constexpr const char* unsureError = "Error, cannot tell which prop came back: check it";
 
 private:
-    bool isSameProp(const ZpoiDevice& device) const;
+    // A device the device list found after the updating prop had gone from it.
+    bool foundAfterUpdatingWent(const ZpoiDevice& device) const;
 
     mutable std::mutex mutex;
     bool expected = false;
     bool waiting = false;
-    std::weak_ptr<ZpoiDevice> updating;
-    // USB serial number and port name of the updating prop.
-    std::string usbSerial;
-    std::string port;
+    std::shared_ptr<ZpoiDevice> updating;
+    // What told the updating prop when its update started.
+    PropTrace sought;
     std::optional<float> version;
     FormatedText heldText;
     double start = 0.0;

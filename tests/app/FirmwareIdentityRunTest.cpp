@@ -2,9 +2,11 @@
 // found in its boot loader at start, one whose reply to "v" cannot be read) as unknown, chooses no
 // image for it and updates it from a file the user chooses, once its content fits and the question
 // naming file and prop is answered; a prop coming back from its restart is told by its whole USB
-// serial number, or is the updating device itself when its port never went away; a prop back in
-// its boot loader keeps its identity and its row only when it is the same prop; and closing the
-// window during an update, or with a prop left in its boot loader, asks first.
+// serial number (or, without one, its port name) and its own name, or is the updating device
+// itself when its port never went away, and a prop that shares all of these with another one that
+// can be it is not taken for it; a prop back in its boot loader keeps its identity and its row
+// only when it is the same prop; and closing the window during an update, or with a prop left in
+// its boot loader, asks first.
 #include "comm/DeviceList.h"
 #include "comm/FirmwareConfig.h"
 #include "comm/zpoi/ZpoiDevice.h"
@@ -31,6 +33,7 @@
 #include "ui/ToolbarMenu.h"
 #include "ui/WindowSwitch.h"
 #include "fw/Dialogs.h"
+#include "fw/Serial.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +167,13 @@ protected:
     {
         const auto row = rowOf(entry);
         return row ? row->statusLabel->displayText : "no row";
+    }
+    static std::string textOf(const FormatedText& text)
+    {
+        std::string out;
+        for (const auto& run : text.runs)
+            out += run.text + "|";
+        return out;
     }
     static std::string shown(const std::shared_ptr<BatchUpdateLine>& row)
     {
@@ -633,6 +643,176 @@ TEST_F(FirmwareIdentityRunTest, closingTheWindowAfterAFailedBatchNamesThePropLef
     sendWindowClose();
     app->processEvents();
     EXPECT_TRUE(app->isQuitRequested());
+}
+
+// Two props that share one serial number (cheap clones do) and the name they were given: the
+// second is plugged in while the first, its image written, still sits in its boot loader. Listed
+// beside it, the second is another prop, whatever it shares: the update waits for the first and
+// is done with it; the second keeps its own row and is sent nothing.
+TEST_F(FirmwareIdentityRunTest, aClonePluggedInWhileTheUpdatedPropIsInItsBootLoaderIsNotTakenForIt)
+{
+    writeLibraryImage();
+    sim::ZpoiSim updated("ZPOI4_72_v0.30_x", 4096);
+    sim::ZpoiSim clone("ZPOI4_72_v0.30_x", 4096);
+    for (sim::ZpoiSim* sim : {&updated, &clone})
+        sim->setUsbSerial("CLONE-1");
+    updated.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
+    updated.holdBootLoaderAfterImage(true);
+    updated.plugIn();
+    ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
+    std::shared_ptr<BatchUpdateLine> row;
+    ASSERT_TRUE(runningFramesUntil([&] {
+        row = rowOnPort(updated.path());
+        return row && row->statusLabel->displayText == "Out of date" && portsFree();
+    })) << shown(row);
+    const DeviceForUpdateRef entry = row->device;
+    click(batch().footerContent->updateAllButton->rect.getCenter());
+    ASSERT_TRUE(runningFramesUntil([&] {
+        return updated.confirmedBootLines() == static_cast<int>(imageLines().size()) &&
+               statusOf(entry) == ZpoiForUpdate::restartingText;
+    })) << statusOf(entry);
+
+    clone.plugIn();
+    DeviceForUpdateRef cloneEntry;
+    ASSERT_TRUE(runningFramesUntil([&] {
+        const auto cloneRow = rowOnPort(clone.path());
+        cloneEntry = cloneRow ? cloneRow->device : nullptr;
+        return cloneRow && cloneRow->statusLabel->displayText == "Out of date";
+    }));
+    EXPECT_NE(cloneEntry, entry);
+    // Some frames of the manager's watch with the clone listed.
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_EQ(manager().status.load(), UpdateFwManager::Updating);
+    EXPECT_EQ(statusOf(entry), ZpoiForUpdate::restartingText);
+
+    updated.holdBootLoaderAfterImage(false);
+    ASSERT_TRUE(runningFramesUntil([&] { return !batchRunning() && statusOf(entry) == "Done"; })) << statusOf(entry);
+    ASSERT_TRUE(updated.restartedPeer());
+    EXPECT_EQ(entry->getPort(), updated.restartedPeer()->path());
+    EXPECT_EQ(rowOf(entry)->currentLabel->displayText, "v0.40");
+    const auto cloneRow = rowOf(cloneEntry);
+    ASSERT_TRUE(cloneRow);
+    EXPECT_EQ(cloneRow->statusLabel->displayText, "Out of date") << shown(cloneRow);
+    EXPECT_EQ(cloneRow->currentLabel->displayText, "v0.30");
+    EXPECT_EQ(cloneEntry->getPort(), clone.path());
+    EXPECT_EQ(clone.countCommands("R55"), 0);
+    EXPECT_EQ(rows().size(), 2u);
+}
+
+// Props without serial numbers: while the updated one is between its boot loader and its
+// application, another is plugged in on the port name it had. Its own name says it is another
+// prop: it is neither taken for the updated one nor given its row. Unplugged again, the port name
+// goes back to the updated prop, which is done.
+TEST_F(FirmwareIdentityRunTest, anotherPropOnTheUpdatedPropsPortNameIsToldByItsName)
+{
+    writeLibraryImage();
+    sim::ZpoiSim updated("ZPOI4_72_v0.30_x", 4096);
+    sim::ZpoiSim other("ZPOI4_72_v0.30_x", 4096);
+    for (sim::ZpoiSim* sim : {&updated, &other})
+        sim->setUsbSerial("");
+    updated.useFixedLink();
+    updated.setDeviceName("PoiA");
+    updated.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
+    updated.holdApplicationStart(true);
+    updated.plugIn();
+    other.setDeviceName("PoiB");
+    const std::string portName = updated.path();
+    ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
+    std::shared_ptr<BatchUpdateLine> row;
+    ASSERT_TRUE(runningFramesUntil([&] {
+        row = rowOnPort(portName);
+        return row && row->statusLabel->displayText == "Out of date" && portsFree();
+    })) << shown(row);
+    const DeviceForUpdateRef entry = row->device;
+    EXPECT_EQ(entry->getName(), "PoiA");
+    click(batch().footerContent->updateAllButton->rect.getCenter());
+    auto listed = [](const std::string& port) {
+        const auto ports = fw::serial::listPorts();
+        return std::any_of(ports.begin(), ports.end(), [&](const fw::serial::PortInfo& p) { return p.port == port; });
+    };
+    ASSERT_TRUE(runningFramesUntil([&] {
+        return updated.confirmedBootLines() == static_cast<int>(imageLines().size()) && !listed(portName) &&
+               statusOf(entry) == ZpoiForUpdate::restartingText;
+    })) << statusOf(entry);
+
+    other.useLink(portName);
+    other.plugIn();
+    DeviceForUpdateRef otherEntry;
+    ASSERT_TRUE(runningFramesUntil([&] {
+        for (const auto& r : rows())
+            if (r->device->getName() == "PoiB" && r->statusLabel->displayText == "Out of date")
+                otherEntry = r->device;
+        return otherEntry != nullptr;
+    }));
+    EXPECT_NE(otherEntry, entry);
+    EXPECT_EQ(otherEntry->getPort(), portName);
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_EQ(manager().status.load(), UpdateFwManager::Updating);
+    EXPECT_EQ(statusOf(entry), ZpoiForUpdate::restartingText);
+    EXPECT_EQ(entry->getName(), "PoiA");
+
+    other.unplug();
+    ASSERT_TRUE(runningFramesUntil([&] { return !otherEntry->isConnected(); }));
+    updated.holdApplicationStart(false);
+    ASSERT_TRUE(runningFramesUntil([&] { return !batchRunning() && statusOf(entry) == "Done"; })) << statusOf(entry);
+    EXPECT_EQ(entry->getPort(), portName);
+    EXPECT_EQ(entry->getName(), "PoiA");
+    EXPECT_EQ(rowOf(entry)->currentLabel->displayText, "v0.40");
+    EXPECT_EQ(other.countCommands("R55"), 0);
+    EXPECT_EQ(rows().size(), 1u) << "the unplugged prop's row is hidden";
+}
+
+// The updated prop and a clone of it (one serial number, one name) come back at once: either can
+// be the updated one, so neither is. The row says it cannot tell, the run ends in error and the
+// batch does not restart either of them for a second attempt.
+TEST_F(FirmwareIdentityRunTest, whenTwoPropsThatCanBeTheUpdatedOneComeBackTheRowSaysItCannotTell)
+{
+    writeLibraryImage();
+    sim::ZpoiSim updated("ZPOI4_72_v0.30_x", 4096);
+    sim::ZpoiSim clone("ZPOI4_72_v0.30_x", 4096);
+    for (sim::ZpoiSim* sim : {&updated, &clone})
+        sim->setUsbSerial("CLONE-1");
+    updated.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
+    updated.holdApplicationStart(true);
+    updated.plugIn();
+    ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
+    std::shared_ptr<BatchUpdateLine> row;
+    ASSERT_TRUE(runningFramesUntil([&] {
+        row = rowOnPort(updated.path());
+        return row && row->statusLabel->displayText == "Out of date" && portsFree();
+    })) << shown(row);
+    const DeviceForUpdateRef entry = row->device;
+    click(batch().footerContent->updateAllButton->rect.getCenter());
+    ASSERT_TRUE(runningFramesUntil([&] {
+        return updated.confirmedBootLines() == static_cast<int>(imageLines().size()) &&
+               statusOf(entry) == ZpoiForUpdate::restartingText && manager().deviceList->getZpoiDevices().empty();
+    })) << statusOf(entry);
+
+    // Both arrive while no frame runs: the device list finds and reads them on its own thread.
+    clone.plugIn();
+    updated.holdApplicationStart(false);
+    ASSERT_TRUE(waitFor([&] {
+        const auto found = manager().deviceList->getZpoiDevices();
+        return found.size() == 2 && std::all_of(found.begin(), found.end(), [](const auto& d) { return d->isInitialized(); });
+    }));
+    const std::string cannotTell = ZpoiForUpdate::returnUnsureText;
+    ASSERT_TRUE(runningFramesUntil([&] { return !batchRunning() && statusOf(entry) == cannotTell; }))
+        << statusOf(entry);
+    EXPECT_EQ(manager().status.load(), UpdateFwManager::FinishedError);
+    EXPECT_NE(textOf(manager().getFinishText()).find(ZpoiRestartWatch::unsureError), std::string::npos)
+        << textOf(manager().getFinishText());
+    const auto log = entry->getLog();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.find("Zpoi device set to update") != std::string::npos; }),
+              1);
+    EXPECT_EQ(updated.countCommands("R55"), 1);
+    EXPECT_EQ(clone.countCommands("R55"), 0);
+    // The row keeps saying it while the user looks.
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_EQ(statusOf(entry), cannotTell);
 }
 
 } // namespace ks::test

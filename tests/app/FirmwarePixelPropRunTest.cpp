@@ -3,6 +3,7 @@
 // application once it holds the whole image. The run is done only when the prop is back and
 // reports the new version: until then the row says it restarts; a prop that comes back with its
 // old version, or does not come back, ends in error, and the row shows what the prop reported.
+// "Stop update" before the boot loader came ends the run at once.
 #include "comm/DeviceList.h"
 #include "comm/FirmwareConfig.h"
 #include "firmware/UpdateFwManager.h"
@@ -165,6 +166,41 @@ TEST_F(FirmwarePixelPropRunTest, aLineRefusedWithAWordIsSentAgainAndTheUpdateIsD
     EXPECT_EQ(rowVersion(), "v0.40");
 }
 
+// The prop takes "R55", but its boot loader comes up only 100 s later. "Stop update" while its row
+// waits for it ends the entry at once: the row says it stopped, the batch ends, and nothing more is
+// sent to the prop, also once the time its first attempt had is up.
+TEST_F(FirmwarePixelPropRunTest, stopUpdateWhileThePropIsToComeBackInItsBootLoaderEndsItsEntryAtOnce)
+{
+    prop.setBootLoader("BOOT01\r\n", std::chrono::seconds(100));
+    ASSERT_NO_FATAL_FAILURE(updateAllFromTheBatchWindow());
+    ASSERT_TRUE(framesUntil([&] { return rowStatus() == "Updating 0%" && prop.countCommands("R55") == 1; }))
+        << rowStatus();
+    const auto entry = onlyRow()->device;
+    const auto& footer = *batch().footerContent;
+    ASSERT_FALSE(footer.stopButton->hidden);
+    click(footer.stopButton->rect.getCenter());
+    frame();
+    EXPECT_EQ(rowStatus(), DeviceForUpdate::stoppedText);
+    EXPECT_NE(manager().status.load(), UpdateFwManager::Updating);
+    ASSERT_TRUE(framesUntil([&] { return manager().updateList.startingPoint == UpdateList::StartingPoint::Manual; }));
+    EXPECT_FALSE(footer.updateAllButton->hidden);
+
+    // Longer than the wait for the boot loader and the hand-over's limit together.
+    for (int second = 0; second < 60; ++second) {
+        clock.advance(1.0);
+        frame();
+    }
+    EXPECT_EQ(rowStatus(), DeviceForUpdate::stoppedText);
+    EXPECT_EQ(prop.countCommands("R55"), 1);
+    EXPECT_EQ(manager().updateList.startingPoint.load(), UpdateList::StartingPoint::Manual);
+    const auto log = entry->getLog();
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) { return line.find("Zpoi device set to update") != std::string::npos; }),
+              1);
+    EXPECT_TRUE(std::none_of(log.begin(), log.end(),
+                             [](const std::string& line) { return line.find("Status: FAILED.") != std::string::npos; }));
+}
+
 namespace {
 
 struct NoReturn {
@@ -183,10 +219,14 @@ class FirmwarePixelPropNoReturnRunTest : public FirmwarePixelPropRunTest,
 TEST_P(FirmwarePixelPropNoReturnRunTest, endsInErrorAndTheRowShowsTheVersionThePropReported)
 {
     const NoReturn c = GetParam();
-    prop.holdApplicationStart(!c.comesBack);
+    // Held until the row has said it restarts: a frame slow on a loaded machine could miss a short
+    // restart.
+    prop.holdApplicationStart(true);
     ASSERT_NO_FATAL_FAILURE(updateAllFromTheBatchWindow());
     ASSERT_TRUE(framesUntil([&] { return rowStatus() == ZpoiForUpdate::restartingText; })) << rowStatus();
-    if (!c.comesBack)
+    if (c.comesBack)
+        prop.holdApplicationStart(false);
+    else
         clock.advance(ZpoiRestartWatch::limit + 1.0);
     // The batch's second attempt at a prop still there waits for a boot loader that does not come:
     // the clock runs on to the end of that wait.

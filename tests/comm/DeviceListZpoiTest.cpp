@@ -324,3 +324,34 @@ TEST_F(DeviceListZpoiTest, aLostBootLoaderKeepsItsModelOnlyForItsOwnSerialNumber
         list->checkDevices();
     }
 }
+
+// Two props that share one serial number both went in their boot loaders: a boot loader with that
+// number on a port neither had can be either, so it is listed of unknown model, and both are still
+// waited for.
+TEST_F(DeviceListZpoiTest, aBootLoaderThatEitherOfTwoLostClonesCanBeIsOfUnknownModel)
+{
+    ZpoiSim first("ZPOI4_72_v0.30_x");
+    ZpoiSim second("ZPOI4_136_v0.30_x");
+    for (ZpoiSim* sim : {&first, &second}) {
+        sim->setUsbSerial("CLONE-1");
+        sim->plugIn();
+    }
+    auto list = makeList();
+    discover(*list, 2);
+    for (const auto& zpoi : list->getZpoiDevices())
+        zpoi->setFoundInBootLoader();
+    first.peer().vanish();
+    second.peer().vanish();
+    list->checkDevices();
+    ASSERT_TRUE(list->getZpoiDevices().empty());
+
+    PtyPeer boot;
+    boot.send("BOOT01\r\n");
+    boot.listAs(0x1669, 0x1026, "CLONE-1");
+    ASSERT_TRUE(ks::test::passUntil(*list, [&] { return list->getZpoiDevices().size() == 1; }));
+    const auto back = list->getZpoiDevices().front();
+    EXPECT_TRUE(back->isInBootLoader());
+    EXPECT_FALSE(back->isIdentified()) << back->getModelName();
+    boot.vanish();
+    list->checkDevices();
+}

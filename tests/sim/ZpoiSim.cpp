@@ -104,7 +104,8 @@ ZpoiSim::~ZpoiSim()
     if (!link_.empty()) {
         fw::serial::testing::removePort(link_);
         std::error_code error;
-        std::filesystem::remove_all(linkDir_, error);
+        if (!linkDir_.empty())
+            std::filesystem::remove_all(linkDir_, error);
     }
 }
 
@@ -165,6 +166,30 @@ void ZpoiSim::useFixedLink()
     link_ = link;
 }
 
+void ZpoiSim::useLink(const std::string& link)
+{
+    // The link moves in one step.
+    const std::string next = link + ".next";
+    std::error_code error;
+    std::filesystem::remove(next, error);
+    std::filesystem::create_symlink(peer_.path(), next, error);
+    std::filesystem::rename(next, link, error);
+    std::lock_guard lock(mutex_);
+    link_ = link;
+}
+
+void ZpoiSim::unplug()
+{
+    peer_.vanish();
+    std::string link;
+    {
+        std::lock_guard lock(mutex_);
+        link = link_;
+    }
+    if (!link.empty())
+        fw::serial::testing::removePort(link);
+}
+
 void ZpoiSim::setBootLoader(std::string announcement, std::chrono::milliseconds restartGap)
 {
     std::lock_guard lock(mutex_);
@@ -215,6 +240,15 @@ void ZpoiSim::holdApplicationStart(bool held)
     {
         std::lock_guard lock(mutex_);
         applicationHeld_ = held;
+    }
+    stopping_.notify_all();
+}
+
+void ZpoiSim::holdBootLoaderAfterImage(bool held)
+{
+    {
+        std::lock_guard lock(mutex_);
+        bootHeld_ = held;
     }
     stopping_.notify_all();
 }
@@ -350,6 +384,12 @@ void ZpoiSim::restartInApplication()
     }
     // The confirmation of the end record goes out before the boot loader does.
     boot->waitForOutputRead(std::chrono::seconds(30));
+    {
+        std::unique_lock lock(mutex_);
+        stopping_.wait(lock, [this] { return closing_ || !bootHeld_; });
+        if (closing_)
+            return;
+    }
     boot->vanish();
     {
         std::unique_lock lock(mutex_);

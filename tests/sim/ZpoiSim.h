@@ -70,6 +70,10 @@ public:
     // Before plugIn: the prop is reached through a link that stays, as a re-plugged USB device gets
     // its port name back: its boot loader comes up behind the same name.
     void useFixedLink();
+    // Before plugIn: as useFixedLink, behind `link`, a port name another prop had and left.
+    void useLink(const std::string& link);
+    // Pulled out: its terminal goes and its port leaves the listing.
+    void unplug();
 
     // File system.
     void addFile(const File& file);
@@ -113,6 +117,9 @@ public:
     // While held, the prop that took its firmware stays between its boot loader and its application:
     // neither terminal is up.
     void holdApplicationStart(bool held);
+    // While held, the boot loader that took a whole image stays up and listed, as one that takes
+    // its time to start the application: the restart follows once it is let go.
+    void holdBootLoaderAfterImage(bool held);
     // The application's terminal after an update; null before.
     PtyPeer* restartedPeer();
 
@@ -221,6 +228,7 @@ private:
     bool bootWhole_ = true;
     std::string infoAfterUpdate_;
     bool applicationHeld_ = false;
+    bool bootHeld_ = false;
     std::string usbSerial_;
     // The prop's own terminal is its boot loader.
     bool ownBoot_ = false;

@@ -144,7 +144,7 @@ bool ZpoiDevice::isInitialized()
 bool ZpoiDevice::needsBankReading()
 {
     // One without an identity is asked nothing about its banks.
-    return initialized && ledCount >= 1 && !areBanksKnown();
+    return initialized && getLedCount() >= 1 && !areBanksKnown();
 }
 
 void ZpoiDevice::initialize()
@@ -174,11 +174,10 @@ void ZpoiDevice::parseHardwareInfo(const std::string& text)
         zpoi2 = true;
     if (text.size() < 5 || text.compare(0, 4, "ZPOI") != 0)
         return;
-    generation = id.generation;
-    ledCount = id.ledCount;
+    model = Model{id.generation, id.ledCount};
     firmwareVersion = id.firmwareVersion;
     changedFlag = true;
-    KS_LOG_I("zpoi generation : " << generation << " leds : " << ledCount << " firmware " << firmwareVersion);
+    KS_LOG_I("zpoi generation : " << id.generation << " leds : " << id.ledCount << " firmware " << firmwareVersion);
 }
 
 int ZpoiDevice::modelTypeOf(int generation, int ledCount)
@@ -232,10 +231,17 @@ std::string ZpoiDevice::getDeviceName() const
     return deviceName;
 }
 
+PropTrace ZpoiDevice::trace() const
+{
+    std::lock_guard lock(textMutex);
+    return {usbSerial, portName, deviceName};
+}
+
 std::pair<float, float> ZpoiDevice::getLatestFirmware() const
 {
     if (!firmwareConfig)
         return {0.0f, 0.0f};
+    const int generation = getGeneration();
     if (generation == 4)
         return {firmwareConfig->zpoiFirmware.stable, firmwareConfig->zpoiFirmware.latest};
     if (generation == 5)
@@ -256,11 +262,13 @@ bool ZpoiDevice::canRunShow() const
     if (inBootLoader)
         return false;
     // Single precision on both sides: a prop reporting 0.44 qualifies.
+    const int generation = getGeneration();
     return generation == 5 || (generation == 4 && firmwareVersion >= 0.44f);
 }
 
 bool ZpoiDevice::isFirmwareOutOfDate()
 {
+    const int generation = getGeneration();
     if (firmwareVersion <= 0.0f || (generation != 4 && generation != 5))
         return false;
     return firmwareVersion < getLatestFirmware().first;
@@ -269,7 +277,7 @@ bool ZpoiDevice::isFirmwareOutOfDate()
 std::string ZpoiDevice::getStatusText()
 {
     std::ostringstream out;
-    out << " zpoi device: " << ledCount << " status: " << (serial && serial->busy ? "busy" : "ready") << "\n";
+    out << " zpoi device: " << getLedCount() << " status: " << (serial && serial->busy ? "busy" : "ready") << "\n";
     out << " firmware: " << firmwareVersion << "\n";
     out << " progress: " << uploadProgress << "%\n";
     out << " total memory: " << totalMemory << " kB\n";
@@ -463,12 +471,12 @@ bool ZpoiDevice::askIdentity()
         if (reply.rfind("ZPOI", 0) != 0 || reply.find('\n') == std::string::npos)
             return;
         const ZpoiIdentity id = parseZpoiIdentity(reply);
-        if (isIdentified()) {
-            if (id.generation != generation || id.ledCount != ledCount)
+        const Model known = getModel();
+        if (modelTypeOf(known.generation, known.ledCount) != -1) {
+            if (id.generation != known.generation || id.ledCount != known.ledCount)
                 return;
         } else if (modelTypeOf(id.generation, id.ledCount) != -1) {
-            ledCount = id.ledCount;
-            generation = id.generation;
+            model = Model{id.generation, id.ledCount};
         } else {
             return;
         }

@@ -10,6 +10,7 @@
 // goes.
 #include "comm/OperationOutcome.h"
 #include "comm/PortSession.h"
+#include "comm/PropTrace.h"
 #include "comm/SerialDevice.h"
 #include "comm/zpoi/Zpoi2ErasePlan.h"
 #include "comm/zpoi/Zpoi2FileSystem.h"
@@ -78,7 +79,8 @@ public:
     void stopShow() override;
     // Waits for its boot loader's port (`updatingFw`): kept while its own port is missing.
     bool isUpdatingFw() override;
-    // A firmware update under way ends as failed.
+    // A firmware update under way ends as failed: reported by its upload worker, which the device
+    // list stops next, unless the worker took the last line's confirmation first.
     void onDisconnected() override;
     // Main thread, every frame: a boot loader that never came back ends the update.
     void update() override;
@@ -93,13 +95,24 @@ public:
     // Identity.
     void parseHardwareInfo(const std::string& text);
     bool isZpoi2() const { return zpoi2; }
-    bool isGeneration3() const { return generation == 3; }
-    bool isGeneration4() const { return generation == 4; }
-    bool isGeneration5() const { return generation == 5; }
-    int getLedCount() const { return ledCount; }
+    // Hardware generation and LED count of the model the prop told, read as one.
+    struct Model {
+        int generation = -1;
+        int ledCount = -1;
+    };
+    Model getModel() const { return model.load(); }
+    int getGeneration() const { return getModel().generation; }
+    bool isGeneration3() const { return getGeneration() == 3; }
+    bool isGeneration4() const { return getGeneration() == 4; }
+    bool isGeneration5() const { return getGeneration() == 5; }
+    int getLedCount() const { return getModel().ledCount; }
     // Prop model type id of generation and LED count; -1 for an unknown pair.
     static int modelTypeOf(int generation, int ledCount);
-    int getModelType() const { return modelTypeOf(generation, ledCount); }
+    int getModelType() const
+    {
+        const Model now = getModel();
+        return modelTypeOf(now.generation, now.ledCount);
+    }
     // Its reply to "v" told a model this application knows; a boot loader without a kept
     // identity, or a reply that cannot be read whole, does not.
     bool isIdentified() const { return getModelType() != -1; }
@@ -138,8 +151,14 @@ public:
     bool askIdentity();
     // The reply to "v" the device was made from.
     const std::string& getHardwareInfo() const { return hardwareInfo; }
+    // What tells this prop from another one (its port's serial number, the port, its own name).
+    PropTrace trace() const;
     // The port the device list examined never announced the boot loader.
     void abortBootPortWait();
+    // The user stopped the update while the prop was still to come back in its boot loader
+    // (nothing written): the run ends at once, without a report, and the port is free. False when
+    // it no longer waited.
+    bool cancelBootPortWait();
     FormatedText getUpdateText() const;
     static FormatedText makeFailedText(const std::string& error, const std::string& detail);
     static FormatedText makeSuccessText(const std::string& title, const std::string& message);
@@ -232,9 +251,9 @@ public:
     std::atomic<bool> initialized{false};
     std::atomic<bool> isWaiting{false};
     std::atomic<int> lastReportedProgress{-1};
-    // Set at construction; a prop that did not tell its model may tell it once asked again.
-    std::atomic<int> generation{-1};
-    std::atomic<int> ledCount{-1};
+    // Set at construction; a prop that did not tell its model may tell it once asked again. One
+    // value: a reader never sees a generation with another model's LED count.
+    std::atomic<Model> model{};
     // The file name the update page shows; under `fwMutex`.
     std::string fwName;
     // Waiting for the boot loader's port; whoever clears it first (the hand-over, the device

@@ -84,7 +84,7 @@ void ZpoiDevice::clearBanks()
 
 void ZpoiDevice::loadBanksZpoi2()
 {
-    if (ledCount < 1 || portLost())
+    if (getLedCount() < 1 || portLost())
         return;
     debugLogger << "\n### " << utils::getTimeText() << " Load file list\n";
     send("d\n");
@@ -211,7 +211,7 @@ void ZpoiDevice::loadMemoryZpoi2()
 
 void ZpoiDevice::loadBanksLegacy()
 {
-    if (ledCount < 1 || portLost())
+    if (getLedCount() < 1 || portLost())
         return;
     send("d\n");
     ZpoiLegacyBanks banks = parseLegacyBanks(readReplyText(50));
@@ -221,7 +221,7 @@ void ZpoiDevice::loadBanksLegacy()
         bankKnown = std::move(banks.told);
         bankUsage.assign(4, -1);
     }
-    if (generation == 5 || firmwareVersion >= 0.36f) {
+    if (isGeneration5() || firmwareVersion >= 0.36f) {
         for (int call = 0; call < 4; ++call) {
             if (loadMemoryLegacy())
                 break;

@@ -24,7 +24,7 @@ std::string withoutLineEnd(std::string line)
 void ZpoiDevice::startLegacyUpload(int bank, std::string name, const ZpoiShowData& show)
 {
     clearLastMessage();
-    const int pages = generation == 5 ? show.blockPages : show.pageCount;
+    const int pages = isGeneration5() ? show.blockPages : show.pageCount;
     if (!isSpaceAvailable(pages, bank)) {
         uploadBank = bank;
         isWaiting = false;
@@ -191,7 +191,7 @@ void ZpoiDevice::tEraseLegacyBank(int bank)
 void ZpoiDevice::formatMemory()
 {
     clearLastMessage();
-    if (generation == 3 || generation == 4)
+    if (isGeneration3() || isGeneration4())
         startWorker("Formatting", Reports::Operation, claimPort(), [this](PortSession& s) { tFormatMemory(s); });
     else
         startWorker("Formatting", Reports::Operation, claimPort(), [this](PortSession& s) { tFormatMemoryZpoi5(s); });

@@ -35,8 +35,11 @@ bool ZpoiDevice::isUpdatingFw()
 void ZpoiDevice::onDisconnected()
 {
     KS_LOG_I("Pixel prop disconnected: " << getPortName());
+    // A boot loader restarts as soon as it has confirmed the last line: its port may be seen gone
+    // before the upload worker has taken that confirmation. The worker tells how the run ended
+    // (stopped with the device disconnected, it reports so); only a run without it is failed here.
     const int progress = fwProgress;
-    if (fwRunning && progress >= 1 && progress <= 99)
+    if (fwRunning && progress >= 1 && progress <= 99 && runningWorkerCount() == 0)
         failFw("Error, device is disconnected");
 }
 
@@ -138,6 +141,18 @@ void ZpoiDevice::abortBootPortWait()
     endFwRun();
 }
 
+bool ZpoiDevice::cancelBootPortWait()
+{
+    if (!updatingFw.exchange(false))
+        return false;
+    KS_LOG_I("Zpoi FW update stopped before its boot loader came: " << getPortName());
+    // Nothing was written: no report, and no progress shown.
+    fwReported = true;
+    fwProgress = -1;
+    endFwRun();
+    return true;
+}
+
 void ZpoiDevice::tUpdateFw(const std::stop_token& stop)
 {
     std::unique_lock lock(portMutex);
@@ -225,14 +240,22 @@ void ZpoiDevice::tUpdateFw(const std::stop_token& stop)
                     answer = reader.end();
                     break;
                 }
-                if (stop.stop_requested())
+                // Stopped, what the boot loader said so far still counts: its port may have gone
+                // right after its last confirmation.
+                if (stop.stop_requested()) {
+                    answer = reader.end();
                     break;
+                }
                 const auto wait = reader.isOpen() ? std::min(left, answerQuietGap - (now - lastByte)) : left;
                 // A port that went ends the wait at once: closed, or hung up (ready to read with
                 // nothing to read).
                 const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
                 const bool ready = serial->waitForInput(static_cast<int>(std::max<int64_t>(ms, 1)));
                 if (ready ? serial->available() == 0 : !serial->isOpen()) {
+                    // The read that follows a hang-up tells it: the port counts as failed before
+                    // the run reports its end, so that nothing takes the prop for still there.
+                    if (ready && !serial->hasFailed())
+                        serial->read();
                     // What came before the port went is all of the answer.
                     answer = reader.end();
                     break;
@@ -254,7 +277,7 @@ void ZpoiDevice::tUpdateFw(const std::stop_token& stop)
                 break;
             }
             KS_LOG_I("End of limit for read OK, errors: " << errors);
-            failure = "Error, cannot read data";
+            failure = serial->hasFailed() ? "Error, device is disconnected" : "Error, cannot read data";
             break;
         }
     }

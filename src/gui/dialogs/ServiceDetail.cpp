@@ -295,7 +295,7 @@ void ServiceDetailContent::addEraseChipButton(vec2 pos, bool bottom)
                     device->formatMemory();
             };
             const auto prop = handle->getZpoiDevice();
-            const int generation = prop ? prop->generation.load() : 0;
+            const int generation = prop ? prop->getGeneration() : 0;
             if (generation == 3 || generation == 4)
                 ConfirmDialog::confirmFormatDevice(format);
             else

@@ -57,7 +57,7 @@ TEST(ZpoiIdentity, hardwareInformationGivesGenerationLedsFirmwareAndModel)
         SCOPED_TRACE(c.info);
         ZpoiDevice device(nullptr, c.info, nullptr);
         EXPECT_EQ(device.isZpoi2(), c.zpoi2);
-        EXPECT_EQ(device.generation, c.generation);
+        EXPECT_EQ(device.getGeneration(), c.generation);
         EXPECT_EQ(device.getLedCount(), c.leds);
         EXPECT_EQ(device.firmwareVersion, c.firmware);
         EXPECT_EQ(device.getModelType(), c.model);

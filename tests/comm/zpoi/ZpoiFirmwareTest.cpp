@@ -248,6 +248,34 @@ TEST_F(ZpoiFirmwareTest, aPropDroppedMidUpdateLeavesNoWorker)
     EXPECT_EQ(reports.size(), 1u);
 }
 
+// A boot loader restarts as soon as it has confirmed the last line, and the pass that finds its port
+// gone may come before the upload worker has taken that confirmation. The run is the worker's to
+// report: one report, and a success.
+TEST_F(ZpoiFirmwareTest, aPassThatFindsThePortGoneBeforeTheLastConfirmationIsTakenLeavesTheRunWhole)
+{
+    auto list = makeList();
+    auto zpoi = discover(*list);
+    ASSERT_TRUE(zpoi);
+    const auto lines = firmwareLines(4);
+    Reports reports;
+    zpoi->setUpdateFw(joined(lines), "f", reports.callback());
+    ASSERT_TRUE(bootPortListed());
+    PtyPeer* boot = sim.bootPeer();
+    // The last line's confirmation waits until the pass has dropped the prop.
+    boot->afterReceiving((lines.size() - 1) * (lines[0].size() + 1) + 1, [boot] { boot->holdReplies(true); });
+    list->checkDevices();
+    ASSERT_TRUE(waitFor([&] { return sim.bootLines().size() == lines.size(); }, 20s));
+    fw::serial::testing::removePort(boot->path());
+    std::thread pass([&] { list->checkDevices(); });
+    const bool dropped = waitFor([&] { return list->getZpoiDevices().empty(); }, 20s);
+    boot->holdReplies(false);
+    pass.join();
+    ASSERT_TRUE(dropped);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_FALSE(reports.isError(0)) << reports.text(0);
+    EXPECT_EQ(zpoi->fwProgress.load(), 100);
+}
+
 TEST_F(ZpoiFirmwareTest, aBootLoaderThatNeverAnnouncesItselfEndsTheUpdate)
 {
     // The pass listens on the new port until ten seconds of the list's clock have passed; here
