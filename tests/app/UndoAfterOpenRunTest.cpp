@@ -19,6 +19,7 @@
 #include "timeline/TimelineWindow.h"
 #include "timeline/history/History.h"
 #include "ui/Button.h"
+#include "ui/Menu.h"
 #include "ui/LoadDialog.h"
 
 #include <gtest/gtest.h>
@@ -88,11 +89,13 @@ protected:
         frame();
     }
 
-    // A point over the first track, after its last element.
+    // A point over the first track, after its last element; in the rows' area when there is none.
     vec2 overTheTracks()
     {
-        const TrackRef track = app->getTrackList()->getTracks().at(0);
-        return vec2(track->getOffsetX() + utils::timeToPixels(6000), track->getRect().getCenter().y);
+        const auto tracks = app->getTrackList()->getTracks();
+        if (tracks.empty())
+            return app->getGui().timelineWindow->compositionRect.getCenter();
+        return vec2(tracks[0]->getOffsetX() + utils::timeToPixels(6000), tracks[0]->getRect().getCenter().y);
     }
 
     // Ctrl+Z with the pointer over the tracks, and the frames that run it.
@@ -146,8 +149,8 @@ TEST_F(UndoAfterOpenRun, ctrlZRightAfterAnOpenKeepsTheShowAndSaveWritesItWhole)
     EXPECT_EQ(elementsInFile(file), (std::vector<size_t>{3, 3}));
 }
 
-// Everything selected and deleted, then undone, in turns about 0.3 s apart: each Ctrl+Z brings
-// the show back, and the turns end on the opened show, which a save writes whole.
+// Ctrl+A, then Delete and Ctrl+Z in turns about 0.3 s apart: each Ctrl+Z brings the show back,
+// Ctrl+Z pressed on past the deletes ends on the opened show, and a save writes it whole.
 TEST_F(UndoAfterOpenRun, deleteAndUndoInTurnsEndOnTheOpenedShow)
 {
     startApp();
@@ -157,26 +160,25 @@ TEST_F(UndoAfterOpenRun, deleteAndUndoInTurnsEndOnTheOpenedShow)
     ASSERT_TRUE(framesUntil([&] { return !loading() && projectPath == file && showTimes() == whole; }));
     frame();
     moveTo(overTheTracks());
+    press(SDLK_a, KMOD_LCTRL);
     for (int turn = 0; turn < 4; ++turn) {
         SCOPED_TRACE(turn);
         clock.advance(0.3);
-        press(SDLK_a, KMOD_LCTRL);
-        clock.advance(0.3);
         press(SDLK_DELETE);
         frame();
-        const auto deleted = showTimes();
-        EXPECT_NE(deleted, whole) << "the delete took something";
+        EXPECT_TRUE(showTimes() == std::vector<std::vector<Span>>(3)) << "everything selected is deleted";
         clock.advance(0.3);
         press(SDLK_z, KMOD_LCTRL);
         frame();
         frame();
         EXPECT_EQ(showTimes(), whole);
     }
-    // One Ctrl+Z more than there were deletes.
-    clock.advance(0.3);
-    press(SDLK_z, KMOD_LCTRL);
-    frame();
-    frame();
+    for (int more = 0; more < 3; ++more) {
+        clock.advance(0.3);
+        press(SDLK_z, KMOD_LCTRL);
+        frame();
+        frame();
+    }
     EXPECT_EQ(showTimes(), whole);
     saveWithKeys();
     EXPECT_EQ(elementsInFile(file), (std::vector<size_t>{3, 3, 3}));
@@ -197,7 +199,7 @@ TEST_F(UndoAfterOpenRun, undoStopsAtARestoredAndAtANewShow)
     // Eleven changes make the next frame autosave.
     app->getHistory()->changedSteps = 11;
     MainMenu& menu = *app->getGui().mainMenu;
-    ASSERT_TRUE(framesUntil([&] { return !menu.autosaveRow->submenu->items.empty(); }));
+    ASSERT_TRUE(framesUntil([&] { return menu.autosaveRow->submenu && !menu.autosaveRow->submenu->items.empty(); }));
 
     projectSaved = true;
     press(SDLK_n, KMOD_LCTRL);
@@ -275,7 +277,7 @@ TEST_F(UndoAfterOpenRun, anOpenedShowStartsAtItsFirstGroup)
     startApp();
     const fs::path file = savedShow("four.ksp", {"Hoop", "Poi", "Fan", "Staff"});
     Gui& gui = app->getGui();
-    for (const ivec2 size : {ivec2(1280, 800), ivec2(1920, 1050)}) {
+    for (const ivec2& size : {ivec2(1280, 800), ivec2(1920, 1050)}) {
         SCOPED_TRACE(testing::Message() << size.x << " x " << size.y);
         app->setWindowSize(size);
         for (int i = 0; i < 4; ++i)
