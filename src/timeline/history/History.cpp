@@ -113,13 +113,18 @@ void History::undo()
     if (undoCount <= 0) {
         // Nothing stored since a reset: its base is the show from before a read that was
         // cancelled, and the only way back to it.
-        if (resetBaseCurrent)
+        if (resetBaseCurrent) {
+            KS_LOG_I("Undo to the show from before the reset");
             restore();
+            return;
+        }
+        KS_LOG_I("Undo: nothing to undo");
         return;
     }
     --undoCount;
     redoCount = std::min(redoCount + 1, maxSteps - 1);
     currentStep = currentStep == 0 ? maxSteps - 1 : currentStep - 1;
+    KS_LOG_I("Undo, " << undoCount << " more to undo");
     restore();
 }
 
@@ -130,11 +135,14 @@ void History::redo()
     if (held())
         return;
     redoRequested = false;
-    if (redoCount <= 0)
+    if (redoCount <= 0) {
+        KS_LOG_I("Redo: nothing to redo");
         return;
+    }
     --redoCount;
     undoCount = std::min(undoCount + 1, maxSteps - 1);
     currentStep = (currentStep + 1) % maxSteps;
+    KS_LOG_I("Redo, " << redoCount << " more to redo");
     restore();
 }
 
