@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes as "setting.json" to the start-up load of the settings, which then saves
-// them: the load never crashes, a file that is no JSON object is kept byte for byte as
-// "setting.json.damaged" (and only such a file), what is written is a JSON object, and a second
-// start on what a readable file left writes it again unchanged.
+// them: the load never crashes, a file that is no JSON object (or is larger than settings are)
+// is kept byte for byte as "setting.json.damaged" (and only such a file), what is written is a
+// JSON object, and a second start on what a readable file left writes it again unchanged.
 #include "FuzzSupport.h"
 
 #include "app/Settings.h"
@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     fuzz::writeScratch("data/setting.json", data, size);
 
     const std::string written = startOnce();
-    const bool readable = isJsonObject(input);
+    const bool readable = size <= Settings::maxFileBytes && isJsonObject(input);
     check(std::filesystem::exists(damaged) == !readable, "exactly an unreadable file is kept as damaged");
     if (!readable) {
         check(isJsonObject(written), "the settings written are a JSON object");

@@ -30,6 +30,7 @@
 #include "preview/DynamicVisualization.h"
 #include "props/PreviewSettings.h"
 #include "ui/ConfirmDialog.h"
+#include "utils/Text.h"
 #include "fw/Assets.h"
 #include "fw/Log.h"
 
@@ -269,6 +270,7 @@ void KsChoreon::postSetup()
     keyboard.setup();
     registerVisualizations();
     history->setup(trackList, mediaPlayback);
+    history->showLoading = [this] { return projectTree->loadRunning.load(); };
 
     MainMenu::Sources menuSources;
     menuSources.recentProjectDirs = &settings->recentProjectDirs;
@@ -294,8 +296,20 @@ void KsChoreon::postSetup()
     gui.liveControlDialog->saveSettings = [this] { settings->save(true); };
 
     projectManager->newProject();
+    checkDataFolder();
     KS_LOG_I("Start time: " << (getElapsedSeconds() - postSetupStart) << " sek");
     handleCmdArgs();
+}
+
+void KsChoreon::checkDataFolder()
+{
+    const std::string problem = Filesystem::dataFolderProblem();
+    if (problem.empty())
+        return;
+    // Told at once: otherwise the performer learns it only when a crash restores nothing.
+    KS_LOG_E("Cannot write to the data folder " << appDataDir.string() << ": " << problem);
+    ConfirmDialog::showAlert("Can't write to the data folder " + utils::replaceNonAscii(appDataDir.string(), '?')
+                             + ": " + problem + ".\n\n" + dataFolderLoss);
 }
 
 void KsChoreon::resetProject()

@@ -64,6 +64,8 @@ public:
     static void prepareSettings(fw::AppSettings* settings);
     // Console plus dated log files in "logs" of the data folder; keeps the ten newest.
     void makeLog();
+    // The end of the alert shown at start when nothing can be written into the data folder.
+    static inline const std::string dataFolderLoss = "Autosaves, the crash restore and the settings cannot be kept.";
 
     void setup() override;
     void update() override;
@@ -109,6 +111,8 @@ private:
     void postSetup();
     void resetProject();
     void handleCmdArgs();
+    // An alert when nothing can be written into the data folder.
+    void checkDataFolder();
     void drawSplash();
     void sizeMainWindow();
     void updateRunning();

@@ -94,6 +94,7 @@ void ProjectManager::newProject()
         DeviceConfig::updateCustomPreset();
         onShowOptions.call(static_cast<ElementType>(0));
         markNewProject();
+        startHistory();
     });
 }
 
@@ -153,13 +154,14 @@ std::string ProjectManager::whySaveAsks() const
     return utils::replaceNonAscii(projectPath.filename(), '?') + " changed on disk since it was opened or saved here";
 }
 
+void ProjectManager::startHistory()
+{
+    if (history)
+        history->startFromShow();
+}
+
 void ProjectManager::recordOpened(const fs::path& path, std::optional<FileStamp> stamp)
 {
-    // The opened show becomes a step before the project counts as saved: only later edits mark it.
-    if (history) {
-        history->requestStoreIfChanged();
-        history->store();
-    }
     projectSaved = true;
     lastSaveTime = appElapsedSeconds();
     projectPath = path;
@@ -214,7 +216,9 @@ void ProjectManager::openProject(const fs::path& path)
         }
         if (resetCallback)
             resetCallback();
-        if (legacyProjectTree->openProject(path)) {
+        const bool read = legacyProjectTree->openProject(path);
+        startHistory();
+        if (read) {
             recordOpened(path, stamp);
         } else {
             markFailedOpen();
@@ -233,10 +237,17 @@ bool ProjectManager::openArchive(const fs::path& path, ProjectTree::OpenDone onD
             ConfirmDialog::showAlert("Failed to load project.\n\n" + checked->problem);
             return;
         }
-        auto open = [this, path, onDone, checked] {
+        // Whatever was read is where undo stops; a cancelled read is undone back to the show
+        // from before (the reset's base).
+        auto done = [this, onDone](ProjectTree::OpenResult result) {
+            if (result != ProjectTree::OpenResult::Cancelled)
+                startHistory();
+            onDone(result);
+        };
+        auto open = [this, path, done, checked] {
             if (resetCallback)
                 resetCallback();
-            if (!projectTree->openProject(path, onDone, checked))
+            if (!projectTree->openProject(path, done, checked))
                 KS_LOG_W("Open not started: " << path.string());
         };
         if (checked->readStop.empty()) {

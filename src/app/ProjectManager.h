@@ -76,6 +76,8 @@ private:
     void guard(const std::string& text, const std::string& label, std::function<void()> action);
     // The flags and view of a new, saved, untitled project.
     void markNewProject();
+    // The show on screen (new, opened or restored) is the first undo step: undo stops there.
+    void startHistory();
     // `stamp`: the file as it was when its reading started.
     void recordOpened(const std::filesystem::path& path, std::optional<FileStamp> stamp);
     // From now on the show's file is `path` as `stamp` says it was (none: no file there).

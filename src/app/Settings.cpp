@@ -178,8 +178,9 @@ void Settings::setup(std::shared_ptr<PreviewSettings> previewSettings_, std::sha
     fw::JsonTree tree;
     std::string text;
     std::string error;
-    // Only a regular file is read: anything else is kept aside like a damaged file.
-    const fw::ReadOutcome outcome = fw::readRegularFile(settingsPath, text, error);
+    // Only a regular file of a settings file's size is read: anything else is kept aside like a
+    // damaged file, before its reading could hold up the start.
+    const fw::ReadOutcome outcome = fw::readRegularFile(settingsPath, text, error, maxFileBytes);
     if (outcome != fw::ReadOutcome::Missing) {
         try {
             if (outcome != fw::ReadOutcome::Read)

@@ -8,6 +8,7 @@
 // writes the same file (see files/RunMarks.h).
 #include "fw/JsonTree.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -33,6 +34,10 @@ public:
                std::shared_ptr<OscReceiver> oscReceiver, std::shared_ptr<LiveControlVariables> liveControlVariables);
     // Writes the whole file from the current values; `appRunning` is stored as "appCrashed".
     void save(bool appRunning);
+
+    // A larger "setting.json" is not read: kept aside like a damaged one. Written files are a few
+    // kilobytes.
+    static constexpr std::uintmax_t maxFileBytes = std::uintmax_t(4) << 20;
 
     // Moves `path` to the end of its list (at most 8 entries, newest last); does not save.
     void addRecentProjectDir(const std::string& path);

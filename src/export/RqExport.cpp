@@ -39,19 +39,30 @@ void RqExport::saveGroups(const std::vector<std::shared_ptr<TrackGroup>>& groups
         pushStatusMessage("No tracks selected.", false);
     }
     std::vector<std::string> written;
+    std::vector<std::string> failed;
     for (const auto& group : groups) {
+        bool done = false;
         try {
             const std::filesystem::path path = folder / (fileNameFor(group->getName()) + "." + extQsf);
-            if (writeScript(path, buildScript(group)))
-                written.push_back(group->getName());
+            done = writeScript(path, buildScript(group));
         } catch (const std::exception& e) {
             KS_LOG_E("RQ export failed." << ", exception type: " << typeid(e).name() << ", what: " << e.what());
         }
+        (done ? written : failed).push_back(group->getName());
     }
-    // The result names the props whose scripts were written.
-    pushStatusMessage(written.empty() ? std::string("RQ Export: nothing written.")
-                                      : "RQ Export done: " + shownPropNames(written) + ".",
-                      false);
+    pushStatusMessage(resultText(written, failed), false);
+}
+
+std::string RqExport::resultText(const std::vector<std::string>& written, const std::vector<std::string>& failed)
+{
+    // The last line is the one left on screen: a failure must not read as success.
+    if (failed.empty())
+        return written.empty() ? std::string("RQ Export: nothing written.")
+                               : "RQ Export done: " + shownPropNames(written) + ".";
+    const std::string done = written.empty() ? std::string("nothing")
+                                             : std::to_string(written.size()) + " of "
+                                                   + std::to_string(written.size() + failed.size());
+    return "RQ Export: " + done + " written; " + shownPropNames(failed) + " failed.";
 }
 
 std::string RqExport::shownPropNames(const std::vector<std::string>& groupNames)

@@ -44,6 +44,9 @@ public:
     // The props of an export as the status line and the folder dialog name them: "Hoop, Poi",
     // the first three and "and N more" past three, kUnnamed for a blank name.
     static std::string shownPropNames(const std::vector<std::string>& groupNames);
+    // The export's last status line, from the names of the groups written and failed:
+    // "RQ Export done: A, B.", or "RQ Export: 1 of 3 written; B, C failed.".
+    static std::string resultText(const std::vector<std::string>& written, const std::vector<std::string>& failed);
 
     static constexpr int kRepeatLoopMs = 2147483647;
     static constexpr const char* kUnnamed = "unnamed";

@@ -5,6 +5,7 @@
 #include "files/FileUtils.h"
 
 #include "fw/Log.h"
+#include "fw/SafeFile.h"
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -128,6 +129,20 @@ void Filesystem::createDirectories()
     for (fs::path* dir : {&openProjectDir, &saveProjectDir, &importProjectDir, &importImgDir, &musicDir, &videoDir,
                           &exportDir})
         *dir = home;
+}
+
+std::string Filesystem::dataFolderProblem()
+{
+    // A file of a few blocks, written as every file there is, then removed: a full disk refuses
+    // its data, a read-only one its name.
+    const fs::path probe = appDataDir / (".write-check-" + utils::randomString(10));
+    std::error_code ec;
+    const bool written = fw::writeFileSafely(probe, std::string(16384, '\0'), &ec);
+    std::error_code removeEc;
+    fs::remove(probe, removeEc);
+    if (written)
+        return {};
+    return ec ? ec.message() : std::string("unknown error");
 }
 
 void Filesystem::setDirectories()

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace ks {
 
@@ -28,6 +29,10 @@ public:
     void setDirectories();
     // A new project: its pictures must not survive from the previous one.
     void reset();
+
+    // Why nothing can be written into the application data folder (read-only, full, not a
+    // folder), as the system says it; empty when a file can be written there now.
+    static std::string dataFolderProblem();
 
     // Deletes the pattern cache when its files add up to more than this; run at shutdown.
     static constexpr std::uintmax_t maxPatternCacheBytes = 209715200;

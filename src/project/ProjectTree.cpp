@@ -53,9 +53,12 @@ std::error_code lastError()
     return std::error_code(errno, std::generic_category());
 }
 
-// A folder under the run's temporary folder that no other save, reset or open uses. The user
-// never sees that folder: a failure in it names the show's folder (`shown`).
-fs::path makePrivateFolder(const fs::path& shown)
+// The archive is built in the temporary folder: what cannot be written there names that folder,
+// which may be full while the show's folder has room.
+constexpr const char* cantWriteTemporary = "can't write to the temporary folder";
+
+// A folder under the run's temporary folder that no other save, reset or open uses.
+fs::path makePrivateFolder()
 {
     static std::atomic<unsigned long> counter{0};
     fs::path base = globTmpDir.empty() ? fs::temp_directory_path() : globTmpDir;
@@ -65,7 +68,7 @@ fs::path makePrivateFolder(const fs::path& shown)
         if (fs::create_directories(folder, ec))
             return folder;
         if (ec)
-            failSave("can't write to", shown, ec);
+            failSave(cantWriteTemporary, base, ec);
     }
 }
 
@@ -92,13 +95,13 @@ void addFileEntry(ZipWriter& zip, const std::string& name, const fs::path& file,
     if (!fs::is_regular_file(file, ec) || !in)
         failSave("can't read", file, whyUnreadable(file));
     if (!zip.addEntry(name.c_str()))
-        failSave("can't write to", shown, zip.error());
+        failSave(cantWriteTemporary, shown, zip.error());
     zip.writeEntry(in);
     if (in.bad())
         failSave("can't read", file, whyUnreadable(file));
     zip.closeEntry();
     if (zip.failed())
-        failSave("can't write to", shown, zip.error());
+        failSave(cantWriteTemporary, shown, zip.error());
 }
 
 // Deflates the files on several threads at once and adds them in order: deflating the pictures is
@@ -121,7 +124,7 @@ void addDeflatedEntries(ZipWriter& zip, const std::vector<std::pair<std::string,
             if (!deflated[i].ok)
                 failSave("can't read", file, whyUnreadable(file));
             if (!zip.addDeflatedEntry(name.c_str(), deflated[i]))
-                failSave("can't write to", shown, zip.error());
+                failSave(cantWriteTemporary, shown, zip.error());
             deflated[i] = {};
             return true;
         });
@@ -321,7 +324,7 @@ bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, 
     // What stopped the save, for the status line as for the log.
     std::string failure;
     try {
-        folder = makePrivateFolder(target.parent_path());
+        folder = makePrivateFolder();
         archive = folder / target.filename();
         buildArchive(archive, folder, data, target);
         built = true;
@@ -363,25 +366,25 @@ bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, 
 void ProjectTree::buildArchive(const fs::path& archive, const fs::path& folder, const ProjectData& data,
                                const fs::path& target)
 {
-    // The archive is built in a private folder; what cannot be written there is told with the
-    // show's folder, the one the user knows.
-    const fs::path shown = target.parent_path();
+    // The archive is built in a private folder inside the temporary one; that is the place a
+    // failure to write names.
+    const fs::path shown = folder.parent_path();
     fs::path doc = folder / "project.ks3";
     std::error_code ec;
     if (!writeProjectJson(doc, data, &ec))
-        failSave("can't write to", shown, ec);
+        failSave(cantWriteTemporary, shown, ec);
     ZipWriter zip;
     if (!zip.open(archive.string()))
-        failSave("can't write to", shown, zip.error());
+        failSave(cantWriteTemporary, shown, zip.error());
     addFileEntry(zip, utils::replaceNonAscii(doc.filename(), '_'), doc, shown);
     {
         std::istringstream note(saveNoteText(data.note));
         if (!zip.addEntry(saveNoteEntry))
-            failSave("can't write to", shown, zip.error());
+            failSave(cantWriteTemporary, shown, zip.error());
         zip.writeEntry(note);
         zip.closeEntry();
         if (zip.failed())
-            failSave("can't write to", shown, zip.error());
+            failSave(cantWriteTemporary, shown, zip.error());
     }
     if (!data.musicPath.empty())
         addFileEntry(zip, data.musicName, data.musicPath, shown);
@@ -411,14 +414,14 @@ void ProjectTree::buildArchive(const fs::path& archive, const fs::path& folder, 
                 throw std::runtime_error("No picture for " + file.string());
             file = folder / "images" / image.path.filename();
             if (!fw::writeFileSafely(file, fw::encodeImage(*image.surface, file.extension().string()), &ec))
-                failSave("can't write to", shown, ec);
+                failSave(cantWriteTemporary, shown, ec);
         }
         pictures.emplace_back(entry, file);
     }
     addDeflatedEntries(zip, pictures, shown);
     zip.close();
     if (zip.failed())
-        failSave("can't write to", shown, zip.error());
+        failSave(cantWriteTemporary, shown, zip.error());
 }
 
 bool ProjectTree::writeProjectJson(const fs::path& path, const ProjectData& data, std::error_code* error)

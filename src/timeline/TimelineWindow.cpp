@@ -57,11 +57,18 @@ TimelineWindow::TimelineWindow(Rectf& parentRect_, std::shared_ptr<TrackList> tr
         if (auto window = weak.lock())
             (*window)->verticalBar.scrollTo((*window)->verticalBar.getMaxOffset());
     });
-    if (history)
+    if (history) {
         history->callbackRestored = [weak = std::weak_ptr<TimelineWindow*>(self)] {
             if (auto window = weak.lock())
                 (*window)->followSelection();
         };
+        // Reading a show appended its groups one by one, each scrolled to: a show starts at its
+        // first group.
+        history->callbackStarted = [weak = std::weak_ptr<TimelineWindow*>(self)] {
+            if (auto window = weak.lock())
+                (*window)->verticalBar.setOffset(0.0f);
+        };
+    }
     resize();
 }
 

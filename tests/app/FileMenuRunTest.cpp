@@ -1,6 +1,7 @@
 // The File menu's project rows in the running application: the recent list and the autosave list
 // open through the project manager, a new autosave shows up in its submenu, and the import command
-// asks for an archive and keeps its folder in the settings file.
+// asks for an archive and keeps its folder in the settings file. The exports end with what they
+// wrote and what failed.
 #include "app/KsChoreon.h"
 #include "core/ActionIds.h"
 #include "core/Actions.h"
@@ -203,6 +204,61 @@ TEST_F(FileMenuRunTest, theFirstSaveOfANewShowProposesItsFileName)
     }
 }
 
+
+// "Export .qsf" of three props where two scripts cannot be written: the status line ends by
+// naming those two, never as if the export had succeeded.
+TEST_F(FileMenuRunTest, theScriptExportThatFailedInPartSaysWhichFailed)
+{
+    const fs::path exports = data.root() / "exports";
+    // Folders in the way of two of the scripts.
+    fs::create_directories(exports / "B.qsf");
+    fs::create_directories(exports / "C.qsf");
+    answer = exports;
+    start();
+    runToRunning();
+    showStartTime = 0;
+    showEndTime = 3000;
+    {
+        std::lock_guard guard(app->getProjectTree()->projectMutex);
+        for (const char* name : {"A", "B", "C"}) {
+            auto group = app->getTrackList()->addGroupFromProject(DeviceConfig(136), name);
+            auto element = std::make_shared<RqSolidElement>(Color(1, 0, 0));
+            element->setTimes(0, 1000);
+            group->getFirstTrack()->addElement(element, false);
+            group->setActive(true);
+        }
+    }
+    frame();
+
+    sendKeyPress(SDLK_f, KMOD_LALT);
+    app->processEvents();
+    frame();
+    const auto fileRow = rowLabelled(app->getGui().mainMenu->bar, "File");
+    ASSERT_TRUE(fileRow);
+    const auto exportRow = rowLabelled(fileRow->getSubmenu(), "Export");
+    ASSERT_TRUE(exportRow);
+    sendMouseMove(static_cast<int>(exportRow->rect.getCenter().x), static_cast<int>(exportRow->rect.getCenter().y));
+    app->processEvents();
+    frame();
+    const auto qsfRow = rowLabelled(exportRow->getSubmenu(), "Export .qsf");
+    ASSERT_TRUE(qsfRow);
+    const int x = static_cast<int>(qsfRow->rect.getCenter().x);
+    const int y = static_cast<int>(qsfRow->rect.getCenter().y);
+    sendMouseMove(x, y);
+    sendMouseDown(x, y);
+    sendMouseUp(x, y);
+    app->processEvents();
+    ASSERT_TRUE(framesUntil([&] { return !asked.empty(); }));
+
+    EXPECT_TRUE(fs::exists(exports / "A.qsf"));
+    const std::string expected = "RQ Export: 1 of 3 written; B, C failed.";
+    ASSERT_TRUE(framesUntil([&] { return app->getGui().statusMessageBar.visibleText() == expected; }))
+        << app->getGui().statusMessageBar.visibleText();
+    // It is the last line: it stays.
+    for (int i = 0; i < 60; ++i)
+        frame();
+    EXPECT_EQ(app->getGui().statusMessageBar.visibleText(), expected);
+}
 
 // "Export zpoi2..." chosen with the mouse in the File menu's Export submenu: the export ends with
 // its result in the status line at once, not behind the last progress text, and a crossfade's

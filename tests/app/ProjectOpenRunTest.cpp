@@ -599,14 +599,15 @@ TEST_F(ProjectOpenRun, aSaveThatCannotWriteSaysWhereAndWhy)
              return true;
          },
          [] {}, [&] { return "Error: Project not saved: can't write to " + gone.string(); }, ": Not a directory", true},
-        // The disk fills while the archive is built in the temporary folder: the show's folder is
-        // named, the one the user knows.
+        // The disk fills while the archive is built in the temporary folder: that folder is
+        // named, not the show's, which may have room.
         {"full disk", "full.ksp",
          [&] {
              limit = std::make_unique<FileSizeLimit>(64);
              return true;
          },
-         [&] { limit.reset(); }, [&] { return "Error: Project not saved: can't write to " + shows.string(); },
+         [&] { limit.reset(); },
+         [&] { return "Error: Project not saved: can't write to the temporary folder " + globTmpDir.string(); },
          ": File too large", false},
     };
     for (const Case& c : cases) {

@@ -393,6 +393,32 @@ TEST_F(SettingsTest, brokenFileIsKeptAsideThenReplacedByDefaults)
     }
 }
 
+// A file past the size a settings file has is not read: kept aside whole, as a broken one is;
+// one of exactly that size is read.
+TEST_F(SettingsTest, aFileLargerThanSettingsCanBeIsKeptAsideUnread)
+{
+    for (const std::uintmax_t size : {Settings::maxFileBytes, Settings::maxFileBytes + 1}) {
+        SCOPED_TRACE(size);
+        SetUp();
+        fs::remove(damaged());
+        const std::string head = R"({"libraryContent": 2, "pad": ")";
+        const std::string text = head + std::string(size - head.size() - 2, 'x') + "\"}";
+        ASSERT_EQ(text.size(), size);
+        writeFile(text);
+        test::LogCapture log;
+        Settings settings;
+        settings.setup(nullptr, nullptr, nullptr, nullptr);
+        const bool tooLarge = size > Settings::maxFileBytes;
+        EXPECT_EQ(libraryContent, tooLarge ? 0 : 2);
+        EXPECT_EQ(fs::exists(damaged()), tooLarge);
+        if (tooLarge) {
+            EXPECT_EQ(fs::file_size(damaged()), size) << "kept whole";
+            EXPECT_NE(log.text().find("too large"), std::string::npos) << log.text();
+        }
+        EXPECT_LT(fs::file_size(file()), std::uintmax_t(1) << 16) << "the defaults written in its place";
+    }
+}
+
 TEST_F(SettingsTest, brokenFileThatCannotBeKeptAsideIsNeverOverwritten)
 {
     // A folder in the way of the copy.

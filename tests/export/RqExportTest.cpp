@@ -239,15 +239,44 @@ TEST_F(RqExportTest, saveWritesOneFilePerGroup)
     EXPECT_EQ(texts(takeStatusMessages()),
               (std::vector<std::string>{"3 poi.qsf saved.", "___escape.qsf saved.", "RQ Export done: 3 poi, ../escape."}));
 
-    // The result names the props written: not one whose script is empty, at most three by name.
+    // The last line names the props written only when all were; one whose script is empty or
+    // cannot be written is named as failed.
     exporter.saveGroups({}, out);
     EXPECT_EQ(texts(takeStatusMessages()), (std::vector<std::string>{"No tracks selected.", "RQ Export: nothing written."}));
-    auto full = group("full", {track({solid(0, 1000)}), track(), track()});
-    std::vector<std::shared_ptr<TrackGroup>> five = {full};
-    for (const char* name : {"A", "B", "C", "D"})
+    std::vector<std::shared_ptr<TrackGroup>> five;
+    for (const char* name : {"A", "B", "C", "D", "E"})
         five.push_back(group(name, {track()}));
     exporter.saveGroups(five, out);
-    EXPECT_EQ(texts(takeStatusMessages()).back(), "RQ Export done: A, B, C and 1 more.");
+    EXPECT_EQ(texts(takeStatusMessages()).back(), "RQ Export done: A, B, C and 2 more.");
+
+    auto full = group("B", {track({solid(0, 1000)}), track(), track()});
+    fs::remove(out / "C.qsf");
+    fs::create_directories(out / "C.qsf");
+    exporter.saveGroups({group("A", {track()}), full, group("C", {track()})}, out);
+    EXPECT_EQ(texts(takeStatusMessages()),
+              (std::vector<std::string>{"A.qsf saved.", "Export canceled.", "RQ export failed.",
+                                        "RQ Export: 1 of 3 written; B, C failed."}));
+    exporter.saveGroups({full, group("C", {track()})}, out);
+    EXPECT_EQ(texts(takeStatusMessages()).back(), "RQ Export: nothing written; B, C failed.");
+}
+
+TEST_F(RqExportTest, theResultLineTellsWhatFailed)
+{
+    const std::vector<std::string> none;
+    struct Case {
+        std::vector<std::string> written, failed;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {none, none, "RQ Export: nothing written."},
+        {{"A", "B"}, none, "RQ Export done: A, B."},
+        {{"A"}, {"B", "C"}, "RQ Export: 1 of 3 written; B, C failed."},
+        {none, {"A"}, "RQ Export: nothing written; A failed."},
+        {{"A"}, {"B", "C", "D", "E"}, "RQ Export: 1 of 5 written; B, C, D and 1 more failed."},
+        {{"A"}, {" "}, "RQ Export: 1 of 2 written; unnamed failed."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RqExport::resultText(c.written, c.failed), c.text);
 }
 
 TEST_F(RqExportTest, saveTakesTheActiveGroupsOfTheShow)

@@ -189,9 +189,9 @@ TEST_F(ProjectSave, failedBuildLeavesTheOldFileAndNothingBesideIt)
 }
 
 // The disk fills while the archive is built, in its document or among its pictures: the user is
-// told the show's folder (not the private one the archive is built in) and the reason of the
-// write that failed.
-TEST_F(ProjectSave, aFullDiskNamesTheShowsFolderAndTheReasonOfTheFailedWrite)
+// told the temporary folder it is built in (not the show's folder, which may have room) and the
+// reason of the write that failed.
+TEST_F(ProjectSave, aFullDiskWhileBuildingNamesTheTemporaryFolderAndTheReason)
 {
     // Noise does not deflate: the archive outgrows the limit while its pictures go in.
     Surface noise(300, 300, false);
@@ -222,8 +222,8 @@ TEST_F(ProjectSave, aFullDiskNamesTheShowsFolderAndTheReasonOfTheFailedWrite)
         for (const auto& m : takeStatusMessages())
             if (m.text.starts_with("Error: Project not saved"))
                 errors.push_back(m.text);
-        EXPECT_EQ(errors, std::vector<std::string>{"Error: Project not saved: can't write to "
-                                                   + target.parent_path().string() + ": File too large"});
+        EXPECT_EQ(errors, std::vector<std::string>{"Error: Project not saved: can't write to the temporary folder "
+                                                   + globTmpDir.string() + ": File too large"});
         EXPECT_FALSE(fs::exists(target));
     }
 }

@@ -32,6 +32,7 @@ protected:
         media = std::make_shared<MediaPlayback>();
         history = std::make_shared<History>();
         history->setup(list, media);
+        history->showLoading = [this] { return loading; };
     }
 
     // One frame: the history's update, then the application's action dispatch.
@@ -66,20 +67,25 @@ protected:
         frame();
     }
 
-    // An open as the project code does it: reset, the loaded show, a step of it, and only then
-    // the project counts as saved.
+    // An open as the project code does it: reset, the show read while a load runs, the read show
+    // as the first step, and only then the project counts as saved.
     void openProject(double at)
     {
         history->reset();
         resetProjectGlobals();
         list->reset();
+        loading = true;
         addPlainGroups("AB");
-        history->requestStoreIfChanged();
-        history->store();
+        postAction(action::ShowChanged);
+        frame();
+        loading = false;
+        history->startFromShow();
         projectSaved = true;
         lastSaveTime = at;
         frame();
     }
+
+    bool loading = false;
 
     std::shared_ptr<MediaPlayback> media;
     std::shared_ptr<History> history;
@@ -206,7 +212,7 @@ TEST_F(HistoryTest, undoAndRedoAcrossAnOpenAndTwoSavesKeepTheTitleRight)
 {
     openProject(10.0);
     EXPECT_FALSE(titleUnsaved());
-    EXPECT_EQ(history->undoCount, 1);
+    EXPECT_EQ(history->undoCount, 0);
 
     changeEnd(100);
     EXPECT_TRUE(titleUnsaved());
@@ -228,10 +234,41 @@ TEST_F(HistoryTest, undoAndRedoAcrossAnOpenAndTwoSavesKeepTheTitleRight)
     undo();
     EXPECT_TRUE(titleUnsaved()) << "the opened state no longer matches the file";
 
-    // Past the open lies the show from before it, which never was this project's file.
+    // Undo stops at the opened show.
     undo();
-    EXPECT_TRUE(list->getGroups(true).empty());
-    EXPECT_TRUE(titleUnsaved());
+    EXPECT_EQ(namesOf(list->getGroups(true)), "AB");
+    EXPECT_EQ(showEndTime, 0);
+    EXPECT_EQ(history->undoCount, 0);
+}
+
+// A read that is cancelled undoes back to the show from before it, however many frames and
+// releases came while it read; nothing of the half-read show stays to redo.
+TEST_F(HistoryTest, aCancelledReadUndoesBackToTheShowFromBeforeIt)
+{
+    addPlainGroups("XY");
+    changeEnd(100);
+    history->reset();
+    resetProjectGlobals();
+    list->reset();
+    loading = true;
+    addPlainGroups("A");
+    postAction(action::ShowChanged);
+    frame();
+    history->requestStoreIfChanged();
+    addPlainGroups("B");
+    postAction(action::Undo);
+    frame();
+    frame();
+    EXPECT_EQ(namesOf(list->getGroups(true)), "AB") << "no undo while the show is read";
+
+    loading = false;
+    frame();
+    EXPECT_EQ(namesOf(list->getGroups(true)), "XY");
+    EXPECT_EQ(showEndTime, 100);
+    EXPECT_EQ(history->redoCount, 0);
+    redo();
+    undo();
+    EXPECT_EQ(namesOf(list->getGroups(true)), "XY");
 }
 
 TEST_F(HistoryTest, resetAfterStartUpLeavesNothingToUndo)
@@ -317,13 +354,14 @@ TEST_F(HistoryTest, mediaOffsetEditsAreUndoneWithoutMarkingTheProjectUnsaved)
 
 TEST_F(HistoryTest, everyChangeOfANewProjectMarksItFromTheFirstOn)
 {
-    // A new project over a show: the reset keeps the old show as its base, the new one counts as
-    // saved until it changes.
+    // A new project over a show: the new show is the first step and counts as saved until it
+    // changes.
     addPlainGroups("AB");
     changeEnd(100);
     history->reset();
     resetProjectGlobals();
     list->reset();
+    history->startFromShow();
     projectSaved = true;
     lastSaveTime = 0.0;
     frame();
@@ -335,10 +373,13 @@ TEST_F(HistoryTest, everyChangeOfANewProjectMarksItFromTheFirstOn)
     EXPECT_TRUE(titleUnsaved()) << "the first change of the new show";
     EXPECT_EQ(history->changedSteps, 1);
 
-    // Undo reaches the show from before the reset, which never was this project.
+    // Undo reaches the new show, saved again, and no further.
     undo();
-    EXPECT_EQ(namesOf(list->getGroups(true)), "AB");
-    EXPECT_TRUE(titleUnsaved());
+    EXPECT_TRUE(list->getGroups(true).empty());
+    EXPECT_FALSE(titleUnsaved());
+    undo();
+    EXPECT_TRUE(list->getGroups(true).empty());
+    EXPECT_EQ(showEndTime, 0);
 }
 
 TEST_F(HistoryTest, aChangeSeenWhileAStepWaitsBelongsToThatStep)

@@ -43,9 +43,15 @@ void History::update()
     redo();
 }
 
+bool History::held() const
+{
+    return (gestureEngaged && gestureEngaged()) || (showLoading && showLoading());
+}
+
 void History::requestStoreIfChanged()
 {
-    if (!trackList)
+    // A show being read is no edit: what the read changed is taken by its end.
+    if (!trackList || (showLoading && showLoading()))
         return;
     // The check runs also while a step is already requested: a change it left unconsumed would
     // come back later as a step of its own, in front of an undo.
@@ -64,7 +70,7 @@ void History::store()
 {
     if (!storeRequested || !trackList)
         return;
-    if (gestureEngaged && gestureEngaged())
+    if (held())
         return;
 
     // The step consumes every change it captures.
@@ -99,15 +105,26 @@ void History::undo()
 {
     if (!undoRequested)
         return;
-    // A gesture's elements are out of their tracks; rebuilding the show under it would lose them.
-    if (gestureEngaged && gestureEngaged())
+    // A gesture's elements are out of their tracks, a read's show is half built; rebuilding the
+    // show under either would lose them.
+    if (held())
         return;
     undoRequested = false;
-    if (undoCount <= 0)
+    if (undoCount <= 0) {
+        // Nothing stored since a reset: its base is the show from before a read that was
+        // cancelled, and the only way back to it.
+        if (resetBaseCurrent) {
+            KS_LOG_I("Undo to the show from before the reset");
+            restore();
+            return;
+        }
+        KS_LOG_I("Undo: nothing to undo");
         return;
+    }
     --undoCount;
     redoCount = std::min(redoCount + 1, maxSteps - 1);
     currentStep = currentStep == 0 ? maxSteps - 1 : currentStep - 1;
+    KS_LOG_I("Undo, " << undoCount << " more to undo");
     restore();
 }
 
@@ -115,18 +132,21 @@ void History::redo()
 {
     if (!redoRequested)
         return;
-    if (gestureEngaged && gestureEngaged())
+    if (held())
         return;
     redoRequested = false;
-    if (redoCount <= 0)
+    if (redoCount <= 0) {
+        KS_LOG_I("Redo: nothing to redo");
         return;
+    }
     --redoCount;
     undoCount = std::min(undoCount + 1, maxSteps - 1);
     currentStep = (currentStep + 1) % maxSteps;
+    KS_LOG_I("Redo, " << redoCount << " more to redo");
     restore();
 }
 
-void History::reset()
+void History::clearRing()
 {
     for (auto& step : steps)
         step = HistoryStep();
@@ -137,9 +157,29 @@ void History::reset()
     changedStepsSinceReset = 0;
     undoRequested = false;
     redoRequested = false;
+}
+
+void History::reset()
+{
+    clearRing();
     resetBaseCurrent = true;
     if (trackList)
         capture(steps[0]);
+}
+
+void History::startFromShow()
+{
+    clearRing();
+    resetBaseCurrent = false;
+    if (!trackList)
+        return;
+    // What made the show is in the first step: no step of its own follows for it.
+    trackList->checkForChanges();
+    showChangePending = false;
+    storeRequested = false;
+    capture(steps[0]);
+    if (callbackStarted)
+        callbackStarted();
 }
 
 void History::capture(HistoryStep& step)
@@ -250,6 +290,8 @@ void History::restore()
     // The restored show is the change check's new baseline: restoring is no change of its own.
     trackList->checkForChanges();
     showChangePending = false;
+    // Restoring a reset's base ends the reset: the show from before is the ring's again.
+    resetBaseCurrent = false;
     onTrackListChanged.call();
     if (callbackRestored)
         callbackRestored();

@@ -7,8 +7,12 @@
 // Requests: action 30 and the application's mouse-up and key-up handlers ask for a step when the
 // change check sees a change (storeRequested); onStoreHistoryStep stores one at once; the
 // application turns actions 90 and 52 into undoRequested and redoRequested. Each update stores,
-// then undoes, then redoes. While a timeline gesture holds elements out of their tracks no step
-// is stored: the request waits for its end. Main thread only.
+// then undoes, then redoes. While a timeline gesture holds elements out of their tracks, or a
+// project is read into the show, no step is stored, undone or redone: requests wait for the end.
+//
+// A show that is opened (or new) is the ring's first step: undo stops there. While it is read,
+// the ring's first step is the show from before, so that a cancelled read undoes back to it.
+// Main thread only.
 #include "timeline/history/HistoryStep.h"
 
 #include <functional>
@@ -32,8 +36,12 @@ public:
     void store();
     void undo();
     void redo();
-    // Starts the ring again from the show of the moment.
+    // Starts the ring again from the show of the moment, which an undo brings back until
+    // startFromShow or a stored step (the way back from a cancelled open).
     void reset();
+    // Starts the ring again with the show on screen as its first step, nothing to undo before it:
+    // the show just opened, restored or made new.
+    void startFromShow();
 
     // Steps with a real change since the last save or autosave; the project code zeroes it.
     int changedSteps = 0;
@@ -46,8 +54,12 @@ public:
     bool undoRequested = false;
     // Run after every restore.
     std::function<void()> callbackRestored;
+    // Run when the ring starts from a show just opened, restored or made new.
+    std::function<void()> callbackStarted;
     // Whether a timeline gesture holds elements out of their tracks; steps wait while it does.
     std::function<bool()> gestureEngaged;
+    // Whether a project is being read into the show; steps, undo and redo wait while it is.
+    std::function<bool()> showLoading;
 
     static constexpr int maxSteps = 200;
     const HistoryStep& getStep(int index) const { return steps[static_cast<size_t>(index)]; }
@@ -59,6 +71,9 @@ private:
     bool takeChanges();
     // Whether a layout differs from the one in the slot before: edits the change check misses.
     bool layoutChanged(const HistoryStep& step, const HistoryStep& before) const;
+    // A gesture or a read holds the show: nothing is stored or restored now.
+    bool held() const;
+    void clearRing();
 
     std::shared_ptr<TrackList> trackList;
     std::shared_ptr<MediaPlayback> mediaPlayback;
