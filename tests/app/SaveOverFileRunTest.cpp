@@ -432,6 +432,34 @@ TEST_F(SaveOverFileRun, aSaveNoteNamingAnythingButAShowFileIsIgnored)
     }
 }
 
+// Save As answered with a name that the extension completes to a file that exists: the chooser
+// never asked for that file, so the window asks before it is replaced. Escape keeps it.
+TEST_F(SaveOverFileRun, saveAsAsksBeforeItReplacesAFileTheExtensionCompletes)
+{
+    startApp();
+    const fs::path plan = savedShow("plan.ksp");
+    deleteFirstElement();
+    const auto replaceQuestion = [&] {
+        for (const auto& d : Dialog::openDialogs())
+            if (auto c = std::dynamic_pointer_cast<ConfirmDialog>(d); c && c->open)
+                return c->text;
+        return std::string();
+    };
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "Return" : "Escape");
+        answer = shows / "plan";
+        press(SDLK_s, KMOD_LCTRL | KMOD_LSHIFT);
+        frame();
+        ASSERT_EQ(replaceQuestion(), "plan.ksp already exists.\n\nReplace it?");
+        EXPECT_TRUE(chooserAsksBeforeReplacing());
+        press(replace ? SDLK_RETURN : SDLK_ESCAPE);
+        ASSERT_TRUE(framesUntil([&] { return replaceQuestion().empty() && savesEnded(); }));
+        EXPECT_EQ(elementsInFile(plan), (std::vector<size_t>{replace ? 2u : 3u, 3}));
+        EXPECT_EQ(projectSaved, replace);
+    }
+    EXPECT_FALSE(fs::exists(shows / "plan"));
+}
+
 // At the start after a kill, a show file is dropped on the window and the restore question is
 // answered while that show loads: the restore is not dropped, it follows the load.
 TEST_F(SaveOverFileRun, theRestoreChosenWhileALoadRunsFollowsTheLoad)
