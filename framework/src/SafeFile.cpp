@@ -237,15 +237,26 @@ ReplaceLock::~ReplaceLock()
 
 StagedReplace::~StagedReplace()
 {
+    discard();
+}
+
+void StagedReplace::discard()
+{
     if (!staged.empty()) {
         std::error_code ec;
         std::filesystem::remove(staged, ec);
+        staged.clear();
+    }
+    if (held >= 0) {
+        ::close(held);
+        held = -1;
     }
 }
 
 bool StagedReplace::stage(const std::filesystem::path& source, const std::filesystem::path& target,
                           std::error_code* error)
 {
+    discard();
     std::error_code ec;
     file = followLinks(target, &ec);
     if (ec) {
@@ -253,10 +264,21 @@ bool StagedReplace::stage(const std::filesystem::path& source, const std::filesy
             *error = ec;
         return false;
     }
-    std::filesystem::path tmp;
-    if (!writeTemporary(file, [&](int fd) { return copyAll(fd, source); }, tmp, error))
+    if (file.has_parent_path())
+        std::filesystem::create_directories(file.parent_path(), ec);
+    held = openUniqueTemporary(file, staged);
+    if (held < 0) {
+        if (error)
+            *error = lastError();
+        staged.clear();
         return false;
-    staged = tmp;
+    }
+    if (!copyAll(held, source) || ::fsync(held) != 0) {
+        if (error)
+            *error = lastError();
+        discard();
+        return false;
+    }
     return true;
 }
 
@@ -284,12 +306,11 @@ bool StagedReplace::commit(const std::function<bool()>& mayReplace, const std::f
             }
         }
     }
+    // A close that fails after fsync loses nothing: the data is on disk.
+    discard();
     if (!renamed) {
         if (error)
             *error = ec;
-        std::error_code removed;
-        std::filesystem::remove(staged, removed);
-        staged.clear();
         return false;
     }
     syncFolder(file);

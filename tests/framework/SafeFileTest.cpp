@@ -179,6 +179,12 @@ TEST(SafeFile, aStagedReplaceRenamesOnlyWhenItsLastLookAgreesAndWritesThroughLin
 
         ks::fw::StagedReplace agreed;
         ASSERT_TRUE(agreed.stage(source, target));
+        // However long the commit waits, the staged copy is no abandoned temporary.
+        for (const std::string& name : folderEntries(real.parent_path())) {
+            if (name != "show.ksp") {
+                EXPECT_FALSE(ks::fw::removeUnlockedTemporary(real.parent_path() / name)) << name;
+            }
+        }
         std::string seen;
         ASSERT_TRUE(agreed.commit([] { return true; }, [&] { seen = readAll(target); }));
         EXPECT_EQ(seen, "new show");

@@ -53,8 +53,14 @@ public:
     const std::filesystem::path& target() const { return file; }
 
 private:
+    // Drops the staged copy, if any.
+    void discard();
+
     std::filesystem::path file;
     std::filesystem::path staged;
+    // The staged copy stays open and locked until it is renamed or removed: no cleaner of
+    // abandoned temporaries takes it meanwhile.
+    int held = -1;
 };
 
 // The lock under which a staged replace looks at its target and renames: one per folder, shared
