@@ -66,17 +66,19 @@ TEST(SaveQuestionWindow, afterAnotherCopysSaveCtrlSSaysWhyAndTheNewerSaveStaysUn
     ASSERT_TRUE(app.key("Delete"));
     ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp \\(unsaved\\)$"));
 
-    // The question is in the middle of the window.
-    const fw::Area middle(490, 330, 790, 470);
+    // The question's plain lower left, where the timeline's ruler is drawn without it.
+    const fw::Area question(500, 432, 600, 460);
     for (const bool replace : {false, true}) {
         SCOPED_TRACE(replace ? "replaced in Save As" : "Save As cancelled");
-        const fw::Surface before = app.grab(middle);
+        const fw::Surface before = app.grab(question);
         // The keyboard is the main window's again once a chooser closed.
         ASSERT_TRUE(app.focusWindow(app.window()));
         size_t mark = app.logMark();
         ASSERT_TRUE(app.key("ctrl+s"));
         ASSERT_TRUE(app.waitForAsked(kQuestion, mark)) << ::testing::PrintToString(app.askedTexts(mark));
-        ASSERT_FALSE(app.waitForPicture(middle, [&](const fw::Surface& now) { return !(now == before); }).empty())
+        ASSERT_FALSE(WindowSession::isPlain(before));
+        ASSERT_FALSE(app.waitForPicture(question, [](const fw::Surface& now) { return WindowSession::isPlain(now); })
+                         .empty())
             << "the question is not on screen";
         EXPECT_TRUE(app.findWindows("^Save Project As$").empty()) << "no chooser before the answer";
         EXPECT_EQ(readFileBytes(show), othersShow);
