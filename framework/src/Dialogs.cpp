@@ -40,9 +40,7 @@ std::string withoutLineEnd(std::string text)
 std::filesystem::path chooseFile(std::vector<std::string> argv, const std::filesystem::path& initialPath,
                                  const std::vector<std::string>& extensions, const std::string& title)
 {
-    if (!title.empty()) {
-        argv.push_back("--title=" + title);
-    }
+    argv.push_back("--title=" + title);
     if (!initialPath.empty()) {
         argv.push_back("--filename=" + initialPath.string());
     }
@@ -209,10 +207,9 @@ bool openInBrowser(const std::string& url)
 
 std::filesystem::path chooseFolder(const std::filesystem::path& startFolder, const std::string& title)
 {
-    std::vector<std::string> argv = {"zenity", "--file-selection", "--directory"};
-    if (!title.empty()) {
-        argv.push_back("--title=" + title);
-    }
+    // Untitled, zenity calls its window "zenity".
+    std::vector<std::string> argv = {"zenity", "--file-selection", "--directory",
+                                     "--title=" + (title.empty() ? std::string("Choose Folder") : title)};
     if (!startFolder.empty()) {
         // The trailing separator makes zenity open the folder itself rather than select it in its parent.
         argv.push_back("--filename=" + (startFolder / "").string());
@@ -233,7 +230,9 @@ std::filesystem::path saveFile(const std::filesystem::path& initialPath, const s
     if (!start.empty() && std::filesystem::is_directory(start, ec)) {
         start /= "";
     }
-    return chooseFile({"zenity", "--file-selection", "--save"}, start, extensions, title);
+    // zenity asks before it gives a file that exists.
+    return chooseFile({"zenity", "--file-selection", "--save", "--confirm-overwrite"}, start, extensions,
+                      title.empty() ? "Save File" : title);
 }
 
 std::filesystem::path openFile(const std::filesystem::path& initialPath, const std::vector<std::string>& extensions,
@@ -245,7 +244,7 @@ std::filesystem::path openFile(const std::filesystem::path& initialPath, const s
     if (!start.empty() && std::filesystem::is_directory(start, ec)) {
         start /= "";
     }
-    return chooseFile({"zenity", "--file-selection"}, start, extensions, title);
+    return chooseFile({"zenity", "--file-selection"}, start, extensions, title.empty() ? "Open File" : title);
 }
 
 } // namespace ks::fw::dialogs

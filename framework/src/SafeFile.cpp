@@ -197,6 +197,126 @@ bool copyFileSafely(const std::filesystem::path& source, const std::filesystem::
     return replaceSafely(file, [&](int fd) { return copyAll(fd, source); }, error);
 }
 
+std::filesystem::path followLinks(const std::filesystem::path& path, std::error_code* error)
+{
+    std::filesystem::path named = path;
+    // As many links as the kernel follows before it calls it a loop.
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code ec;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(named, ec)))
+            return named;
+        const std::filesystem::path to = std::filesystem::read_symlink(named, ec);
+        if (ec) {
+            if (error)
+                *error = ec;
+            return path;
+        }
+        named = to.is_absolute() ? to : named.parent_path() / to;
+    }
+    if (error)
+        *error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+    return path;
+}
+
+ReplaceLock::ReplaceLock(const std::filesystem::path& folder)
+{
+    const std::filesystem::path opened = folder.empty() ? std::filesystem::path(".") : folder;
+    fd = ::open(opened.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int result = -1;
+    if (fd >= 0)
+        while ((result = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+    locked = result == 0;
+}
+
+ReplaceLock::~ReplaceLock()
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+StagedReplace::~StagedReplace()
+{
+    discard();
+}
+
+void StagedReplace::discard()
+{
+    if (!staged.empty()) {
+        std::error_code ec;
+        std::filesystem::remove(staged, ec);
+        staged.clear();
+    }
+    if (held >= 0) {
+        ::close(held);
+        held = -1;
+    }
+}
+
+bool StagedReplace::stage(const std::filesystem::path& source, const std::filesystem::path& target,
+                          std::error_code* error)
+{
+    discard();
+    std::error_code ec;
+    file = followLinks(target, &ec);
+    if (ec) {
+        if (error)
+            *error = ec;
+        return false;
+    }
+    if (file.has_parent_path())
+        std::filesystem::create_directories(file.parent_path(), ec);
+    held = openUniqueTemporary(file, staged);
+    if (held < 0) {
+        if (error)
+            *error = lastError();
+        staged.clear();
+        return false;
+    }
+    if (!copyAll(held, source) || ::fsync(held) != 0) {
+        if (error)
+            *error = lastError();
+        discard();
+        return false;
+    }
+    return true;
+}
+
+bool StagedReplace::commit(const std::function<bool()>& mayReplace, const std::function<void()>& replaced,
+                           std::error_code* error)
+{
+    if (staged.empty()) {
+        if (error)
+            *error = std::make_error_code(std::errc::no_such_file_or_directory);
+        return false;
+    }
+    std::error_code ec;
+    bool renamed = false;
+    {
+        ReplaceLock lock(file.parent_path());
+        if (mayReplace && !mayReplace()) {
+            ec = std::make_error_code(std::errc::operation_canceled);
+        } else {
+            std::filesystem::rename(staged, file, ec);
+            renamed = !ec;
+            if (renamed) {
+                staged.clear();
+                if (replaced)
+                    replaced();
+            }
+        }
+    }
+    // A close that fails after fsync loses nothing: the data is on disk.
+    discard();
+    if (!renamed) {
+        if (error)
+            *error = ec;
+        return false;
+    }
+    syncFolder(file);
+    return true;
+}
+
 std::string safeWriteTarget(const std::string& temporaryName)
 {
     const size_t tmp = temporaryName.rfind(".tmp");

@@ -255,7 +255,7 @@ void KsChoreon::postSetup()
     projectOptions.resetChangeCount = [this] { history->changedSteps = 0; };
     projectOptions.autosaveHeld = [this] { return history->gestureEngaged && history->gestureEngaged(); };
     projectOptions.chooseSavePath = [](const std::filesystem::path& start, const std::vector<std::string>& extensions) {
-        return utils::getSaveFilePath(start, extensions);
+        return utils::getSaveFilePath(start, extensions, "Save Project Document");
     };
     projectOptions.runId = runMark.id();
     projectTree = std::make_shared<ProjectTree>(trackList, mediaPlayback, PreviewSettings::get(), std::move(projectOptions));

@@ -37,6 +37,15 @@ bool hasExactExtension(const fs::path& path, const std::string& extension)
     return path.extension().string() == "." + extension;
 }
 
+// Why Save does not write `file`, which is no longer as this copy knew it.
+std::string changedOnDiskReason(const fs::path& file)
+{
+    const std::string name = utils::replaceNonAscii(file.filename(), '?');
+    if (!fileStampOf(file))
+        return name + " was moved or removed since it was opened or saved here";
+    return name + " changed on disk since it was opened or saved here";
+}
+
 } // namespace
 
 ProjectManager::ProjectManager(std::shared_ptr<ProjectTree> projectTree,
@@ -57,12 +66,14 @@ ProjectManager::ProjectManager(std::shared_ptr<ProjectTree> projectTree,
       trackList(std::move(trackList)), options(std::move(options))
 {
     if (!this->options.chooseOpenPath)
-        this->options.chooseOpenPath = [](const fs::path& start, const std::vector<std::string>& extensions) {
-            return utils::getOpenFilePath(start, extensions);
+        this->options.chooseOpenPath = [](const fs::path& start, const std::vector<std::string>& extensions,
+                                          const std::string& title) {
+            return utils::getOpenFilePath(start, extensions, title);
         };
     if (!this->options.chooseSavePath)
-        this->options.chooseSavePath = [](const fs::path& start, const std::vector<std::string>& extensions) {
-            return utils::getSaveFilePath(start, extensions);
+        this->options.chooseSavePath = [](const fs::path& start, const std::vector<std::string>& extensions,
+                                          const std::string& title) {
+            return utils::getSaveFilePath(start, extensions, title);
         };
 }
 
@@ -100,12 +111,12 @@ void ProjectManager::newProject()
 
 void ProjectManager::openWithDialog()
 {
-    openProject(options.chooseOpenPath(openProjectDir, {extOlderProject, extPixelProject}));
+    openProject(options.chooseOpenPath(openProjectDir, {extOlderProject, extPixelProject}, openTitle));
 }
 
 void ProjectManager::importWithDialog()
 {
-    importProject(options.chooseOpenPath(importProjectDir, {extOlderProject}));
+    importProject(options.chooseOpenPath(importProjectDir, {extOlderProject}, importTitle));
 }
 
 void ProjectManager::importProject(const fs::path& path)
@@ -124,21 +135,13 @@ void ProjectManager::importProject(const fs::path& path)
 
 void ProjectManager::knowShowFile(const fs::path& path, std::optional<FileStamp> stamp)
 {
-    showFile.path = path;
-    showFile.stamp = stamp;
-    showFile.known = true;
-    showFile.savesRunning = 0;
-    ++showFile.generation;
+    showFile = std::make_shared<KnownFile>(path, stamp);
     saveMustAsk.clear();
 }
 
 void ProjectManager::forgetShowFile()
 {
-    showFile.path.clear();
-    showFile.stamp.reset();
-    showFile.known = false;
-    showFile.savesRunning = 0;
-    ++showFile.generation;
+    showFile.reset();
     saveMustAsk.clear();
 }
 
@@ -146,12 +149,19 @@ std::string ProjectManager::whySaveAsks() const
 {
     if (!saveMustAsk.empty())
         return saveMustAsk;
-    // While a save of this copy runs the file is expected to change under us.
-    if (!showFile.known || showFile.path != projectPath || showFile.savesRunning > 0)
-        return {};
-    if (fileStampOf(projectPath) == showFile.stamp)
-        return {};
-    return utils::replaceNonAscii(projectPath.filename(), '?') + " changed on disk since it was opened or saved here";
+    // While a save of this copy runs, that save looks at the file itself before it replaces it.
+    if (showFile && showFile->path() == projectPath && showFile->changedOnDisk())
+        return changedOnDiskReason(projectPath);
+    return {};
+}
+
+void ProjectManager::askWhereToSave(const std::string& why)
+{
+    KS_LOG_I("Save asks: " << why);
+    if (const auto open = saveQuestion.lock(); open && open->open)
+        return;
+    saveQuestion = ConfirmDialog::showConfirm(why + ".\n\n" + saveElsewhereQuestion, "Save As...",
+                                              [this, file = projectPath] { saveWithDialog(file); });
 }
 
 void ProjectManager::startHistory()
@@ -300,12 +310,15 @@ void ProjectManager::openAutosaveFile(const fs::path& path)
         projectPath = source;
         knowShowFile(source, stamp);
         // A file saved after this autosave was taken holds newer work than the restored show: the
-        // first Save asks rather than put the older show over it.
+        // first Save asks rather than put the older show over it. So it does when that cannot be
+        // told: a time still to come says nothing.
         if (stamp) {
+            const std::string name = utils::replaceNonAscii(source.filename(), '?');
             const std::optional<int64_t> saved = lastSavedMs(source);
-            if (!saved || *saved >= note->takenMs)
-                saveMustAsk = utils::replaceNonAscii(source.filename(), '?') +
-                              " was saved after this autosave was taken";
+            if (!saved || isLaterThanNow(note->takenMs))
+                saveMustAsk = name + " may have been saved after this autosave was taken";
+            else if (*saved >= note->takenMs)
+                saveMustAsk = name + " was saved after this autosave was taken";
         }
         updateWindowTitle();
     });
@@ -319,8 +332,9 @@ std::optional<fs::path> ProjectManager::savedSinceAutosave(const fs::path& autos
     const fs::path source = usableNoteSource(*note);
     if (source.empty())
         return std::nullopt;
+    // A time still to come says nothing: the autosave is offered, and Save asks.
     const std::optional<int64_t> saved = lastSavedMs(source);
-    if (!saved || *saved < note->takenMs)
+    if (!saved || isLaterThanNow(note->takenMs) || *saved < note->takenMs)
         return std::nullopt;
     return source;
 }
@@ -387,12 +401,10 @@ void ProjectManager::save()
         // The dialog proposes the new show's own file name, not the folder's name.
         saveWithDialog(saveProjectDir / newProjectFileName);
     } else if (const std::string why = whySaveAsks(); !why.empty()) {
-        // Never over a file this show may not hold the newest of: Save As, proposing that file.
-        KS_LOG_I("Save asks: " << why);
-        pushStatusMessage(why, true);
-        saveWithDialog(projectPath);
+        // Never over a file this show may not hold the newest of: the question, then Save As.
+        askWhereToSave(why);
     } else {
-        saveTo(projectPath, true);
+        saveTo(projectPath);
     }
 }
 
@@ -403,49 +415,47 @@ void ProjectManager::saveAs()
 
 void ProjectManager::saveWithDialog(const fs::path& initialPath)
 {
-    fs::path path = options.chooseSavePath(initialPath, {extOlderProject});
-    if (path.empty()) {
+    const fs::path chosen = options.chooseSavePath(initialPath, {extOlderProject}, saveAsTitle);
+    if (chosen.empty()) {
         pushStatusMessage("Canceled", false);
         return;
     }
+    fs::path path = chosen;
     if (!hasExactExtension(path, extOlderProject))
         path.replace_extension(extOlderProject);
-    saveTo(path);
+    // The chooser asked before it gave a file that exists; one the extension made is asked here.
+    std::error_code ec;
+    if (path != chosen && fs::exists(fs::symlink_status(path, ec))) {
+        const std::optional<FileStamp> stamp = fileStampOf(path);
+        ConfirmDialog::showConfirm(utils::replaceNonAscii(path.filename(), '?') + " already exists.\n\nReplace it?",
+                                   "Replace", [this, path, stamp] {
+            saveTo(path, stamp);
+            saveProjectDir = path.parent_path();
+        });
+        return;
+    }
+    // The file as the user agreed to replace it: a save by another copy from now on is not.
+    saveTo(path, fileStampOf(path));
     saveProjectDir = path.parent_path();
 }
 
-void ProjectManager::saveTo(const fs::path& path, bool onlyOverKnownFile)
+void ProjectManager::saveTo(const fs::path& path, std::optional<std::optional<FileStamp>> accepted)
 {
-    if (!showFile.known || showFile.path != path) {
-        // A file this copy has not read: from this save on it is the show's.
-        showFile.path = path;
-        showFile.stamp.reset();
-        showFile.known = false;
-        showFile.savesRunning = 0;
-        ++showFile.generation;
-    }
+    if (!showFile || showFile->path() != path)
+        knowShowFile(path, accepted ? *accepted : fileStampOf(path));
+    else if (accepted)
+        showFile->accept(*accepted);
     saveMustAsk.clear();
-    // Checked again just before the copy: another copy may save the file while this one builds.
-    std::optional<std::optional<FileStamp>> expected;
-    if (onlyOverKnownFile && showFile.known && showFile.savesRunning == 0)
-        expected = showFile.stamp;
-    const unsigned generation = showFile.generation;
     std::weak_ptr<bool> alive = this->alive;
-    auto settled = [this, alive, generation, path](const ProjectTree::SaveEnd& end) {
-        if (alive.expired() || generation != showFile.generation)
+    auto settled = [this, alive, known = showFile](const ProjectTree::SaveEnd& end) {
+        // A save of an earlier file of the show, or of a show since given up, is no news.
+        if (alive.expired() || known != showFile || !end.changedOnDisk)
             return;
-        showFile.savesRunning = std::max(0, showFile.savesRunning - 1);
-        // A save that failed left the file as it was.
-        if (end.written) {
-            showFile.stamp = end.written;
-            showFile.known = true;
-        }
-        if (end.changedOnDisk)
-            saveMustAsk = utils::replaceNonAscii(path.filename(), '?') + " changed on disk since it was opened or saved here";
+        saveMustAsk = changedOnDiskReason(known->path());
+        if (projectPath == known->path())
+            askWhereToSave(saveMustAsk);
     };
-    const bool started = projectTree->saveProject(path, std::move(settled), expected);
-    if (started)
-        ++showFile.savesRunning;
+    projectTree->saveProject(path, std::move(settled), showFile);
     if (settings) {
         settings->addRecentProjectDir(path.string());
         settings->save(true);

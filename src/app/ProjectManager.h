@@ -8,9 +8,12 @@
 // archive is checked before the show is reset: one that cannot be read leaves the open project
 // as it was. An open's bookkeeping waits for the read: a file that read only in part, or that
 // the reader had to change, is never recorded, so no Save overwrites it. Save never replaces a
-// file it may not know: one changed on disk since this copy opened or saved it, or one saved
-// after the autosave the show was restored from; it asks where to save instead. Main thread.
+// file it may not know: one changed on disk since this copy opened or saved it (looked at again
+// by the save just before it replaces the file), or one that may have been saved after the
+// autosave the show was restored from; a question says why, and Save As follows. Save As asks
+// before it replaces a file. Main thread.
 #include "files/FileStamp.h"
+#include "files/KnownFile.h"
 #include "project/ProjectTree.h"
 
 #include <filesystem>
@@ -22,6 +25,7 @@
 
 namespace ks {
 
+class ConfirmDialog;
 class History;
 class LegacyProjectTree;
 class Settings;
@@ -29,10 +33,13 @@ class TrackList;
 
 class ProjectManager {
 public:
+    // A file chooser (start folder or file, extensions without the dot, the chooser's title);
+    // empty when cancelled. The save chooser asks before it gives a file that exists.
+    using Chooser = std::function<std::filesystem::path(const std::filesystem::path&, const std::vector<std::string>&,
+                                                        const std::string&)>;
     struct Options {
-        // File choosers (start folder or file, extensions without the dot); empty when cancelled.
-        std::function<std::filesystem::path(const std::filesystem::path&, const std::vector<std::string>&)> chooseOpenPath;
-        std::function<std::filesystem::path(const std::filesystem::path&, const std::vector<std::string>&)> chooseSavePath;
+        Chooser chooseOpenPath;
+        Chooser chooseSavePath;
     };
 
     ProjectManager(std::shared_ptr<ProjectTree> projectTree, std::shared_ptr<LegacyProjectTree> legacyProjectTree,
@@ -59,9 +66,11 @@ public:
     void save();
     void saveAs();
     void saveWithDialog(const std::filesystem::path& initialPath);
-    // With `onlyOverKnownFile`, the file is replaced only while it is still the one this copy
-    // opened or saved; otherwise the save stops and the next Save asks.
-    void saveTo(const std::filesystem::path& path, bool onlyOverKnownFile = false);
+    // The file is replaced only while it is still the one this copy knows: as it opened or saved
+    // it, or, with `accepted`, as the user agreed to replace it (none: no file there). Otherwise
+    // the save stops and Save asks.
+    void saveTo(const std::filesystem::path& path,
+                std::optional<std::optional<FileStamp>> accepted = std::nullopt);
     // A last autosave of an unsaved show worth keeping, then waits for every save.
     void onExit();
     void setAutosaveCallback(std::function<void()> callback);
@@ -70,6 +79,11 @@ public:
     static inline const std::string openProjectQuestion = "Any unsaved changes will be lost.\n\nOpen project?";
     static inline const std::string restoreQuestion = "Choreon was closed without saving.\n\nRestore autosaved project?";
     static inline const std::string readPartQuestion = "Open what could be read as a new untitled show?";
+    // After the reason Save gives for not writing the show's file.
+    static inline const std::string saveElsewhereQuestion = "Choose where to save the show?";
+    static inline const std::string openTitle = "Open Project";
+    static inline const std::string importTitle = "Import Project";
+    static inline const std::string saveAsTitle = "Save Project As";
 
 private:
     // Runs `action` at once when the project is saved, else after the user confirms.
@@ -85,6 +99,8 @@ private:
     void forgetShowFile();
     // Why Save must not write the show's file without asking; empty when it may.
     std::string whySaveAsks() const;
+    // The question that says why, naming the file; its answer opens the Save As chooser on it.
+    void askWhereToSave(const std::string& why);
     // Checks the archive on a worker, and only when it can be read resets the show and starts
     // the open (at a later update); otherwise an alert says what is wrong and the open project
     // stays as it was. An archive whose reading would stop on a bad value is opened only when
@@ -107,19 +123,12 @@ private:
     Options options;
     std::vector<std::string> endedRuns;
 
-    // The show's file as this copy last opened or wrote it.
-    struct ShowFile {
-        std::filesystem::path path;
-        std::optional<FileStamp> stamp;
-        bool known = false;
-        // Saves of this copy to it that have not ended yet: the file is expected to change.
-        int savesRunning = 0;
-        // Told apart from an earlier show's file, whose saves may still end.
-        unsigned generation = 0;
-    };
-    ShowFile showFile;
-    // Set when a restored autosave is older than its file's last save, or cannot be told:
-    // the next Save asks, and says this.
+    // The show's file as this copy knows it; none while the show has no file of its own.
+    std::shared_ptr<KnownFile> showFile;
+    // The question asked by askWhereToSave while it is open.
+    std::weak_ptr<ConfirmDialog> saveQuestion;
+    // Set when a restored autosave is older than its file's last save, or that cannot be told,
+    // and when a save found the file changed: the next Save asks, and says this.
     std::string saveMustAsk;
     // Save completions may be run after this manager is gone.
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

@@ -21,9 +21,10 @@ fs::path runChooser(Dialog dialog)
 
 } // namespace
 
-fs::path getSaveFilePath(const fs::path& initialPath, const std::vector<std::string>& extensions)
+fs::path getSaveFilePath(const fs::path& initialPath, const std::vector<std::string>& extensions,
+                         const std::string& title)
 {
-    return runChooser([&] { return fw::dialogs::saveFile(initialPath, extensions); });
+    return runChooser([&] { return fw::dialogs::saveFile(initialPath, extensions, title); });
 }
 
 fs::path getOpenFilePath(const fs::path& initialPath, const std::vector<std::string>& extensions,

@@ -7,10 +7,11 @@
 
 namespace ks::utils {
 
-// The file chosen in the save dialog, or an empty path when the user cancels. Like every
-// chooser here, it shows the system pointer first.
+// The file chosen in the save dialog, or an empty path when the user cancels; the dialog asks
+// before it gives a file that exists. Like every chooser here, it shows the system pointer first,
+// and `title` says what the file is for (a plain default when empty).
 std::filesystem::path getSaveFilePath(const std::filesystem::path& initialPath,
-                                      const std::vector<std::string>& extensions);
+                                      const std::vector<std::string>& extensions, const std::string& title = {});
 // The file chosen in the open dialog starting at `initialPath`, its listing limited to
 // `extensions` (no dot) when any are given; empty when the user cancels. `title` says what the
 // file is for.

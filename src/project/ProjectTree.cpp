@@ -262,7 +262,7 @@ bool ProjectTree::isFileBusy(const fs::path& path)
     return fileUseCounts[path] > 0;
 }
 
-bool ProjectTree::saveProject(const fs::path& path, SaveSettled settled, std::optional<std::optional<FileStamp>> expected)
+bool ProjectTree::saveProject(const fs::path& path, SaveSettled settled, std::shared_ptr<KnownFile> known)
 {
     if (isFileBusy(path) && options.getChangeCount() == 0)
         return false;
@@ -275,32 +275,21 @@ bool ProjectTree::saveProject(const fs::path& path, SaveSettled settled, std::op
         composeWindowTitle();
         pushStatusMessage("Saved " + utils::replaceNonAscii(path.filename(), '?'), true);
     };
-    return startSaveThread(path, std::move(onDone), {}, {}, std::move(settled), std::move(expected));
+    return startSaveThread(path, std::move(onDone), {}, {}, std::move(settled), std::move(known));
 }
 
 bool ProjectTree::startSaveThread(const fs::path& path, std::function<void()> onDone, const std::string& autosaveSource,
-                                  const std::string& autosaveRun, SaveSettled settled,
-                                  std::optional<std::optional<FileStamp>> expected)
+                                  const std::string& autosaveRun, SaveSettled settled, std::shared_ptr<KnownFile> known)
 {
     ++runningSaves;
+    // Taken before the snapshot: a later ticket holds a later show.
+    const std::uint64_t ticket = known ? known->startSave() : 0;
     try {
         ProjectData snapshot = getProjectData();
         snapshot.note.source = autosaveSource;
         snapshot.note.run = autosaveRun;
-        auto thread = std::make_shared<std::thread>([this, path, onDone, settled, expected, data = std::move(snapshot)] {
-            bool changedOnDisk = false;
-            std::function<bool()> mayReplace;
-            if (expected)
-                mayReplace = [&] {
-                    changedOnDisk = fileStampOf(path) != *expected;
-                    return !changedOnDisk;
-                };
-            const bool saved = tSaveProject(path, data, onDone, mayReplace);
-            if (!settled)
-                return;
-            // Taken at once: the file as this save left it, before anyone else may write it.
-            SaveEnd end{saved ? fileStampOf(path) : std::nullopt, changedOnDisk};
-            postCompletion([settled, end] { settled(end); });
+        auto thread = std::make_shared<std::thread>([this, path, onDone, settled, known, ticket, data = std::move(snapshot)] {
+            tSaveProject(path, data, onDone, known, ticket, settled);
         });
         std::lock_guard lock(fileRegistryMutex);
         saveThreads.push_back(std::move(thread));
@@ -308,6 +297,8 @@ bool ProjectTree::startSaveThread(const fs::path& path, std::function<void()> on
     } catch (const std::exception& e) {
         // No thread runs: nothing else would count this save down.
         --runningSaves;
+        if (known)
+            known->endSave();
         KS_LOG_E(errorForm("File not saved, exception while starting the save.", e));
         pushStatusMessage("Error: Project not saved", true);
         return false;
@@ -315,7 +306,7 @@ bool ProjectTree::startSaveThread(const fs::path& path, std::function<void()> on
 }
 
 bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, std::function<void()> onDone,
-                               std::function<bool()> mayReplace)
+                               std::shared_ptr<KnownFile> known, std::uint64_t ticket, SaveSettled settled)
 {
     ++buildingSaves;
     bool built = false;
@@ -335,16 +326,37 @@ bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, 
     --buildingSaves;
 
     bool copied = false;
+    SaveEnd told;
     if (built) {
         std::error_code ec;
         lockFile(target);
-        const bool replace = !mayReplace || mayReplace();
-        if (replace)
-            copied = fw::copyFileSafely(archive, target, &ec);
+        // The copy beside the target may take long (a large show, a USB stick): the target is
+        // looked at again only once it is done, under the lock of every copy, just before the rename.
+        fw::StagedReplace replace;
+        if (replace.stage(archive, target, &ec)) {
+            if (options.beforeReplace)
+                options.beforeReplace(target);
+            const auto mayReplace = [&] {
+                if (!known)
+                    return true;
+                const KnownFile::Verdict verdict = known->judge(ticket, fileStampOf(target));
+                told.superseded = verdict == KnownFile::Verdict::Superseded;
+                told.changedOnDisk = verdict == KnownFile::Verdict::Changed;
+                return verdict == KnownFile::Verdict::Replace;
+            };
+            const auto replaced = [&] {
+                told.written = fileStampOf(target);
+                if (known)
+                    known->written(ticket, told.written);
+            };
+            copied = replace.commit(mayReplace, replaced, &ec);
+        }
         unlockFile(target);
-        if (!replace) {
+        if (told.changedOnDisk) {
             failure = utils::replaceNonAscii(target.filename(), '?') + " changed on disk since it was opened or saved here";
             KS_LOG_W("File not saved: " << failure);
+        } else if (told.superseded) {
+            KS_LOG_I("File not saved, a later save of this show wrote it: " << target.string());
         } else if (!copied) {
             failure = "can't write to " + target.parent_path().string() + (ec ? ": " + ec.message() : std::string());
             KS_LOG_E("File not saved, exception during copy., exception type: std::filesystem::filesystem_error, what: "
@@ -357,8 +369,13 @@ bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, 
     }
     if (copied && onDone)
         postCompletion(std::move(onDone));
-    if (!copied)
+    if (!copied && !told.superseded)
         pushStatusMessage("Error: Project not saved: " + utils::replaceNonAscii(failure, '?'), true);
+    // Told before the save stops counting: whoever waits for the saves to end finds it told.
+    if (known)
+        known->endSave();
+    if (settled)
+        postCompletion([settled = std::move(settled), told] { settled(told); });
     --runningSaves;
     return copied;
 }

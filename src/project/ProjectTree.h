@@ -1,9 +1,11 @@
 #pragma once
 // The project-file core, one for the whole run. Saves: `saveProject` takes a ProjectData snapshot
 // on the main thread and starts a save thread, which builds the document, the pictures it must
-// encode and the archive in a private folder of its own and then copies the archive over the
-// target (through a temporary beside it and a rename), so a failed or killed save leaves the old
-// file whole. Save threads exclude each other per file through a registry of per-path mutexes.
+// encode and the archive in a private folder of its own, copies the archive beside the target
+// and renames it over the target (over the file a link names), so a failed or killed save leaves
+// the old file whole. Save threads exclude each other per file through a registry of per-path
+// mutexes, and every copy of the application takes one lock per folder for the last look at the
+// target and the rename.
 // Their completions (title, "Saved ", the autosave menu) wait in a guarded queue that `update`
 // runs on the main thread.
 //
@@ -13,6 +15,7 @@
 // the innermost lock.
 #include "core/LoadControl.h"
 #include "files/FileStamp.h"
+#include "files/KnownFile.h"
 #include "project/DocumentRecords.h"
 #include "project/ImportSelection.h"
 #include "project/ProjectData.h"
@@ -22,6 +25,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -63,6 +67,9 @@ public:
         // each entry of an opened archive is unpacked.
         std::function<void(const std::filesystem::path&)> beforeDocumentRead;
         std::function<void(const std::string&)> beforeExtract;
+        // Tests: run on a save thread once its archive waits beside the target, before the last
+        // look at the target and the rename.
+        std::function<void(const std::filesystem::path&)> beforeReplace;
     };
 
     ProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<MediaPlayback> mediaPlayback,
@@ -80,22 +87,28 @@ public:
     // --- saving ----------------------------------------------------------------------------
     // How a save of the show's file ended, told on the main thread.
     struct SaveEnd {
-        // The stamp of the file it wrote; none when the target was not replaced.
+        // The stamp of the file it wrote, taken as it wrote it; none when the target was not
+        // replaced.
         std::optional<FileStamp> written;
-        // Not replaced because the file was no longer the one `expected` named.
+        // Not replaced because the file was no longer the one `known` knew.
         bool changedOnDisk = false;
+        // Not replaced because a later save of this copy had written the file already.
+        bool superseded = false;
     };
     using SaveSettled = std::function<void(const SaveEnd&)>;
-    // With `expected`, the target is replaced only while it is still that file (none: no file
-    // there), checked just before the copy; otherwise the save ends with `changedOnDisk`.
-    // False when no save was started (the same unchanged show is being copied there already, or
-    // the save could not start); `settled` is then never called.
+    // With `known` (the target as this copy knows it), the target is replaced only while it is
+    // still that file, looked at under the lock every copy takes just before the rename;
+    // otherwise the save ends with `changedOnDisk`. False when no save was started (the same
+    // unchanged show is being copied there already, or the save could not start); `settled` is
+    // then never called.
     bool saveProject(const std::filesystem::path& path, SaveSettled settled = {},
-                     std::optional<std::optional<FileStamp>> expected = std::nullopt);
-    // Save thread. False when the target was not replaced; onDone is queued only on success.
-    // `mayReplace`, when given, is asked under the target's lock just before the copy.
+                     std::shared_ptr<KnownFile> known = nullptr);
+    // Save thread. False when the target was not replaced; onDone is queued only on success,
+    // `settled` (when given) always, both for the next `update`. With `known`, the save with
+    // `ticket` (KnownFile::startSave) replaces the target only as KnownFile::judge allows, and
+    // ends that save.
     bool tSaveProject(const std::filesystem::path& target, const ProjectData& data, std::function<void()> onDone,
-                      std::function<bool()> mayReplace = {});
+                      std::shared_ptr<KnownFile> known = nullptr, std::uint64_t ticket = 0, SaveSettled settled = {});
     ProjectData getProjectData();
     // Writes the bare document (extension forced to "ks3"); false when it was not written, and
     // `error` (when given) says why.
@@ -256,7 +269,7 @@ private:
     // that takes it (both empty for other saves).
     bool startSaveThread(const std::filesystem::path& target, std::function<void()> onDone,
                          const std::string& autosaveSource = {}, const std::string& autosaveRun = {},
-                         SaveSettled settled = {}, std::optional<std::optional<FileStamp>> expected = std::nullopt);
+                         SaveSettled settled = {}, std::shared_ptr<KnownFile> known = nullptr);
     // Reads the state; a requested cancel becomes 5 and true is returned.
     bool takeCancel();
     bool cancelRequested();

@@ -1,12 +1,14 @@
 #include "project/SaveNote.h"
 
 #include "core/Constants.h"
+#include "project/LegacyDocument.h"
 #include "utils/Text.h"
 
 #include "fw/JsonTree.h"
 #include "zip/ZipReader.h"
 
 #include <chrono>
+#include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -18,9 +20,43 @@ namespace {
 // A note is a few dozen bytes: anything much larger is not one.
 constexpr unsigned kMostNoteBytes = 64 * 1024;
 
+// The largest older project file taken for a show: its elements are a few dozen bytes each.
+constexpr std::uintmax_t kMostOlderProjectBytes = 64 * 1024 * 1024;
+
 int64_t toMs(std::chrono::system_clock::time_point t)
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
+// A project archive: a zip archive that holds the project document. Whether its show reads whole
+// is not asked: a damaged show file is still the show's file.
+bool isProjectArchive(const fs::path& file)
+{
+    ZipReader zip;
+    return zip.open(file.string()) && zip.openEntry("project.ks3");
+}
+
+// An older project file from which the open makes a show.
+bool isOlderProjectFile(const fs::path& file)
+{
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file, ec);
+    if (ec || size > kMostOlderProjectBytes)
+        return false;
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const LegacyDocument document = readLegacyDocument(text.str());
+    return document.soundLoaded && document.buff && document.devType;
+}
+
+// The path as written, with no "." or ".." and no folder reached through a link: the note comes
+// from outside, and a link may lead anywhere.
+bool reachedWithoutLinks(const fs::path& folder)
+{
+    std::error_code ec;
+    const fs::path real = fs::canonical(folder, ec);
+    return !ec && fs::is_directory(real, ec) && real / "" == folder / "";
 }
 
 } // namespace
@@ -88,15 +124,17 @@ fs::path usableNoteSource(const SaveNote& note)
     if (note.source.find('\0') != std::string::npos || !utils::isValidUtf8(note.source))
         return {};
     const fs::path source(note.source);
-    if (source.empty() || !source.is_absolute() || !source.has_filename() ||
-        (source.extension().string() != "." + extOlderProject && source.extension().string() != "." + extPixelProject))
+    const bool archive = source.extension().string() == "." + extOlderProject;
+    const bool older = source.extension().string() == "." + extPixelProject;
+    if (source.empty() || !source.is_absolute() || !source.has_filename() || (!archive && !older) ||
+        !reachedWithoutLinks(source.parent_path()))
         return {};
-    // A link is not taken either: the note comes from outside, and the name may lead anywhere.
+    // Not a link either, and only a file this application reads as a show.
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(source, ec);
     if (fs::is_regular_file(status))
-        return source;
-    if (status.type() == fs::file_type::not_found && fs::is_directory(source.parent_path(), ec))
+        return (archive ? isProjectArchive(source) : isOlderProjectFile(source)) ? source : fs::path();
+    if (status.type() == fs::file_type::not_found)
         return source;
     return {};
 }
@@ -106,12 +144,21 @@ std::optional<int64_t> lastSavedMs(const fs::path& archive)
     std::error_code ec;
     if (!fs::is_regular_file(archive, ec))
         return std::nullopt;
-    if (const auto note = readSaveNote(archive))
-        return note->takenMs;
-    const auto written = fs::last_write_time(archive, ec);
-    if (ec)
-        return std::nullopt;
-    return toMs(std::chrono::file_clock::to_sys(written));
+    std::optional<int64_t> saved;
+    if (const auto note = readSaveNote(archive)) {
+        saved = note->takenMs;
+    } else {
+        const auto written = fs::last_write_time(archive, ec);
+        if (ec)
+            return std::nullopt;
+        saved = toMs(std::chrono::file_clock::to_sys(written));
+    }
+    return isLaterThanNow(*saved) ? std::nullopt : saved;
+}
+
+bool isLaterThanNow(int64_t ms)
+{
+    return ms > saveNoteNow();
 }
 
 } // namespace ks

@@ -30,13 +30,16 @@ std::string saveNoteText(const SaveNote& note);
 std::optional<SaveNote> parseSaveNote(const std::string& text);
 // The note of the archive at `archive`; none when it cannot be read or holds none.
 std::optional<SaveNote> readSaveNote(const std::filesystem::path& archive);
-// The file a note's "source" names, when it may become the show's file: an absolute path to a
-// show file (".ksp", or the older ".zpp", which Save never writes but asks for a new name) that
-// is a regular file (not a link), or that is missing in a folder that exists (a show not saved
-// there yet). Empty for anything else, which the note then does not count for.
+// The file a note's "source" names, when it may become the show's file: an absolute path, in a
+// folder reached without links, to a show file (".ksp", or the older ".zpp", which Save never
+// writes but asks for a new name) that is a regular file (not a link) this application reads as
+// a show (a project archive, an older project), or that is missing (a show not saved there yet).
+// Empty for anything else, which the note then does not count for.
 std::filesystem::path usableNoteSource(const SaveNote& note);
 // When the archive's show was last saved: its note's time, else the file's own time; none when
-// the file is not there.
+// the file is not there or the time is later than now (it cannot be told).
 std::optional<int64_t> lastSavedMs(const std::filesystem::path& archive);
+// A wall-clock time in milliseconds that has not come yet: a note's time that says nothing.
+bool isLaterThanNow(int64_t ms);
 
 } // namespace ks

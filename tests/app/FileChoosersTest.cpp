@@ -46,7 +46,8 @@ TEST(FileChoosers, saveDialogAnswers)
         return fw::dialogs::RunResult{0, "/home/me/out file.png\n"};
     });
     EXPECT_EQ(utils::getSaveFilePath("/lib/tree.png", {"png", "jpg"}), fs::path("/home/me/out file.png"));
-    const std::vector<std::string> expected = {"zenity", "--file-selection", "--save", "--filename=/lib/tree.png",
+    const std::vector<std::string> expected = {"zenity", "--file-selection", "--save", "--confirm-overwrite",
+                                               "--title=Save File", "--filename=/lib/tree.png",
                                                "--file-filter=*.png *.jpg"};
     EXPECT_EQ(asked, expected);
     EXPECT_EQ(Cursor::type, -1); // the system pointer for the dialog

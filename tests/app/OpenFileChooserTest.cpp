@@ -30,8 +30,9 @@ TEST(OpenFileChooser, showsTheSystemPointerAndReturnsTheAnswerUnchanged)
     EXPECT_EQ(typeAtDialog, (std::vector<int>{-1, -1}));
     const std::vector<std::vector<std::string>> expected = {
         // A folder opens as itself, a file is preselected.
-        {"zenity", "--file-selection", "--filename=" + folder.string() + "/", "--file-filter=*.ksp *.zpp"},
-        {"zenity", "--file-selection", "--filename=" + (folder / "last.ksp").string()},
+        {"zenity", "--file-selection", "--title=Open File", "--filename=" + folder.string() + "/",
+         "--file-filter=*.ksp *.zpp"},
+        {"zenity", "--file-selection", "--title=Open File", "--filename=" + (folder / "last.ksp").string()},
     };
     EXPECT_EQ(asked, expected);
 

@@ -33,7 +33,7 @@ protected:
         settings->settingsPath = appDataDir / "setting.json";
         legacy = std::make_shared<LegacyProjectTree>(list, nullptr);
         ProjectManager::Options options;
-        options.chooseOpenPath = [this](const fs::path& start, const std::vector<std::string>&) {
+        options.chooseOpenPath = [this](const fs::path& start, const std::vector<std::string>&, const std::string&) {
             asked.push_back(start);
             return answer;
         };

@@ -3,6 +3,7 @@
 // says why; a show the reader had to change opens under no name; a missing picture is named and
 // never saved as the placeholder; the loading dialog stays until the show is drawn whole.
 #include "app/KsChoreon.h"
+#include "app/ProjectManager.h"
 #include "core/SettingsValues.h"
 #include "core/ViewState.h"
 #include "elements/ImgElement.h"
@@ -179,6 +180,16 @@ protected:
         step(); // the window takes the keys of a dialog from the frame after it opened
         sendKeyPress(SDLK_RETURN);
         step();
+    }
+
+    // Save's question why it does not write the show's file is open.
+    static bool saveAsks()
+    {
+        for (const auto& d : Dialog::openDialogs())
+            if (auto c = std::dynamic_pointer_cast<ConfirmDialog>(d);
+                c && c->open && c->text.ends_with(ProjectManager::saveElsewhereQuestion))
+                return true;
+        return false;
     }
 
     std::vector<std::string> statusSeen;
@@ -631,8 +642,12 @@ TEST_F(ProjectOpenRun, aSaveThatCannotWriteSaysWhereAndWhy)
             return std::find_if(statusSeen.begin(), statusSeen.end(),
                                 [](const std::string& text) { return text.starts_with("Error: Project not saved"); });
         };
-        const bool ended =
-            framesUntil([&] { return error() != statusSeen.end() && app->getProjectTree()->getRunningSaves() == 0; });
+        const bool ended = framesUntil([&] {
+            // A file that is gone makes Save ask first; its Save As gives the same file.
+            if (saveAsks())
+                sendKeyPress(SDLK_RETURN);
+            return error() != statusSeen.end() && app->getProjectTree()->getRunningSaves() == 0;
+        });
         c.restore();
         ASSERT_TRUE(ended) << ::testing::PrintToString(statusSeen);
         const std::string shown = *error();

@@ -1,7 +1,9 @@
 // Ctrl+S never puts a show over a file it may not hold the newest of: a show restored from an
-// autosave older than its file's last save, a file changed on disk since this copy opened or saved
-// it, and a save note naming anything but a show file all make Save ask where to save, proposing
-// the file. A restore chosen while a load runs is not dropped: it follows the load.
+// autosave older than its file's last save (or of a time that cannot be told), and a file changed
+// on disk since this copy opened or saved it, make Save say why in a question whose answer is the
+// Save As chooser, proposing the file; a save note naming anything but a show file reached
+// without links counts for nothing. A restore chosen while a load runs is not dropped: it follows
+// the load.
 #include "app/KsChoreon.h"
 #include "app/ProjectManager.h"
 #include "core/SettingsValues.h"
@@ -147,6 +149,43 @@ protected:
         return {};
     }
 
+    // The question Save asks, when it is open.
+    std::string saveQuestion()
+    {
+        for (const auto& d : Dialog::openDialogs())
+            if (auto c = std::dynamic_pointer_cast<ConfirmDialog>(d);
+                c && c->open && c->text.ends_with("\n\n" + ProjectManager::saveElsewhereQuestion))
+                return c->text;
+        return {};
+    }
+    static std::string asksBecause(const std::string& why)
+    {
+        return why + ".\n\n" + ProjectManager::saveElsewhereQuestion;
+    }
+    // Ctrl+S: the question, saying `why`, and nothing asked or written yet; then Return on it,
+    // which opens the Save As chooser.
+    void saveThroughQuestion(const std::string& why)
+    {
+        const std::string before = readFileBytes(projectPath);
+        asked.clear();
+        saveWithKeys();
+        ASSERT_EQ(saveQuestion(), asksBecause(why));
+        EXPECT_TRUE(asked.empty()) << "no chooser before the question is answered";
+        EXPECT_EQ(readFileBytes(projectPath), before);
+        press(SDLK_RETURN);
+        ASSERT_TRUE(framesUntil([&] { return savesEnded(); }));
+        frame();
+        EXPECT_TRUE(saveQuestion().empty());
+    }
+    bool chooserAsksBeforeReplacing() const
+    {
+        for (const auto& argv : asked)
+            if (std::find(argv.begin(), argv.end(), "--save") != argv.end())
+                return std::find(argv.begin(), argv.end(), "--confirm-overwrite") != argv.end() &&
+                       std::find(argv.begin(), argv.end(), "--title=" + ProjectManager::saveAsTitle) != argv.end();
+        return false;
+    }
+
     // The status line's text and what waits behind it.
     std::vector<std::string> statusTexts()
     {
@@ -200,18 +239,16 @@ TEST_F(SaveOverFileRun, aRestoredAutosaveOlderThanItsFilesLastSaveMakesTheFirstS
     ASSERT_EQ(showTimes(), autosaved);
     EXPECT_EQ(projectPath, file);
 
-    // Cancelled: the newer save stays.
-    asked.clear();
-    saveWithKeys();
+    // The question says why; the chooser it leads to is cancelled: the newer save stays.
+    saveThroughQuestion("big.ksp was saved after this autosave was taken");
     EXPECT_EQ(proposedByChooser(), file);
-    EXPECT_TRUE(statusSays("big.ksp was saved after this autosave was taken")) << ::testing::PrintToString(statusTexts());
+    EXPECT_TRUE(chooserAsksBeforeReplacing());
     EXPECT_EQ(elementsInFile(file), (std::vector<size_t>{1, 3}));
     EXPECT_FALSE(projectSaved);
 
     // Asked again, and the user chooses the file: the restored show is written there.
-    asked.clear();
     answer = file;
-    saveWithKeys();
+    saveThroughQuestion("big.ksp was saved after this autosave was taken");
     EXPECT_EQ(proposedByChooser(), file);
     EXPECT_EQ(elementsInFile(file), (std::vector<size_t>{2, 3}));
     EXPECT_TRUE(projectSaved);
@@ -250,18 +287,14 @@ TEST_F(SaveOverFileRun, aSaveOfAFileChangedOnDiskSinceThisCopyOpenedOrSavedItAsk
         // The other copy's save: an archive of another show renamed over the file.
         ASSERT_TRUE(fw::copyFileSafely(others, file));
         deleteFirstElement();
-        asked.clear();
-        saveWithKeys();
+        saveThroughQuestion("big.ksp changed on disk since it was opened or saved here");
         EXPECT_EQ(proposedByChooser(), file);
-        EXPECT_TRUE(statusSays("big.ksp changed on disk since it was opened or saved here"))
-            << ::testing::PrintToString(statusTexts());
         EXPECT_EQ(readFileBytes(file), readFileBytes(others)) << "the other copy's show stays";
         EXPECT_FALSE(projectSaved);
 
-        // Chosen in the dialog, it is written; the next Save knows the file as written here.
+        // Chosen in the chooser, it is written; the next Save knows the file as written here.
         answer = file;
-        asked.clear();
-        saveWithKeys();
+        saveThroughQuestion("big.ksp changed on disk since it was opened or saved here");
         EXPECT_NE(readFileBytes(file), readFileBytes(others));
         answer.clear();
         asked.clear();
@@ -271,12 +304,13 @@ TEST_F(SaveOverFileRun, aSaveOfAFileChangedOnDiskSinceThisCopyOpenedOrSavedItAsk
     }
 
     // The other copy saves while this copy's save builds its archive (held here at its copy
-    // until then): this save leaves the file, says why, and the next Ctrl+S asks.
+    // until then): this save leaves the file, says why, and asks at once.
     deleteFirstElement();
     app->getProjectTree()->lockFile(file);
     asked.clear();
     press(SDLK_s, KMOD_LCTRL);
     EXPECT_TRUE(asked.empty()) << "the file was as this copy saved it";
+    EXPECT_TRUE(saveQuestion().empty());
     ASSERT_TRUE(fw::copyFileSafely(others, file));
     app->getProjectTree()->unlockFile(file);
     ASSERT_TRUE(framesUntil([&] { return savesEnded(); }));
@@ -285,15 +319,22 @@ TEST_F(SaveOverFileRun, aSaveOfAFileChangedOnDiskSinceThisCopyOpenedOrSavedItAsk
     EXPECT_FALSE(projectSaved);
     EXPECT_TRUE(statusSays("Error: Project not saved: big.ksp changed on disk since it was opened or saved here"))
         << ::testing::PrintToString(statusTexts());
-    saveWithKeys();
+    EXPECT_EQ(saveQuestion(), asksBecause("big.ksp changed on disk since it was opened or saved here"));
+    // Asked in the update that told the save's end: the question takes keys from the next frame.
+    frame();
+    press(SDLK_ESCAPE);
+    ASSERT_TRUE(framesUntil([&] { return saveQuestion().empty(); }));
+    saveThroughQuestion("big.ksp changed on disk since it was opened or saved here");
     EXPECT_EQ(proposedByChooser(), file);
     EXPECT_EQ(readFileBytes(file), readFileBytes(others));
 }
 
-// A save note whose "source" is not a show file (a text file, a folder, a relative name) counts
-// for nothing: the restore is still offered although the named file is newer, the restored show
-// keeps the autosave's name and Save asks, proposing the show's file name; the named file is
-// never written. A missing show file in a folder that exists is the show's file: Save writes it.
+// A save note whose "source" is not a show file reached without links (a text file, also one
+// named like a show, a folder, a relative name, a show through a linked folder) counts for
+// nothing: the restore is still offered although the named file is newer, the restored show keeps
+// the autosave's name and Save asks, proposing the show's file name; the named file is never
+// written. A missing show file in a folder that exists is the show's file: Save writes it. A note
+// taken at a time still to come says nothing of the show's file: Save asks, saying so.
 TEST_F(SaveOverFileRun, aSaveNoteNamingAnythingButAShowFileIsIgnored)
 {
     startApp();
@@ -315,27 +356,39 @@ TEST_F(SaveOverFileRun, aSaveNoteNamingAnythingButAShowFileIsIgnored)
     ASSERT_TRUE(note);
 
     const fs::path thesis = shows / "thesis.txt";
+    const fs::path thesisShow = shows / "thesis.ksp";
     const fs::path folder = shows / "folder.ksp";
     fs::create_directories(folder);
+    fs::create_directory_symlink(shows, data.root() / "linked");
+    const fs::path big = shows / "big.ksp";
+    const std::string bigBytes = readFileBytes(big);
+    const int64_t hourLater = saveNoteNow() + 3600 * 1000;
     const struct {
         std::string source;
         fs::path written; // where Save writes without asking; empty when it asks
+        int64_t taken = 0; // the note's time; 0: the autosave's own
     } cases[] = {
         {thesis.string(), {}},
+        {thesisShow.string(), {}},
         {folder.string(), {}},
         {"big.ksp", {}},
         {(shows / "gone" / "big.ksp").string(), {}},
+        {(data.root() / "linked" / "big.ksp").string(), {}},
+        {(data.root() / "linked" / "new.ksp").string(), {}},
         {(shows / "new.ksp").string(), shows / "new.ksp"},
+        {big.string(), {}, hourLater},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
-        std::ofstream(thesis, std::ios::trunc) << "my thesis";
-        // The named file is newer than the autosave.
-        fs::last_write_time(thesis, fs::file_time_type::clock::now() + std::chrono::hours(1));
+        for (const fs::path& text : {thesis, thesisShow}) {
+            std::ofstream(text, std::ios::trunc) << "my thesis";
+            // The named file is newer than the autosave.
+            fs::last_write_time(text, fs::file_time_type::clock::now() + std::chrono::hours(1));
+        }
         ZipEntries changed = entries;
         for (auto& [name, bytes] : changed)
             if (name == saveNoteEntry)
-                bytes = saveNoteText(SaveNote{note->takenMs, c.source, note->run});
+                bytes = saveNoteText(SaveNote{c.taken ? c.taken : note->takenMs, c.source, note->run});
         ASSERT_TRUE(writeZipEntries(autosave, changed));
         for (const auto& file : ProjectTree::listAutosaveFiles(data.appData() / "autosave"))
             if (fs::path(file) != autosave)
@@ -354,20 +407,57 @@ TEST_F(SaveOverFileRun, aSaveNoteNamingAnythingButAShowFileIsIgnored)
         EXPECT_EQ(showTimes(), edited);
 
         asked.clear();
-        saveWithKeys();
-        if (c.written.empty()) {
+        if (c.taken) {
+            EXPECT_EQ(projectPath, big);
+            saveThroughQuestion("big.ksp may have been saved after this autosave was taken");
+            EXPECT_EQ(proposedByChooser(), big);
+            EXPECT_FALSE(projectSaved);
+        } else if (c.written.empty()) {
+            saveWithKeys();
             EXPECT_EQ(projectPath, autosave);
             EXPECT_EQ(proposedByChooser(), saveProjectDir / "big.ksp");
+            EXPECT_TRUE(chooserAsksBeforeReplacing());
             EXPECT_FALSE(projectSaved);
         } else {
+            saveWithKeys();
             EXPECT_TRUE(asked.empty());
             EXPECT_EQ(elementsInFile(c.written), (std::vector<size_t>{2, 3}));
             fs::remove(c.written);
         }
         EXPECT_EQ(readFileBytes(thesis), "my thesis");
+        EXPECT_EQ(readFileBytes(thesisShow), "my thesis");
+        EXPECT_EQ(readFileBytes(big), bigBytes);
         EXPECT_TRUE(fs::is_directory(folder));
         stop();
     }
+}
+
+// Save As answered with a name that the extension completes to a file that exists: the chooser
+// never asked for that file, so the window asks before it is replaced. Escape keeps it.
+TEST_F(SaveOverFileRun, saveAsAsksBeforeItReplacesAFileTheExtensionCompletes)
+{
+    startApp();
+    const fs::path plan = savedShow("plan.ksp");
+    deleteFirstElement();
+    const auto replaceQuestion = [&] {
+        for (const auto& d : Dialog::openDialogs())
+            if (auto c = std::dynamic_pointer_cast<ConfirmDialog>(d); c && c->open)
+                return c->text;
+        return std::string();
+    };
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "Return" : "Escape");
+        answer = shows / "plan";
+        press(SDLK_s, KMOD_LCTRL | KMOD_LSHIFT);
+        frame();
+        ASSERT_EQ(replaceQuestion(), "plan.ksp already exists.\n\nReplace it?");
+        EXPECT_TRUE(chooserAsksBeforeReplacing());
+        press(replace ? SDLK_RETURN : SDLK_ESCAPE);
+        ASSERT_TRUE(framesUntil([&] { return replaceQuestion().empty() && savesEnded(); }));
+        EXPECT_EQ(elementsInFile(plan), (std::vector<size_t>{replace ? 2u : 3u, 3}));
+        EXPECT_EQ(projectSaved, replace);
+    }
+    EXPECT_FALSE(fs::exists(shows / "plan"));
 }
 
 // At the start after a kill, a show file is dropped on the window and the restore question is

@@ -146,3 +146,59 @@ TEST(SafeFile, createTakesOnlyAFreeNameAndOneWriterWinsIt)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"free.png", "taken.png"}));
 }
+
+// A staged replace looks at the target once more, under the folder's lock, just before the
+// rename: refused, the target stays as it is and nothing is left beside it; agreed, the target
+// is replaced whole, and what is looked at right after is this write. Through a link (also a
+// chain of them, relative or not) the file the link names is replaced and the link stays.
+TEST(SafeFile, aStagedReplaceRenamesOnlyWhenItsLastLookAgreesAndWritesThroughLinks)
+{
+    ks::test::TempDataDir dir;
+    const fs::path source = dir.root() / "archive.zip";
+    { std::ofstream(source, std::ios::binary) << "new show"; }
+    const fs::path real = dir.root() / "shows" / "real" / "show.ksp";
+    ASSERT_TRUE(ks::fw::writeFileSafely(real, "old show"));
+    const fs::path first = dir.root() / "shows" / "first.ksp";
+    const fs::path second = dir.root() / "second.ksp";
+    fs::create_symlink(fs::path("real") / "show.ksp", first);
+    fs::create_symlink(first, second);
+
+    for (const fs::path& target : {real, first, second}) {
+        SCOPED_TRACE(target.filename().string());
+        ASSERT_TRUE(ks::fw::writeFileSafely(real, "old show"));
+        {
+            ks::fw::StagedReplace refused;
+            ASSERT_TRUE(refused.stage(source, target));
+            EXPECT_EQ(refused.target(), real);
+            std::error_code ec;
+            EXPECT_FALSE(refused.commit([] { return false; }, [] { ADD_FAILURE() << "not replaced"; }, &ec));
+            EXPECT_EQ(ec, std::errc::operation_canceled);
+        }
+        EXPECT_EQ(readAll(real), "old show");
+        EXPECT_EQ(folderEntries(real.parent_path()), std::vector<std::string>{"show.ksp"});
+
+        ks::fw::StagedReplace agreed;
+        ASSERT_TRUE(agreed.stage(source, target));
+        // However long the commit waits, the staged copy is no abandoned temporary.
+        for (const std::string& name : folderEntries(real.parent_path())) {
+            if (name != "show.ksp") {
+                EXPECT_FALSE(ks::fw::removeUnlockedTemporary(real.parent_path() / name)) << name;
+            }
+        }
+        std::string seen;
+        ASSERT_TRUE(agreed.commit([] { return true; }, [&] { seen = readAll(target); }));
+        EXPECT_EQ(seen, "new show");
+        EXPECT_EQ(readAll(real), "new show");
+        EXPECT_TRUE(fs::is_symlink(first));
+        EXPECT_TRUE(fs::is_symlink(second));
+        EXPECT_EQ(folderEntries(real.parent_path()), std::vector<std::string>{"show.ksp"});
+    }
+
+    // A loop of links names no file.
+    fs::create_symlink(dir.root() / "loop-b", dir.root() / "loop-a");
+    fs::create_symlink(dir.root() / "loop-a", dir.root() / "loop-b");
+    ks::fw::StagedReplace loop;
+    std::error_code ec;
+    EXPECT_FALSE(loop.stage(source, dir.root() / "loop-a", &ec));
+    EXPECT_EQ(ec, std::errc::too_many_symbolic_link_levels);
+}

@@ -110,7 +110,7 @@ TEST_F(AboutDialogTest, thePreviousRunsLogIsCopiedUnderTheChosenName)
         About::saveLastLog();
         ASSERT_EQ(asked.size(), 1u);
         const std::vector<std::string> expected = {
-            "zenity", "--file-selection", "--save",
+            "zenity", "--file-selection", "--save", "--confirm-overwrite", "--title=Save File",
             "--filename=" + (data.root() / "home" / "Documents" / "choreon.2025.04.30-09.00-00.log").string(),
             "--file-filter=*.log"};
         EXPECT_EQ(asked[0], expected);

@@ -91,12 +91,14 @@ TEST_F(LogDialogTest, theProposedNameStaysInsideTheDataFolder)
     auto d = openLog("Zpoi 7 log", {"a"});
     d->saveToFile();
     ASSERT_EQ(asked.size(), 1u);
-    ASSERT_EQ(asked[0].size(), 4u) << "no extension filter";
+    // The chooser asks before it gives a file that exists, under its title; no extension filter.
+    ASSERT_EQ(asked[0].size(), 6u) << ::testing::PrintToString(asked[0]);
+    EXPECT_EQ(asked[0][3], "--confirm-overwrite");
     const std::string expected = "--filename=" + appDataDir.string() + "/Zpoi 7 ";
-    EXPECT_EQ(asked[0][3].substr(0, expected.size()), expected);
-    EXPECT_TRUE(std::regex_match(asked[0][3].substr(expected.size()),
+    EXPECT_EQ(asked[0][5].substr(0, expected.size()), expected);
+    EXPECT_TRUE(std::regex_match(asked[0][5].substr(expected.size()),
                                  std::regex(R"(\d{4}-\d{2}-\d{2} \d{2}\.\d{2}\.\d{2}\.log)")))
-        << asked[0][3];
+        << asked[0][5];
 }
 
 TEST_F(LogDialogTest, everyLineIsWrittenWithALineFeed)

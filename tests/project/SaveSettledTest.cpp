@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -49,41 +50,42 @@ TEST_F(SaveSettled, aSaveReportsTheFileItWroteOrNoneWhenItFailed)
     EXPECT_NE(told[1].second, fileStampOf(written));
 }
 
-// Another copy of the application saves the file while this save builds its archive: the file
-// is not what this save expects, so it stays, and the save says why.
+// Another copy of the application saves the file once this save's archive waits beside it: the
+// file is not what this save expects, so it stays, and the save says why. Unchanged, it is
+// replaced, and the file is known as this save wrote it.
 TEST_F(SaveSettled, aSaveExpectingAFileLeavesItWhenItChangedMeanwhile)
 {
     // Unsaved changes: a save starts though its target is held.
     ProjectTree::Options options;
     options.getChangeCount = [] { return 1; };
+    std::function<void()> atRename;
+    options.beforeReplace = [&](const fs::path&) { atRename(); };
     tree = std::make_shared<ProjectTree>(list, nullptr, preview, options);
     const fs::path target = folder.root() / "show.ksp";
-    const struct {
-        bool changed;
-    } cases[] = {{false}, {true}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.changed ? "changed meanwhile" : "unchanged");
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed ? "changed meanwhile" : "unchanged");
         ASSERT_TRUE(fw::writeFileSafely(target, "opened here"));
-        const std::optional<FileStamp> expected = fileStampOf(target);
-        // Held at its copy until the other copy's save is done.
-        tree->lockFile(target);
+        auto known = std::make_shared<KnownFile>(target, fileStampOf(target));
+        atRename = [&] {
+            if (changed) {
+                ASSERT_TRUE(fw::writeFileSafely(target, "saved by the other copy"));
+            }
+        };
         std::optional<ProjectTree::SaveEnd> told;
         takeStatusMessages();
-        ASSERT_TRUE(tree->saveProject(target, [&told](const ProjectTree::SaveEnd& end) { told = end; }, expected));
-        if (c.changed) {
-            ASSERT_TRUE(fw::writeFileSafely(target, "saved by the other copy"));
-        }
-        tree->unlockFile(target);
+        ASSERT_TRUE(tree->saveProject(target, [&told](const ProjectTree::SaveEnd& end) { told = end; }, known));
         tree->joinSaveThreads();
         tree->update();
         ASSERT_TRUE(told);
-        EXPECT_EQ(told->changedOnDisk, c.changed);
-        EXPECT_EQ(told->written.has_value(), !c.changed);
-        if (c.changed) {
+        EXPECT_EQ(told->changedOnDisk, changed);
+        EXPECT_EQ(told->written.has_value(), !changed);
+        if (changed) {
             EXPECT_EQ(fileText(target), "saved by the other copy");
             EXPECT_TRUE(statusShown("Error: Project not saved: show.ksp changed on disk since it was opened or saved here"));
+            EXPECT_TRUE(known->changedOnDisk());
         } else {
             EXPECT_NE(fileText(target), "opened here");
+            EXPECT_FALSE(known->changedOnDisk());
         }
     }
 }

@@ -120,7 +120,7 @@ public:
 
     // ---- other windows (choosers, a second copy) ----
     // Shown windows whose title matches the extended regular expression `title`, oldest first.
-    // (A zenity chooser is titled "zenity".)
+    // (A zenity chooser has the title the application gives it, e.g. "Save Project As".)
     std::vector<std::string> findWindows(const std::string& title);
     std::optional<std::string> waitForWindow(const std::string& title,
                                              std::chrono::milliseconds limit = std::chrono::seconds(60));

@@ -100,13 +100,13 @@ TEST(ShowFileWindow, aNewShowMadeWithTheTrackMenuIsSavedUnderTheNameTypedIntoThe
 
     const size_t mark = app.logMark();
     ASSERT_TRUE(app.key("ctrl+s"));
-    const auto chooser = app.waitForWindow("^zenity$");
+    const auto chooser = app.waitForWindow("^Save Project As$");
     ASSERT_TRUE(chooser) << "no file chooser";
     const fs::path file = app.folder() / "first.ksp";
     ASSERT_TRUE(app.key("ctrl+a"));
     ASSERT_TRUE(app.type(file.string()));
     ASSERT_TRUE(app.key("Return"));
-    ASSERT_TRUE(app.waitForNoWindow("^zenity$"));
+    ASSERT_TRUE(app.waitForNoWindow("^Save Project As$"));
     ASSERT_TRUE(app.waitForStatus("^Saved first\\.ksp$", mark));
     EXPECT_EQ(groupNamesIn(file), std::vector<std::string>{"Device 1"});
 

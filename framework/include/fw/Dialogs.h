@@ -8,11 +8,14 @@
 
 namespace ks::fw::dialogs {
 
+// Each dialog's window is titled `title`, or plainly for what it chooses when that is empty.
+
 // The chosen folder, or an empty path when the dialog was cancelled or could not be shown.
 std::filesystem::path chooseFolder(const std::filesystem::path& startFolder, const std::string& title = {});
 
 // The file chosen in a save dialog that opens at `initialPath` (a folder, or a folder and a
-// proposed name); `extensions` (without dot) filter the listing when not empty. Empty when cancelled.
+// proposed name); `extensions` (without dot) filter the listing when not empty. The dialog asks
+// before it gives a file that exists. Empty when cancelled.
 std::filesystem::path saveFile(const std::filesystem::path& initialPath, const std::vector<std::string>& extensions,
                                const std::string& title = {});
 

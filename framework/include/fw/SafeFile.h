@@ -5,6 +5,7 @@
 // has its own temporary, so threads writing the same file never mix their data: the last
 // rename wins.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -26,6 +27,62 @@ bool createFileSafely(const std::filesystem::path& file, std::string_view data, 
 // archive never has to fit in memory.
 bool copyFileSafely(const std::filesystem::path& source, const std::filesystem::path& file,
                     std::error_code* error = nullptr);
+
+// A whole file copied beside the file it is to replace and put in its place only after one last
+// look at the target, so that a write by another process that ends while the copy is made is
+// never replaced unseen. The look and the rename happen under the lock of the target's folder
+// (ReplaceLock), which every process replacing a file this way takes. A link at the target stays
+// a link: the file it names is replaced. The staged copy is removed unless it was committed.
+class StagedReplace {
+public:
+    StagedReplace() = default;
+    ~StagedReplace();
+    StagedReplace(const StagedReplace&) = delete;
+    StagedReplace& operator=(const StagedReplace&) = delete;
+
+    // Copies `source` beside the file `file` names; false, with the reason in `error`, when the
+    // copy could not be made (nothing is left then).
+    bool stage(const std::filesystem::path& source, const std::filesystem::path& file, std::error_code* error = nullptr);
+    // Under the folder's lock: `mayReplace` is asked, and only when it agrees the staged copy is
+    // renamed over the target; `replaced` then runs, still under the lock, so what it sees of
+    // the target is this write's. False when refused (`error`: operation_canceled) or when the
+    // rename failed; the target is then as it was.
+    bool commit(const std::function<bool()>& mayReplace, const std::function<void()>& replaced,
+                std::error_code* error = nullptr);
+    // The file that is replaced: the target with its links followed.
+    const std::filesystem::path& target() const { return file; }
+
+private:
+    // Drops the staged copy, if any.
+    void discard();
+
+    std::filesystem::path file;
+    std::filesystem::path staged;
+    // The staged copy stays open and locked until it is renamed or removed: no cleaner of
+    // abandoned temporaries takes it meanwhile.
+    int held = -1;
+};
+
+// The lock under which a staged replace looks at its target and renames: one per folder, shared
+// by every process (a lock on the folder itself, so nothing is left beside the user's files);
+// the kernel lets go of it when its holder ends, also by a kill. Where the file system cannot
+// lock, it locks nothing.
+class ReplaceLock {
+public:
+    explicit ReplaceLock(const std::filesystem::path& folder);
+    ~ReplaceLock();
+    ReplaceLock(const ReplaceLock&) = delete;
+    ReplaceLock& operator=(const ReplaceLock&) = delete;
+    bool held() const { return locked; }
+
+private:
+    int fd = -1;
+    bool locked = false;
+};
+
+// The file a path names with its links followed (the path itself when it is no link, or the
+// missing file a dangling link names); `error` is set and the path returned for a loop of links.
+std::filesystem::path followLinks(const std::filesystem::path& path, std::error_code* error = nullptr);
 
 // The file name a temporary of that form was written for; empty for any other name.
 std::string safeWriteTarget(const std::string& temporaryName);
