@@ -1,17 +1,27 @@
 // Autosave: the rule `update` applies, the stamped archives in the "autosave" folder and their
 // listing for the menu.
+//
+// A name is "Autosave-%Y.%m.%d-%H.%M-%S" (28 characters), then "." and the id of the run that
+// took it and "-", then the show's file name. Older autosaves have "-" in place of the run part
+// ("Autosave-%Y.%m.%d-%H.%M-%S-", 29 characters); they carry the run, when they have one, in
+// their save note only. Copies saving shows of one name in one second never share a name.
 #include "project/ProjectTree.h"
 
 #include "core/AppClock.h"
 #include "core/SettingsValues.h"
 #include "core/ViewState.h"
+#include "files/FileUtils.h"
 #include "files/PathUtils.h"
+#include "files/RunMarks.h"
+#include "project/SaveNote.h"
 #include "utils/Text.h"
 
 #include "fw/Log.h"
+#include "fw/SafeFile.h"
 
 #include <algorithm>
 #include <ctime>
+#include <set>
 
 namespace fs = std::filesystem;
 
@@ -19,6 +29,33 @@ namespace ks {
 namespace {
 
 const std::string autosavePrefix = "Autosave-";
+// The stamp without the character that follows it.
+constexpr size_t stampLength = 28;
+constexpr size_t runIdLength = 10;
+// Autosaves each run keeps of its own, besides the one it writes.
+constexpr size_t keptAutosaves = 9;
+
+struct NameParts {
+    std::string run;
+    std::string show;
+};
+
+// The run and the show's file name in an autosave's name (or stem).
+NameParts splitName(const std::string& name)
+{
+    NameParts parts;
+    if (name.size() <= stampLength)
+        return parts;
+    const size_t runEnd = stampLength + 1 + runIdLength;
+    if (name[stampLength] == '.' && name.size() > runEnd && name[runEnd] == '-' &&
+        isRunId(name.substr(stampLength + 1, runIdLength))) {
+        parts.run = name.substr(stampLength + 1, runIdLength);
+        parts.show = name.substr(runEnd + 1);
+        return parts;
+    }
+    parts.show = name.substr(stampLength + 1);
+    return parts;
+}
 
 // The date ("YYYY.MM.DD") and time ("HH:MM:SS") of a stamped name at least as long as the stamp.
 std::string stampDate(const std::string& name)
@@ -51,18 +88,62 @@ bool ProjectTree::isAutosaveName(const fs::path& path)
     return path.filename().string().rfind(autosavePrefix, 0) == 0;
 }
 
-std::string ProjectTree::autosaveName(const fs::path& project, std::chrono::system_clock::time_point when)
+std::string ProjectTree::autosaveShowName(const fs::path& path)
+{
+    const std::string name = path.filename().string();
+    return isAutosaveName(path) ? splitName(name).show : name;
+}
+
+std::string ProjectTree::autosaveRunOf(const fs::path& path)
+{
+    return isAutosaveName(path) ? splitName(path.filename().string()).run : std::string();
+}
+
+std::string ProjectTree::autosaveRun(const fs::path& file)
+{
+    if (std::string run = autosaveRunOf(file); !run.empty())
+        return run;
+    const std::optional<SaveNote> note = readSaveNote(file);
+    return note ? note->run : std::string();
+}
+
+std::string ProjectTree::autosaveName(const fs::path& project, std::chrono::system_clock::time_point when,
+                                      const std::string& run)
 {
     const std::time_t t = std::chrono::system_clock::to_time_t(when);
     std::tm local{};
     localtime_r(&t, &local);
     char stamp[64];
-    std::strftime(stamp, sizeof stamp, "Autosave-%Y.%m.%d-%H.%M-%S-", &local);
-    std::string name = project.filename().string();
+    std::strftime(stamp, sizeof stamp, "Autosave-%Y.%m.%d-%H.%M-%S", &local);
     // An autosave of an autosave keeps one stamp.
-    if (isAutosaveName(project))
-        name = name.size() > autosavePrefixLength ? name.substr(autosavePrefixLength) : std::string();
-    return stamp + name;
+    const std::string name = autosaveShowName(project);
+    return std::string(stamp) + (isRunId(run) ? "." + run + "-" : "-") + name;
+}
+
+void ProjectTree::pruneAutosaves(const fs::path& folder)
+{
+    // Only this run's own autosaves and those nobody answers for any more (their run has no mark:
+    // it ended cleanly, or its offer was answered). A copy still running and an ended run whose
+    // offer is still to come keep every one of theirs.
+    const std::set<std::string> marked = markedRuns(appDataDir / runMarksFolderName);
+    const std::vector<std::string> files = listAutosaveFiles(folder);
+    size_t kept = 0;
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+        const fs::path file(*it);
+        const std::string run = autosaveRun(file);
+        if (run != options.runId && marked.count(run) > 0)
+            continue;
+        if (kept < keptAutosaves) {
+            ++kept;
+            continue;
+        }
+        try {
+            fs::remove(file);
+            KS_LOG_I(file.filename().string() << " removed");
+        } catch (const std::exception&) {
+            KS_LOG_E("Can't remove " << file.filename().string());
+        }
+    }
 }
 
 void ProjectTree::autosave()
@@ -82,23 +163,9 @@ void ProjectTree::autosave()
     if (!fs::is_directory(folder, ec))
         return;
 
-    std::vector<std::string> files = listAutosaveFiles(folder);
-    int kept = 0;
-    for (auto it = files.rbegin(); it != files.rend(); ++it) {
-        if (kept < 9) {
-            ++kept;
-            continue;
-        }
-        const fs::path file(*it);
-        try {
-            fs::remove(file);
-            KS_LOG_I(file.filename().string() << " removed");
-        } catch (const std::exception&) {
-            KS_LOG_E("Can't remove " << file.filename().string());
-        }
-    }
+    pruneAutosaves(folder);
 
-    const fs::path name = utils::toPath(autosaveName(projectPath, std::chrono::system_clock::now()));
+    const fs::path name = utils::toPath(autosaveName(projectPath, std::chrono::system_clock::now(), options.runId));
     if (name.empty()) {
         KS_LOG_E("Autosave skipped, the project's file name is not UTF-8");
         return;
@@ -117,7 +184,9 @@ std::vector<std::string> ProjectTree::listAutosaveFiles(const fs::path& folder)
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
-        if (it->is_regular_file(typeError) && isAutosaveName(it->path()))
+        // Not the temporary of a save that is copying its archive in.
+        if (it->is_regular_file(typeError) && isAutosaveName(it->path()) &&
+            fw::safeWriteTarget(it->path().filename().string()).empty())
             paths.push_back(it->path());
     }
     utils::sortPaths(paths);
@@ -142,7 +211,7 @@ std::vector<std::pair<std::string, std::string>> ProjectTree::listAutosaves()
             out.emplace_back(stem, *it);
             continue;
         }
-        out.emplace_back(stampTime(stem) + "   " + stampDate(stem) + "   " + stem.substr(autosavePrefixLength), *it);
+        out.emplace_back(stampTime(stem) + "   " + stampDate(stem) + "   " + splitName(stem).show, *it);
     }
     return out;
 }
@@ -152,7 +221,7 @@ std::string ProjectTree::describeAutosave(const fs::path& file)
     const std::string name = utils::replaceNonAscii(file.filename(), '?');
     if (name.size() < autosavePrefixLength)
         return name;
-    return name.substr(autosavePrefixLength) + ", autosaved " + stampDate(name) + " at " + stampTime(name);
+    return splitName(name).show + ", autosaved " + stampDate(name) + " at " + stampTime(name);
 }
 
 } // namespace ks
