@@ -51,8 +51,10 @@ protected:
         setenv("TMPDIR", data.root().c_str(), 1);
     }
 
+    // A new process: its clock starts again.
     void startApp(std::vector<std::string> args = {"KsChoreon"})
     {
+        clock.set(1.0);
         start(std::move(args));
         runToRunning();
     }
@@ -64,7 +66,11 @@ protected:
         startApp(std::move(args));
     }
 
-    fs::path autosaveFolder() const { return appDataDir / "autosave"; }
+    // The shared one in a copy, which plays in a data folder of its own.
+    fs::path autosaveFolder() const
+    {
+        return AppCopyProcess::role().empty() ? data.appData() / "autosave" : appDataDir / "autosave";
+    }
 
     // The open restore question, if any.
     std::shared_ptr<ConfirmDialog> question()
@@ -166,12 +172,12 @@ protected:
         return out;
     }
 
-    // An edit two minutes after the last autosave: the frame loop autosaves it under a new name.
+    // An edit, then two minutes: the frame loop autosaves it under a new name.
     fs::path autosavedEdit()
     {
+        deleteFirstElement();
         const auto before = ProjectTree::listAutosaveFiles(autosaveFolder());
         clock.advance(121.0);
-        deleteFirstElement();
         fs::path made;
         EXPECT_TRUE(framesUntil([&] {
             if (app->getProjectTree()->getRunningSaves() != 0)
@@ -475,15 +481,16 @@ TEST_F(RestoreOfferRun, aThousandEndedRunsAreOfferedInOneList)
     const std::string oldest = shown.back();
     answerRestore();
     EXPECT_EQ(show(), (std::vector<std::pair<std::string, size_t>>{{"base hoop", 3}, {"base poi", 3}}));
-    saveWithKeys();
 
+    // Quit with the restored show unsaved: the next start offers its autosave and the 999 others.
     restartApp();
     startSettled(true);
     list = std::dynamic_pointer_cast<ChoiceDialog>(question());
     ASSERT_TRUE(list);
     const auto left = listedShows(*list);
-    EXPECT_EQ(left.size(), 999u);
+    EXPECT_EQ(left.size(), 1000u);
     EXPECT_EQ(std::count(left.begin(), left.end(), oldest), 0);
+    EXPECT_EQ(std::count(left.begin(), left.end(), "base.ksp"), 2);
 }
 
 } // namespace
