@@ -6,6 +6,7 @@
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "files/RunMarks.h"
+#include "project/AutosaveName.h"
 #include "project/ProjectTree.h"
 #include "ui/ChoiceDialog.h"
 #include "ui/ConfirmDialog.h"
@@ -13,7 +14,6 @@
 
 #include "fw/Log.h"
 
-#include <algorithm>
 #include <set>
 #include <utility>
 
@@ -28,10 +28,7 @@ std::string stampText(const fs::path& file)
     const std::string stem = file.stem().string();
     if (stem.size() < ProjectTree::autosavePrefixLength)
         return {};
-    std::string time = stem.substr(20, 8);
-    std::replace(time.begin(), time.end(), '-', ':');
-    std::replace(time.begin(), time.end(), '.', ':');
-    return stem.substr(9, 10) + " " + time;
+    return autosaveStampDate(stem) + " " + autosaveStampTime(stem);
 }
 
 } // namespace

@@ -25,17 +25,7 @@ constexpr size_t idLength = 10;
 // itself is unusable.
 constexpr int kIdAttempts = 100;
 
-bool isIdChar(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
 } // namespace
-
-bool isRunId(const std::string& text)
-{
-    return text.size() == idLength && std::all_of(text.begin(), text.end(), isIdChar);
-}
 
 bool isRunMarkName(const std::string& name)
 {

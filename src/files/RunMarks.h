@@ -42,7 +42,15 @@ inline constexpr const char* runMarksFolderName = "runs";
 // "<ten of [0-9A-Za-z]>.run"
 bool isRunMarkName(const std::string& name);
 // Ten of [0-9A-Za-z].
-bool isRunId(const std::string& text);
+inline bool isRunId(const std::string& text)
+{
+    if (text.size() != 10)
+        return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    return true;
+}
 
 // The ids of every mark in `folder`, held or not: the copies running and the ended runs whose
 // offer nobody has answered yet.

@@ -1,10 +1,6 @@
 // Autosave: the rule `update` applies, the stamped archives in the "autosave" folder and their
-// listing for the menu.
-//
-// A name is "Autosave-%Y.%m.%d-%H.%M-%S" (28 characters), then "." and the id of the run that
-// took it and "-", then the show's file name. Older autosaves have "-" in place of the run part
-// ("Autosave-%Y.%m.%d-%H.%M-%S-", 29 characters); they carry the run, when they have one, in
-// their save note only. Copies saving shows of one name in one second never share a name.
+// listing for the menu. The run's id in each name (project/AutosaveName.h) keeps copies that
+// autosave shows of one name in one second from sharing a file.
 #include "project/ProjectTree.h"
 
 #include "core/AppClock.h"
@@ -13,6 +9,7 @@
 #include "files/FileUtils.h"
 #include "files/PathUtils.h"
 #include "files/RunMarks.h"
+#include "project/AutosaveName.h"
 #include "project/SaveNote.h"
 #include "utils/Text.h"
 
@@ -28,47 +25,8 @@ namespace fs = std::filesystem;
 namespace ks {
 namespace {
 
-const std::string autosavePrefix = "Autosave-";
-// The stamp without the character that follows it.
-constexpr size_t stampLength = 28;
-constexpr size_t runIdLength = 10;
-// Autosaves each run keeps of its own, besides the one it writes.
+// Of the autosaves a run may prune, those it keeps besides the one it writes.
 constexpr size_t keptAutosaves = 9;
-
-struct NameParts {
-    std::string run;
-    std::string show;
-};
-
-// The run and the show's file name in an autosave's name (or stem).
-NameParts splitName(const std::string& name)
-{
-    NameParts parts;
-    if (name.size() <= stampLength)
-        return parts;
-    const size_t runEnd = stampLength + 1 + runIdLength;
-    if (name[stampLength] == '.' && name.size() > runEnd && name[runEnd] == '-' &&
-        isRunId(name.substr(stampLength + 1, runIdLength))) {
-        parts.run = name.substr(stampLength + 1, runIdLength);
-        parts.show = name.substr(runEnd + 1);
-        return parts;
-    }
-    parts.show = name.substr(stampLength + 1);
-    return parts;
-}
-
-// The date ("YYYY.MM.DD") and time ("HH:MM:SS") of a stamped name at least as long as the stamp.
-std::string stampDate(const std::string& name)
-{
-    return name.substr(9, 10);
-}
-std::string stampTime(const std::string& name)
-{
-    std::string time = name.substr(20, 8);
-    std::replace(time.begin(), time.end(), '-', ':');
-    std::replace(time.begin(), time.end(), '.', ':');
-    return time;
-}
 
 } // namespace
 
@@ -85,18 +43,18 @@ void ProjectTree::applyAutosaveRule()
 
 bool ProjectTree::isAutosaveName(const fs::path& path)
 {
-    return path.filename().string().rfind(autosavePrefix, 0) == 0;
+    return isAutosaveFileName(path.filename().string());
 }
 
 std::string ProjectTree::autosaveShowName(const fs::path& path)
 {
     const std::string name = path.filename().string();
-    return isAutosaveName(path) ? splitName(name).show : name;
+    return isAutosaveName(path) ? splitAutosaveName(name).show : name;
 }
 
 std::string ProjectTree::autosaveRunOf(const fs::path& path)
 {
-    return isAutosaveName(path) ? splitName(path.filename().string()).run : std::string();
+    return isAutosaveName(path) ? splitAutosaveName(path.filename().string()).run : std::string();
 }
 
 std::string ProjectTree::autosaveRun(const fs::path& file)
@@ -211,7 +169,7 @@ std::vector<std::pair<std::string, std::string>> ProjectTree::listAutosaves()
             out.emplace_back(stem, *it);
             continue;
         }
-        out.emplace_back(stampTime(stem) + "   " + stampDate(stem) + "   " + splitName(stem).show, *it);
+        out.emplace_back(autosaveStampTime(stem) + "   " + autosaveStampDate(stem) + "   " + splitAutosaveName(stem).show, *it);
     }
     return out;
 }
@@ -221,7 +179,7 @@ std::string ProjectTree::describeAutosave(const fs::path& file)
     const std::string name = utils::replaceNonAscii(file.filename(), '?');
     if (name.size() < autosavePrefixLength)
         return name;
-    return splitName(name).show + ", autosaved " + stampDate(name) + " at " + stampTime(name);
+    return splitAutosaveName(name).show + ", autosaved " + autosaveStampDate(name) + " at " + autosaveStampTime(name);
 }
 
 } // namespace ks
