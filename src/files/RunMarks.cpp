@@ -140,10 +140,14 @@ const std::vector<std::string>& EndedRuns::claim(const fs::path& folder_)
         ::close(markFd);
         if (!ended)
             continue;
-        const std::string id = mark.filename().string().substr(0, idLength);
-        KS_LOG_I("A run that did not end cleanly or left unsaved work: " << id);
-        runs.push_back(id);
+        runs.push_back(mark.filename().string().substr(0, idLength));
     }
+    // Each one named, up to a log's worth.
+    constexpr size_t namedInLog = 20;
+    for (size_t i = 0; i < runs.size() && i < namedInLog; ++i)
+        KS_LOG_I("A run that did not end cleanly or left unsaved work: " << runs[i]);
+    if (runs.size() > namedInLog)
+        KS_LOG_I("Runs that did not end cleanly or left unsaved work: " << runs.size());
     return runs;
 }
 
