@@ -31,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string run = "R1nAbc0042";
     const AutosaveNameParts made = splitAutosaveName(stamp + "." + run + "-" + name);
     check(made.run == run && made.show == name, "a name with a run reads back");
+    const AutosaveNameParts repeated = splitAutosaveName(stamp + "." + run + ".12-" + name);
+    check(repeated.run == run && repeated.show == name, "a repeated name reads back");
     const AutosaveNameParts older = splitAutosaveName(stamp + "-" + name);
     check(older.run.empty() && older.show == name, "an older name reads back");
     return 0;

@@ -24,12 +24,21 @@ AutosaveNameParts splitAutosaveName(const std::string& name)
     AutosaveNameParts parts;
     if (name.size() <= stampLength)
         return parts;
-    const size_t runEnd = stampLength + 1 + runIdLength;
-    if (name[stampLength] == '.' && name.size() > runEnd && name[runEnd] == '-' &&
-        isRunId(name.substr(stampLength + 1, runIdLength))) {
-        parts.run = name.substr(stampLength + 1, runIdLength);
-        parts.show = name.substr(runEnd + 1);
-        return parts;
+    if (name[stampLength] == '.' && isRunId(name.substr(stampLength + 1, runIdLength))) {
+        size_t at = stampLength + 1 + runIdLength;
+        // The number of a repeat in the same second.
+        if (at < name.size() && name[at] == '.') {
+            const size_t digits = at + 1;
+            for (at = digits; at < name.size() && name[at] >= '0' && name[at] <= '9'; ++at) {
+            }
+            if (at == digits)
+                at = name.size();
+        }
+        if (at < name.size() && name[at] == '-') {
+            parts.run = name.substr(stampLength + 1, runIdLength);
+            parts.show = name.substr(at + 1);
+            return parts;
+        }
     }
     parts.show = name.substr(stampLength + 1);
     return parts;

@@ -1,9 +1,9 @@
 #pragma once
 // The name of an autosave: "Autosave-%Y.%m.%d-%H.%M-%S" (28 characters), then "." and the id of
-// the run that took it and "-", then the file name of its show. Older autosaves have "-" in place
-// of the run part ("Autosave-%Y.%m.%d-%H.%M-%S-", 29 characters) and carry their run, if any, in
-// their save note only. Any name may lie in the folder: these read it without trusting it. Any
-// thread.
+// the run that took it, for a run's second or later autosave of one show in one second "." and
+// its number, then "-" and the file name of its show. Older autosaves have "-" in place of the
+// run part ("Autosave-%Y.%m.%d-%H.%M-%S-", 29 characters) and carry their run, if any, in their
+// save note only. Any name may lie in the folder: these read it without trusting it. Any thread.
 #include <string>
 
 namespace ks {

@@ -66,7 +66,7 @@ std::string ProjectTree::autosaveRun(const fs::path& file)
 }
 
 std::string ProjectTree::autosaveName(const fs::path& project, std::chrono::system_clock::time_point when,
-                                      const std::string& run)
+                                      const std::string& run, int repeat)
 {
     const std::time_t t = std::chrono::system_clock::to_time_t(when);
     std::tm local{};
@@ -75,7 +75,9 @@ std::string ProjectTree::autosaveName(const fs::path& project, std::chrono::syst
     std::strftime(stamp, sizeof stamp, "Autosave-%Y.%m.%d-%H.%M-%S", &local);
     // An autosave of an autosave keeps one stamp.
     const std::string name = autosaveShowName(project);
-    return std::string(stamp) + (isRunId(run) ? "." + run + "-" : "-") + name;
+    if (!isRunId(run))
+        return std::string(stamp) + "-" + name;
+    return std::string(stamp) + "." + run + (repeat > 1 ? "." + std::to_string(repeat) : std::string()) + "-" + name;
 }
 
 void ProjectTree::pruneAutosaves(const fs::path& folder)
@@ -123,12 +125,17 @@ void ProjectTree::autosave()
 
     pruneAutosaves(folder);
 
-    const fs::path name = utils::toPath(autosaveName(projectPath, std::chrono::system_clock::now(), options.runId));
-    if (name.empty()) {
-        KS_LOG_E("Autosave skipped, the project's file name is not UTF-8");
-        return;
+    const auto now = std::chrono::system_clock::now();
+    fs::path target;
+    for (int repeat = 1; target.empty() || autosavesTaken.count(target) > 0 || fs::exists(target, ec); ++repeat) {
+        const fs::path name = utils::toPath(autosaveName(projectPath, now, options.runId, repeat));
+        if (name.empty()) {
+            KS_LOG_E("Autosave skipped, the project's file name is not UTF-8");
+            return;
+        }
+        target = folder / name;
     }
-    const fs::path target = folder / name;
+    autosavesTaken.insert(target);
     // The show's own file, so that a restore saves back into it; none for a show never saved,
     // or one restored from an autosave that did not know its file.
     const std::string source = projectUntitled || isAutosaveName(projectPath) ? std::string() : projectPath.string();

@@ -28,6 +28,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -129,9 +130,10 @@ public:
     static std::vector<std::string> listAutosaveFiles(const std::filesystem::path& folder);
     static bool isAutosaveName(const std::filesystem::path& path);
     // The stamped file name of an autosave of `project` taken at `when` by the run `run` (left
-    // out when it is no run id).
+    // out when it is no run id); `repeat` above 1 numbers a run's further autosaves of that show
+    // in the same second.
     static std::string autosaveName(const std::filesystem::path& project, std::chrono::system_clock::time_point when,
-                                    const std::string& run = {});
+                                    const std::string& run = {}, int repeat = 1);
     // The show's file name in an autosave's name, stamp and run dropped; other names as they are.
     static std::string autosaveShowName(const std::filesystem::path& path);
     // The run's id in an autosave's name; empty for older names.
@@ -293,6 +295,8 @@ private:
     std::map<std::filesystem::path, int> fileUseCounts;
 
     double autosaveStamp = 0.0;
+    // The autosaves this run wrote or is writing: a name is never taken twice.
+    std::set<std::filesystem::path> autosavesTaken;
     std::function<void()> autosaveCallback;
     std::shared_ptr<LoadDialog> loadDialog;
     // The dialog of a load that ended, closed at the next update.

@@ -136,6 +136,8 @@ TEST_F(ProjectAutosave, theNameCarriesTheRunAndAnAutosaveOfAnAutosaveHasOneStamp
         // An older name whose show is named like a run id is still an older name.
         {"Autosave-2024.03.07-09.05-02-R1nAbc0042-x.ksp", "", "R1nAbc0042-x.ksp"},
         {"Autosave-2024.03.07-09.05-02.R1nAbc004-x.ksp", "", "R1nAbc004-x.ksp"},
+        {"Autosave-2024.03.07-09.05-02.R1nAbc0042.3-show.ksp", run, "show.ksp"},
+        {"Autosave-2024.03.07-09.05-02.R1nAbc0042.-show.ksp", "", "R1nAbc0042.-show.ksp"},
         {"Autosave-2024", "", ""},
         {"show.ksp", "", "show.ksp"},
     };
@@ -159,6 +161,14 @@ TEST_F(ProjectAutosave, theNameCarriesTheRunAndAnAutosaveOfAnAutosaveHasOneStamp
     EXPECT_EQ(ProjectTree::autosaveShowName(made), "show.ksp");
     EXPECT_TRUE(isRunId(ProjectTree::autosaveRunOf(made))) << made;
     EXPECT_EQ(ProjectTree::autosaveRun(files[0]), ProjectTree::autosaveRunOf(made));
+
+    // Again at once, most likely in the same second: a name of its own.
+    tree->autosave();
+    finishSaves();
+    files = ProjectTree::listAutosaveFiles(autosaveDir());
+    ASSERT_EQ(files.size(), 2u);
+    for (const auto& file : files)
+        EXPECT_EQ(ProjectTree::autosaveShowName(file), "show.ksp") << file;
 }
 
 // A run prunes its own autosaves and those nobody answers for (their run has no mark, or there
