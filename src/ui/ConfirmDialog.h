@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ks {
 
@@ -23,6 +24,8 @@ public:
     ConfirmDialog(const std::string& text, Dialog::Format format, float width = 300.0f);
     ~ConfirmDialog() override;
 
+    // Logs the message and the buttons' labels ("Asked: <text> [Cancel|Save]").
+    void onOpen() override;
     // Sets `disposed`.
     void onClose() override;
     // An Escape that closes the dialog declines it.
@@ -64,6 +67,9 @@ public:
     std::shared_ptr<TextArray> passwordField;
 
 private:
+    // The buttons' labels, in their order along the bottom.
+    std::vector<std::string> buttonLabels;
+
     void decline();
     void addDialogButton(const std::string& label, BtnType type, std::function<void()> press);
     void checkPassword(const std::function<void()>& onMatch);

@@ -3,6 +3,7 @@
 
 #include "core/ViewState.h"
 #include "draw/DrawFixture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,30 @@ TEST_F(StatusMessages, anOutcomeShowsAsItComesAndNoOtherOutcomeIsLost)
     runFrames(2);
     EXPECT_EQ(bar.currentText(), "first");
     EXPECT_EQ(bar.waiting(), (std::vector<std::string>{"4", "5", "6", "7", "8"}));
+}
+
+TEST_F(StatusMessages, eachTextIsLoggedOnceAsTheLineShowsIt)
+{
+    test::LogCapture log;
+    // A notice repeated while it shows is one entry; the same text after an empty line is news.
+    pushStatusMessage("Searching\nfor devices", false);
+    pushStatusMessage("Searching\nfor devices", false);
+    pushStatusMessage("Saved a.ksp", false);
+    runFrames(20);
+    EXPECT_EQ(log.count("Status: Searching for devices"), 1);
+    EXPECT_EQ(log.count("Status: Saved a.ksp"), 0) << "logged before it shows";
+    runFrames(300);
+    EXPECT_EQ(log.count("Status: "), 2);
+    EXPECT_EQ(log.count("Status: Saved a.ksp"), 1);
+    for (int i = 0; i < 3; ++i) {
+        pushStatusMessage("Saved a.ksp", false);
+        runFrames(200);
+    }
+    EXPECT_EQ(log.count("Status: Saved a.ksp"), 4);
+    pushStatusMessage("Saved a.ksp", false);
+    pushStatusMessage("Saved a.ksp", false);
+    runFrames(400);
+    EXPECT_EQ(log.count("Status: Saved a.ksp"), 5);
 }
 
 TEST_F(StatusMessages, progressCaptionIsTakenOnce)
