@@ -48,7 +48,8 @@ public:
     void openProject(const std::filesystem::path& path);
     void openAutosave(const std::filesystem::path& path);
     // The restore offer (action 38): the newest autosave of each ended run, named with its show
-    // and time (one question, or one list, newest first); also when a show was given at start.
+    // and time (one question, or one list, newest first); also when a show was given at start,
+    // asked once that show is read.
     // It lasts until it is answered: Restore settles the run restored, once its show is read,
     // and Cancel or Escape every run offered; a click beside the question does nothing, and a
     // run that ends before the answer leaves the offer to the next start. A run whose show was

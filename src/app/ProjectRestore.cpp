@@ -60,6 +60,11 @@ bool ProjectManager::setEndedRuns(std::shared_ptr<EndedRuns> runs)
 
 void ProjectManager::openAutosave()
 {
+    // The show given at start is read first: its loading dialog would cover the question.
+    if (projectTree->loadRunning && !restoreOffer.empty()) {
+        projectTree->runAfterLoad([this] { openAutosave(); });
+        return;
+    }
     const std::vector<RestoreEntry> newest = std::exchange(restoreOffer, {});
     if (!endedRuns || newest.empty())
         return;

@@ -55,6 +55,28 @@ std::vector<std::string> groupNamesIn(const fs::path& file)
 const std::string restoreAsked =
     "^Choreon was closed without saving\\.\\s+Restore autosaved project\\?\\s+left\\.ksp, autosaved .*\\[Cancel\\|Restore\\]$";
 
+// The question's Restore button: the only run of its colour down a column through it. The
+// question is centred; its buttons sit at its lower right, Cancel rightmost.
+std::optional<glm::ivec2> restoreButton(WindowSession& app)
+{
+    const glm::ivec2 size = app.size();
+    const int x = size.x / 2 + 150 - 100;
+    const fw::Surface column = app.grab(fw::Area(x, size.y / 2, x + 1, size.y));
+    constexpr std::uint8_t buttonGrey = 56; // 0.22 of full
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < column.getHeight(); ++y) {
+        const std::uint8_t* p = column.getData(glm::ivec2(0, y));
+        if (p[0] == buttonGrey && p[1] == buttonGrey && p[2] == buttonGrey) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    }
+    if (top < 0 || bottom - top > 24)
+        return std::nullopt;
+    return glm::ivec2(x, size.y / 2 + (top + bottom) / 2);
+}
+
 class RestoreOfferWindow : public ::testing::Test {
 protected:
     // left.ksp (four elements) and given.ksp on disk; a run started on left.ksp and killed, and the
@@ -86,9 +108,29 @@ protected:
                                                {saveNoteEntry, saveNoteText(note)}}));
     }
 
-    // Ctrl+S, then what left.ksp holds.
+    // The question's Restore button once it is drawn: a question is logged as it opens, a frame
+    // before it is on screen and takes the keys.
+    std::optional<glm::ivec2> questionShown()
+    {
+        std::optional<glm::ivec2> button;
+        waitFor([&] {
+            button = restoreButton(app);
+            return button.has_value();
+        });
+        return button;
+    }
+
+    // Ctrl+S once the window takes input again, then what left.ksp holds. The loading dialog
+    // stays a frame over the show it read and takes the keys meanwhile, while the screen may still
+    // show the frame before it: a button that lights up under the pointer says it is gone.
     void saveAndCheckLeft()
     {
+        const glm::ivec2 staticView(1225, 78);
+        const fw::Area onButton(staticView.x - 20, staticView.y - 4, staticView.x + 20, staticView.y + 4);
+        const fw::Surface before = app.grab(onButton);
+        ASSERT_TRUE(app.moveTo(staticView));
+        ASSERT_FALSE(app.waitForPicture(onButton, [&](const fw::Surface& now) { return !(now == before); }).empty())
+            << "the window takes no input";
         const size_t mark = app.logMark();
         ASSERT_TRUE(app.key("ctrl+s"));
         ASSERT_TRUE(app.waitForStatus("^Saved left\\.ksp$", mark));
@@ -114,31 +156,10 @@ TEST_F(RestoreOfferWindow, aShowGivenOnTheCommandLineAfterAKillOpensAndTheOfferS
     ASSERT_TRUE(app.start({given.string()}));
     ASSERT_TRUE(app.waitForWindow(" - given\\.ksp$")) << "the show given opens";
     ASSERT_TRUE(app.waitForAsked(restoreAsked, mark)) << "and the offer comes";
+    ASSERT_TRUE(questionShown());
     ASSERT_TRUE(app.key("Return"));
     ASSERT_TRUE(app.waitForWindow(" - left\\.ksp \\(unsaved\\)$")) << "restored";
     saveAndCheckLeft();
-}
-
-// The question's Restore button: the only run of its colour down a column through it. The
-// question is centred; its buttons sit at its lower right, Cancel rightmost.
-std::optional<glm::ivec2> restoreButton(WindowSession& app)
-{
-    const glm::ivec2 size = app.size();
-    const int x = size.x / 2 + 150 - 100;
-    const fw::Surface column = app.grab(fw::Area(x, size.y / 2, x + 1, size.y));
-    constexpr std::uint8_t buttonGrey = 56; // 0.22 of full
-    int top = -1;
-    int bottom = -1;
-    for (int y = 0; y < column.getHeight(); ++y) {
-        const std::uint8_t* p = column.getData(glm::ivec2(0, y));
-        if (p[0] == buttonGrey && p[1] == buttonGrey && p[2] == buttonGrey) {
-            top = top < 0 ? y : top;
-            bottom = y;
-        }
-    }
-    if (top < 0 || bottom - top > 24)
-        return std::nullopt;
-    return glm::ivec2(x, size.y / 2 + (top + bottom) / 2);
 }
 
 TEST_F(RestoreOfferWindow, aClickBesideTheQuestionLeavesItOpenAndItsButtonRestores)
@@ -149,11 +170,8 @@ TEST_F(RestoreOfferWindow, aClickBesideTheQuestionLeavesItOpenAndItsButtonRestor
     const size_t mark = app.logMark();
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(app.waitForAsked(restoreAsked, mark));
-    std::optional<glm::ivec2> button;
-    ASSERT_TRUE(waitFor([&] {
-        button = restoreButton(app);
-        return button.has_value();
-    })) << "the question's Restore button";
+    const std::optional<glm::ivec2> button = questionShown();
+    ASSERT_TRUE(button) << "the question's Restore button";
 
     // Beside the question, over the tracks, then on its Restore button: it lights up under the
     // pointer only while the question is still there.
