@@ -181,7 +181,9 @@ TEST_F(RestoreOfferWindow, aClickBesideTheQuestionLeavesItOpenAndItsButtonRestor
     ASSERT_TRUE(app.moveTo(*button));
     ASSERT_FALSE(app.waitForPicture(onButton, [&](const fw::Surface& now) { return !(now == before); }).empty())
         << "the question closed on a click beside it";
-    ASSERT_TRUE(app.click(*button));
+    // A point beside the one the pointer is at: xdotool's synced move waits long for a move to
+    // where the pointer already is.
+    ASSERT_TRUE(app.click(*button + glm::ivec2(1, 0)));
     ASSERT_TRUE(app.waitForWindow(" - left\\.ksp \\(unsaved\\)$")) << "restored";
     saveAndCheckLeft();
 }
