@@ -77,6 +77,12 @@ std::optional<glm::ivec2> restoreButton(WindowSession& app)
     return glm::ivec2(x, size.y / 2 + (top + bottom) / 2);
 }
 
+// Above the label of the button whose middle is `button`: the button's own colour.
+glm::ivec2 aboveLabel(glm::ivec2 button)
+{
+    return button - glm::ivec2(0, 7);
+}
+
 class RestoreOfferWindow : public ::testing::Test {
 protected:
     // left.ksp (four elements) and given.ksp on disk; a run started on left.ksp and killed, and the
@@ -176,10 +182,13 @@ TEST_F(RestoreOfferWindow, aClickBesideTheQuestionLeavesItOpenAndItsButtonRestor
     // Beside the question, over the tracks, then on its Restore button: it lights up under the
     // pointer only while the question is still there.
     ASSERT_TRUE(app.click({200, 300}));
-    const fw::Area onButton(button->x - 2, button->y - 2, button->x + 2, button->y + 2);
-    const fw::Surface before = app.grab(onButton);
+    const glm::ivec2 edge = aboveLabel(*button);
     ASSERT_TRUE(app.moveTo(*button));
-    ASSERT_FALSE(app.waitForPicture(onButton, [&](const fw::Surface& now) { return !(now == before); }).empty())
+    ASSERT_FALSE(app.waitForPicture(fw::Area(edge.x, edge.y, edge.x + 1, edge.y + 1), [](const fw::Surface& now) {
+                        // Lit from 0.22 towards 0.44 of full.
+                        const std::uint8_t* p = now.getData();
+                        return p[0] > 90 && p[0] == p[1] && p[1] == p[2];
+                    }).empty())
         << "the question closed on a click beside it";
     // A point beside the one the pointer is at: xdotool's synced move waits long for a move to
     // where the pointer already is.
