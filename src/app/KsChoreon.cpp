@@ -243,11 +243,10 @@ void KsChoreon::postSetup()
     timeControl.setup(deviceList, mediaPlayback, [this] { gui.refreshPreview(); });
     // The restore offer belongs to the runs that ended unclean or left unsaved work, never to a
     // copy still running. Marked before the settings say "running".
-    const std::filesystem::path runsDir = appDataDir / "runs";
-    std::vector<std::string> endedRuns = takeEndedRuns(runsDir);
+    const std::filesystem::path runsDir = appDataDir / runMarksFolderName;
+    auto endedRuns = std::make_shared<EndedRuns>();
+    endedRuns->claim(runsDir);
     runMark.hold(runsDir);
-    if (!endedRuns.empty())
-        postAction(action::OpenAutosave);
     settings->setup(PreviewSettings::get(), trackList, oscReceiver, liveControlVariables);
     filesystem.setDirectories();
     ProjectTree::Options projectOptions = options.project;
@@ -263,7 +262,8 @@ void KsChoreon::postSetup()
     legacyProjectTree = std::make_shared<LegacyProjectTree>(trackList, mediaPlayback);
     projectManager = std::make_shared<ProjectManager>(projectTree, legacyProjectTree, history, settings, trackList,
                                                       [this] { resetProject(); });
-    projectManager->setEndedRuns(std::move(endedRuns));
+    if (projectManager->setEndedRuns(std::move(endedRuns)))
+        postAction(action::OpenAutosave);
 
     cursor = Cursor::get();
     cursor->setup([this] { showCursor(); }, [this] { hideCursor(); });
@@ -336,8 +336,7 @@ void KsChoreon::handleCmdArgs()
         KS_LOG_I("Arg: " << commandLineArgs[i]);
         paths.emplace_back(commandLineArgs[i]);
     }
-    // Files named on the command line win over the offer to restore the last autosave.
-    discardAction(action::OpenAutosave);
+    // The restore offer still comes: the show given opens first, and Restore follows its load.
     handleDroppedFiles(paths);
 }
 

@@ -283,7 +283,7 @@ void ProjectManager::openAutosave(const fs::path& path)
     guard(openProjectQuestion, "Open", [this, path] { openAutosaveFile(path); });
 }
 
-void ProjectManager::openAutosaveFile(const fs::path& path)
+void ProjectManager::openAutosaveFile(const fs::path& path, std::function<void()> restored)
 {
     const std::optional<SaveNote> note = readSaveNote(path);
     const fs::path source = note ? usableNoteSource(*note) : fs::path();
@@ -291,7 +291,9 @@ void ProjectManager::openAutosaveFile(const fs::path& path)
         KS_LOG_W("The autosave's show file is not used, it is not a show file: " << note->source);
     // The show's file as it is when the restore starts: a change after this is not the restore's.
     const std::optional<FileStamp> stamp = source.empty() ? std::nullopt : fileStampOf(source);
-    openArchive(path, [this, path, note, source, stamp](ProjectTree::OpenResult result) {
+    openArchive(path, [this, path, note, source, stamp, restored](ProjectTree::OpenResult result) {
+        if (restored && result != ProjectTree::OpenResult::Cancelled)
+            restored();
         if (result != ProjectTree::OpenResult::Opened) {
             if (result != ProjectTree::OpenResult::Cancelled)
                 forgetShowFile();
@@ -339,63 +341,12 @@ std::optional<fs::path> ProjectManager::savedSinceAutosave(const fs::path& autos
     return source;
 }
 
-void ProjectManager::openAutosave()
-{
-    const fs::path folder = appDataDir / "autosave";
-    std::error_code ec;
-    if (!fs::is_directory(folder, ec))
-        return;
-    // Only what ended runs autosaved: a copy still running keeps its own show, and an earlier
-    // run's autosave was offered at the start after it.
-    const std::vector<std::string> runs = std::move(endedRuns);
-    endedRuns.clear();
-    const std::vector<std::string> files = ProjectTree::listAutosaveFiles(folder);
-    fs::path newest;
-    for (auto it = files.rbegin(); it != files.rend() && newest.empty(); ++it) {
-        const std::optional<SaveNote> note = readSaveNote(*it);
-        if (note && std::find(runs.begin(), runs.end(), note->run) != runs.end())
-            newest = *it;
-    }
-    if (newest.empty()) {
-        if (!runs.empty())
-            KS_LOG_I("No restore offered: the runs that ended took no autosave");
-        return;
-    }
-    // A show saved after its newest autosave was taken is whole in its file: nothing to restore,
-    // the saved show is what comes back.
-    if (const std::optional<fs::path> source = savedSinceAutosave(newest)) {
-        KS_LOG_I("No restore offered: " << newest.filename().string() << " is older than the last save of "
-                                        << source->string());
-        openProject(*source);
-        return;
-    }
-    // Which show and when: the user knows what Restore brings back.
-    ConfirmDialog::showConfirm(restoreQuestion + "\n\n" + ProjectTree::describeAutosave(newest), "Restore",
-                               [this, newest] {
-        if (!projectTree->loadRunning) {
-            projectTree->runAfterSaves([this, newest] { openAutosaveFile(newest); });
-            return;
-        }
-        // A load started under the question: the restore follows it, and asks before it throws
-        // away what that load left unsaved.
-        pushStatusMessage("The autosave is restored once the project is loaded", true);
-        projectTree->runAfterLoad([this, newest] {
-            std::error_code ec;
-            if (fs::exists(newest, ec))
-                guard(openProjectQuestion, "Open", [this, newest] { openAutosaveFile(newest); });
-        });
-    });
-}
-
 void ProjectManager::save()
 {
     if (hasExactExtension(projectPath, extPixelProject)) {
         saveWithDialog(saveProjectDir);
     } else if (ProjectTree::isAutosaveName(projectPath)) {
-        const std::string name = projectPath.filename().string();
-        const fs::path original = utils::toPath(name.size() > ProjectTree::autosavePrefixLength
-                                                    ? name.substr(ProjectTree::autosavePrefixLength)
-                                                    : std::string());
+        const fs::path original = utils::toPath(ProjectTree::autosaveShowName(projectPath));
         saveWithDialog(saveProjectDir / original);
     } else if (projectUntitled) {
         // The dialog proposes the new show's own file name, not the folder's name.

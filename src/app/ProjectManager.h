@@ -26,6 +26,7 @@
 namespace ks {
 
 class ConfirmDialog;
+class EndedRuns;
 class History;
 class LegacyProjectTree;
 class Settings;
@@ -53,13 +54,19 @@ public:
     void openWithDialog();
     void openProject(const std::filesystem::path& path);
     void openAutosave(const std::filesystem::path& path);
-    // The restore offer (action 38): the newest autosave taken by one of the ended runs, named
-    // with its show and time; nothing when they took none. A show saved after that autosave
-    // opens from its file instead.
+    // The restore offer (action 38): the newest autosave of each ended run, named with its show
+    // and time (one question, or one list, newest first); also when a show was given at start,
+    // asked once that show is read.
+    // It lasts until it is answered: Restore settles the run restored, once its show is read,
+    // and Cancel or Escape every run offered; a click beside the question does nothing, and a
+    // run that ends before the answer leaves the offer to the next start. A run whose show was
+    // saved after its newest autosave is settled unasked, and that show opens when nothing else
+    // is offered or open. (ProjectRestore.cpp)
     void openAutosave();
-    // The runs that ended without their clean exit or with unsaved work, taken at start
-    // (files/RunMarks.h): only their autosaves are offered back, and only once.
-    void setEndedRuns(std::vector<std::string> runs) { endedRuns = std::move(runs); }
+    // The runs that ended without their clean exit or with unsaved work, claimed at start
+    // (files/RunMarks.h): only their autosaves are offered back. Those that took none are
+    // settled at once. True when there is an autosave to offer.
+    bool setEndedRuns(std::shared_ptr<EndedRuns> runs);
     // Action 33: adds chosen parts of another archive to the show; no guard, no reset.
     void importWithDialog();
     void importProject(const std::filesystem::path& path);
@@ -78,6 +85,10 @@ public:
     static inline const std::string newProjectQuestion = "Any unsaved changes will be lost.\n\nCreate new project?";
     static inline const std::string openProjectQuestion = "Any unsaved changes will be lost.\n\nOpen project?";
     static inline const std::string restoreQuestion = "Choreon was closed without saving.\n\nRestore autosaved project?";
+    // After the question, when several shows are offered.
+    static inline const std::string restoreChoiceNote =
+        " shows were left unsaved, the newest first. Those not restored now are offered again at the next start; "
+        "Cancel offers none of them again.";
     static inline const std::string readPartQuestion = "Open what could be read as a new untitled show?";
     // After the reason Save gives for not writing the show's file.
     static inline const std::string saveElsewhereQuestion = "Choose where to save the show?";
@@ -86,6 +97,11 @@ public:
     static inline const std::string saveAsTitle = "Save Project As";
 
 private:
+    struct RestoreEntry {
+        std::filesystem::path file;
+        std::string run;
+    };
+
     // Runs `action` at once when the project is saved, else after the user confirms.
     void guard(const std::string& text, const std::string& label, std::function<void()> action);
     // The flags and view of a new, saved, untitled project.
@@ -108,8 +124,13 @@ private:
     bool openArchive(const std::filesystem::path& path, ProjectTree::OpenDone onDone);
     // A read that failed: the show stays, under no name and unsaved, and the user is told.
     void markFailedOpen();
-    // Opens an autosave as the unsaved show of the file it was taken of.
-    void openAutosaveFile(const std::filesystem::path& path);
+    // Opens an autosave as the unsaved show of the file it was taken of; `restored` runs once the
+    // reading ended, unless it was cancelled.
+    void openAutosaveFile(const std::filesystem::path& path, std::function<void()> restored = {});
+    // The question of the restore offer over `offered` (newest first).
+    void askRestore(std::vector<RestoreEntry> offered);
+    // Restores the autosave, after the load that runs, if any.
+    void restoreAutosave(const RestoreEntry& entry);
     // The show's own file when the show of this autosave was saved there after the autosave was
     // taken; none otherwise.
     static std::optional<std::filesystem::path> savedSinceAutosave(const std::filesystem::path& autosave);
@@ -121,7 +142,9 @@ private:
     std::shared_ptr<Settings> settings;
     std::shared_ptr<TrackList> trackList;
     Options options;
-    std::vector<std::string> endedRuns;
+    std::shared_ptr<EndedRuns> endedRuns;
+    // The newest autosave of each ended run, newest first, until the offer is made.
+    std::vector<RestoreEntry> restoreOffer;
 
     // The show's file as this copy knows it; none while the show has no file of its own.
     std::shared_ptr<KnownFile> showFile;

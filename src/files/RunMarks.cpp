@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -18,27 +19,19 @@ namespace ks {
 namespace {
 
 constexpr const char* markExtension = ".run";
+constexpr const char* offerLockName = "offer.lock";
 constexpr size_t idLength = 10;
 // Another mark has the drawn id this rarely; this many draws find a free one unless the folder
 // itself is unusable.
 constexpr int kIdAttempts = 100;
-
-bool isIdChar(char c)
-{
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 } // namespace
 
 bool isRunMarkName(const std::string& name)
 {
     const std::string extension = markExtension;
-    if (name.size() != idLength + extension.size() || name.compare(idLength, extension.size(), extension) != 0)
-        return false;
-    for (size_t i = 0; i < idLength; ++i)
-        if (!isIdChar(name[i]))
-            return false;
-    return true;
+    return name.size() == idLength + extension.size() && name.compare(idLength, extension.size(), extension) == 0 &&
+           isRunId(name.substr(0, idLength));
 }
 
 RunMark::~RunMark()
@@ -97,32 +90,82 @@ void RunMark::end(bool unsavedWorkLeft)
     fd = -1;
 }
 
-std::vector<std::string> takeEndedRuns(const fs::path& folder)
+std::set<std::string> markedRuns(const fs::path& folder)
 {
-    std::vector<std::string> taken;
-    std::vector<fs::path> marks;
+    std::set<std::string> ids;
     std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (isRunMarkName(name))
+            ids.insert(name.substr(0, idLength));
+    }
+    return ids;
+}
+
+EndedRuns::~EndedRuns()
+{
+    release();
+}
+
+const std::vector<std::string>& EndedRuns::claim(const fs::path& folder_)
+{
+    release();
+    runs.clear();
+    folder = folder_;
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const fs::path lock = folder / offerLockName;
+    fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        KS_LOG_I("Another copy offers what ended runs left");
+        ::close(fd);
+        fd = -1;
+    }
+    if (fd < 0)
+        return runs;
+    std::vector<fs::path> marks;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         if (isRunMarkName(it->path().filename().string()))
             marks.push_back(it->path());
     for (const fs::path& mark : marks) {
-        const int fd = ::open(mark.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (fd < 0)
+        const int markFd = ::open(mark.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (markFd < 0)
             continue;
         struct stat held {};
         struct stat named {};
-        // Still the file of that name once locked: another start may have taken it meanwhile.
-        const bool ended = ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-                           ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::lstat(mark.c_str(), &named) == 0 &&
-                           named.st_dev == held.st_dev && named.st_ino == held.st_ino && ::unlink(mark.c_str()) == 0;
-        ::close(fd);
+        // Still the file of that name once locked: a clean exit may have removed it meanwhile.
+        const bool ended = ::fstat(markFd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+                           ::flock(markFd, LOCK_EX | LOCK_NB) == 0 && ::lstat(mark.c_str(), &named) == 0 &&
+                           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+        ::close(markFd);
         if (!ended)
             continue;
-        const std::string id = mark.filename().string().substr(0, idLength);
-        KS_LOG_I("A run that did not end cleanly or left unsaved work: " << id);
-        taken.push_back(id);
+        runs.push_back(mark.filename().string().substr(0, idLength));
     }
-    return taken;
+    // Each one named, up to a log's worth.
+    constexpr size_t namedInLog = 20;
+    for (size_t i = 0; i < runs.size() && i < namedInLog; ++i)
+        KS_LOG_I("A run that did not end cleanly or left unsaved work: " << runs[i]);
+    if (runs.size() > namedInLog)
+        KS_LOG_I("Runs that did not end cleanly or left unsaved work: " << runs.size());
+    return runs;
+}
+
+void EndedRuns::settle(const std::string& id)
+{
+    if (std::find(runs.begin(), runs.end(), id) == runs.end())
+        return;
+    std::erase(runs, id);
+    ::unlink((folder / (id + markExtension)).c_str());
+    KS_LOG_I("Settled what the run " << id << " left");
+}
+
+void EndedRuns::release()
+{
+    if (fd < 0)
+        return;
+    ::close(fd);
+    fd = -1;
 }
 
 } // namespace ks

@@ -5,8 +5,10 @@
 // folder may not): a mark that nobody holds belongs to a run that has ended. A clean exit removes
 // its mark, unless it leaves unsaved work in its last autosave; a killed or crashed run cannot.
 // Autosaves carry the id of the run that took them, so that a start offers back only what ended
-// runs autosaved, never what a copy still running did. Main thread.
+// runs autosaved, never what a copy still running did, and a run never prunes the autosaves of
+// a run whose mark is still there. Main thread.
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,11 +36,53 @@ private:
     std::string id_;
 };
 
+// The folder of the marks in the data folder.
+inline constexpr const char* runMarksFolderName = "runs";
+
 // "<ten of [0-9A-Za-z]>.run"
 bool isRunMarkName(const std::string& name);
+// Ten of [0-9A-Za-z].
+inline bool isRunId(const std::string& text)
+{
+    if (text.size() != 10)
+        return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')))
+            return false;
+    return true;
+}
 
-// The ids of the runs whose marks in `folder` nobody holds, each logged. A mark is removed as it
-// is taken, so that of several starts at once only one takes it.
-std::vector<std::string> takeEndedRuns(const std::filesystem::path& folder);
+// The ids of every mark in `folder`, held or not: the copies running and the ended runs whose
+// offer nobody has answered yet.
+std::set<std::string> markedRuns(const std::filesystem::path& folder);
+
+// The ended runs one start offers back. The claim is a lock on "offer.lock" in the marks folder,
+// shared by every copy and held until `release` (or the process ends, however it ends): of
+// several starts at once only one claims, and a copy started while another's offer is still
+// open offers nothing. A mark goes only when its run is settled, that is its offer answered;
+// the marks of the others stay for a later start.
+class EndedRuns {
+public:
+    EndedRuns() = default;
+    // Lets go of the claim; the marks stay.
+    ~EndedRuns();
+    EndedRuns(const EndedRuns&) = delete;
+    EndedRuns& operator=(const EndedRuns&) = delete;
+
+    // The runs whose marks in `folder` nobody holds, each logged; none, and no claim, while
+    // another copy holds it.
+    const std::vector<std::string>& claim(const std::filesystem::path& folder);
+    const std::vector<std::string>& ids() const { return runs; }
+    bool claimed() const { return fd >= 0; }
+    // Removes the mark of a run this claim listed: it is offered no more. Also after `release`.
+    void settle(const std::string& id);
+    // Another start may offer what is not settled.
+    void release();
+
+private:
+    int fd = -1;
+    std::filesystem::path folder;
+    std::vector<std::string> runs;
+};
 
 } // namespace ks

@@ -6,7 +6,12 @@
 #include "fw/Log.h"
 #include "fw/SafeFile.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -67,6 +72,54 @@ std::optional<UnfinishedRadioProp> readRecord(const fw::JsonTree& tree)
     return prop;
 }
 
+// One record per prop, the newest last; the oldest goes past the limit.
+void keep(std::vector<UnfinishedRadioProp>& props, const UnfinishedRadioProp& prop)
+{
+    std::erase_if(props, [&](const UnfinishedRadioProp& p) { return p.uid == prop.uid; });
+    props.push_back(prop);
+    if (props.size() > UnfinishedRadioProps::mostProps)
+        props.erase(props.begin());
+}
+
+std::vector<UnfinishedRadioProp> readFile(const std::filesystem::path& file)
+{
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error || size > mostFileBytes)
+        return {};
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return parseUnfinishedRadioProps(text.str());
+}
+
+// Held by one change of the file at a time, across every copy; the kernel lets go of it however
+// the process ends. Without a lock file (a folder that cannot be written) the change goes on
+// unguarded: its write fails there too.
+class FileLock {
+public:
+    explicit FileLock(const std::filesystem::path& file)
+    {
+        std::filesystem::path lock = file;
+        lock += ".lock";
+        fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0)
+            return;
+        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+        }
+    }
+    ~FileLock()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+private:
+    int fd = -1;
+};
+
 } // namespace
 
 std::vector<UnfinishedRadioProp> parseUnfinishedRadioProps(const std::string& text)
@@ -83,10 +136,7 @@ std::vector<UnfinishedRadioProp> parseUnfinishedRadioProps(const std::string& te
             if (!prop)
                 continue;
             // One record per prop: the later one wins, as `remember` keeps it.
-            std::erase_if(props, [&](const UnfinishedRadioProp& p) { return p.uid == prop->uid; });
-            props.push_back(std::move(*prop));
-            if (props.size() > UnfinishedRadioProps::mostProps)
-                props.erase(props.begin());
+            keep(props, *prop);
         }
     } catch (const std::exception&) {
         props.clear();
@@ -114,14 +164,7 @@ UnfinishedRadioProps::UnfinishedRadioProps(std::filesystem::path path) : file(st
 {
     if (file.empty())
         return;
-    std::error_code error;
-    const auto size = std::filesystem::file_size(file, error);
-    if (error || size > mostFileBytes)
-        return;
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    props = parseUnfinishedRadioProps(text.str());
+    props = readFile(file);
     if (!props.empty())
         KS_LOG_I("Radio props left with an unfinished firmware update: " << props.size());
 }
@@ -136,18 +179,21 @@ void UnfinishedRadioProps::remember(const UnfinishedRadioProp& prop)
         kept.name.resize(mostTextBytes);
     if (kept.remote.size() > mostTextBytes)
         kept.remote.resize(mostTextBytes);
-    std::erase_if(props, [&](const UnfinishedRadioProp& p) { return p.uid == prop.uid; });
-    props.push_back(std::move(kept));
-    if (props.size() > mostProps)
-        props.erase(props.begin());
-    save();
+    keep(props, kept);
+    changeFile([&kept](std::vector<UnfinishedRadioProp>& stored) {
+        keep(stored, kept);
+        return true;
+    });
 }
 
 void UnfinishedRadioProps::forget(uint32_t uid)
 {
     std::lock_guard lock(mutex);
-    if (std::erase_if(props, [&](const UnfinishedRadioProp& p) { return p.uid == uid; }) > 0)
-        save();
+    std::erase_if(props, [&](const UnfinishedRadioProp& p) { return p.uid == uid; });
+    // Also a record another copy made: the prop is whole now, whoever left it half written.
+    changeFile([uid](std::vector<UnfinishedRadioProp>& stored) {
+        return std::erase_if(stored, [&](const UnfinishedRadioProp& p) { return p.uid == uid; }) > 0;
+    });
 }
 
 std::vector<UnfinishedRadioProp> UnfinishedRadioProps::list() const
@@ -156,12 +202,16 @@ std::vector<UnfinishedRadioProp> UnfinishedRadioProps::list() const
     return props;
 }
 
-void UnfinishedRadioProps::save() const
+void UnfinishedRadioProps::changeFile(const std::function<bool(std::vector<UnfinishedRadioProp>&)>& change) const
 {
     if (file.empty())
         return;
+    const FileLock shared(file);
+    std::vector<UnfinishedRadioProp> stored = readFile(file);
+    if (!change(stored))
+        return;
     std::error_code error;
-    if (!fw::writeFileSafely(file, unfinishedRadioPropsText(props), &error))
+    if (!fw::writeFileSafely(file, unfinishedRadioPropsText(stored), &error))
         KS_LOG_W("Can't write " << file.string() << ": " << error.message());
 }
 

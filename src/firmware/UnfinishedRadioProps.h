@@ -2,9 +2,13 @@
 // Radio props whose firmware write was started and has not yet ended well, kept in the data
 // folder: a prop left half written waits in its boot loader, where the remote's group never shows
 // it, so at the next start its update row is made from what is kept here. A record goes once an
-// update of that prop succeeds. Any thread: one lock, and every change is written at once.
+// update of that prop succeeds. Any thread: one lock, and every change is written at once. Every
+// copy of the application shares the file: a change reads it again under a lock all of them take
+// ("<file>.lock") and writes back what it read with only that change, so no copy loses another's
+// records. The list is what this copy read at start with its own changes.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -42,8 +46,8 @@ public:
     static constexpr size_t mostProps = 64;
 
 private:
-    // The lock held.
-    void save() const;
+    // The lock held: the file as it is now, `change` applied to it, written back when it changed.
+    void changeFile(const std::function<bool(std::vector<UnfinishedRadioProp>&)>& change) const;
 
     std::filesystem::path file;
     mutable std::mutex mutex;

@@ -1,37 +1,32 @@
 // Autosave: the rule `update` applies, the stamped archives in the "autosave" folder and their
-// listing for the menu.
+// listing for the menu. The run's id in each name (project/AutosaveName.h) keeps copies that
+// autosave shows of one name in one second from sharing a file.
 #include "project/ProjectTree.h"
 
 #include "core/AppClock.h"
 #include "core/SettingsValues.h"
 #include "core/ViewState.h"
+#include "files/FileUtils.h"
 #include "files/PathUtils.h"
+#include "files/RunMarks.h"
+#include "project/AutosaveName.h"
+#include "project/SaveNote.h"
 #include "utils/Text.h"
 
 #include "fw/Log.h"
+#include "fw/SafeFile.h"
 
 #include <algorithm>
 #include <ctime>
+#include <set>
 
 namespace fs = std::filesystem;
 
 namespace ks {
 namespace {
 
-const std::string autosavePrefix = "Autosave-";
-
-// The date ("YYYY.MM.DD") and time ("HH:MM:SS") of a stamped name at least as long as the stamp.
-std::string stampDate(const std::string& name)
-{
-    return name.substr(9, 10);
-}
-std::string stampTime(const std::string& name)
-{
-    std::string time = name.substr(20, 8);
-    std::replace(time.begin(), time.end(), '-', ':');
-    std::replace(time.begin(), time.end(), '.', ':');
-    return time;
-}
+// Of the autosaves a run may prune, those it keeps besides the one it writes.
+constexpr size_t keptAutosaves = 9;
 
 } // namespace
 
@@ -48,21 +43,67 @@ void ProjectTree::applyAutosaveRule()
 
 bool ProjectTree::isAutosaveName(const fs::path& path)
 {
-    return path.filename().string().rfind(autosavePrefix, 0) == 0;
+    return isAutosaveFileName(path.filename().string());
 }
 
-std::string ProjectTree::autosaveName(const fs::path& project, std::chrono::system_clock::time_point when)
+std::string ProjectTree::autosaveShowName(const fs::path& path)
+{
+    const std::string name = path.filename().string();
+    return isAutosaveName(path) ? splitAutosaveName(name).show : name;
+}
+
+std::string ProjectTree::autosaveRunOf(const fs::path& path)
+{
+    return isAutosaveName(path) ? splitAutosaveName(path.filename().string()).run : std::string();
+}
+
+std::string ProjectTree::autosaveRun(const fs::path& file)
+{
+    if (std::string run = autosaveRunOf(file); !run.empty())
+        return run;
+    const std::optional<SaveNote> note = readSaveNote(file);
+    return note ? note->run : std::string();
+}
+
+std::string ProjectTree::autosaveName(const fs::path& project, std::chrono::system_clock::time_point when,
+                                      const std::string& run, int repeat)
 {
     const std::time_t t = std::chrono::system_clock::to_time_t(when);
     std::tm local{};
     localtime_r(&t, &local);
     char stamp[64];
-    std::strftime(stamp, sizeof stamp, "Autosave-%Y.%m.%d-%H.%M-%S-", &local);
-    std::string name = project.filename().string();
+    std::strftime(stamp, sizeof stamp, "Autosave-%Y.%m.%d-%H.%M-%S", &local);
     // An autosave of an autosave keeps one stamp.
-    if (isAutosaveName(project))
-        name = name.size() > autosavePrefixLength ? name.substr(autosavePrefixLength) : std::string();
-    return stamp + name;
+    const std::string name = autosaveShowName(project);
+    if (!isRunId(run))
+        return std::string(stamp) + "-" + name;
+    return std::string(stamp) + "." + run + (repeat > 1 ? "." + std::to_string(repeat) : std::string()) + "-" + name;
+}
+
+void ProjectTree::pruneAutosaves(const fs::path& folder)
+{
+    // Only this run's own autosaves and those nobody answers for any more (their run has no mark:
+    // it ended cleanly, or its offer was answered). A copy still running and an ended run whose
+    // offer is still to come keep every one of theirs.
+    const std::set<std::string> marked = markedRuns(appDataDir / runMarksFolderName);
+    const std::vector<std::string> files = listAutosaveFiles(folder);
+    size_t kept = 0;
+    for (auto it = files.rbegin(); it != files.rend(); ++it) {
+        const fs::path file(*it);
+        const std::string run = autosaveRun(file);
+        if (run != options.runId && marked.count(run) > 0)
+            continue;
+        if (kept < keptAutosaves) {
+            ++kept;
+            continue;
+        }
+        try {
+            fs::remove(file);
+            KS_LOG_I(file.filename().string() << " removed");
+        } catch (const std::exception&) {
+            KS_LOG_E("Can't remove " << file.filename().string());
+        }
+    }
 }
 
 void ProjectTree::autosave()
@@ -82,28 +123,19 @@ void ProjectTree::autosave()
     if (!fs::is_directory(folder, ec))
         return;
 
-    std::vector<std::string> files = listAutosaveFiles(folder);
-    int kept = 0;
-    for (auto it = files.rbegin(); it != files.rend(); ++it) {
-        if (kept < 9) {
-            ++kept;
-            continue;
-        }
-        const fs::path file(*it);
-        try {
-            fs::remove(file);
-            KS_LOG_I(file.filename().string() << " removed");
-        } catch (const std::exception&) {
-            KS_LOG_E("Can't remove " << file.filename().string());
-        }
-    }
+    pruneAutosaves(folder);
 
-    const fs::path name = utils::toPath(autosaveName(projectPath, std::chrono::system_clock::now()));
-    if (name.empty()) {
-        KS_LOG_E("Autosave skipped, the project's file name is not UTF-8");
-        return;
+    const auto now = std::chrono::system_clock::now();
+    fs::path target;
+    for (int repeat = 1; target.empty() || autosavesTaken.count(target) > 0 || fs::exists(target, ec); ++repeat) {
+        const fs::path name = utils::toPath(autosaveName(projectPath, now, options.runId, repeat));
+        if (name.empty()) {
+            KS_LOG_E("Autosave skipped, the project's file name is not UTF-8");
+            return;
+        }
+        target = folder / name;
     }
-    const fs::path target = folder / name;
+    autosavesTaken.insert(target);
     // The show's own file, so that a restore saves back into it; none for a show never saved,
     // or one restored from an autosave that did not know its file.
     const std::string source = projectUntitled || isAutosaveName(projectPath) ? std::string() : projectPath.string();
@@ -117,7 +149,9 @@ std::vector<std::string> ProjectTree::listAutosaveFiles(const fs::path& folder)
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code typeError;
-        if (it->is_regular_file(typeError) && isAutosaveName(it->path()))
+        // Not the temporary of a save that is copying its archive in.
+        if (it->is_regular_file(typeError) && isAutosaveName(it->path()) &&
+            fw::safeWriteTarget(it->path().filename().string()).empty())
             paths.push_back(it->path());
     }
     utils::sortPaths(paths);
@@ -142,7 +176,7 @@ std::vector<std::pair<std::string, std::string>> ProjectTree::listAutosaves()
             out.emplace_back(stem, *it);
             continue;
         }
-        out.emplace_back(stampTime(stem) + "   " + stampDate(stem) + "   " + stem.substr(autosavePrefixLength), *it);
+        out.emplace_back(autosaveStampTime(stem) + "   " + autosaveStampDate(stem) + "   " + splitAutosaveName(stem).show, *it);
     }
     return out;
 }
@@ -152,7 +186,7 @@ std::string ProjectTree::describeAutosave(const fs::path& file)
     const std::string name = utils::replaceNonAscii(file.filename(), '?');
     if (name.size() < autosavePrefixLength)
         return name;
-    return name.substr(autosavePrefixLength) + ", autosaved " + stampDate(name) + " at " + stampTime(name);
+    return splitAutosaveName(name).show + ", autosaved " + autosaveStampDate(name) + " at " + autosaveStampTime(name);
 }
 
 } // namespace ks

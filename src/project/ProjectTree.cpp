@@ -6,6 +6,7 @@
 #include "core/ViewState.h"
 #include "media/MediaPlayback.h"
 #include "model/TrackList.h"
+#include "files/FileUtils.h"
 #include "project/ArchiveExtract.h"
 #include "props/PreviewSettings.h"
 #include "ui/ColorHistory.h"
@@ -143,6 +144,8 @@ ProjectTree::ProjectTree(std::shared_ptr<TrackList> trackList, std::shared_ptr<M
     : trackList(std::move(trackList)), mediaPlayback(std::move(mediaPlayback)),
       previewSettings(std::move(previewSettings)), options(std::move(options))
 {
+    if (this->options.runId.empty())
+        this->options.runId = utils::randomString(10);
     KS_LOG_I("project tree setup ");
 }
 

@@ -32,6 +32,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -61,7 +62,8 @@ public:
             chooseSavePath = [](const std::filesystem::path&, const std::vector<std::string>&) {
                 return std::filesystem::path();
             };
-        // This run's id, written into its autosaves (files/RunMarks.h); empty when it has none.
+        // This run's id, in its autosaves' names and notes (files/RunMarks.h); a run without a mark
+        // gets one of its own, which no start offers back.
         std::string runId;
         // Tests: run on the reading threads, before an archive's document is read and before
         // each entry of an opened archive is unpacked.
@@ -128,8 +130,9 @@ public:
     int getRunningSaves() const { return runningSaves.load(); }
 
     // --- autosave ---------------------------------------------------------------------------
-    // Writes the show into the "autosave" folder under a stamped name, keeping that folder to
-    // the ten newest autosaves.
+    // Writes the show into the "autosave" folder under a stamped name with this run's id. Before,
+    // keeps the nine newest of this run's autosaves and of those no run answers for any more;
+    // the autosaves of copies running and of ended runs not yet offered back all stay.
     void autosave();
     // (label "HH:MM:SS   YYYY.MM.DD   name", path), newest first; empty without the folder.
     static std::vector<std::pair<std::string, std::string>> listAutosaves();
@@ -139,8 +142,17 @@ public:
     // The "Autosave-" files directly in the folder, oldest first.
     static std::vector<std::string> listAutosaveFiles(const std::filesystem::path& folder);
     static bool isAutosaveName(const std::filesystem::path& path);
-    // The stamped file name of an autosave of `project` taken at `when`.
-    static std::string autosaveName(const std::filesystem::path& project, std::chrono::system_clock::time_point when);
+    // The stamped file name of an autosave of `project` taken at `when` by the run `run` (left
+    // out when it is no run id); `repeat` above 1 numbers a run's further autosaves of that show
+    // in the same second.
+    static std::string autosaveName(const std::filesystem::path& project, std::chrono::system_clock::time_point when,
+                                    const std::string& run = {}, int repeat = 1);
+    // The show's file name in an autosave's name, stamp and run dropped; other names as they are.
+    static std::string autosaveShowName(const std::filesystem::path& path);
+    // The run's id in an autosave's name; empty for older names.
+    static std::string autosaveRunOf(const std::filesystem::path& path);
+    // The run that took the autosave: from its name, else from its save note; empty when unknown.
+    static std::string autosaveRun(const std::filesystem::path& file);
     // Runs on the save thread after each autosave that reached its file.
     void setAutosaveCallback(std::function<void()> callback) { autosaveCallback = std::move(callback); }
     static constexpr size_t autosavePrefixLength = 29;
@@ -265,6 +277,7 @@ private:
     void presentNewerVersionWarnings();
     // The last step of `update`.
     void applyAutosaveRule();
+    void pruneAutosaves(const std::filesystem::path& folder);
     // For an autosave, `autosaveSource` is the file of the show it keeps and `autosaveRun` the run
     // that takes it (both empty for other saves).
     bool startSaveThread(const std::filesystem::path& target, std::function<void()> onDone,
@@ -295,6 +308,8 @@ private:
     std::map<std::filesystem::path, int> fileUseCounts;
 
     double autosaveStamp = 0.0;
+    // The autosaves this run wrote or is writing: a name is never taken twice.
+    std::set<std::filesystem::path> autosavesTaken;
     std::function<void()> autosaveCallback;
     std::shared_ptr<LoadDialog> loadDialog;
     // The dialog of a load that ended, closed at the next update.

@@ -19,10 +19,10 @@ constexpr float messageButtonRoom = 50.0f;
 
 } // namespace
 
-ConfirmDialog::ConfirmDialog(const std::string& text_, Dialog::Format format) : Dialog(format)
+ConfirmDialog::ConfirmDialog(const std::string& text_, Dialog::Format format, float width) : Dialog(format)
 {
     sizeFraction = vec2(0.0f);
-    minSize = vec2(300.0f, 150.0f);
+    minSize = vec2(width, 150.0f);
     updateRect();
     text = text_;
     auto window = std::make_shared<SimpleWindow>(rect);
@@ -37,6 +37,7 @@ ConfirmDialog::ConfirmDialog(const std::string& text_, Dialog::Format format) : 
     f.wrapWidth = rect.getWidth() - 2.0f * margin;
     auto message = std::make_shared<SimpleText>(rect, rect, vec2(margin, margin), text, f);
     content->components.push_back(message);
+    messageHeight = message->textSize.y;
     const float needed = std::ceil(margin + message->textSize.y + messageButtonRoom);
     if (needed > minSize.y) {
         minSize.y = needed;
@@ -98,7 +99,24 @@ void ConfirmDialog::addDialogButton(const std::string& label, BtnType type, std:
 
 void ConfirmDialog::addCancelButton(const std::string& label)
 {
-    addButton(label, BtnType::Cancel, [] {});
+    addButton(label, BtnType::Cancel, [this] { decline(); });
+}
+
+void ConfirmDialog::keyDown(fw::KeyEvent& event)
+{
+    const bool wasOpen = open;
+    Dialog::keyDown(event);
+    if (wasOpen && !open && event.getCode() == fw::key::Escape)
+        decline();
+}
+
+void ConfirmDialog::decline()
+{
+    // Once: the dialog is closed by then.
+    if (auto action = std::move(declineAction)) {
+        declineAction = nullptr;
+        action();
+    }
 }
 
 void ConfirmDialog::setEnterAction(const std::function<void()>& action)

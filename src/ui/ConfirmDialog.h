@@ -2,8 +2,9 @@
 // The small message and question dialog: 300 x 150 points, centred, a message at the top left
 // and a row of buttons along the bottom right, optionally a password field and an Enter
 // listener. Every button and Enter close the dialog before they run their action, so an action
-// may open the next dialog. A closed confirm dialog disposes of itself; the static functions
-// create, fill and show one in a single call. Main thread only.
+// may open the next dialog. A question may also be told when it is declined (its Cancel button
+// or Escape), as against closed unanswered. A closed confirm dialog disposes of itself; the
+// static functions create, fill and show one in a single call. Main thread only.
 #include "ui/Content.h"
 #include "ui/Dialog.h"
 #include "ui/TextArray.h"
@@ -19,17 +20,23 @@ enum class BtnType : int { Confirm = 0, Cancel = 1 };
 
 class ConfirmDialog : public Dialog {
 public:
-    ConfirmDialog(const std::string& text, Dialog::Format format);
+    // `width`: of the dialog, within which the message wraps.
+    ConfirmDialog(const std::string& text, Dialog::Format format, float width = 300.0f);
     ~ConfirmDialog() override;
 
     // Logs the message and the buttons' labels ("Asked: <text> [Cancel|Save]").
     void onOpen() override;
     // Sets `disposed`.
     void onClose() override;
+    // An Escape that closes the dialog declines it.
+    void keyDown(fw::KeyEvent& event) override;
 
     // The press closes the dialog, then runs `action`.
     void addButton(const std::string& label, BtnType type, std::function<void()> action);
+    // The press closes the dialog and declines it.
     void addCancelButton(const std::string& label);
+    // Runs when the question is declined: its Cancel button or Escape.
+    void setDeclineAction(std::function<void()> action) { declineAction = std::move(action); }
     // Enter with no modifier held closes the dialog, then runs `action`.
     void setEnterAction(const std::function<void()>& action);
     // A masked field and an "Ok" button; the typed text must equal expectedText byte for byte.
@@ -52,6 +59,8 @@ public:
     float margin = 30.0f;
     std::shared_ptr<Content> content;
     float buttonsWidth = 0.0f;
+    // Of the wrapped message.
+    float messageHeight = 0.0f;
     std::string text;
     std::string expectedText;
     // The password field of addSetPassword, else empty.
@@ -61,8 +70,11 @@ private:
     // The buttons' labels, in their order along the bottom.
     std::vector<std::string> buttonLabels;
 
+    void decline();
     void addDialogButton(const std::string& label, BtnType type, std::function<void()> press);
     void checkPassword(const std::function<void()>& onMatch);
+
+    std::function<void()> declineAction;
 };
 
 } // namespace ks

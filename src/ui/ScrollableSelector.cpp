@@ -81,6 +81,15 @@ void ScrollableSelector::scrollTo(int row, std::size_t count)
     dirty = true;
 }
 
+void ScrollableSelector::showRow(int i)
+{
+    const std::size_t count = getItems().size();
+    if (i < topRow)
+        scrollTo(i, count);
+    else if (i >= topRow + format.visibleRows)
+        scrollTo(i - format.visibleRows + 1, count);
+}
+
 void ScrollableSelector::scrollToTrack(float y, std::size_t count)
 {
     const float share = (y - scrollbarRect.y1) / scrollbarRect.getHeight();
@@ -243,8 +252,11 @@ void ScrollableSelector::draw()
     Draw::rect(scrollbarRect, ColorA(format.listColor, 1.0f));
     const float track = scrollbarRect.getHeight();
     const float n = static_cast<float>(count);
-    const float thumbTop = scrollbarRect.y1 + scrollOffset * track / (n * format.rowHeight);
-    const float thumbHeight = static_cast<float>(format.visibleRows) * track / n;
+    // A long list keeps a thumb that can be seen and taken: it then moves over the rest of the track.
+    constexpr float leastThumb = 16.0f;
+    const float thumbHeight = std::max(static_cast<float>(format.visibleRows) * track / n, std::min(leastThumb, track));
+    const float scrollRoom = static_cast<float>(maxTop(count)) * format.rowHeight;
+    const float thumbTop = scrollbarRect.y1 + (scrollRoom > 0.0f ? scrollOffset / scrollRoom : 0.0f) * (track - thumbHeight);
     Rectf thumb(scrollbarRect.x1, thumbTop, scrollbarRect.x2, thumbTop + thumbHeight);
     thumb.inflate(vec2(-4.0f, -4.0f));
     Draw::rect(thumb, ColorA(format.thumbColor, 1.0f));

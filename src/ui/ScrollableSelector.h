@@ -71,6 +71,8 @@ public:
     void mouseUp(fw::MouseEvent& event) override;
     void mouseWheel(fw::MouseEvent& event) override;
 
+    // Scrolls as little as makes row i visible.
+    void showRow(int i);
     // Highest first row for `count` items.
     int maxTop(std::size_t count) const;
     // Row of item i on screen at the current scroll.

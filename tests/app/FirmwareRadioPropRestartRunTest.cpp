@@ -18,6 +18,7 @@
 #include "gui/dialogs/firmware/BatchUpdateLine.h"
 #include "sim/RadioPropBootSim.h"
 #include "sim/RemoteSim.h"
+#include "support/AppCopyProcess.h"
 #include "support/AppFixture.h"
 #include "support/OpenMenus.h"
 #include "support/PortSandbox.h"
@@ -30,6 +31,8 @@
 #include "ui/WindowSwitch.h"
 
 #include <gtest/gtest.h>
+
+#include "fw/Serial.h"
 
 #include <atomic>
 #include <filesystem>
@@ -239,6 +242,60 @@ TEST_F(FirmwareRadioPropRestartRunTest, aPropLeftHalfWrittenByAQuitIsListedAtThe
     sendWindowClose();
     app->processEvents();
     EXPECT_TRUE(app->isQuitRequested());
+}
+
+// Another copy of the application sharing the data folder (AppCopyProcess) that was updating the
+// radio prop 0x3b when it was killed; skipped when run on its own.
+class UnfinishedRadioCopy : public AppFixture {};
+
+TEST_F(UnfinishedRadioCopy, DISABLED_anotherCopy)
+{
+    if (AppCopyProcess::role().empty())
+        GTEST_SKIP() << "started by the test of two copies";
+    AppCopyProcess::joinSharedFolder();
+    // No port of this machine or of the test that started it.
+    fw::serial::testing::hideSystemPorts(true);
+    fw::serial::testing::clearPorts();
+    start();
+    runToRunning();
+    UnfinishedRadioProp prop;
+    prop.uid = 0x3b;
+    prop.kind = 2;
+    prop.name = "Right staff";
+    prop.remote = "10";
+    app->getUpdateFwManager()->updateList.unfinished->remember(prop);
+    AppCopyProcess::readyAndWait();
+}
+
+// A copy killed while it updated another prop keeps its record through this copy's update, which
+// writes its own record beside it and takes only that one away.
+TEST_F(FirmwareRadioPropRestartRunTest, aRecordAnotherCopyLeftStaysThroughThisCopysUpdate)
+{
+    const std::filesystem::path file = ports.data().appData() / UnfinishedRadioProps::fileName;
+    startRunning();
+    {
+        AppCopyProcess other(ports.data().root(), "UnfinishedRadioCopy.DISABLED_anotherCopy", "radio");
+        ASSERT_TRUE(other.waitReady()) << other.log();
+    }
+    const auto uids = [&file] {
+        std::vector<uint32_t> out;
+        for (const auto& prop : UnfinishedRadioProps(file).list())
+            out.push_back(prop.uid);
+        return out;
+    };
+    ASSERT_EQ(uids(), std::vector<uint32_t>{0x3b});
+
+    waitForProp();
+    openRadioProps();
+    auto row = propRow("Out of date");
+    ASSERT_TRUE(row);
+    click(row->updateButton->rect.getCenter());
+    ASSERT_TRUE(runningFramesUntil([&] { return linesWritten >= 2; }));
+    EXPECT_EQ(uids(), (std::vector<uint32_t>{0x3b, 0x2a}));
+    ASSERT_TRUE(propRow("Done"));
+    EXPECT_EQ(uids(), std::vector<uint32_t>{0x3b});
+    ASSERT_EQ(UnfinishedRadioProps(file).list().size(), 1u);
+    EXPECT_EQ(UnfinishedRadioProps(file).list()[0].name, "Right staff");
 }
 
 } // namespace

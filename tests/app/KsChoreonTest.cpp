@@ -242,13 +242,14 @@ TEST_F(KsChoreonTest, beforeRunningOnlyMovesAndPressesCountAsInput)
     EXPECT_EQ(app->getLastLeftClickTime(), clock.now());
 }
 
-TEST_F(KsChoreonTest, commandLineFilesWithdrawTheAutosaveOffer)
+// The files given open, and the offer to restore an autosave still comes.
+TEST_F(KsChoreonTest, commandLineFilesKeepTheAutosaveOffer)
 {
     ks::postAction(ks::action::OpenAutosave);
     start({"KsChoreon", "/shows/a.ksp", "/pics/b.png"});
     frame();
     frame();
-    EXPECT_FALSE(ks::takeAction(ks::action::OpenAutosave));
+    EXPECT_TRUE(ks::takeAction(ks::action::OpenAutosave));
     EXPECT_TRUE(logHas("Arg: /shows/a.ksp"));
     EXPECT_TRUE(logHas("Arg: /pics/b.png"));
 }
@@ -273,7 +274,7 @@ TEST_F(KsChoreonTest, aDropDuringTheSplashIsHandledLikeACommandLine)
     frame();
     EXPECT_TRUE(logHas("Arg: /shows/first.ksp"));
     EXPECT_FALSE(logHas("second.ksp"));
-    EXPECT_FALSE(ks::takeAction(ks::action::OpenAutosave));
+    EXPECT_TRUE(ks::takeAction(ks::action::OpenAutosave));
 }
 
 std::vector<std::string> statusTexts()

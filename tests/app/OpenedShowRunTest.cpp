@@ -412,9 +412,10 @@ TEST_F(OpenedShowRun, aSecondCopyLeavesTheShowOfACopyStillRunningAlone)
 }
 
 // After a kill the start offers only what the killed run autosaved, saying which show and when.
-// A run killed before its first autosave is offered nothing, not the autosave an earlier run left
-// (that run's exit with unsaved work was offered at the start after it, the one killed); a killed
-// copy's autosave is offered, not the newer one of a copy that quit with its show saved.
+// A run killed before its first autosave is offered nothing of its own; the autosave an earlier
+// run left with unsaved work, offered to that killed start but never answered, is offered again
+// and, declined, no more. A killed copy's autosave is offered, not the newer one of a copy that
+// quit with its show saved.
 TEST_F(OpenedShowRun, aCrashOffersOnlyWhatTheKilledRunAutosavedNamingTheShowAndTime)
 {
     startApp();
@@ -423,11 +424,16 @@ TEST_F(OpenedShowRun, aCrashOffersOnlyWhatTheKilledRunAutosavedNamingTheShowAndT
     stop();
     forgetProcess();
     ASSERT_EQ(ProjectTree::listAutosaveFiles(data.appData() / "autosave").size(), 1u);
+    const fs::path earlier = ProjectTree::listAutosaveFiles(data.appData() / "autosave").front();
     {
         OtherCopy killed(data.root(), "idle");
         ASSERT_TRUE(killed.waitReady()) << killed.log();
     }
     startApp();
+    ASSERT_TRUE(framesUntil([&] { return restoreOffered(); }));
+    EXPECT_EQ(alerts(), std::vector<std::string>{ProjectManager::restoreQuestion + "\n\n" +
+                                                 ProjectTree::describeAutosave(earlier)});
+    press(SDLK_ESCAPE);
     frame();
     EXPECT_TRUE(alerts().empty()) << ::testing::PrintToString(alerts());
     EXPECT_FALSE(loading());

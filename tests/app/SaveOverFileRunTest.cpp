@@ -210,7 +210,7 @@ protected:
         moveTo(openMenuRow("Open Autosave")->rect.getCenter());
         const std::string stem = autosave.stem().string();
         const std::string label = stem.substr(20, 2) + ":" + stem.substr(23, 2) + ":" + stem.substr(26, 2) + "   " +
-                                  stem.substr(9, 10) + "   " + stem.substr(ProjectTree::autosavePrefixLength);
+                                  stem.substr(9, 10) + "   " + fs::path(ProjectTree::autosaveShowName(autosave)).stem().string();
         ASSERT_TRUE(framesUntil([&] { return openMenuRow(label) != nullptr; })) << label;
         click(openMenuRow(label)->rect.getCenter());
         ASSERT_TRUE(framesUntil([&] { return !loading() && !projectUntitled; }));

@@ -36,6 +36,17 @@ protected:
     fs::path settingsFile() const { return data.appData() / "setting.json"; }
     bool crashFlag() const { return fw::JsonTree::load(settingsFile()).getValueForKey<bool>("appCrashed"); }
 
+    // The id of the one run mark in the data folder.
+    std::string endedRunId() const
+    {
+        std::vector<std::string> ids;
+        for (const auto& entry : fs::directory_iterator(data.appData() / "runs"))
+            if (entry.path().extension() == ".run")
+                ids.push_back(entry.path().stem().string());
+        EXPECT_EQ(ids.size(), 1u);
+        return ids.empty() ? std::string() : ids[0];
+    }
+
     // Runs the application in this process up to the end of its start-up; false when 38 is not pending.
     bool startOffersAutosave(std::vector<std::string> args = {"KsChoreon"})
     {
@@ -86,8 +97,15 @@ TEST_F(SettingsRunTest, killedRunIsOfferedItsAutosaveAndCleanExitIsNot)
     if (HasFatalFailure())
         return;
     EXPECT_TRUE(crashFlag());
+    // What the killed run would have autosaved, under its id.
+    const fs::path autosave = data.appData() / "autosave" / ("Autosave-2024.03.07-09.05-02." + endedRunId() + "-show.ksp");
+    fs::create_directories(autosave.parent_path());
+    std::ofstream(autosave) << "autosaved";
     EXPECT_TRUE(startOffersAutosave());
     EXPECT_FALSE(crashFlag()) << "this start ended through cleanup";
+    // Unanswered: offered again, until the killed run has nothing left to offer.
+    EXPECT_TRUE(startOffersAutosave());
+    fs::remove(autosave);
 
     // SIGTERM reaches the application as a quit request: cleanup records a clean exit.
     runAndEnd(SIGTERM);
@@ -128,15 +146,15 @@ TEST_F(SettingsRunTest, theNextStartRemovesTheTemporaryFolderOfAKilledRun)
     EXPECT_TRUE(runFolders().empty());
 }
 
-TEST_F(SettingsRunTest, filesOnTheCommandLineWithdrawTheOffer)
+TEST_F(SettingsRunTest, filesOnTheCommandLineKeepTheOffer)
 {
     ASSERT_FALSE(startOffersAutosave());
     ASSERT_FALSE(crashFlag());
-    // The mark of a run that ended without its clean exit: nobody holds it.
-    const fs::path endedRun = data.appData() / "runs" / "a1B2c3D4e5.run";
-    std::ofstream(endedRun).close();
-    EXPECT_FALSE(startOffersAutosave({"KsChoreon", (data.root() / "notes.txt").string()}));
-    std::ofstream(endedRun).close();
+    // The mark of a run that ended without its clean exit (nobody holds it), and its autosave.
+    std::ofstream(data.appData() / "runs" / "a1B2c3D4e5.run").close();
+    fs::create_directories(data.appData() / "autosave");
+    std::ofstream(data.appData() / "autosave" / "Autosave-2024.03.07-09.05-02.a1B2c3D4e5-show.ksp") << "autosaved";
+    EXPECT_TRUE(startOffersAutosave({"KsChoreon", (data.root() / "notes.txt").string()}));
     EXPECT_TRUE(startOffersAutosave());
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <set>
 
 namespace ks {
 namespace {
@@ -22,9 +23,10 @@ std::vector<std::string> names(const fs::path& folder)
     return out;
 }
 
-// A running copy's mark is never taken; an ended run's is taken by one start only; a clean exit
-// leaves no mark unless it leaves unsaved work; files of other names are left alone.
-TEST(RunMarksTest, onlyMarksNobodyHoldsAreTakenAndEachOnce)
+// A running copy's mark is never listed; an ended run's is listed by one claim at a time and stays
+// until its run is settled; a clean exit leaves no mark unless it leaves unsaved work; files of
+// other names are left alone.
+TEST(RunMarksTest, endedRunsAreClaimedByOneStartAndStayUntilSettled)
 {
     test::TempDataDir data;
     const fs::path runs = data.root() / "runs";
@@ -43,23 +45,47 @@ TEST(RunMarksTest, onlyMarksNobodyHoldsAreTakenAndEachOnce)
         ASSERT_TRUE(unsaved.hold(runs));
         unsavedId = unsaved.id();
         EXPECT_NE(cleanId, unsavedId);
-        EXPECT_TRUE(takeEndedRuns(runs).empty()) << "held marks are never taken";
+        EndedRuns none;
+        EXPECT_TRUE(none.claim(runs).empty()) << "held marks are never listed";
         clean.end(false);
         unsaved.end(true);
     }
     EXPECT_FALSE(fs::exists(runs / (cleanId + ".run")));
     // Killed: the process is gone, the file stays with nobody holding it.
     std::ofstream(runs / "K1lledRun0.run").close();
-
-    test::LogCapture log;
-    std::vector<std::string> taken = takeEndedRuns(runs);
-    std::sort(taken.begin(), taken.end());
     std::vector<std::string> expected = {"K1lledRun0", unsavedId};
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(taken, expected);
+    const auto sorted = [](std::vector<std::string> ids) {
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    EXPECT_EQ(markedRuns(runs), (std::set<std::string>{"K1lledRun0", unsavedId, running.id()}));
+
+    test::LogCapture log;
+    EndedRuns first;
+    EXPECT_EQ(sorted(first.claim(runs)), expected);
+    EXPECT_TRUE(first.claimed());
     EXPECT_TRUE(log.contains("A run that did not end cleanly or left unsaved work: K1lledRun0"));
-    EXPECT_TRUE(takeEndedRuns(runs).empty()) << "taken once";
-    std::vector<std::string> left = {"a1b2c3d4e.run", "a1b2c3d4e5.run.new", "notes.txt", running.id() + ".run"};
+    EndedRuns second;
+    EXPECT_TRUE(second.claim(runs).empty()) << "claimed by the first start";
+    EXPECT_FALSE(second.claimed());
+
+    // Let go unanswered, the next start lists the same runs; a settled one is gone for good.
+    first.release();
+    EndedRuns third;
+    EXPECT_EQ(sorted(third.claim(runs)), expected);
+    third.settle("K1lledRun0");
+    third.settle("Unlisted00");
+    EXPECT_EQ(third.ids(), std::vector<std::string>{unsavedId});
+    third.release();
+    EXPECT_EQ(second.claim(runs), std::vector<std::string>{unsavedId});
+    second.release();
+    // Settled after the claim was let go, as a restore that ends later does.
+    second.settle(unsavedId);
+    EXPECT_TRUE(EndedRuns().claim(runs).empty());
+
+    std::vector<std::string> left = {"a1b2c3d4e.run", "a1b2c3d4e5.run.new", "notes.txt", "offer.lock",
+                                     running.id() + ".run"};
     std::sort(left.begin(), left.end());
     EXPECT_EQ(names(runs), left);
 }

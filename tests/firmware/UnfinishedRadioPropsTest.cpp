@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -67,6 +72,51 @@ TEST(UnfinishedRadioPropsTest, aRecordIsReadByTheNextRunUntilItIsForgotten)
     EXPECT_TRUE(damaged.list().empty());
     damaged.remember(prop);
     EXPECT_EQ(UnfinishedRadioProps(file).list(), std::vector<UnfinishedRadioProp>{prop});
+}
+
+// Copies of the application share the file: each change is made to what the file holds at that
+// moment, under a lock every copy takes, so records of copies that write at the same time all stay.
+TEST(UnfinishedRadioPropsTest, copiesWritingAtOnceKeepEachOthersRecords)
+{
+    TempDataDir data;
+    const auto file = data.root() / UnfinishedRadioProps::fileName;
+    UnfinishedRadioProps mine(file);
+    constexpr int copies = 4;
+    constexpr uint32_t perCopy = 12;
+    std::vector<pid_t> children;
+    for (int c = 0; c < copies; ++c) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            // Each copy read the file before any of the others wrote.
+            UnfinishedRadioProps store(file);
+            for (uint32_t i = 0; i < perCopy; ++i)
+                store.remember({0x100u * (c + 1) + i, 2, "copy " + std::to_string(c), "10"});
+            // Its own first prop was finished.
+            store.forget(0x100u * (c + 1));
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    mine.remember({0x2a, 2, "Left staff", "10"});
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    // A record another copy made goes when this one finishes that prop.
+    mine.forget(0x101);
+
+    std::set<uint32_t> uids;
+    for (const auto& prop : UnfinishedRadioProps(file).list())
+        uids.insert(prop.uid);
+    std::set<uint32_t> expected = {0x2a};
+    for (uint32_t c = 0; c < copies; ++c)
+        for (uint32_t i = 1; i < perCopy; ++i)
+            if (0x100u * (c + 1) + i != 0x101)
+                expected.insert(0x100u * (c + 1) + i);
+    EXPECT_EQ(uids, expected);
+    EXPECT_EQ(mine.list(), (std::vector<UnfinishedRadioProp>{{0x2a, 2, "Left staff", "10"}}))
+        << "this copy's own list: what it read at start and its own changes";
 }
 
 } // namespace

@@ -2,10 +2,16 @@
 #include "project/ProjectFixture.h"
 
 #include "core/AppClock.h"
+#include "files/RunMarks.h"
+#include "project/SaveNote.h"
 #include "support/FakeClock.h"
 #include "support/Waiting.h"
+#include "support/ZipEntries.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
 
 namespace ks::test {
 namespace {
@@ -105,23 +111,111 @@ TEST_F(ProjectAutosave, folderKeepsTheTenNewestAndLeavesOtherFiles)
     auto files = ProjectTree::listAutosaveFiles(autosaveDir());
     ASSERT_EQ(files.size(), 10u);
     EXPECT_EQ(fs::path(files.front()).filename(), "Autosave-2020.01.01-00.00-13-old.ksp");
-    EXPECT_EQ(fs::path(files.back()).filename().string().substr(ProjectTree::autosavePrefixLength), "show.ksp");
+    EXPECT_EQ(ProjectTree::autosaveShowName(files.back()), "show.ksp");
     EXPECT_TRUE(fs::exists(autosaveDir() / "notes.txt"));
     EXPECT_TRUE(fs::is_directory(autosaveDir() / "Autosave-folder"));
 }
 
-TEST_F(ProjectAutosave, anAutosaveOfAnAutosaveHasOneStamp)
+// The name holds the stamp, the run that took the autosave and the show's file name; an autosave
+// of an autosave, of either form, keeps one stamp and the show's own name.
+TEST_F(ProjectAutosave, theNameCarriesTheRunAndAnAutosaveOfAnAutosaveHasOneStamp)
 {
-    projectPath = folder.root() / "Autosave-2024.03.07-09.05-02-show.ksp";
+    const auto when = std::chrono::system_clock::now();
+    const std::string run = "R1nAbc0042";
+    const std::string name = ProjectTree::autosaveName(folder.root() / "show.ksp", when, run);
+    EXPECT_EQ(name.size(), 40u + std::string("show.ksp").size()) << name;
+    EXPECT_EQ(name.substr(28, 12), "." + run + "-") << name;
+    struct Case {
+        std::string name;
+        std::string run;
+        std::string show;
+    };
+    const std::vector<Case> cases = {
+        {name, run, "show.ksp"},
+        {"Autosave-2024.03.07-09.05-02-show.ksp", "", "show.ksp"},
+        // An older name whose show is named like a run id is still an older name.
+        {"Autosave-2024.03.07-09.05-02-R1nAbc0042-x.ksp", "", "R1nAbc0042-x.ksp"},
+        {"Autosave-2024.03.07-09.05-02.R1nAbc004-x.ksp", "", "R1nAbc004-x.ksp"},
+        {"Autosave-2024.03.07-09.05-02.R1nAbc0042.3-show.ksp", run, "show.ksp"},
+        {"Autosave-2024.03.07-09.05-02.R1nAbc0042.-show.ksp", "", "R1nAbc0042.-show.ksp"},
+        {"Autosave-2024", "", ""},
+        {"show.ksp", "", "show.ksp"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ProjectTree::autosaveRunOf(c.name), c.run) << c.name;
+        EXPECT_EQ(ProjectTree::autosaveShowName(c.name), c.show) << c.name;
+        if (!c.show.empty() && ProjectTree::isAutosaveName(c.name)) {
+            EXPECT_EQ(ProjectTree::autosaveShowName(ProjectTree::autosaveName(c.name, when, "Other00001")), c.show)
+                << c.name;
+        }
+    }
+
+    projectPath = folder.root() / name;
     tree->autosave();
     finishSaves();
     auto files = ProjectTree::listAutosaveFiles(autosaveDir());
     ASSERT_EQ(files.size(), 1u);
-    const std::string name = fs::path(files[0]).filename().string();
-    EXPECT_EQ(name.size(), ProjectTree::autosavePrefixLength + std::string("show.ksp").size()) << name;
-    EXPECT_EQ(name.rfind("Autosave-", 0), 0u);
-    EXPECT_EQ(name.find("Autosave-", 1), std::string::npos);
-    EXPECT_EQ(name.substr(ProjectTree::autosavePrefixLength), "show.ksp");
+    const std::string made = fs::path(files[0]).filename().string();
+    EXPECT_EQ(made.rfind("Autosave-", 0), 0u);
+    EXPECT_EQ(made.find("Autosave-", 1), std::string::npos);
+    EXPECT_EQ(ProjectTree::autosaveShowName(made), "show.ksp");
+    EXPECT_TRUE(isRunId(ProjectTree::autosaveRunOf(made))) << made;
+    EXPECT_EQ(ProjectTree::autosaveRun(files[0]), ProjectTree::autosaveRunOf(made));
+
+    // Again at once, most likely in the same second: a name of its own.
+    tree->autosave();
+    finishSaves();
+    files = ProjectTree::listAutosaveFiles(autosaveDir());
+    ASSERT_EQ(files.size(), 2u);
+    for (const auto& file : files)
+        EXPECT_EQ(ProjectTree::autosaveShowName(file), "show.ksp") << file;
+}
+
+// A run prunes its own autosaves and those nobody answers for (their run has no mark, or there
+// is no run), keeping the nine newest of them; those of a run with a mark all stay.
+TEST_F(ProjectAutosave, pruningLeavesEveryAutosaveOfARunThatHasAMark)
+{
+    ProjectTree::Options options;
+    options.runId = "Own0000001";
+    tree = std::make_shared<ProjectTree>(list, nullptr, preview, options);
+    const fs::path runs = appDataDir / runMarksFolderName;
+    fs::create_directories(runs);
+    for (const char* marked : {"Own0000001", "Live000001", "Ended00001"})
+        std::ofstream(runs / (std::string(marked) + ".run")).close();
+    fs::create_directories(autosaveDir());
+    std::vector<fs::path> kept;
+    for (int i = 0; i < 6; ++i)
+        for (const char* run : {"Own0000001", "Live000001", "Ended00001", "Gone000001", ""}) {
+            const std::string name = std::string("Autosave-2020.01.01-00.0") + std::to_string(i) + "-00" +
+                                     (*run ? std::string(".") + run : std::string()) + "-show.ksp";
+            std::ofstream(autosaveDir() / name) << "x";
+            if (std::string(run) == "Live000001" || std::string(run) == "Ended00001")
+                kept.push_back(autosaveDir() / name);
+        }
+    // An older name whose note tells a run that has a mark.
+    const fs::path noted = autosaveDir() / "Autosave-2019.01.01-00.00-00-noted.ksp";
+    {
+        SaveNote note;
+        note.takenMs = 1;
+        note.run = "Live000001";
+        ASSERT_TRUE(writeZipEntries(noted, {{saveNoteEntry, saveNoteText(note)}}));
+    }
+    kept.push_back(noted);
+
+    tree->autosave();
+    finishSaves();
+    const auto files = ProjectTree::listAutosaveFiles(autosaveDir());
+    for (const fs::path& file : kept)
+        EXPECT_NE(std::find(files.begin(), files.end(), file.string()), files.end()) << file;
+    std::vector<std::string> prunable;
+    for (const auto& file : files)
+        if (std::find(kept.begin(), kept.end(), fs::path(file)) == kept.end())
+            prunable.push_back(fs::path(file).filename().string());
+    // The new one and the nine newest of the other eighteen: those of minutes 3 to 5 and this run's.
+    ASSERT_EQ(prunable.size(), 10u) << ::testing::PrintToString(prunable);
+    EXPECT_EQ(ProjectTree::autosaveRunOf(prunable.back()), "Own0000001");
+    for (size_t i = 0; i + 1 < prunable.size(); ++i)
+        EXPECT_GE(prunable[i].substr(0, 28), "Autosave-2020.01.01-00.03-00") << prunable[i];
 }
 
 TEST_F(ProjectAutosave, listingLabelsTimeDateAndName)
@@ -129,12 +223,15 @@ TEST_F(ProjectAutosave, listingLabelsTimeDateAndName)
     EXPECT_TRUE(ProjectTree::listAutosaves().empty());
     fs::create_directories(autosaveDir());
     std::ofstream(autosaveDir() / "Autosave-2024.03.07-09.05-02-show.ksp") << "x";
-    std::ofstream(autosaveDir() / "Autosave-2024.03.08-10.00-00-later.ksp") << "x";
+    std::ofstream(autosaveDir() / "Autosave-2024.03.08-10.00-00.R1nAbc0042-later.ksp") << "x";
     std::ofstream(autosaveDir() / "other.ksp") << "x";
+    // A save copying its archive in.
+    std::ofstream(autosaveDir() / "Autosave-2024.03.09-10.00-00.R1nAbc0042-new.ksp.tmp42-1") << "x";
     auto list = ProjectTree::listAutosaves();
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].first, "10:00:00   2024.03.08   later");
     EXPECT_EQ(list[1].first, "09:05:02   2024.03.07   show");
+    EXPECT_EQ(ProjectTree::describeAutosave(list[0].second), "later.ksp, autosaved 2024.03.08 at 10:00:00");
     EXPECT_EQ(fs::path(list[1].second), autosaveDir() / "Autosave-2024.03.07-09.05-02-show.ksp");
     EXPECT_TRUE(ProjectTree::isAutosaveName(list[1].second));
     EXPECT_FALSE(ProjectTree::isAutosaveName(autosaveDir() / "other.ksp"));

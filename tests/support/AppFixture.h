@@ -72,7 +72,8 @@ protected:
     }
 
     // The application ends as a kill ends it: "setting.json" still says the run is going on, the
-    // run's mark stays with nobody holding it, and no last autosave is written.
+    // run's mark (and those of ended runs it has not settled) stay with nobody holding them, and
+    // no last autosave is written.
     void killNow()
     {
         const std::filesystem::path settings = data.appData() / "setting.json";
@@ -80,13 +81,16 @@ protected:
         ASSERT_TRUE(fw::JsonTree::parse(left).getValueForKey<bool>("appCrashed")) << left;
         std::vector<std::filesystem::path> marks;
         for (const auto& entry : std::filesystem::directory_iterator(data.appData() / "runs"))
-            marks.push_back(entry.path());
-        ASSERT_EQ(marks.size(), 1u);
+            if (entry.path().extension() == ".run")
+                marks.push_back(entry.path());
+        ASSERT_FALSE(marks.empty());
         const auto autosaves = ProjectTree::listAutosaveFiles(data.appData() / "autosave");
         stop();
         forgetProcess();
         std::ofstream(settings, std::ios::binary | std::ios::trunc) << left;
-        std::ofstream(marks[0]).close();
+        for (const auto& mark : marks)
+            if (!std::filesystem::exists(mark))
+                std::ofstream(mark).close();
         for (const auto& file : ProjectTree::listAutosaveFiles(data.appData() / "autosave"))
             if (std::find(autosaves.begin(), autosaves.end(), file) == autosaves.end())
                 std::filesystem::remove(file);

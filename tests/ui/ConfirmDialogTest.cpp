@@ -2,9 +2,11 @@
 
 #include "core/Actions.h"
 #include "draw/Draw.h"
-#include "ui/Button.h"
-#include "ui/ConfirmDialog.h"
 #include "support/LogCapture.h"
+#include "ui/Button.h"
+#include "ui/ChoiceDialog.h"
+#include "ui/ConfirmDialog.h"
+#include "ui/ScrollableSelector.h"
 
 #include "fw/Clipboard.h"
 
@@ -66,21 +68,44 @@ TEST_F(ConfirmDialogTest, cancelIsRightmostAndOnlyEnterOrTheButtonRunTheAction)
     EXPECT_EQ(cancel->rect.y2, d->rect.y2 - 20);
     EXPECT_FALSE(d->showCloseButton);
 
-    // Each way of closing without a button, on a fresh dialog.
-    const std::vector<std::function<void(Dialog::List&)>> closers = {
-        [](Dialog::List& l) { auto e = keyPress(fw::key::Escape); Dialog::keyDownAll(l, e); },
-        [](Dialog::List& l) { auto e = test::leftPressAt(3, 3); Dialog::mouseDownAll(l, e); },
-        [](Dialog::List& l) { postAction(2); Dialog::updateAll(l); },
-        [&](Dialog::List& l) { pressOn(l, button(*newest(), "Cancel")->rect); },
+    // Each way of closing without the confirm button, on a fresh dialog; Escape and Cancel
+    // decline the question, the others only close it.
+    const std::vector<std::pair<std::function<void(Dialog::List&)>, bool>> closers = {
+        {[](Dialog::List& l) { auto e = keyPress(fw::key::Escape); Dialog::keyDownAll(l, e); }, true},
+        {[](Dialog::List& l) { auto e = test::leftPressAt(3, 3); Dialog::mouseDownAll(l, e); }, false},
+        {[](Dialog::List& l) { postAction(2); Dialog::updateAll(l); }, false},
+        {[&](Dialog::List& l) { pressOn(l, button(*newest(), "Cancel")->rect); }, true},
     };
     for (size_t i = 0; i < closers.size(); ++i) {
         Dialog::clearAll();
-        ConfirmDialog::showConfirm("Delete?", "Delete", [&] { ++runs; });
+        int declined = 0;
+        ConfirmDialog::showConfirm("Delete?", "Delete", [&] { ++runs; })->setDeclineAction([&] { ++declined; });
         auto list = frame();
-        closers[i](list);
+        closers[i].first(list);
         EXPECT_FALSE(list.front()->isOpen()) << i;
         EXPECT_EQ(runs, 0) << i;
+        EXPECT_EQ(declined, closers[i].second ? 1 : 0) << i;
+        auto escape = keyPress(fw::key::Escape);
+        Dialog::keyDownAll(list, escape);
+        EXPECT_EQ(declined, closers[i].second ? 1 : 0) << "a closed question is not declined again " << i;
     }
+
+    // A question that ignores presses beside it stays until it is answered.
+    Dialog::clearAll();
+    int declined = 0;
+    auto question = ConfirmDialog::showConfirm("Restore?", "Restore", [&] { ++runs; });
+    question->closeOnClickOutside = false;
+    question->setDeclineAction([&] { ++declined; });
+    auto beside = frame();
+    auto press = test::leftPressAt(3, 3);
+    Dialog::mouseDownAll(beside, press);
+    EXPECT_TRUE(question->isOpen());
+    auto answer = keyPress(fw::key::Return);
+    Dialog::keyDownAll(beside, answer);
+    EXPECT_FALSE(question->isOpen());
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(declined, 0) << "answered, not declined";
+    runs = 0;
 
     Dialog::clearAll();
     ConfirmDialog::showConfirm("Delete?", "Delete", [&] { ++runs; });
@@ -102,6 +127,49 @@ TEST_F(ConfirmDialogTest, cancelIsRightmostAndOnlyEnterOrTheButtonRunTheAction)
     pressOn(list, button(*newest(), "Delete")->rect);
     EXPECT_EQ(runs, 2);
     EXPECT_TRUE(frame().empty());
+}
+
+// A long list: the keys walk it and it scrolls to the row chosen; a click chooses a row; Enter
+// and the confirm button hand over the chosen row.
+TEST_F(ConfirmDialogTest, aChoiceDialogHandsOverTheRowChosenByKeysOrClick)
+{
+    std::vector<std::vector<std::string>> rows;
+    for (int i = 0; i < 1000; ++i)
+        rows.push_back({"show" + std::to_string(i) + ".ksp", "2024.03.07 09:05:02"});
+    std::vector<size_t> given;
+    auto d = ChoiceDialog::showChoice("Restore?", {"Show", "Autosaved"}, rows, "Restore",
+                                      [&](size_t row) { given.push_back(row); });
+    auto list = frame();
+    EXPECT_EQ(d->chosen(), 0u);
+    EXPECT_TRUE(d->rect.contains(d->list->rect.getUpperLeft()) && d->rect.contains(d->list->rect.getLowerRight()));
+    EXPECT_LT(d->list->rect.y2, button(*d, "Restore")->rect.y1);
+    const std::vector<std::pair<int, size_t>> keys = {{fw::key::Down, 1},     {fw::key::Down, 2},  {fw::key::Up, 1},
+                                                      {fw::key::PageDown, 8}, {fw::key::End, 999}, {fw::key::PageUp, 992},
+                                                      {fw::key::Home, 0},     {fw::key::Up, 0}};
+    for (const auto& [key, row] : keys) {
+        auto e = keyPress(key);
+        Dialog::keyDownAll(list, e);
+        EXPECT_EQ(d->chosen(), row) << key;
+        EXPECT_GE(static_cast<int>(row), d->list->topRow) << key;
+        EXPECT_LT(static_cast<int>(row), d->list->topRow + ChoiceDialog::visibleRows) << key;
+        EXPECT_TRUE(d->isOpen());
+    }
+    for (int i = 0; i < 20; ++i)
+        frame();
+    pressOn(list, d->list->rowRect(3));
+    EXPECT_EQ(d->chosen(), 3u);
+    auto enter = keyPress(fw::key::Return);
+    Dialog::keyDownAll(list, enter);
+    EXPECT_EQ(given, std::vector<size_t>{3});
+    EXPECT_FALSE(d->isOpen());
+
+    d = ChoiceDialog::showChoice("Restore?", {"Show", "Autosaved"}, rows, "Restore",
+                                 [&](size_t row) { given.push_back(row); });
+    list = frame();
+    auto down = keyPress(fw::key::Down);
+    Dialog::keyDownAll(list, down);
+    pressOn(list, button(*d, "Restore")->rect);
+    EXPECT_EQ(given, (std::vector<size_t>{3, 1}));
 }
 
 TEST_F(ConfirmDialogTest, anActionOpeningAnotherDialogFindsTheFirstClosed)

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <string>
@@ -29,7 +30,8 @@ size_t runMarks(const WindowSession& app)
     const fs::path runs = app.dataFolder() / "runs";
     if (!fs::is_directory(runs))
         return 0;
-    return static_cast<size_t>(std::distance(fs::directory_iterator(runs), fs::directory_iterator()));
+    return static_cast<size_t>(std::count_if(fs::directory_iterator(runs), fs::directory_iterator(),
+                                             [](const fs::directory_entry& e) { return e.path().extension() == ".run"; }));
 }
 
 TEST(EndsWindow, aKillLeavesTheRunMarkedAndTheNextRunClosesCleanly)

@@ -1,0 +1,150 @@
+// The restore offer at start: what the runs that ended left in their autosaves, offered until it
+// is answered.
+#include "app/ProjectManager.h"
+
+#include "core/SettingsValues.h"
+#include "core/StatusMessages.h"
+#include "core/ViewState.h"
+#include "files/RunMarks.h"
+#include "project/AutosaveName.h"
+#include "project/ProjectTree.h"
+#include "ui/ChoiceDialog.h"
+#include "ui/ConfirmDialog.h"
+#include "utils/Text.h"
+
+#include "fw/Log.h"
+
+#include <set>
+#include <utility>
+
+namespace fs = std::filesystem;
+
+namespace ks {
+namespace {
+
+// "2024.03.07 09:05:02" from an autosave's stamp, or nothing when the name is too short for one.
+std::string stampText(const fs::path& file)
+{
+    const std::string stem = file.stem().string();
+    if (stem.size() < ProjectTree::autosavePrefixLength)
+        return {};
+    return autosaveStampDate(stem) + " " + autosaveStampTime(stem);
+}
+
+} // namespace
+
+bool ProjectManager::setEndedRuns(std::shared_ptr<EndedRuns> runs)
+{
+    endedRuns = std::move(runs);
+    restoreOffer.clear();
+    if (!endedRuns)
+        return false;
+    // The newest autosave of each ended run, newest first, found by the names alone for this
+    // version's autosaves: a start after many ended runs reads no archive to list them.
+    const std::vector<std::string> ended = endedRuns->ids();
+    std::set<std::string> pending(ended.begin(), ended.end());
+    const std::vector<std::string> files = ProjectTree::listAutosaveFiles(appDataDir / "autosave");
+    for (auto it = files.rbegin(); it != files.rend() && !pending.empty(); ++it) {
+        const std::string run = ProjectTree::autosaveRun(*it);
+        if (pending.erase(run) > 0)
+            restoreOffer.push_back({*it, run});
+    }
+    for (const std::string& run : pending) {
+        KS_LOG_I("The run " << run << " that ended took no autosave");
+        endedRuns->settle(run);
+    }
+    if (restoreOffer.empty())
+        endedRuns->release();
+    return !restoreOffer.empty();
+}
+
+void ProjectManager::openAutosave()
+{
+    // The show given at start is read first: its loading dialog would cover the question.
+    if (projectTree->loadRunning && !restoreOffer.empty()) {
+        projectTree->runAfterLoad([this] { openAutosave(); });
+        return;
+    }
+    const std::vector<RestoreEntry> newest = std::exchange(restoreOffer, {});
+    if (!endedRuns || newest.empty())
+        return;
+    std::vector<RestoreEntry> offered;
+    std::optional<fs::path> savedShow;
+    for (const RestoreEntry& entry : newest) {
+        // Gone since the start listed it: offered again by the next start, from what is left.
+        std::error_code ec;
+        if (!fs::is_regular_file(entry.file, ec))
+            continue;
+        // A show saved after its newest autosave was taken is whole in its file: nothing to restore.
+        if (const std::optional<fs::path> source = savedSinceAutosave(entry.file)) {
+            KS_LOG_I("No restore offered: " << entry.file.filename().string() << " is older than the last save of "
+                                            << source->string());
+            endedRuns->settle(entry.run);
+            if (!savedShow)
+                savedShow = source;
+            continue;
+        }
+        offered.push_back(entry);
+    }
+    if (!offered.empty()) {
+        askRestore(std::move(offered));
+        return;
+    }
+    endedRuns->release();
+    // The saved show is what comes back, unless the start was given one.
+    if (savedShow && projectUntitled && !projectTree->loadRunning)
+        openProject(*savedShow);
+}
+
+void ProjectManager::askRestore(std::vector<RestoreEntry> offered)
+{
+    const std::shared_ptr<EndedRuns> runs = endedRuns;
+    auto restore = [this, runs, offered](size_t chosen) {
+        // Another start may offer the others now; this run is settled once its show is read.
+        runs->release();
+        restoreAutosave(offered.at(chosen));
+    };
+    auto decline = [runs, offered] {
+        KS_LOG_I("Restore declined");
+        for (const RestoreEntry& entry : offered)
+            runs->settle(entry.run);
+        runs->release();
+    };
+    std::shared_ptr<ConfirmDialog> question;
+    // Which show and when: the user knows what Restore brings back.
+    if (offered.size() == 1) {
+        question = ConfirmDialog::showConfirm(restoreQuestion + "\n\n" + ProjectTree::describeAutosave(offered[0].file),
+                                              "Restore", [restore] { restore(0); });
+    } else {
+        std::vector<std::vector<std::string>> rows;
+        for (const RestoreEntry& entry : offered)
+            rows.push_back({utils::replaceNonAscii(fs::path(ProjectTree::autosaveShowName(entry.file)), '?'),
+                            stampText(entry.file)});
+        question = ChoiceDialog::showChoice(restoreQuestion + "\n\n" + std::to_string(offered.size()) + restoreChoiceNote,
+                                            {"Show", "Autosaved"}, std::move(rows), "Restore", restore);
+    }
+    // Only an answer ends the offer.
+    question->closeOnClickOutside = false;
+    question->setDeclineAction(decline);
+}
+
+void ProjectManager::restoreAutosave(const RestoreEntry& entry)
+{
+    const std::shared_ptr<EndedRuns> runs = endedRuns;
+    const fs::path file = entry.file;
+    auto restored = [runs, run = entry.run] { runs->settle(run); };
+    if (!projectTree->loadRunning) {
+        projectTree->runAfterSaves([this, file, restored] { openAutosaveFile(file, restored); });
+        return;
+    }
+    // A load started under the question (the show given at start): the restore follows it, and
+    // asks before it throws away what that load left unsaved.
+    pushStatusMessage("The autosave is restored once the project is loaded", true);
+    projectTree->runAfterLoad([this, file, restored] {
+        std::error_code ec;
+        if (fs::exists(file, ec))
+            guard(openProjectQuestion, "Open", [this, file, restored] { openAutosaveFile(file, restored); });
+    });
+}
+
+} // namespace ks

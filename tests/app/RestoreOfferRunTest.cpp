@@ -1,0 +1,497 @@
+// The restore offer after runs that ended with unsaved work lasts until it is answered: a show
+// given at start opens and the offer still comes; a click beside the question, a kill or a quit
+// before the answer leave it for the next start; several ended runs are offered in one list,
+// newest first, and those not restored come back. Each run prunes only its own autosaves and
+// names them with its id, so copies sharing the data folder never lose each other's shows.
+#include "app/KsChoreon.h"
+#include "app/ProjectManager.h"
+#include "core/SettingsValues.h"
+#include "core/ViewState.h"
+#include "model/TrackGroup.h"
+#include "model/TrackList.h"
+#include "project/ProjectTree.h"
+#include "props/DeviceConfig.h"
+#include "support/AppCopyProcess.h"
+#include "support/ReadFile.h"
+#include "support/ShowArchive.h"
+#include "support/ShowFilesFixture.h"
+#include "support/SyntheticInput.h"
+#include "support/TrackFixtures.h"
+#include "support/ZipEntries.h"
+#include "support/Waiting.h"
+#include "ui/Button.h"
+#include "ui/ChoiceDialog.h"
+#include "ui/ConfirmDialog.h"
+#include "ui/ScrollableSelector.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace ks::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* copyTest = "RestoreOfferRun.DISABLED_anotherCopy";
+
+class RestoreOfferRun : public ShowFilesFixture {
+protected:
+    void SetUp() override
+    {
+        ShowFilesFixture::SetUp();
+        // The temporary folders of killed copies go with this test's folder.
+        setenv("TMPDIR", data.root().c_str(), 1);
+    }
+
+    // A new process: its clock starts again.
+    void startApp(std::vector<std::string> args = {"KsChoreon"})
+    {
+        clock.set(1.0);
+        start(std::move(args));
+        runToRunning();
+    }
+
+    void restartApp(std::vector<std::string> args = {"KsChoreon"})
+    {
+        stop();
+        forgetProcess();
+        startApp(std::move(args));
+    }
+
+    // The shared one in a copy, which plays in a data folder of its own.
+    fs::path autosaveFolder() const
+    {
+        return AppCopyProcess::role().empty() ? data.appData() / "autosave" : appDataDir / "autosave";
+    }
+
+    // The open restore question, if any.
+    std::shared_ptr<ConfirmDialog> question()
+    {
+        for (const auto& d : Dialog::openDialogs())
+            if (auto c = std::dynamic_pointer_cast<ConfirmDialog>(d);
+                c && c->open && c->text.starts_with(ProjectManager::restoreQuestion))
+                return c;
+        return nullptr;
+    }
+    bool offered() { return question() != nullptr; }
+    // Frames until the start is over: no load runs, and the question is up when `expectOffer`.
+    void startSettled(bool expectOffer)
+    {
+        ASSERT_TRUE(framesUntil([&] { return !loading() && offered() == expectOffer; }));
+        frame();
+        frame();
+        EXPECT_EQ(offered(), expectOffer);
+    }
+    // The centre of the question's button labelled `label`.
+    static vec2 buttonCentre(const ConfirmDialog& dialog, const std::string& label)
+    {
+        for (const auto& c : dialog.content->components)
+            if (auto b = std::dynamic_pointer_cast<Button>(c); b && b->label.text == label)
+                return b->rect.getCenter();
+        ADD_FAILURE() << "no button " << label;
+        return vec2(0.0f);
+    }
+    // The shows a list question offers, as its rows show them.
+    static std::vector<std::string> listedShows(const ChoiceDialog& dialog)
+    {
+        std::vector<std::string> out;
+        for (const auto& row : dialog.list->getItems())
+            out.push_back(row->getTexts().at(0));
+        return out;
+    }
+    // Return on the question, then frames until the show is read.
+    void answerRestore()
+    {
+        press(SDLK_RETURN);
+        ASSERT_TRUE(framesUntil([&] { return !loading() && !offered(); }));
+        frame();
+    }
+
+    // The show: its groups' names, each with its element count, read under the project guard.
+    std::vector<std::pair<std::string, size_t>> show()
+    {
+        std::lock_guard guard(app->getProjectTree()->projectMutex);
+        std::vector<std::pair<std::string, size_t>> out;
+        for (const auto& g : app->getTrackList()->getGroups(true))
+            out.emplace_back(g->getName(), g->getTracks().at(0)->getElements().size());
+        return out;
+    }
+
+    // A show of two groups named after `tag` ("<tag> hoop" with `elements` solids, "<tag> poi"
+    // with three), saved as `file` with Ctrl+Shift+S.
+    fs::path savedShow(const fs::path& file, const std::string& tag, int elements = 4)
+    {
+        {
+            std::lock_guard guard(app->getProjectTree()->projectMutex);
+            auto list = app->getTrackList();
+            auto hoop = list->addGroupFromProject(DeviceConfig(136), tag + " hoop");
+            for (int i = 0; i < elements; ++i)
+                hoop->getTracks()[0]->addElements({solid(i * 1000, i * 1000 + 800)}, false);
+            hoop->getTracks()[0]->deselectAll();
+            auto poi = list->addGroupFromProject(DeviceConfig(136), tag + " poi");
+            poi->getTracks()[0]->addElements({solid(0, 1000), solid(1000, 2500), solid(4000, 5000)}, false);
+            poi->getTracks()[0]->deselectAll();
+        }
+        frame();
+        fs::create_directories(file.parent_path());
+        answer = file;
+        press(SDLK_s, KMOD_LCTRL | KMOD_LSHIFT);
+        EXPECT_TRUE(framesUntil([&] { return projectSaved && app->getProjectTree()->getRunningSaves() == 0; }));
+        frame();
+        return file;
+    }
+
+    // A click on the first element of the first group and Delete: the show is then unsaved.
+    void deleteFirstElement()
+    {
+        const TrackRef track = app->getTrackList()->getTracks().at(0);
+        const size_t before = track->getElements().size();
+        const AbstractElementRef first = track->getElements().at(0);
+        const int middle = (first->startTime + first->endTime) / 2;
+        click(vec2(track->getOffsetX() + utils::timeToPixels(middle), track->getRect().getCenter().y));
+        press(SDLK_DELETE);
+        ASSERT_TRUE(framesUntil([&] { return !projectSaved && track->getElements().size() == before - 1; }));
+    }
+
+    // This run's autosaves, oldest first, once every save has ended.
+    std::vector<fs::path> ownAutosaves()
+    {
+        EXPECT_TRUE(framesUntil([&] { return app->getProjectTree()->getRunningSaves() == 0; }));
+        std::vector<fs::path> out;
+        for (const auto& file : ProjectTree::listAutosaveFiles(autosaveFolder()))
+            if (foreign.count(file) == 0)
+                out.emplace_back(file);
+        return out;
+    }
+
+    // An edit, then two minutes: the frame loop autosaves it under a new name.
+    fs::path autosavedEdit()
+    {
+        deleteFirstElement();
+        const auto before = ProjectTree::listAutosaveFiles(autosaveFolder());
+        clock.advance(121.0);
+        fs::path made;
+        EXPECT_TRUE(framesUntil([&] {
+            if (app->getProjectTree()->getRunningSaves() != 0)
+                return false;
+            for (const auto& file : ProjectTree::listAutosaveFiles(autosaveFolder()))
+                if (std::find(before.begin(), before.end(), file) == before.end())
+                    made = file;
+            return !made.empty();
+        }));
+        return made;
+    }
+
+    void saveWithKeys()
+    {
+        press(SDLK_s, KMOD_LCTRL);
+        ASSERT_TRUE(framesUntil([&] { return projectSaved && app->getProjectTree()->getRunningSaves() == 0; }));
+        frame();
+    }
+
+    // Autosaves of other copies, which this run must leave alone.
+    std::set<std::string> foreign;
+};
+
+// Another copy for the tests below, in a process of its own (AppCopyProcess); skipped when run on
+// its own. Roles: "autosaved:<tag>" saves shows/<tag>/<tag>.ksp and leaves an edit of it in an
+// autosave; "offers" starts and says whether a restore question came; "same" saves
+// shows/copy/same.ksp, edits it and, once "autosave-now" appears, autosaves it at once.
+TEST_F(RestoreOfferRun, DISABLED_anotherCopy)
+{
+    const std::string role = AppCopyProcess::role();
+    if (role.empty())
+        GTEST_SKIP() << "started by the tests of several copies";
+    AppCopyProcess::joinSharedFolder();
+    shows = AppCopyProcess::sharedRoot() / "shows";
+    startApp();
+    if (role == "offers") {
+        ASSERT_TRUE(framesUntil([&] { return !loading(); }));
+        frame();
+        AppCopyProcess::readyAndWait(offered() ? "offered" : "none");
+    }
+    if (role.starts_with("autosaved:")) {
+        const std::string tag = role.substr(10);
+        savedShow(shows / tag / (tag + ".ksp"), tag);
+        ASSERT_FALSE(autosavedEdit().empty());
+    }
+    if (role == "same") {
+        savedShow(shows / "copy" / "same.ksp", "copy");
+        deleteFirstElement();
+        const auto before = ProjectTree::listAutosaveFiles(autosaveFolder());
+        std::ofstream(AppCopyProcess::sharedRoot() / "same.waiting") << "waiting";
+        ASSERT_TRUE(framesUntil([&] { return fs::exists(AppCopyProcess::sharedRoot() / "autosave-now"); },
+                                std::chrono::seconds(300)));
+        clock.advance(121.0);
+        ASSERT_TRUE(framesUntil([&] {
+            return app->getProjectTree()->getRunningSaves() == 0 &&
+                   ProjectTree::listAutosaveFiles(autosaveFolder()).size() > before.size();
+        }));
+    }
+    AppCopyProcess::readyAndWait();
+}
+
+// Killed with an autosave newer than its save; the next start is given another show: it opens,
+// and the offer still comes. A kill and a quit before the answer leave the offer; Restore brings
+// the autosaved show back into its own file, and then nothing is offered any more.
+TEST_F(RestoreOfferRun, aShowGivenAtStartOpensAndTheOfferLastsUntilItIsAnswered)
+{
+    startApp();
+    const fs::path given = savedShow(shows / "given.ksp", "given");
+    const auto givenShow = show();
+    press(SDLK_n, KMOD_LCTRL);
+    ASSERT_TRUE(framesUntil([&] { return show().empty(); }));
+    const fs::path left = savedShow(shows / "left.ksp", "left");
+    const fs::path autosave = autosavedEdit();
+    ASSERT_FALSE(autosave.empty());
+    const auto edited = show();
+    killNow();
+
+    startApp({"KsChoreon", given.string()});
+    ASSERT_TRUE(framesUntil([&] { return !loading() && projectPath == given && offered(); }));
+    EXPECT_EQ(show(), givenShow);
+    EXPECT_EQ(question()->text, ProjectManager::restoreQuestion + "\n\n" + ProjectTree::describeAutosave(autosave));
+
+    // Killed with the question open, then quit with it open: it comes back each time.
+    killNow();
+    startApp();
+    startSettled(true);
+    restartApp();
+    startSettled(true);
+
+    answerRestore();
+    EXPECT_EQ(show(), edited);
+    EXPECT_EQ(projectPath, left);
+    EXPECT_FALSE(projectSaved);
+    saveWithKeys();
+    EXPECT_EQ(elementsInFile(left), (std::vector<size_t>{3, 3}));
+
+    restartApp();
+    startSettled(false);
+}
+
+// A click beside the question leaves it open; Cancel, or Escape, answers it: the next start
+// offers nothing, and the autosave is still in the autosave folder.
+TEST_F(RestoreOfferRun, aClickBesideTheQuestionLeavesItAndOnlyAnAnswerEndsTheOffer)
+{
+    startApp();
+    savedShow(shows / "left.ksp", "left");
+    for (const bool withEscape : {false, true}) {
+        SCOPED_TRACE(withEscape ? "Escape" : "Cancel");
+        const fs::path autosave = autosavedEdit();
+        ASSERT_FALSE(autosave.empty());
+        killNow();
+        startApp();
+        startSettled(true);
+        const auto asked = question();
+        const Rectf box = asked->rect;
+        click(vec2(box.x1 - 40.0f, box.y1 + 10.0f));
+        click(vec2(box.getCenter().x, box.y2 + 40.0f));
+        EXPECT_TRUE(asked->open) << "a click beside it";
+        EXPECT_TRUE(offered());
+        if (withEscape)
+            press(SDLK_ESCAPE);
+        else
+            click(buttonCentre(*asked, "Cancel"));
+        frame();
+        EXPECT_FALSE(asked->open);
+        EXPECT_TRUE(show().empty()) << "Cancel keeps the new show";
+
+        restartApp();
+        startSettled(false);
+        EXPECT_TRUE(fs::exists(autosave));
+        // The next round starts from the saved show again.
+        answer = shows / "left.ksp";
+        press(SDLK_o, KMOD_LCTRL);
+        ASSERT_TRUE(framesUntil([&] { return !loading() && projectPath == shows / "left.ksp"; }));
+        frame();
+    }
+}
+
+// Two copies killed after each autosaved its own show: the next start offers both in one list,
+// the newest first. The one restored is settled; the other comes back at the next start.
+TEST_F(RestoreOfferRun, everyEndedRunIsOfferedNewestFirstAndThoseNotRestoredComeBack)
+{
+    {
+        AppCopyProcess older(data.root(), copyTest, "autosaved:older");
+        ASSERT_TRUE(older.waitReady()) << older.log();
+        // Autosaves are stamped to the second: the second copy's is newer by its stamp.
+        const auto next = std::chrono::ceil<std::chrono::seconds>(std::chrono::system_clock::now());
+        ASSERT_TRUE(waitFor([&] { return std::chrono::system_clock::now() >= next; }));
+        AppCopyProcess newer(data.root(), copyTest, "autosaved:newer");
+        ASSERT_TRUE(newer.waitReady()) << newer.log();
+    }
+    ASSERT_EQ(ProjectTree::listAutosaveFiles(autosaveFolder()).size(), 2u);
+
+    startApp();
+    startSettled(true);
+    auto list = std::dynamic_pointer_cast<ChoiceDialog>(question());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(listedShows(*list), (std::vector<std::string>{"newer.ksp", "older.ksp"}));
+    press(SDLK_DOWN);
+    EXPECT_EQ(list->chosen(), 1u);
+    answerRestore();
+    EXPECT_EQ(show(), (std::vector<std::pair<std::string, size_t>>{{"older hoop", 3}, {"older poi", 3}}));
+    EXPECT_EQ(projectPath, shows / "older" / "older.ksp");
+    saveWithKeys();
+
+    restartApp();
+    startSettled(true);
+    ASSERT_FALSE(std::dynamic_pointer_cast<ChoiceDialog>(question()));
+    EXPECT_NE(question()->text.find("newer.ksp, autosaved "), std::string::npos) << question()->text;
+    answerRestore();
+    EXPECT_EQ(show(), (std::vector<std::pair<std::string, size_t>>{{"newer hoop", 3}, {"newer poi", 3}}));
+}
+
+// While one start's question is open, a copy started meanwhile offers nothing: each ended run is
+// offered by one start at a time.
+TEST_F(RestoreOfferRun, aCopyStartedWhileTheOfferIsOpenOffersNothing)
+{
+    {
+        AppCopyProcess killed(data.root(), copyTest, "autosaved:left");
+        ASSERT_TRUE(killed.waitReady()) << killed.log();
+    }
+    startApp();
+    startSettled(true);
+    AppCopyProcess second(data.root(), copyTest, "offers");
+    ASSERT_TRUE(second.waitReady()) << second.log();
+    EXPECT_EQ(second.said(), "none");
+    answerRestore();
+    EXPECT_EQ(show(), (std::vector<std::pair<std::string, size_t>>{{"left hoop", 3}, {"left poi", 3}}));
+}
+
+// A busy copy autosaving again and again keeps the autosave of a quiet copy, running or killed,
+// and keeps ten of its own; the quiet copy's show is offered once it was killed.
+TEST_F(RestoreOfferRun, aBusyCopyPrunesOnlyItsOwnAutosaves)
+{
+    AppCopyProcess quiet(data.root(), copyTest, "autosaved:quiet");
+    ASSERT_TRUE(quiet.waitReady()) << quiet.log();
+    const auto quietFiles = ProjectTree::listAutosaveFiles(autosaveFolder());
+    ASSERT_EQ(quietFiles.size(), 1u);
+    foreign.insert(quietFiles.begin(), quietFiles.end());
+
+    startApp();
+    savedShow(shows / "busy.ksp", "busy", 16);
+    for (int i = 0; i < 14; ++i) {
+        if (i == 12)
+            quiet.kill();
+        ASSERT_FALSE(autosavedEdit().empty()) << i;
+        EXPECT_TRUE(fs::exists(quietFiles[0])) << "after autosave " << i;
+        EXPECT_LE(ownAutosaves().size(), 10u);
+    }
+    EXPECT_EQ(ownAutosaves().size(), 10u);
+    saveWithKeys();
+
+    restartApp();
+    startSettled(true);
+    EXPECT_NE(question()->text.find("quiet.ksp, autosaved "), std::string::npos) << question()->text;
+    answerRestore();
+    EXPECT_EQ(show(), (std::vector<std::pair<std::string, size_t>>{{"quiet hoop", 3}, {"quiet poi", 3}}));
+}
+
+// Two copies autosave shows named same.ksp (in two folders) in the same second: both autosaves
+// stay, each with its own show, and the killed copy's comes back.
+TEST_F(RestoreOfferRun, twoCopiesAutosavingOneShowNameAtOnceKeepBoth)
+{
+    AppCopyProcess copy(data.root(), copyTest, "same");
+    startApp();
+    savedShow(shows / "mine" / "same.ksp", "mine");
+    deleteFirstElement();
+    ASSERT_TRUE(copy.waitFile(data.root() / "same.waiting")) << copy.log();
+    const auto before = ProjectTree::listAutosaveFiles(autosaveFolder());
+
+    // Both autosave early in one wall-clock second, as the stamps in the names count seconds.
+    const auto now = std::chrono::system_clock::now();
+    std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now) + std::chrono::milliseconds(50));
+    std::ofstream(data.root() / "autosave-now") << "now";
+    clock.advance(121.0);
+    ASSERT_TRUE(framesUntil([&] {
+        return app->getProjectTree()->getRunningSaves() == 0 &&
+               ProjectTree::listAutosaveFiles(autosaveFolder()).size() > before.size();
+    }));
+    ASSERT_TRUE(copy.waitReady()) << copy.log();
+
+    std::vector<std::string> same;
+    for (const auto& file : ProjectTree::listAutosaveFiles(autosaveFolder()))
+        if (file.ends_with("-same.ksp"))
+            same.push_back(file);
+    ASSERT_EQ(same.size(), 2u);
+    std::vector<std::vector<size_t>> held;
+    for (const auto& file : same)
+        held.push_back(elementsInFile(file));
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, (std::vector<std::vector<size_t>>{{3, 3}, {3, 3}}));
+    std::set<std::string> groups;
+    for (const auto& file : same)
+        for (const auto& entry : readZipEntries(file))
+            if (entry.first == "project.ks3")
+                groups.insert(entry.second.find("\"mine hoop\"") != std::string::npos ? "mine" : "copy");
+    EXPECT_EQ(groups, (std::set<std::string>{"copy", "mine"}));
+
+    copy.kill();
+    saveWithKeys();
+    restartApp();
+    startSettled(true);
+    answerRestore();
+    EXPECT_EQ(show(), (std::vector<std::pair<std::string, size_t>>{{"copy hoop", 3}, {"copy poi", 3}}));
+}
+
+// A thousand ended runs: one list, newest first, that the keys walk to its end; the run restored
+// is settled and the others come back.
+TEST_F(RestoreOfferRun, aThousandEndedRunsAreOfferedInOneList)
+{
+    startApp();
+    savedShow(shows / "base.ksp", "base");
+    const fs::path autosave = autosavedEdit();
+    ASSERT_FALSE(autosave.empty());
+    killNow();
+    const fs::path runs = data.appData() / "runs";
+    for (int i = 0; i < 999; ++i) {
+        char id[16];
+        std::snprintf(id, sizeof id, "T%09d", i);
+        char name[96];
+        std::snprintf(name, sizeof name, "Autosave-2023.%02d.%02d-%02d.%02d-%02d.%s-show%03d.ksp", 1 + i / 400,
+                      1 + (i / 20) % 20, i % 20, i % 60, (i * 7) % 60, id, i);
+        fs::copy_file(autosave, autosaveFolder() / name);
+        std::ofstream(runs / (std::string(id) + ".run")).close();
+    }
+
+    startApp();
+    startSettled(true);
+    auto list = std::dynamic_pointer_cast<ChoiceDialog>(question());
+    ASSERT_TRUE(list);
+    const auto shown = listedShows(*list);
+    ASSERT_EQ(shown.size(), 1000u);
+    EXPECT_EQ(shown.front(), "base.ksp");
+    std::vector<std::string> stamps;
+    for (const auto& row : list->list->getItems())
+        stamps.push_back(row->getTexts().at(1));
+    EXPECT_TRUE(std::is_sorted(stamps.rbegin(), stamps.rend())) << "newest first";
+    press(SDLK_END);
+    EXPECT_EQ(list->chosen(), 999u);
+    EXPECT_GT(list->list->topRow, 900) << "the list scrolled to the chosen row";
+    const std::string oldest = shown.back();
+    answerRestore();
+    EXPECT_EQ(show(), (std::vector<std::pair<std::string, size_t>>{{"base hoop", 3}, {"base poi", 3}}));
+
+    // Quit with the restored show unsaved: the next start offers its autosave and the 999 others.
+    restartApp();
+    startSettled(true);
+    list = std::dynamic_pointer_cast<ChoiceDialog>(question());
+    ASSERT_TRUE(list);
+    const auto left = listedShows(*list);
+    EXPECT_EQ(left.size(), 1000u);
+    EXPECT_EQ(std::count(left.begin(), left.end(), oldest), 0);
+    EXPECT_EQ(std::count(left.begin(), left.end(), "base.ksp"), 2);
+}
+
+} // namespace
+} // namespace ks::test

@@ -1,0 +1,201 @@
+// The restore offer after a killed run, through the window system: a show given on the command
+// line opens and the offer still comes; a click beside the question leaves it open; the answer,
+// by a key or a click on its button, restores the autosaved show, and Ctrl+S saves it into its
+// own file.
+#include "project/ProjectTree.h"
+#include "project/SaveNote.h"
+#include "support/ShowArchive.h"
+#include "support/Waiting.h"
+#include "support/WindowSession.h"
+#include "support/ZipEntries.h"
+
+#include "fw/JsonTree.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ks::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One RQ group named `name` whose track holds `elements` solids.
+std::string showDocument(const std::string& name, int elements)
+{
+    std::string list;
+    for (int i = 0; i < elements; ++i)
+        list += std::string(i ? "," : "") + R"({"type": 2, "startTime": )" + std::to_string(i * 1000) +
+                R"(, "endTime": )" + std::to_string(i * 1000 + 800) + R"(, "color": {"r": 1, "g": 0, "b": 0}})";
+    return R"({"trackGroups": [{"name": ")" + name +
+           R"(", "deviceConfig": {"formatVersion": 3, "type": 1}, "tracks": [{"elements": [)" + list +
+           R"(]}]}], "images": {}, "music": {}, "video": {}, "markers": {},
+           "solution": {"start": 0, "end": 5000, "repeat": false}, "appVersion": "4.5", "formatVersion": 5})";
+}
+
+// The group names in a saved archive's document.
+std::vector<std::string> groupNamesIn(const fs::path& file)
+{
+    const ZipEntries entries = readZipEntries(file);
+    const std::string* document = findZipEntry(entries, "project.ks3");
+    if (!document)
+        return {"(no document)"};
+    const fw::JsonTree root = fw::JsonTree::parse(*document);
+    std::vector<std::string> names;
+    for (const auto& group : root.getChild("trackGroups"))
+        names.push_back(group.getValueForKey<std::string>("name"));
+    return names;
+}
+
+const std::string restoreAsked =
+    "^Choreon was closed without saving\\.\\s+Restore autosaved project\\?\\s+left\\.ksp, autosaved .*\\[Cancel\\|Restore\\]$";
+
+// The question's Restore button: the only run of its colour down a column through it. The
+// question is centred; its buttons sit at its lower right, Cancel rightmost.
+std::optional<glm::ivec2> restoreButton(WindowSession& app)
+{
+    const glm::ivec2 size = app.size();
+    const int x = size.x / 2 + 150 - 100;
+    const fw::Surface column = app.grab(fw::Area(x, size.y / 2, x + 1, size.y));
+    constexpr std::uint8_t buttonGrey = 56; // 0.22 of full
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < column.getHeight(); ++y) {
+        const std::uint8_t* p = column.getData(glm::ivec2(0, y));
+        if (p[0] == buttonGrey && p[1] == buttonGrey && p[2] == buttonGrey) {
+            top = top < 0 ? y : top;
+            bottom = y;
+        }
+    }
+    if (top < 0 || bottom - top > 24)
+        return std::nullopt;
+    return glm::ivec2(x, size.y / 2 + (top + bottom) / 2);
+}
+
+// Above the label of the button whose middle is `button`: the button's own colour.
+glm::ivec2 aboveLabel(glm::ivec2 button)
+{
+    return button - glm::ivec2(0, 7);
+}
+
+class RestoreOfferWindow : public ::testing::Test {
+protected:
+    // left.ksp (four elements) and given.ksp on disk; a run started on left.ksp and killed, and the
+    // autosave it took of left.ksp with one element left, under its id and with its note, as the
+    // application writes one.
+    void killedRunWithAnAutosave()
+    {
+        left = app.folder() / "left.ksp";
+        given = app.folder() / "given.ksp";
+        ASSERT_TRUE(writeZipEntries(left, {{"project.ks3", showDocument("Left hoop", 4)}}));
+        ASSERT_TRUE(writeZipEntries(given, {{"project.ks3", showDocument("Given hoop", 2)}}));
+        ASSERT_TRUE(app.start({left.string()}));
+        ASSERT_TRUE(app.waitForWindow(" - left\\.ksp$"));
+        app.kill();
+
+        std::vector<std::string> runs;
+        for (const auto& entry : fs::directory_iterator(app.dataFolder() / "runs"))
+            if (entry.path().extension() == ".run")
+                runs.push_back(entry.path().stem().string());
+        ASSERT_EQ(runs.size(), 1u);
+        SaveNote note;
+        note.takenMs = saveNoteNow();
+        note.source = left.string();
+        note.run = runs[0];
+        fs::create_directories(app.dataFolder() / "autosave");
+        const fs::path autosave =
+            app.dataFolder() / "autosave" / ProjectTree::autosaveName(left, std::chrono::system_clock::now(), runs[0]);
+        ASSERT_TRUE(writeZipEntries(autosave, {{"project.ks3", showDocument("Left hoop edited", 1)},
+                                               {saveNoteEntry, saveNoteText(note)}}));
+    }
+
+    // The question's Restore button once it is drawn: a question is logged as it opens, a frame
+    // before it is on screen and takes the keys.
+    std::optional<glm::ivec2> questionShown()
+    {
+        std::optional<glm::ivec2> button;
+        waitFor([&] {
+            button = restoreButton(app);
+            return button.has_value();
+        });
+        return button;
+    }
+
+    // Ctrl+S once the window takes input again, then what left.ksp holds. The loading dialog
+    // stays a frame over the show it read and takes the keys meanwhile, while the screen may still
+    // show the frame before it: a button that lights up under the pointer says it is gone.
+    void saveAndCheckLeft()
+    {
+        const glm::ivec2 staticView(1225, 78);
+        const fw::Area onButton(staticView.x - 20, staticView.y - 4, staticView.x + 20, staticView.y + 4);
+        const fw::Surface before = app.grab(onButton);
+        ASSERT_TRUE(app.moveTo(staticView));
+        ASSERT_FALSE(app.waitForPicture(onButton, [&](const fw::Surface& now) { return !(now == before); }).empty())
+            << "the window takes no input";
+        const size_t mark = app.logMark();
+        ASSERT_TRUE(app.key("ctrl+s"));
+        ASSERT_TRUE(app.waitForStatus("^Saved left\\.ksp$", mark));
+        EXPECT_EQ(groupNamesIn(left), std::vector<std::string>{"Left hoop edited"});
+        EXPECT_EQ(elementsInFile(left), std::vector<size_t>{1});
+        EXPECT_EQ(groupNamesIn(given), std::vector<std::string>{"Given hoop"});
+        const auto exit = app.quit();
+        ASSERT_TRUE(exit);
+        EXPECT_TRUE(exit->clean()) << exit->describe();
+    }
+
+    WindowSession app;
+    fs::path left;
+    fs::path given;
+};
+
+TEST_F(RestoreOfferWindow, aShowGivenOnTheCommandLineAfterAKillOpensAndTheOfferStillComes)
+{
+    killedRunWithAnAutosave();
+    if (HasFatalFailure())
+        return;
+    const size_t mark = app.logMark();
+    ASSERT_TRUE(app.start({given.string()}));
+    ASSERT_TRUE(app.waitForWindow(" - given\\.ksp$")) << "the show given opens";
+    ASSERT_TRUE(app.waitForAsked(restoreAsked, mark)) << "and the offer comes";
+    ASSERT_TRUE(questionShown());
+    ASSERT_TRUE(app.key("Return"));
+    ASSERT_TRUE(app.waitForWindow(" - left\\.ksp \\(unsaved\\)$")) << "restored";
+    saveAndCheckLeft();
+}
+
+TEST_F(RestoreOfferWindow, aClickBesideTheQuestionLeavesItOpenAndItsButtonRestores)
+{
+    killedRunWithAnAutosave();
+    if (HasFatalFailure())
+        return;
+    const size_t mark = app.logMark();
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForAsked(restoreAsked, mark));
+    const std::optional<glm::ivec2> button = questionShown();
+    ASSERT_TRUE(button) << "the question's Restore button";
+
+    // Beside the question, over the tracks, then on its Restore button: it lights up under the
+    // pointer only while the question is still there.
+    ASSERT_TRUE(app.click({200, 300}));
+    const glm::ivec2 edge = aboveLabel(*button);
+    ASSERT_TRUE(app.moveTo(*button));
+    ASSERT_FALSE(app.waitForPicture(fw::Area(edge.x, edge.y, edge.x + 1, edge.y + 1), [](const fw::Surface& now) {
+                        // Lit from 0.22 towards 0.44 of full.
+                        const std::uint8_t* p = now.getData();
+                        return p[0] > 90 && p[0] == p[1] && p[1] == p[2];
+                    }).empty())
+        << "the question closed on a click beside it";
+    // A point beside the one the pointer is at: xdotool's synced move waits long for a move to
+    // where the pointer already is.
+    ASSERT_TRUE(app.click(*button + glm::ivec2(1, 0)));
+    ASSERT_TRUE(app.waitForWindow(" - left\\.ksp \\(unsaved\\)$")) << "restored";
+    saveAndCheckLeft();
+}
+
+} // namespace
+} // namespace ks::test
