@@ -12,6 +12,7 @@
 #include "comm/zpoi/ZpoiDevice.h"
 #include "core/CursorState.h"
 #include "core/ViewState.h"
+#include "gui/DeviceIndicator.h"
 #include "gui/dialogs/LiveControlDialog.h"
 #include "gui/dialogs/ServiceDialog.h"
 #include "gui/dialogs/ServiceList.h"
@@ -361,6 +362,39 @@ TEST_F(DeviceScreensRunTest, aFailedUploadToARadioPropSaysWhatFailedOnTheStatusL
               0);
 }
 
+TEST_F(DeviceScreensRunTest, anUploadTheRemoteFallsSilentInSaysSoOnTheStatusLineAndTheIndicatorFollowsTheSilence)
+{
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.addProp(nearPropWithAShow());
+    remote.plugIn();
+    startRunning();
+    show.addTo(*app);
+    openUploadDialog();
+    ASSERT_TRUE(framesUntil([&] { return ready({"Near"}) && rowNamed("Near")->isPrimary(); }));
+    const auto& indicator = *uploadDialog()->banksPage->deviceIndicator;
+    const auto& bar = app->getGui().statusMessageBar;
+    const auto finished = [&] { return bar.visibleText().rfind("Upload finished ", 0) == 0; };
+    sendKeyPress(SDLK_1);
+    ASSERT_TRUE(framesUntil([&] { return finished() && ready({"Near"}); })) << testing::PrintToString(statusTexts);
+    const std::string answering = indicator.getText();
+
+    // The next upload: the remote answers nothing from its first command on. The indicator says
+    // so while the upload's retries go on, and the last outcome stays until the new one comes.
+    remote.peer().dropReplies(1000000);
+    sendKeyPress(SDLK_2);
+    ASSERT_TRUE(framesUntil([&] { return indicator.getText() != answering; }, 120s)) << indicator.getText();
+    EXPECT_TRUE(finished()) << bar.visibleText();
+    const auto failed = [&] { return bar.visibleText().rfind("Upload to Bank 2 failed: ", 0) == 0; };
+    ASSERT_TRUE(framesUntil(failed, 180s)) << bar.visibleText() << " / " << testing::PrintToString(statusTexts);
+    EXPECT_EQ(bar.visibleText(), "Upload to Bank 2 failed: " + uploadDialog()->banksPage->getShownMessage().substr(7));
+    // Read long after, the line still names the failure.
+    for (int i = 0; i < 600; ++i)
+        frame();
+    EXPECT_TRUE(failed()) << bar.visibleText();
+    EXPECT_NE(indicator.getText(), answering);
+}
+
 TEST_F(DeviceScreensRunTest, aBankLeftUnknownByASilentRemoteIsReadAgainOnceItAnswers)
 {
     sim::RemoteSim remote;
@@ -411,7 +445,10 @@ TEST_F(DeviceScreensRunTest, runningTheShowOnTheDevicesWarnsOfABankThatIsEmptyOn
     sendMouseMove(600, 600);
     sendKeyPress(SDLK_r);
     const std::string warning = "Bank 1 is empty on Bare: nothing plays there";
-    EXPECT_TRUE(framesUntil([&] { return statusTexts.count(warning) > 0; })) << testing::PrintToString(statusTexts);
+    // Read while the show runs, in place of "Show running".
+    const auto& bar = app->getGui().statusMessageBar;
+    EXPECT_TRUE(framesUntil([&] { return isPlaying && bar.visibleText() == warning && bar.showsOverShow(); }))
+        << testing::PrintToString(statusTexts);
     sendKeyPress(SDLK_s);
     frame();
 }
