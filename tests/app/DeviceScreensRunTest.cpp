@@ -1,6 +1,6 @@
 // What the device screens of the running application show, on simulated ports: the upload
 // dialog's bank rows come from the chosen device's own list (unknown when it did not tell, read
-// again once it answers), Erase asks first, a double click on a device's name renames it however
+// again once it answers, never the list shown before it), Erase asks first, a double click on a device's name renames it however
 // slow the frames between its presses, a failed upload to a radio prop says what failed on the
 // status line, R warns of a bank that is empty on a device, live control names the props it no
 // longer reaches, and the service list says why the props of a remote too old for them are grey.
@@ -221,6 +221,72 @@ TEST_F(DeviceScreensRunTest, everyBankRowShowsTheChosenDevicesOwnListAndUnknownF
         EXPECT_TRUE(framesUntil([&, &banks = banks] { return bankTexts() == banks; }, 20s))
             << name << ": " << testing::PrintToString(bankTexts());
     }
+}
+
+TEST_F(DeviceScreensRunTest, aDeviceChosenAsTheDialogOpensShowsItsOwnBanksNeverThoseShownBefore)
+{
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.addProp(radioProp("2a", "Left", {"1:abcd1234 400 0 [Intro]", "3:abcd1235 400 0 [Finale]"}));
+    remote.plugIn();
+    startRunning();
+    show.addTo(*app);
+    openUploadDialog();
+    ASSERT_TRUE(framesUntil([&] { return ready({"Left"}) && rowNamed("Left")->isPrimary(); }));
+    ASSERT_TRUE(framesUntil([&] { return bankTexts() == std::vector<std::string>{"Intro +Erase", "Empty", "Finale +Erase", "Empty"}; }))
+        << testing::PrintToString(bankTexts());
+    sendKeyPress(SDLK_4);
+    ASSERT_TRUE(framesUntil([&] { return bankTexts()[3] == "Show +Erase" && ready({"Left"}); }))
+        << testing::PrintToString(bankTexts());
+
+    // Frames until `shown`; no frame may show a name of a show the chosen device does not hold.
+    std::set<std::string> stale;
+    const auto showsOnly = [&](const std::vector<std::string>& shown) {
+        return framesUntil([&] {
+            for (const auto& row : uploadDialog()->banksPage->bankRows)
+                if (!row->hidden && (row->shownText() != row->fullName || row->eraseButton->hidden != row->fullName.empty()) &&
+                    (row->shownText() != "Empty" && row->shownText() != "Unknown"))
+                    stale.insert(row->shownText() + " for \"" + row->fullName + "\"");
+            return bankTexts() == shown;
+        });
+    };
+
+    // A pixel prop with nothing stored, plugged in while the dialog is closed, is the chosen
+    // device when it opens again.
+    sendKeyPress(SDLK_ESCAPE);
+    ASSERT_TRUE(framesUntil([&] { return !uploadDialog()->isOpen(); }));
+    sim::ZpoiSim poi;
+    poi.setDeviceName("Poi");
+    poi.plugIn();
+    ASSERT_TRUE(framesUntil([&] {
+        const auto props = devices()->getZpoiDevices();
+        return props.size() == 1 && props[0]->isInitialized() && props[0]->areBanksKnown();
+    }));
+    openUploadDialog();
+    ASSERT_TRUE(rowNamed("Poi") && rowNamed("Poi")->isPrimary());
+    EXPECT_TRUE(showsOnly({"Empty", "Empty", "Empty", "Empty"})) << testing::PrintToString(bankTexts());
+    EXPECT_EQ(stale, std::set<std::string>{});
+
+    // The remote swapped for another whose eight props hold a show in bank 1 only: the first of
+    // them is chosen as the dialog opens.
+    clickAt(rowNamed("Left")->rect.getCenter());
+    ASSERT_TRUE(framesUntil([&] { return bankTexts()[3] == "Show +Erase"; })) << testing::PrintToString(bankTexts());
+    sendKeyPress(SDLK_ESCAPE);
+    ASSERT_TRUE(framesUntil([&] { return !uploadDialog()->isOpen(); }));
+    remote.unplug();
+    sim::RemoteSim other;
+    other.setState({});
+    for (int i = 0; i < 8; ++i)
+        other.addProp(radioProp(std::to_string(40 + i), "Eight" + std::to_string(i), {"1:abcd1111 400 0 [A]"}));
+    other.plugIn();
+    ASSERT_TRUE(framesUntil([&] {
+        const auto handles = devices()->getDeviceHandles();
+        return handles.size() == 9 && std::none_of(handles.begin(), handles.end(), [](const auto& h) { return h->getName() == "Left"; });
+    }));
+    openUploadDialog();
+    ASSERT_TRUE(rowNamed("Eight0") && rowNamed("Eight0")->isPrimary());
+    EXPECT_TRUE(showsOnly({"A +Erase", "Empty", "Empty", "Empty"})) << testing::PrintToString(bankTexts());
+    EXPECT_EQ(stale, std::set<std::string>{});
 }
 
 TEST_F(DeviceScreensRunTest, aBankListThatDidNotComeReadsUnknownUntilTheDeviceAnswersAgain)
