@@ -1,13 +1,11 @@
 // Feeds arbitrary bytes as the pixel prop's replies to the functions the device's workers read
 // them with. The bytes up to the first NUL are the answer to "d", the rest the answer to "J" for
 // the first show file listed; each is cut into lines as the port's readLine gives them. The whole
-// input is also read as the answers to "v", "n", "i" and the older props' "d" and "n", and as a
-// port listing's hardware id. Nothing may crash, and what is read must be consistent: a file list
-// counts as sound only when closed and every line read, a show's links as complete only when
-// every line named a file.
+// input is also read as the answers to "v", "n", "i" and the older props' "d" and "n". Nothing
+// may crash, and what is read must be consistent: a file list counts as sound only when closed
+// and every line read, a show's links as complete only when every line named a file.
 #include "FuzzSupport.h"
 
-#include "comm/SerialDevice.h"
 #include "comm/zpoi/Zpoi2FileSystem.h"
 #include "comm/zpoi/ZpoiReplies.h"
 #include "images/ImageKey.h"
@@ -151,13 +149,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
               id.firmwareVersion < zpoiMaxFirmwareVersion,
           "a firmware version is a real one or unknown");
     check(id.fileSystem == (input.find("ZPOI5A") != std::string::npos), "the file system goes with ZPOI5A");
-
-    // The port listing's id the prop is told by after a restart: the serial number is a piece of
-    // it with no blank, and nothing without the tag.
-    const std::string serial = usbSerialNumber(input);
-    check(serial.find_first_of(" \t\r\n") == std::string::npos, "a serial number holds no blank");
-    check(input.find("SNR=") != std::string::npos || serial.empty(), "no serial number without its tag");
-    check(serial.empty() || input.find("SNR=" + serial) != std::string::npos, "the serial number is the tag's");
 
     const size_t cut = input.find('\0');
     const std::string listBytes = input.substr(0, cut);

@@ -21,6 +21,20 @@ TestPorts& testPorts()
     return t;
 }
 
+PortInfo usbPort(const std::string& path, const std::string& description, uint16_t vendorId, uint16_t productId,
+                 const std::string& serialNumber)
+{
+    PortInfo info;
+    info.port = path;
+    info.description = description;
+    info.hardwareId = usbHardwareId(vendorId, productId, serialNumber);
+    info.usb = true;
+    info.vendorId = vendorId;
+    info.productId = productId;
+    info.serialNumber = serialNumber;
+    return info;
+}
+
 void appendSystemPorts(std::vector<PortInfo>& out)
 {
     sp_port** list = nullptr;
@@ -37,7 +51,7 @@ void appendSystemPorts(std::vector<PortInfo>& out)
             int vid = 0, pid = 0;
             if (sp_get_port_usb_vid_pid(*p, &vid, &pid) == SP_OK) {
                 const char* serial = sp_get_port_usb_serial(*p);
-                info.hardwareId = usbHardwareId(uint16_t(vid), uint16_t(pid), serial ? serial : "");
+                info = usbPort(info.port, info.description, uint16_t(vid), uint16_t(pid), serial ? serial : "");
             }
         }
         if (!info.port.empty())
@@ -74,7 +88,7 @@ void addPort(const std::string& path, uint16_t vendorId, uint16_t productId, con
     auto& t = testPorts();
     std::lock_guard lock(t.mutex);
     std::erase_if(t.ports, [&](const PortInfo& p) { return p.port == path; });
-    t.ports.push_back({path, description, usbHardwareId(vendorId, productId, serialNumber)});
+    t.ports.push_back(usbPort(path, description, vendorId, productId, serialNumber));
 }
 
 void removePort(const std::string& path)

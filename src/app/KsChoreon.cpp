@@ -212,9 +212,8 @@ void KsChoreon::postSetup()
 
     KS_LOG_I("constructing UpdatFwManager...");
     UpdateFwManager::Options firmwareOptions;
-    firmwareOptions.openFile = [](const std::filesystem::path& start, const std::vector<std::string>& extensions) {
-        return utils::getOpenFilePath(start, extensions);
-    };
+    firmwareOptions.openFile = [](const std::filesystem::path& start, const std::vector<std::string>& extensions,
+                                  const std::string& title) { return utils::getOpenFilePath(start, extensions, title); };
     firmwareOptions.unfinishedRadioProps = appDataDir / UnfinishedRadioProps::fileName;
     updateFwManager = std::make_shared<UpdateFwManager>(deviceList, std::move(firmwareOptions));
 

@@ -4,6 +4,9 @@
 #include "comm/zpoi/ZpoiDevice.h"
 #include "firmware/UpdateFwManager.h"
 #include "upload/UploadManager.h"
+#include "utils/HexUint.h"
+
+#include <set>
 
 namespace ks {
 
@@ -11,9 +14,21 @@ std::vector<std::string> describeUnfinishedWork(const UpdateFwManager& firmware,
                                                 DeviceList& devices)
 {
     std::vector<std::string> lines;
-    for (const auto& entry : firmware.updateList.getDevices())
+    std::vector<std::string> leftInBoot;
+    std::set<uint32_t> listedUids;
+    for (const auto& entry : firmware.updateList.getDevices()) {
+        if (const auto uid = entry->getUid(); !uid.invalid)
+            listedUids.insert(uid.value);
         if (entry->getState() == updstate::updating)
             lines.push_back("Firmware update of " + entry->getName());
+        else if (entry->waitsInBootLoader())
+            leftInBoot.push_back("Left in its boot loader: " + entry->getName());
+    }
+    // Radio props left half written behind a remote that is not connected have no row.
+    for (const auto& prop : firmware.updateList.unfinished->list())
+        if (!listedUids.count(prop.uid))
+            leftInBoot.push_back("Left in its boot loader: " +
+                                 (prop.name.empty() ? "RQ device " + utils::HexUint(prop.uid).toString() : prop.name));
     const int status = firmware.getStatus();
     const bool running = status == UpdateFwManager::Updating || status == UpdateFwManager::BootloaderUploaded ||
                          status == UpdateFwManager::RestartDevice || status == UpdateFwManager::OtaUpdate;
@@ -25,6 +40,7 @@ std::vector<std::string> describeUnfinishedWork(const UpdateFwManager& firmware,
         uploading = uploading || zpoi->isUploading;
     if (uploading)
         lines.emplace_back("An upload of a show");
+    lines.insert(lines.end(), leftInBoot.begin(), leftInBoot.end());
     return lines;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What quitting now would leave half done on the devices: a firmware update under way (its prop
-// then stays in its boot loader, or half written) and uploads still writing. The window's close
-// asks first when there is any. Main thread.
+// then stays in its boot loader, or half written), uploads still writing, and the devices already
+// left in their boot loaders by an update that did not end well. The window's close asks first
+// when there is any. Main thread.
 #include <memory>
 #include <string>
 #include <vector>

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 
 namespace ks {
 namespace {
@@ -77,32 +78,33 @@ std::string collectReply(AbstractSerial& serial, const std::stop_token& stop, in
 
 } // namespace
 
-bool DeviceList::matchVidPid(const std::string& vid, const std::string& pid, const std::string& hardwareId)
+bool DeviceList::matchVidPid(const std::string& vid, const std::string& pid, const fw::serial::PortInfo& port)
 {
-    std::string upper = hardwareId;
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return upper.find("USB VID:PID=" + vid + ":" + pid) != std::string::npos;
+    if (!port.usb)
+        return false;
+    char ids[16];
+    std::snprintf(ids, sizeof ids, "%04X:%04X", unsigned(port.vendorId), unsigned(port.productId));
+    return ids == vid + ":" + pid;
 }
 
-bool DeviceList::isZpoiOrRq2Id(const std::string& hardwareId)
+bool DeviceList::isZpoiOrRq2Id(const fw::serial::PortInfo& port)
 {
-    return matchVidPid("1669", "1026", hardwareId) || matchVidPid("1669", "FFFF", hardwareId);
+    return matchVidPid("1669", "1026", port) || matchVidPid("1669", "FFFF", port);
 }
 
-bool DeviceList::isClassicRemoteId(const std::string& hardwareId)
+bool DeviceList::isClassicRemoteId(const fw::serial::PortInfo& port)
 {
-    return matchVidPid("04D8", "00DF", hardwareId);
+    return matchVidPid("04D8", "00DF", port);
 }
 
-bool DeviceList::isRemoteProId(const std::string& hardwareId)
+bool DeviceList::isRemoteProId(const fw::serial::PortInfo& port)
 {
-    return matchVidPid("04B4", "0102", hardwareId) || matchVidPid("1A86", "7523", hardwareId);
+    return matchVidPid("04B4", "0102", port) || matchVidPid("1A86", "7523", port);
 }
 
-bool DeviceList::isRemoteId(const std::string& hardwareId)
+bool DeviceList::isRemoteId(const fw::serial::PortInfo& port)
 {
-    return isClassicRemoteId(hardwareId) || isRemoteProId(hardwareId);
+    return isClassicRemoteId(port) || isRemoteProId(port);
 }
 
 bool DeviceList::isProbedByName(const std::string& devicePath)
@@ -141,7 +143,7 @@ bool DeviceList::isBootLoaderAnnouncement(const std::string& text)
 }
 
 SerialDeviceRef DeviceList::foundInBootLoader(const std::shared_ptr<AbstractSerial>& serial,
-                                              const std::string& devicePath, const std::string& hardwareId)
+                                              const std::string& devicePath, const std::string& usbSerial)
 {
     log("\t\t - device is Zpoi in its boot loader");
     if (!makers.zpoi)
@@ -151,12 +153,11 @@ SerialDeviceRef DeviceList::foundInBootLoader(const std::shared_ptr<AbstractSeri
     // from this port, or with this USB serial number, is taken to be back; any other prop stays
     // unknown, so that no image is chosen for it by a guess.
     std::erase_if(lostBootLoaders, [&](const LostBootLoader& lost) { return passTime - lost.lostAt > lostBootLoaderLimit; });
-    const std::string serialNumber = usbSerialNumber(hardwareId);
     std::string identity;
     // Serial numbers on both sides decide alone: a port's name goes to whatever is plugged in next.
     const auto same = std::find_if(lostBootLoaders.begin(), lostBootLoaders.end(), [&](const LostBootLoader& lost) {
-        if (!serialNumber.empty() && !lost.usbSerial.empty())
-            return lost.usbSerial == serialNumber;
+        if (!usbSerial.empty() && !lost.usbSerial.empty())
+            return lost.usbSerial == usbSerial;
         return lost.port == devicePath;
     });
     if (same != lostBootLoaders.end()) {
@@ -221,7 +222,7 @@ void DeviceList::checkDevices(std::stop_token stop)
                 zpoi && zpoi->isInBootLoader() && zpoi->isIdentified()) {
                 std::erase_if(lostBootLoaders,
                               [&](const LostBootLoader& lost) { return passTime - lost.lostAt > lostBootLoaderLimit; });
-                lostBootLoaders.push_back({zpoi->getHardwareInfo(), name, usbSerialNumber(zpoi->hardwareId), passTime});
+                lostBootLoaders.push_back({zpoi->getHardwareInfo(), name, zpoi->usbSerial, passTime});
             }
             device->disconnected = true;
             device->onDisconnected();
@@ -257,18 +258,18 @@ void DeviceList::checkDevices(std::stop_token stop)
         }
         log("\t device: " + port.port + " " + port.hardwareId);
         log("\t\t - check VID PID");
-        if (isZpoiOrRq2Id(port.hardwareId)) {
+        if (isZpoiOrRq2Id(port)) {
             log("\t\t - device is Zpoi or Rq2");
-            probeAndAppend(port.port, port.hardwareId);
-        } else if (isRemoteId(port.hardwareId)) {
-            bool pro = isRemoteProId(port.hardwareId);
+            probeAndAppend(port.port, port.serialNumber);
+        } else if (isRemoteId(port)) {
+            bool pro = isRemoteProId(port);
             log(pro ? "\t\t - device is Rq Zuvevu Ziv" : "\t\t - device is Rq Remote");
             connectRemote(port.port, pro ? RemoteType::Pro : RemoteType::Classic);
         } else {
             log("\t\t - wrong VID PID");
             if (isProbedByName(port.port)) {
                 log("\t\t - check device by port name");
-                probeAndAppend(port.port, port.hardwareId);
+                probeAndAppend(port.port, port.serialNumber);
             }
         }
     }
@@ -284,20 +285,20 @@ void DeviceList::checkDevices(std::stop_token stop)
     lastPassLog = serialLog.str();
 }
 
-void DeviceList::probeAndAppend(const std::string& devicePath, const std::string& hardwareId)
+void DeviceList::probeAndAppend(const std::string& devicePath, const std::string& usbSerial)
 {
     if (isInBackoff(devicePath) && !dialogPass) {
         log("\t\t - no valid reply to the last probe, not probed again yet");
         return;
     }
-    SerialDeviceRef device = findZpoiOrRq2Device(devicePath, hardwareId);
+    SerialDeviceRef device = findZpoiOrRq2Device(devicePath, usbSerial);
     if (!device) {
         log("\t\t - can't open port ");
         return;
     }
     probeRetryAt.erase(devicePath);
     probeMisses.erase(devicePath);
-    device->hardwareId = hardwareId;
+    device->usbSerial = usbSerial;
     {
         std::lock_guard lock(devicesMutex);
         devices.push_back(device);
@@ -328,7 +329,7 @@ void DeviceList::connectRemote(const std::string& devicePath, RemoteType type)
     log(device ? "\t\t - device is Connected" : "\t\t - can't open port ");
 }
 
-SerialDeviceRef DeviceList::findZpoiOrRq2Device(const std::string& devicePath, const std::string& hardwareId)
+SerialDeviceRef DeviceList::findZpoiOrRq2Device(const std::string& devicePath, const std::string& usbSerial)
 {
     log("\t\t - opening port " + devicePath);
     auto serial = AbstractSerial::makePort(devicePath);
@@ -350,7 +351,7 @@ SerialDeviceRef DeviceList::findZpoiOrRq2Device(const std::string& devicePath, c
     std::string waiting;
     readWaiting(*serial, waiting, ReplyLimit{SteadyClock::now() + std::chrono::milliseconds(100), passStop});
     if (isBootLoaderAnnouncement(waiting))
-        return foundInBootLoader(serial, devicePath, hardwareId);
+        return foundInBootLoader(serial, devicePath, usbSerial);
     serial->write("v\n");
     utils::sleepMs(50);
     log("\t\t - send command \"v\" for recognize device");
@@ -395,7 +396,7 @@ SerialDeviceRef DeviceList::findZpoiOrRq2Device(const std::string& devicePath, c
         return device;
     }
     case ProbeResult::ZpoiBootLoader:
-        return foundInBootLoader(serial, devicePath, hardwareId);
+        return foundInBootLoader(serial, devicePath, usbSerial);
     default:
         break;
     }

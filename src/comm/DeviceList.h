@@ -6,6 +6,7 @@
 #include "comm/DeviceHandle.h"
 #include "comm/DeviceMakers.h"
 #include "comm/SerialDevice.h"
+#include "fw/Serial.h"
 #include "utils/WorkerSet.h"
 
 #include <atomic>
@@ -130,15 +131,16 @@ public:
     // One discovery pass; the polling thread's. A stop request ends the waits for replies early.
     void checkDevices(std::stop_token stop = {});
     // Opens the port, sends "v" and makes the device its reply names; null when none results.
-    // `hardwareId` is the port's as listed; the device keeps it.
-    SerialDeviceRef findZpoiOrRq2Device(const std::string& devicePath, const std::string& hardwareId = {});
+    // `usbSerial` is the port's serial number as listed; the device keeps it.
+    SerialDeviceRef findZpoiOrRq2Device(const std::string& devicePath, const std::string& usbSerial = {});
 
-    // The hardware id, in upper case, contains "USB VID:PID=<vid>:<pid>".
-    static bool matchVidPid(const std::string& vid, const std::string& pid, const std::string& hardwareId);
-    static bool isZpoiOrRq2Id(const std::string& hardwareId);
-    static bool isClassicRemoteId(const std::string& hardwareId);
-    static bool isRemoteProId(const std::string& hardwareId);
-    static bool isRemoteId(const std::string& hardwareId);
+    // A USB port listed with these ids (upper-case hexadecimal, as in the id table). Only the
+    // port's own id fields count: a serial number that reads like an id is no id.
+    static bool matchVidPid(const std::string& vid, const std::string& pid, const fw::serial::PortInfo& port);
+    static bool isZpoiOrRq2Id(const fw::serial::PortInfo& port);
+    static bool isClassicRemoteId(const fw::serial::PortInfo& port);
+    static bool isRemoteProId(const fw::serial::PortInfo& port);
+    static bool isRemoteId(const fw::serial::PortInfo& port);
     // Ports outside the id table that are probed all the same (CDC ACM nodes).
     static bool isProbedByName(const std::string& devicePath);
     // A pixel prop starts shows on command from generation 5, or generation 4 with firmware 0.44.
@@ -186,7 +188,7 @@ private:
     // A pixel prop that sits in its boot loader, listed in boot mode so that its firmware can be
     // finished.
     SerialDeviceRef foundInBootLoader(const std::shared_ptr<AbstractSerial>& serial, const std::string& devicePath,
-                                      const std::string& hardwareId);
+                                      const std::string& usbSerial);
 
     void listenForOsc();
     void pollDevices(const std::stop_token& stop);
@@ -194,7 +196,7 @@ private:
     bool hasFailedDevice();
     double now() const;
     std::vector<SerialDeviceRef> devicesOfKind(SerialDeviceKind kind);
-    void probeAndAppend(const std::string& devicePath, const std::string& hardwareId);
+    void probeAndAppend(const std::string& devicePath, const std::string& usbSerial);
     // Listens on a new port for the boot loader a pixel prop's firmware update waits for.
     void waitForZpoiBootLoader(const std::shared_ptr<AbstractSerial>& serial, const std::shared_ptr<ZpoiDevice>& zpoi);
     void connectRemote(const std::string& devicePath, RemoteType type);

@@ -53,9 +53,11 @@ public:
     virtual void stop();
 
     std::shared_ptr<AbstractSerial> serial;
-    // The port's USB ids as listed when the device was found ("USB VID:PID=1669:1026 SNR=..."),
-    // empty when unknown; set before the device is listed and never changed.
-    std::string hardwareId;
+    // The port's USB serial number as listed when the device was found, whole (blanks and all);
+    // empty when it has none or the device was not found through the listing. Set before the
+    // device is listed and never changed. It survives a device's restart, where the port's name
+    // may not.
+    std::string usbSerial;
     SerialDeviceKind kind = SerialDeviceKind::Zpoi;
     // Read on the interface thread, set by the dialogs and by the device's workers, so atomic.
     std::atomic<bool> marked{false};
@@ -71,9 +73,5 @@ protected:
 };
 
 using SerialDeviceRef = std::shared_ptr<SerialDevice>;
-
-// The USB serial number in a port's hardware id (what follows "SNR=" up to a blank); empty when
-// the id has none. It survives a device's restart, where the port's name may not.
-std::string usbSerialNumber(const std::string& hardwareId);
 
 } // namespace ks

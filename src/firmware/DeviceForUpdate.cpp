@@ -3,6 +3,7 @@
 #include "core/Constants.h"
 #include "fw/Log.h"
 
+#include <algorithm>
 #include <ctime>
 #include <utility>
 
@@ -125,6 +126,14 @@ void DeviceForUpdate::resetAttempts()
     updateAttempt = 0;
 }
 
+void DeviceForUpdate::endAttempts()
+{
+    std::lock_guard lock(mutex);
+    if (updateAttempt < maxAttempts)
+        logInternal("No further attempt", true, true);
+    updateAttempt = std::max(updateAttempt, maxAttempts);
+}
+
 bool DeviceForUpdate::isLastAttempt() const
 {
     std::lock_guard lock(mutex);
@@ -199,6 +208,12 @@ bool DeviceForUpdate::isUnidentified() const
 {
     std::lock_guard lock(mutex);
     return unidentified;
+}
+
+bool DeviceForUpdate::waitsInBootLoader() const
+{
+    std::lock_guard lock(mutex);
+    return leftInBootLoader || (connected && inBootLoader);
 }
 
 void DeviceForUpdate::updateStatusText()

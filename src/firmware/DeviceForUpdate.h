@@ -69,6 +69,8 @@ public:
     void setErrorByOther();
     void setSwitchedByOther();
     void resetAttempts();
+    // The batch makes no further attempt of its own; the row's update button still can.
+    void endAttempts();
     bool isLastAttempt() const override;
     // Invalid: only a radio prop's entry has a uid.
     utils::HexUint getUid() const override { return {}; }
@@ -82,6 +84,9 @@ public:
     bool hasImage() const;
     // The device did not tell its model: no image is chosen for it, its update asks for a file.
     bool isUnidentified() const;
+    // The device sits in its boot loader with no whole firmware (found there, or its update
+    // failed), or went during its update and is taken to wait there.
+    bool waitsInBootLoader() const;
 
     std::string getPort() const;
     std::string getName() const;
@@ -151,6 +156,8 @@ protected:
     // The device went during its update, or just after it failed, and is not back: it waits in
     // its boot loader for the update to be run again.
     bool leftInBootLoader = false;
+    // The connected device runs its boot loader; the kinds set it at each refresh.
+    bool inBootLoader = false;
     // In error because its own update failed (not because another entry took over).
     bool updateFailed = false;
     bool unidentified = false;

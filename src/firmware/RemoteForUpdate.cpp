@@ -32,6 +32,7 @@ void RemoteForUpdate::update(const std::shared_ptr<RemoteDevice>& remote)
     const int version = remote->rqFirmware->firmwareDate;
     const int chip = remote->rqFirmware->secondChipDate;
     const int updaterProgress = remote->updater->getFwProgress();
+    const bool bootMode = remote->updater->isInBootMode();
     const int proProgress = remote->proUploader->progress;
     // The images an update would write; the library is asked only when one would be offered.
     bool missing = false;
@@ -49,6 +50,7 @@ void RemoteForUpdate::update(const std::shared_ptr<RemoteDevice>& remote)
     std::lock_guard lock(mutex);
     imageMissing = missing;
     found = true;
+    inBootLoader = bootMode;
     name = remote->getDisplayName(number);
     fwSelection = kind == RemoteType::Pro ? fwkind::remotePro : fwkind::remote;
     if (kind == RemoteType::Classic)

@@ -126,6 +126,7 @@ void SlaveForUpdate::updateUnfinished(const UnfinishedRadioProp& prop, const std
         }
         found = true;
         halfWritten = true;
+        inBootLoader = true;
         name = prop.name.empty() ? "RQ device " + uid.toString() : prop.name;
         fwSelection = prop.kind;
         versions = SlaveVersionInfo{};
@@ -191,6 +192,7 @@ void SlaveForUpdate::update(const std::shared_ptr<SlaveDevice>& slave, const std
         }
         progress = -1;
         halfWritten = false;
+        inBootLoader = false;
         current = state;
     }
     const int running = runningProgress(current);

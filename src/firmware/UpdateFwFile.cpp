@@ -1,7 +1,9 @@
-// The update from a firmware file the user chooses: the dialog's filter, the name markers that
-// tell the file suits the selected kind, and the start of the kind's procedure with its text.
+// The update from a firmware file the user chooses: the dialog's filter and title, the name markers
+// that tell the file suits the selected kind, the check of a pixel prop's file against the prop
+// and the question before it is written, and the start of the kind's procedure with its text.
 #include "firmware/UpdateFwManager.h"
 
+#include "comm/FirmwareImage.h"
 #include "comm/FirmwareKinds.h"
 #include "comm/remote/RemoteDevice.h"
 #include "comm/remote/RemoteProUploader.h"
@@ -68,16 +70,38 @@ bool UpdateFwManager::acceptsFile(int kind, const fs::path& path)
     return marked && fs::exists(path, error) && kind >= 0 && kind <= 9;
 }
 
+std::string UpdateFwManager::chooserTitle(int kind) const
+{
+    if (kind == fwkind::zpoi)
+        if (const auto zpoi = updateList.getZpoiForUpdate())
+            return "Firmware file for " + zpoi->getModelName();
+    if (kind == fwkind::remote)
+        return "Firmware file for the RQ remote";
+    if (kind == fwkind::remotePro)
+        return "Firmware file for the RQ zuvevu Ziv";
+    if (isRadioPropKind(kind))
+        return "Firmware file for the " + getDeviceNoun();
+    return "Firmware file";
+}
+
 void UpdateFwManager::selectFile()
 {
     KS_LOG_I("SelectFile");
     const int kind = selection;
-    const fs::path path = options.openFile({}, fileFilters(kind));
+    const fs::path path = options.openFile({}, fileFilters(kind), chooserTitle(kind));
     if (!acceptsFile(kind, path)) {
-        status = WrongFile;
+        refuseFile("");
         return;
     }
     startFromFile(kind, path);
+}
+
+void UpdateFwManager::refuseFile(const std::string& reason)
+{
+    if (!reason.empty())
+        KS_LOG_I("Firmware file refused: " << reason);
+    wrongFileReason = reason;
+    status = WrongFile;
 }
 
 void UpdateFwManager::startFromFile(int kind, const fs::path& path)
@@ -100,22 +124,88 @@ void UpdateFwManager::startFromFile(int kind, const fs::path& path)
     std::string error;
     if (fw::readRegularFile(path, text, error) != fw::ReadOutcome::Read) {
         KS_LOG_I("Firmware file not read: " << error);
-        status = WrongFile;
+        refuseFile("The firmware file could not be read.");
         return;
     }
     const std::string name = path.filename().string();
+    if (zpoi) {
+        // Its name proves nothing: what the content is built for must fit the prop.
+        const FirmwareImage image = readFirmwareImage(text);
+        KS_LOG_I("Firmware file " << name << ": " << image.describe());
+        const int generation = !zpoi->isIdentified() ? -1
+                               : zpoi->isGeneration5() ? 5
+                               : zpoi->isGeneration4() ? 4
+                               : zpoi->isGeneration3() ? 3
+                                                       : -1;
+        if (const std::string refusal = pixelPropRefusal(image, generation); !refusal.empty()) {
+            refuseFile(refusal);
+            return;
+        }
+        askToWrite(zpoi, std::move(text), name, image.describe());
+        return;
+    }
     status = Updating;
     if (kind == fwkind::remote)
         remote->updater->setUpdateFw(text, name, callbackFinishUpdate);
     else if (kind == fwkind::remotePro)
         remote->proUploader->updateFirmwareFromFile(callbackFinishUpdate, path);
-    else if (kind == fwkind::zpoi) {
-        zpoiRestart.expect(zpoi, std::nullopt);
-        zpoi->setUpdateFw(text, name, callbackFinishUpdate);
-    } else {
+    else {
         rememberRadioRun(*remote);
         radioprop::startFromFile(*remote, text, name);
     }
+}
+
+void UpdateFwManager::askToWrite(const std::shared_ptr<ZpoiDevice>& zpoi, std::string text, const std::string& name,
+                                 const std::string& content)
+{
+    std::string prop = zpoi->getModelName();
+    if (!zpoi->isInBootLoader())
+        prop += " (" + fs::path(zpoi->getPortName()).filename().string() + ")";
+    PendingFile file;
+    file.id = ++lastQuestionId;
+    file.question = "Write \"" + name + "\" to " + prop + "?\n\n" +
+                    (zpoi->isIdentified() ? "" : "The prop did not tell its model. ") + "The file holds " + content +
+                    ".";
+    file.name = name;
+    file.text = std::move(text);
+    file.device = zpoi;
+    file.unidentified = !zpoi->isIdentified();
+    KS_LOG_I("Asked before writing " << name << " to " << prop);
+    pendingFile = std::move(file);
+    status = FileSelection;
+}
+
+std::optional<UpdateFwManager::FileQuestion> UpdateFwManager::getFileQuestion() const
+{
+    if (!pendingFile)
+        return std::nullopt;
+    return FileQuestion{pendingFile->id, pendingFile->question};
+}
+
+void UpdateFwManager::answerFileQuestion(uint64_t id, bool write)
+{
+    if (!pendingFile || pendingFile->id != id)
+        return;
+    PendingFile file = std::move(*pendingFile);
+    pendingFile.reset();
+    if (!write) {
+        KS_LOG_I("Firmware file not written: " << file.name);
+        if (file.unidentified)
+            stopUnidentifiedRun();
+        return;
+    }
+    const auto zpoi = file.device.lock();
+    const int now = status;
+    // The run may have ended meanwhile, or another prop be the one to update now.
+    if (!zpoi || zpoi != updateList.getZpoiForUpdate() || selection != fwkind::zpoi ||
+        (now != FileSelection && now != WrongFile)) {
+        KS_LOG_I("The prop asked about is no longer the one to update: " << file.name << " not written");
+        return;
+    }
+    KS_LOG_I("Firmware file confirmed: " << file.name);
+    zpoiRestart.expect(zpoi, std::nullopt);
+    status = Updating;
+    zpoi->setUpdateFw(file.text, file.name, callbackFinishUpdate);
 }
 
 } // namespace ks

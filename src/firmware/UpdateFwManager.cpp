@@ -46,9 +46,8 @@ UpdateFwManager::UpdateFwManager(std::shared_ptr<DeviceList> list, Options opts)
         finishGate.wrap([this](FormatedText text, bool error) { finishOtaUpdate(std::move(text), error); });
     callbackAfterBootloader = finishGate.wrap([this] { afterBootloader(); });
     if (!options.openFile)
-        options.openFile = [](const std::filesystem::path& start, const std::vector<std::string>& extensions) {
-            return fw::dialogs::openFile(start, extensions);
-        };
+        options.openFile = [](const std::filesystem::path& start, const std::vector<std::string>& extensions,
+                              const std::string& title) { return fw::dialogs::openFile(start, extensions, title); };
 }
 
 bool UpdateFwManager::isRadioPropKind(int kind)
@@ -89,9 +88,10 @@ void UpdateFwManager::update()
         stepHardwareInteraction(kind);
     if (int kind = selection; status == FileSelection && isKind(kind))
         stepFileSelection(kind);
+    // The user's answer to a question about the file is no hand-over that never started.
     if (int kind = selection; (status == HardwareInteraction || status == FileSelection) && isKind(kind) &&
                               !isRadioPropKind(kind) && updateList.startingPoint == UpdateList::StartingPoint::Batch &&
-                              appElapsedSeconds() - updateList.handOverTime > handOverLimit) {
+                              !pendingFile && appElapsedSeconds() - updateList.handOverTime > handOverLimit) {
         // Its device went, or never let its update start: the run ends instead of waiting on.
         KS_LOG_I("The device handed over was not updated in time");
         finishUpdate(utils::buildFailedText("Error, the device is not there", "Connect it and update it again."), true);
@@ -182,7 +182,7 @@ void UpdateFwManager::stepFileSelection(int kind)
     if (!isRadioPropKind(kind)) {
         if (!hasOwnDevice(kind))
             status = HardwareInteraction;
-        else if (batch)
+        else if (batch && !pendingFile)
             updateFirmware();
         return;
     }
@@ -375,28 +375,38 @@ void UpdateFwManager::startUnidentifiedZpoi()
 {
     // No image of the library is chosen for a model nobody knows: the user chooses the file.
     KS_LOG_I("Zpoi device did not tell its model, its firmware file is asked for");
-    const std::filesystem::path path = options.openFile({}, fileFilters(fwkind::zpoi));
+    const std::filesystem::path path = options.openFile({}, fileFilters(fwkind::zpoi), chooserTitle(fwkind::zpoi));
     if (path.empty()) {
-        // The user stopped it: not a failure to try again.
         KS_LOG_I("No firmware file chosen");
-        zpoiRestart.clear();
-        updateList.abort();
-        selection = -1;
-        status = Start;
+        stopUnidentifiedRun();
         return;
     }
     if (!acceptsFile(fwkind::zpoi, path)) {
-        finishUpdate(utils::buildFailedText("Error, incorrect file selected.",
-                                            "The device did not tell its model: choose its firmware file "
-                                            "(a \"zav-poi\" file) to update it."),
-                     true);
+        endRefusedRun("The device did not tell its model: choose its firmware file (a \"zav-poi\" file) to update "
+                      "it.");
         return;
     }
     startFromFile(fwkind::zpoi, path);
-    // A file that could not be read starts nothing: the run ends here.
+    // A refused file starts nothing: the run ends here, once.
     if (status == WrongFile)
-        finishUpdate(utils::buildFailedText("Error, incorrect file selected.", "The firmware file could not be read."),
-                     true);
+        endRefusedRun(wrongFileReason);
+}
+
+void UpdateFwManager::stopUnidentifiedRun()
+{
+    zpoiRestart.clear();
+    updateList.abort();
+    selection = -1;
+    status = Start;
+}
+
+void UpdateFwManager::endRefusedRun(const std::string& reason)
+{
+    // Asking again at once would only offer the same choice.
+    for (const auto& entry : updateList.getDevices())
+        if (entry->getState() == updstate::updating)
+            entry->endAttempts();
+    finishUpdate(utils::buildFailedText("Error, incorrect file selected.", reason), true);
 }
 
 void UpdateFwManager::retry()
@@ -444,6 +454,7 @@ void UpdateFwManager::abort()
         return;
     }
     if (kind == fwkind::zpoi) {
+        pendingFile.reset();
         zpoiRestart.clear();
         selection = -1;
         status = Start;
@@ -475,6 +486,7 @@ void UpdateFwManager::abort()
 void UpdateFwManager::done()
 {
     KS_LOG_I("Done");
+    pendingFile.reset();
     updateList.resetUpdaters();
     const int kind = selection;
     if (kind == fwkind::remote || kind == fwkind::remotePro)

@@ -20,10 +20,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,7 @@ namespace ks {
 class DeviceHandle;
 class DeviceList;
 class RemoteDevice;
+class ZpoiDevice;
 
 class UpdateFwManager {
 public:
@@ -53,9 +56,17 @@ public:
     };
 
     using FinishCallback = std::function<void(FormatedText text, bool isError)>;
-    // The open-file dialog: start folder and extensions without dots; empty when cancelled.
-    using OpenFileChooser = std::function<std::filesystem::path(const std::filesystem::path&,
-                                                                const std::vector<std::string>&)>;
+    // The open-file dialog: start folder, extensions without dots and the dialog's title; empty
+    // when cancelled.
+    using OpenFileChooser = std::function<std::filesystem::path(
+        const std::filesystem::path&, const std::vector<std::string>&, const std::string& title)>;
+
+    // Asked before a firmware file the user chose is written: it names the file, the prop and what
+    // the file's content tells. The screens show it and answer it by its id.
+    struct FileQuestion {
+        uint64_t id = 0;
+        std::string text;
+    };
 
     struct Options {
         // Defaults to the framework's dialog; the application hands its own chooser, which shows
@@ -92,8 +103,15 @@ public:
 
     // Starts the selected kind's update from the firmware library.
     void updateFirmware();
-    // Asks for a firmware file and starts the update from it; a refused file gives status 6.
+    // Asks for a firmware file and starts the update from it; a refused file gives status 6. A
+    // pixel prop's file is checked against the prop and written only once the question about it
+    // is answered.
     void selectFile();
+    // The question waiting for its answer, if any; main thread.
+    std::optional<FileQuestion> getFileQuestion() const;
+    // Writes the file asked about (when `write` and the prop is still the one to update), or
+    // leaves it: the wizard then lets the user choose another, a batch's entry stops.
+    void answerFileQuestion(uint64_t id, bool write);
     // Starts a failed update again.
     void retry();
     // The wizard's Cancel.
@@ -200,6 +218,17 @@ private:
     void startUnidentifiedZpoi();
     // A chosen file that exists and whose name holds one of the kind's markers.
     static bool acceptsFile(int kind, const std::filesystem::path& path);
+    // The open-file dialog's title for the kind's device.
+    std::string chooserTitle(int kind) const;
+    // Status 6 with why the file was refused.
+    void refuseFile(const std::string& reason);
+    // A pixel prop's file that fits it: the question before it is written.
+    void askToWrite(const std::shared_ptr<ZpoiDevice>& zpoi, std::string text, const std::string& name,
+                    const std::string& content);
+    // The run of a prop of unknown model ends with the file refused: no second attempt asks again.
+    void endRefusedRun(const std::string& reason);
+    // The user stopped the run of a prop of unknown model: not a failure to try again.
+    void stopUnidentifiedRun();
     void setFinishText(FormatedText text);
     double getBootloaderDoneTime() const;
     // The radio-prop updater's side, through the remote of the list's lookup.
@@ -208,7 +237,22 @@ private:
     // The prop the remote's run holds is about to be written: kept until an update of it succeeds.
     void rememberRadioRun(const RemoteDevice& remote);
 
+    // A pixel prop's file waiting for the user's answer; main thread.
+    struct PendingFile {
+        uint64_t id = 0;
+        std::string question;
+        std::string name;
+        std::string text;
+        std::weak_ptr<ZpoiDevice> device;
+        // The run of a prop of unknown model, which ends when the file is not written.
+        bool unidentified = false;
+    };
+
     Options options;
+    std::optional<PendingFile> pendingFile;
+    uint64_t lastQuestionId = 0;
+    // Why the last chosen file was refused; shown with status 6.
+    std::string wrongFileReason;
     int lastProgress = -1;
     bool textChanged = true;
     mutable std::mutex textMutex;

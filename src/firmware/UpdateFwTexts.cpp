@@ -98,7 +98,10 @@ FormatedText UpdateFwManager::buildInstructionText() const
     case RqMenu:
         return text.addText("Select RQ device", centred);
     case WrongFile:
-        return text.addText("Error, incorrect file selected.", centred);
+        text.addText("Error, incorrect file selected.", centred);
+        if (!wrongFileReason.empty())
+            text.addGap(40.0f).addText(wrongFileReason, centred);
+        return text;
     case FinishedError:
     case BootloaderUploaded:
     case RestartDevice:

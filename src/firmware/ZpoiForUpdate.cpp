@@ -49,10 +49,11 @@ void ZpoiForUpdate::update(const std::shared_ptr<ZpoiDevice>& device)
     std::lock_guard lock(mutex);
     imageMissing = missing;
     found = true;
+    inBootLoader = bootMode;
     name = model;
     fwVersion = version;
     fwVersionPair = {stable, latest};
-    usbSerial = usbSerialNumber(device->hardwareId);
+    usbSerial = device->usbSerial;
     unidentified = !known;
     fwSelection = fwkind::zpoi;
     // What the prop reported, also once it is done: the library's version is no proof.
@@ -78,7 +79,7 @@ bool ZpoiForUpdate::isRestarting() const
 
 bool ZpoiForUpdate::takeOver(const ZpoiDevice& device)
 {
-    const std::string serial = usbSerialNumber(device.hardwareId);
+    const std::string serial = device.usbSerial;
     std::lock_guard lock(mutex);
     if (usbSerial.empty() || serial != usbSerial)
         return false;
@@ -88,7 +89,7 @@ bool ZpoiForUpdate::takeOver(const ZpoiDevice& device)
 
 bool ZpoiForUpdate::mayBe(const ZpoiDevice& device) const
 {
-    const std::string serial = usbSerialNumber(device.hardwareId);
+    const std::string serial = device.usbSerial;
     std::lock_guard lock(mutex);
     return usbSerial.empty() || serial.empty() || serial == usbSerial;
 }

@@ -22,7 +22,7 @@ void ZpoiRestartWatch::expect(const std::shared_ptr<ZpoiDevice>& device, std::op
     expected = true;
     waiting = false;
     updating = device;
-    usbSerial = usbSerialNumber(device->hardwareId);
+    usbSerial = device->usbSerial;
     port = device->getName();
     version = newVersion;
     before.clear();
@@ -53,7 +53,7 @@ bool ZpoiRestartWatch::isWaiting() const
 
 bool ZpoiRestartWatch::isSameProp(const ZpoiDevice& device) const
 {
-    const std::string serial = usbSerialNumber(device.hardwareId);
+    const std::string serial = device.usbSerial;
     if (!usbSerial.empty())
         return serial == usbSerial;
     // Without a serial number only the port's name can tell it.

@@ -26,9 +26,10 @@ fs::path getSaveFilePath(const fs::path& initialPath, const std::vector<std::str
     return runChooser([&] { return fw::dialogs::saveFile(initialPath, extensions); });
 }
 
-fs::path getOpenFilePath(const fs::path& initialPath, const std::vector<std::string>& extensions)
+fs::path getOpenFilePath(const fs::path& initialPath, const std::vector<std::string>& extensions,
+                         const std::string& title)
 {
-    return runChooser([&] { return fw::dialogs::openFile(initialPath, extensions); });
+    return runChooser([&] { return fw::dialogs::openFile(initialPath, extensions, title); });
 }
 
 fs::path getFolderPath(const fs::path& startFolder, const std::string& title)

@@ -12,9 +12,10 @@ namespace ks::utils {
 std::filesystem::path getSaveFilePath(const std::filesystem::path& initialPath,
                                       const std::vector<std::string>& extensions);
 // The file chosen in the open dialog starting at `initialPath`, its listing limited to
-// `extensions` (no dot) when any are given; empty when the user cancels.
+// `extensions` (no dot) when any are given; empty when the user cancels. `title` says what the
+// file is for.
 std::filesystem::path getOpenFilePath(const std::filesystem::path& initialPath,
-                                      const std::vector<std::string>& extensions);
+                                      const std::vector<std::string>& extensions, const std::string& title = {});
 // The folder chosen in the folder dialog, or an empty path when the user cancels; `title` says
 // what the folder is for.
 std::filesystem::path getFolderPath(const std::filesystem::path& startFolder, const std::string& title = {});

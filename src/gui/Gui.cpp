@@ -17,6 +17,7 @@
 #include "gui/dialogs/UpdateCheckerDialog.h"
 #include "gui/dialogs/UploadDialog.h"
 #include "gui/dialogs/firmware/BatchUpdateFwDialog.h"
+#include "gui/dialogs/firmware/FirmwareFileQuestion.h"
 #include "gui/dialogs/firmware/UpdateFwDialog.h"
 #include "gui/dialogs/firmware/UpdateIntroDialog.h"
 #include "library/LibraryTools.h"
@@ -171,6 +172,7 @@ void Gui::setup(Collaborators parts)
     Dialog::registerOpen(batchUpdateFwDialog);
     updateFwDialog = std::make_shared<UpdateFwDialog>(parts.updateFwManager, UpdateFwDialog::makeFormat());
     Dialog::registerOpen(updateFwDialog);
+    firmwareFileQuestion = std::make_shared<FirmwareFileQuestion>(parts.updateFwManager);
     // Opened from the live control and from the remote's service page: above both.
     Dialog::registerOpen(musicDialog);
     dialogs = Dialog::removeClosed();
@@ -199,6 +201,8 @@ void Gui::update()
     if (animating)
         easePanes();
     takeActions();
+    if (firmwareFileQuestion)
+        firmwareFileQuestion->update();
     tickBlink();
     Dialog::updateAll(dialogs);
     statusMessageBar.update();

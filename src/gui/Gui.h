@@ -27,6 +27,7 @@ namespace ks {
 class AboutDialog;
 class BatchUpdateFwDialog;
 class ConfigDialog;
+class FirmwareFileQuestion;
 class ServiceDialog;
 class DeviceList;
 class HelpDialog;
@@ -200,6 +201,8 @@ public:
     // The firmware update wizard and the batch update dialog.
     std::shared_ptr<UpdateFwDialog> updateFwDialog;
     std::shared_ptr<BatchUpdateFwDialog> batchUpdateFwDialog;
+    // The question before a firmware file the user chose is written.
+    std::shared_ptr<FirmwareFileQuestion> firmwareFileQuestion;
     // This frame's copy of the shared dialog list.
     Dialog::List dialogs;
     // The preview's picture rebuild; empty until the preview exists.

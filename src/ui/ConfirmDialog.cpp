@@ -3,6 +3,9 @@
 #include "draw/Draw.h"
 #include "ui/KeyShortcutListener.h"
 #include "ui/SimpleText.h"
+#include "utils/Text.h"
+
+#include "fw/Log.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +46,15 @@ ConfirmDialog::ConfirmDialog(const std::string& text_, Dialog::Format format) : 
 
 ConfirmDialog::~ConfirmDialog() = default;
 
+void ConfirmDialog::onOpen()
+{
+    Dialog::onOpen();
+    std::string buttons;
+    for (const auto& label : buttonLabels)
+        buttons += (buttons.empty() ? "" : "|") + label;
+    KS_LOG_I("Asked: " << utils::oneLine(text) << " [" << buttons << "]");
+}
+
 void ConfirmDialog::onClose()
 {
     disposed = true;
@@ -77,6 +89,7 @@ void ConfirmDialog::addButton(const std::string& label, BtnType type, std::funct
 void ConfirmDialog::addDialogButton(const std::string& label, BtnType type, std::function<void()> press)
 {
     const float width = std::max(Draw::textWidth(label, 13.0f).x + 20.0f, 60.0f);
+    buttonLabels.push_back(label);
     content->components.push_back(std::make_shared<Button>(rect, rect, std::move(press),
                                                            vec2(buttonsWidth + margin - 10.0f, margin - 10.0f),
                                                            makeButtonFormat(label, type, width)));

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ks {
 
@@ -21,6 +22,8 @@ public:
     ConfirmDialog(const std::string& text, Dialog::Format format);
     ~ConfirmDialog() override;
 
+    // Logs the message and the buttons' labels ("Asked: <text> [Cancel|Save]").
+    void onOpen() override;
     // Sets `disposed`.
     void onClose() override;
 
@@ -55,6 +58,9 @@ public:
     std::shared_ptr<TextArray> passwordField;
 
 private:
+    // The buttons' labels, in their order along the bottom.
+    std::vector<std::string> buttonLabels;
+
     void addDialogButton(const std::string& label, BtnType type, std::function<void()> press);
     void checkPassword(const std::function<void()>& onMatch);
 };

@@ -4,6 +4,9 @@
 #include "core/ViewState.h"
 #include "draw/Draw.h"
 #include "draw/FitText.h"
+#include "utils/Text.h"
+
+#include "fw/Log.h"
 
 #include <cstddef>
 
@@ -66,14 +69,22 @@ void StatusMessageBar::update()
         counter_ = (counter_ + 1) % kCounterWrap;
         return;
     }
-    if (!waiting_.empty()) {
-        currentText_ = waiting_.front().text;
-        currentOverShow_ = waiting_.front().overShow;
-        counter_ = waiting_.size() == 1 ? kStartAlone : kStartWithFollowers;
-        showingResult_ = waitingResults_ > 0;
-        if (waitingResults_ > 0)
-            --waitingResults_;
-        waiting_.erase(waiting_.begin());
+    if (waiting_.empty()) {
+        loggedText_.clear();
+        return;
+    }
+    currentText_ = waiting_.front().text;
+    currentOverShow_ = waiting_.front().overShow;
+    counter_ = waiting_.size() == 1 ? kStartAlone : kStartWithFollowers;
+    showingResult_ = waitingResults_ > 0;
+    if (waitingResults_ > 0)
+        --waitingResults_;
+    waiting_.erase(waiting_.begin());
+    // Once as it appears, for support and for tests that watch the window from outside; the same
+    // message again in a row (a repeated notice) is not logged again.
+    if (currentText_ != loggedText_) {
+        loggedText_ = currentText_;
+        KS_LOG_I("Status: " << utils::oneLine(currentText_));
     }
 }
 

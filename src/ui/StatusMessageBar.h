@@ -44,6 +44,8 @@ private:
     // `showingResult_`.
     size_t waitingResults_ = 0;
     bool showingResult_ = false;
+    // The text last logged; cleared when the line empties.
+    std::string loggedText_;
 };
 
 } // namespace ks

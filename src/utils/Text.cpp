@@ -123,6 +123,28 @@ bool isValidUtf8(const std::string& text)
     return true;
 }
 
+std::string oneLine(const std::string& text)
+{
+    std::string out;
+    bool breakPending = false;
+    std::string blanks;
+    for (char c : text) {
+        if (c == '\n' || c == '\r') {
+            breakPending = true;
+            blanks.clear();
+        } else if (c == ' ' || c == '\t') {
+            blanks += c;
+        } else {
+            if (!out.empty())
+                out += breakPending ? std::string(" ") : blanks;
+            breakPending = false;
+            blanks.clear();
+            out += c;
+        }
+    }
+    return out;
+}
+
 void replaceFirst(std::string& text, const std::string& from, const std::string& to)
 {
     size_t at = text.find(from);

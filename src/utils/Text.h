@@ -31,6 +31,10 @@ inline std::string replaceNonAscii(const char* text, char replacement)
 // above U+10FFFF.
 bool isValidUtf8(const std::string& text);
 
+// The text on one line, for a log entry: each run of line breaks, with the blanks around it,
+// becomes one blank; the ends lose their line breaks and blanks.
+std::string oneLine(const std::string& text);
+
 // Replaces the first occurrence of `from`; an empty `from` inserts `to` at the start.
 void replaceFirst(std::string& text, const std::string& from, const std::string& to);
 

@@ -14,6 +14,7 @@
 #include "core/ViewState.h"
 #include "gui/DeviceIndicator.h"
 #include "gui/dialogs/LiveControlDialog.h"
+#include "gui/dialogs/ServiceDetailRadio.h"
 #include "gui/dialogs/ServiceDialog.h"
 #include "gui/dialogs/ServiceList.h"
 #include "gui/dialogs/UploadBanks.h"
@@ -31,6 +32,7 @@
 #include "support/Waiting.h"
 #include "ui/Button.h"
 #include "ui/ConfirmDialog.h"
+#include "ui/SimpleText.h"
 #include "ui/TextArray.h"
 #include "upload/UploadManager.h"
 
@@ -586,6 +588,29 @@ TEST_F(DeviceScreensRunTest, theServiceListSaysWhyThePropsOfARemoteTooOldForThem
     sendMouseMove(int(line->rect.x1) + 200, int(line->rect.y1) + 8);
     frame();
     EXPECT_EQ(Cursor::get()->getTooltipText(), std::string("Near\n") + SlaveDevice::remoteTooOldText);
+
+    // Its page says it too, clear of the page's buttons.
+    clickAt(vec2(line->rect.x1 + 200.0f, line->rect.y1 + 8.0f));
+    const auto page = service->slavePage;
+    // The text as drawn, its wrapped lines joined again.
+    const auto shownNotice = [&] {
+        std::string text = page->remoteNoticeLabel ? page->remoteNoticeLabel->displayText : "";
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        return text;
+    };
+    ASSERT_TRUE(framesUntil([&] {
+        return page->active && page->handle && page->handle->getName() == "Near" &&
+               shownNotice() == SlaveDevice::remoteTooOldText;
+    })) << shownNotice();
+    // In the place of the memory row, which the remote cannot read, clear of the rows around it.
+    const Rectf notice = page->remoteNoticeLabel->rect;
+    EXPECT_GT(notice.getHeight(), 20.0f) << "wrapped";
+    for (const auto& c : page->components) {
+        if (c != page->remoteNoticeLabel && !c->hidden && c->rect.getHeight() > 0.0f) {
+            EXPECT_FALSE(notice.intersects(c->rect)) << c->rect.y1 << "-" << c->rect.y2 << " vs " << notice.y1 << "-"
+                                                     << notice.y2;
+        }
+    }
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // A pixel prop is known by what it is: the batch window lists a prop whose model nobody knows (one
 // found in its boot loader at start, one whose reply to "v" cannot be read) as unknown, chooses no
-// image for it and updates it from a file the user chooses; a prop coming back from its restart is
-// told by its USB serial number, or is the updating device itself when its port never went away;
-// a prop back in its boot loader keeps its identity and its row only when it is the same prop; and
-// closing the window during an update asks first.
+// image for it and updates it from a file the user chooses, once its content fits and the question
+// naming file and prop is answered; a prop coming back from its restart is told by its whole USB
+// serial number, or is the updating device itself when its port never went away; a prop back in
+// its boot loader keeps its identity and its row only when it is the same prop; and closing the
+// window during an update, or with a prop left in its boot loader, asks first.
 #include "comm/DeviceList.h"
 #include "comm/FirmwareConfig.h"
 #include "comm/zpoi/ZpoiDevice.h"
@@ -15,6 +16,8 @@
 #include "gui/dialogs/firmware/BatchUpdateContents.h"
 #include "gui/dialogs/firmware/BatchUpdateFwDialog.h"
 #include "gui/dialogs/firmware/BatchUpdateLine.h"
+#include "gui/dialogs/firmware/UpdateFwContent.h"
+#include "gui/dialogs/firmware/UpdateFwDialog.h"
 #include "sim/ZpoiSim.h"
 #include "support/AppFixture.h"
 #include "support/FirmwareLines.h"
@@ -26,6 +29,7 @@
 #include "ui/Menu.h"
 #include "ui/SimpleText.h"
 #include "ui/ToolbarMenu.h"
+#include "ui/WindowSwitch.h"
 #include "fw/Dialogs.h"
 
 #include <gtest/gtest.h>
@@ -58,8 +62,18 @@ protected:
     static std::vector<std::string> imageLines()
     {
         auto lines = firmwareLines(8);
-        lines.push_back(":00000001FF");
+        lines.push_back(hexEndRecord);
         return lines;
+    }
+    // The remote's own firmware, which names the remote in its data, in a file called `name`.
+    fs::path remoteImageAs(const std::string& name) const
+    {
+        const fs::path path = ports.data().root() / name;
+        std::ofstream out(path, std::ios::binary);
+        for (const auto& line : firmwareLines(8))
+            out << line << "\r\n";
+        out << hexRecord(0x80, 0, hexOf("KSCTRL 20200101")) << "\r\n" << hexEndRecord << "\r\n";
+        return path;
     }
     static std::string image()
     {
@@ -79,6 +93,20 @@ protected:
 
     UpdateFwManager& manager() { return *app->getUpdateFwManager(); }
     BatchUpdateFwDialog& batch() { return *app->getGui().batchUpdateFwDialog; }
+    UpdateFwDialog& wizard() { return *app->getGui().updateFwDialog; }
+    // Clicks the wizard's shown button with this caption once it is there.
+    void clickWizardButton(const std::string& caption)
+    {
+        std::shared_ptr<Button> button;
+        ASSERT_TRUE(runningFramesUntil([&] {
+            button = nullptr;
+            for (const auto& c : wizard().content->components)
+                if (auto b = std::dynamic_pointer_cast<Button>(c); b && !b->hidden && b->label.text == caption)
+                    button = b;
+            return button != nullptr;
+        })) << caption;
+        click(button->rect.getCenter());
+    }
     bool batchRunning() { return manager().updateList.startingPoint == UpdateList::StartingPoint::Batch; }
     // Frames with the clock running, so that the device list's passes come; the status line's
     // texts are kept. The clock stands while a prop restarts after its firmware, and once
@@ -153,6 +181,29 @@ protected:
                 return confirm;
         return nullptr;
     }
+    void answer(const std::shared_ptr<ConfirmDialog>& question, const std::string& label)
+    {
+        for (const auto& c : question->content->components)
+            if (auto b = std::dynamic_pointer_cast<Button>(c); b && b->label.text == label) {
+                click(b->rect.getCenter());
+                return;
+            }
+        ADD_FAILURE() << "no button " << label;
+    }
+    // The title the file chooser was opened with, of its `n`th opening.
+    std::string chooserTitle(size_t n) const
+    {
+        if (n >= asked.size())
+            return "not asked";
+        for (const auto& arg : asked[n])
+            if (arg.rfind("--title=", 0) == 0)
+                return arg.substr(8);
+        return "no title";
+    }
+
+    // Updates a prop and plugs in a second of the same model while the first restarts; serial
+    // numbers as given, or the simulators' own when empty.
+    void secondPropDuringTheRestart(const std::string& updatedSerial, const std::string& secondSerial);
 
     PortSandbox ports;
     bool clockRuns = true;
@@ -164,8 +215,9 @@ protected:
 
 // A quit left the prop in its boot loader; at the next start nobody knows its model. It is listed
 // in boot mode as unknown, "Update all" offers nothing for it, and its row's button asks for the
-// file: the lines go to the boot loader at once, the prop starts its application on the port that
-// never went away and, asked again, reports the new version.
+// file, then whether to write that file to that prop: Cancel writes nothing and stops the row;
+// "Write" sends the lines to the boot loader at once, the prop starts its application on the port
+// that never went away and, asked again, reports the new version.
 TEST_F(FirmwareIdentityRunTest, aPropInItsBootLoaderAtStartIsUpdatedFromAFileTheUserChoosesOnThePortThatStays)
 {
     writeLibraryImage();
@@ -193,20 +245,42 @@ TEST_F(FirmwareIdentityRunTest, aPropInItsBootLoaderAtStartIsUpdatedFromAFileThe
     ASSERT_TRUE(runningFramesUntil([&] { return entry->isMarked(); }));
 
     ASSERT_TRUE(runningFramesUntil([&] { return portsFree(); }));
-    row = rowOf(entry);
-    ASSERT_TRUE(row);
-    click(row->updateButton->rect.getCenter());
-    ASSERT_TRUE(runningFramesUntil([&] {
-        const std::string status = statusOf(entry);
-        return (status == "Done" || status == "Error" || status == DeviceForUpdate::stoppedText) && !batchRunning();
-    })) << shown(rowOf(entry));
+    const std::string propName = entry->getName();
+    for (const std::string& reply : {std::string("Cancel"), std::string("Write")}) {
+        SCOPED_TRACE(reply);
+        row = rowOf(entry);
+        ASSERT_TRUE(row);
+        click(row->updateButton->rect.getCenter());
+        std::shared_ptr<ConfirmDialog> question;
+        ASSERT_TRUE(runningFramesUntil([&] { return (question = openQuestion()) != nullptr; })) << shown(rowOf(entry));
+        EXPECT_EQ(question->text.rfind("Write \"zav-poi4-0.40-mine.hex\" to " + propName + "?", 0), 0u)
+            << question->text;
+        EXPECT_NE(question->text.find("The prop did not tell its model."), std::string::npos) << question->text;
+        EXPECT_NE(question->text.find("The file holds firmware that names no device, 128 bytes at "
+                                      "0x00000000-0x0000007F."),
+                  std::string::npos)
+            << question->text;
+        EXPECT_TRUE(prop.bootLines().empty()) << "nothing is written before the answer";
+        answer(question, reply);
+        ASSERT_TRUE(runningFramesUntil([&] {
+            const std::string status = statusOf(entry);
+            return (status == "Done" || status == "Error" || status == DeviceForUpdate::stoppedText) &&
+                   !batchRunning() && !openQuestion();
+        })) << shown(rowOf(entry));
+        if (reply == "Cancel") {
+            EXPECT_EQ(statusOf(entry), DeviceForUpdate::stoppedText);
+            EXPECT_TRUE(prop.bootLines().empty());
+            ASSERT_TRUE(runningFramesUntil([&] { return portsFree(); }));
+        }
+    }
     row = rowOf(entry);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->statusLabel->displayText, "Done") << shown(row);
     EXPECT_EQ(row->currentLabel->displayText, "v0.40");
-    ASSERT_EQ(asked.size(), 1u);
+    ASSERT_EQ(asked.size(), 2u);
     EXPECT_NE(std::find(asked[0].begin(), asked[0].end(), "--file-filter=*.hex"), asked[0].end())
         << testing::PrintToString(asked[0]);
+    EXPECT_EQ(chooserTitle(0), "Firmware file for " + propName);
     EXPECT_EQ(prop.bootLines(), imageLines());
     EXPECT_EQ(prop.peer().received().find("l0x"), std::string::npos);
     EXPECT_EQ(prop.countCommands("R55"), 0);
@@ -256,8 +330,24 @@ TEST_F(FirmwareIdentityRunTest, aPropWhoseReplyDoesNotTellItsModelIsListedUnknow
 // the new version; the second keeps its own row, untouched.
 TEST_F(FirmwareIdentityRunTest, aSecondPropOfTheSameModelPluggedInDuringTheRestartIsNotTakenForTheUpdatedOne)
 {
+    secondPropDuringTheRestart({}, {});
+}
+
+// The same with serial numbers that differ only after a blank: each is read whole.
+TEST_F(FirmwareIdentityRunTest, aSecondPropWhoseSerialNumberDiffersOnlyAfterABlankIsNotTakenForTheUpdatedOne)
+{
+    secondPropDuringTheRestart("AB 12", "AB 34");
+}
+
+void FirmwareIdentityRunTest::secondPropDuringTheRestart(const std::string& updatedSerial,
+                                                         const std::string& secondSerial)
+{
     sim::ZpoiSim updated("ZPOI4_72_v0.30_x", 4096);
     sim::ZpoiSim second("ZPOI4_72_v0.30_x", 4096);
+    if (!updatedSerial.empty()) {
+        updated.setUsbSerial(updatedSerial);
+        second.setUsbSerial(secondSerial);
+    }
     updated.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
     updated.holdApplicationStart(true);
     updated.plugIn();
@@ -355,6 +445,101 @@ TEST_F(FirmwareIdentityRunTest, aPropBackInItsBootLoaderKeepsItsModelAndRowOnlyW
     EXPECT_EQ(rows().size(), 2u) << "the re-plugged prop has one row";
 }
 
+// The remote's firmware renamed to a pixel prop's file name, chosen for a prop of unknown model in
+// its boot loader: its content names the remote, so it is refused before anything is written, the
+// row ends in error saying why, and the chooser is not opened again by itself. The same file under
+// its own name is refused by its name, once as well.
+TEST_F(FirmwareIdentityRunTest, aFileOfAnotherKindUnderAPixelPropsNameIsRefusedOnceAndNothingIsWritten)
+{
+    writeLibraryImage();
+    sim::ZpoiSim prop("ZPOI4_72_v0.30_x", 4096);
+    prop.startInBootLoaderOnOwnPort();
+    prop.plugIn();
+    ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
+    std::shared_ptr<BatchUpdateLine> row;
+    ASSERT_TRUE(runningFramesUntil([&] {
+        row = rowOnPort(prop.path());
+        return row && row->statusLabel->displayText == DeviceForUpdate::unidentifiedText && portsFree();
+    })) << shown(row);
+    const DeviceForUpdateRef entry = row->device;
+
+    const fs::path files[] = {remoteImageAs("zav-poi5-0.40.hex"), remoteImageAs("ctrl2-app-v20200101.qhex")};
+    const std::string reasons[] = {"It is the firmware of an RQ Remote, not of a pixel prop.",
+                                   "choose its firmware file (a \"zav-poi\" file)"};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(files[i].filename().string());
+        answerFileDialog(files[i].string());
+        row = rowOf(entry);
+        ASSERT_TRUE(row);
+        click(row->updateButton->rect.getCenter());
+        ASSERT_TRUE(runningFramesUntil([&] { return !batchRunning() && statusOf(entry) == "Error"; }))
+            << shown(rowOf(entry));
+        EXPECT_EQ(asked.size(), i + 1) << "the chooser opened once";
+        EXPECT_EQ(openQuestion(), nullptr);
+        const auto log = entry->getLog();
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(),
+                                [&](const std::string& line) { return line.find(reasons[i]) != std::string::npos; }))
+            << testing::PrintToString(log);
+        ASSERT_TRUE(runningFramesUntil([&] { return portsFree(); }));
+    }
+    EXPECT_TRUE(prop.bootLines().empty()) << testing::PrintToString(prop.bootLines());
+    EXPECT_EQ(chooserTitle(0), "Firmware file for " + entry->getName());
+}
+
+// The wizard's own path for a prop of unknown model: its Update asks for the file; the remote's
+// firmware under a pixel prop's name ends the run in error with why, once; Retry and a pixel prop's
+// file bring the question, and "Write" updates the prop.
+TEST_F(FirmwareIdentityRunTest, theWizardRefusesAFileOfAnotherKindAndWritesTheRightOneOnlyAfterItsQuestion)
+{
+    writeLibraryImage();
+    sim::ZpoiSim prop("ZPOI4_72_v0.30_x", 4096);
+    prop.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
+    prop.startInBootLoaderOnOwnPort();
+    prop.plugIn();
+    ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
+    ASSERT_TRUE(runningFramesUntil([&] { return rowOnPort(prop.path()) && portsFree(); }));
+    std::shared_ptr<WindowSwitch> manual;
+    for (const auto& c : batch().headerContent->components)
+        if (auto s = std::dynamic_pointer_cast<WindowSwitch>(c); s && s->index == UpdateList::modeManual)
+            manual = s;
+    ASSERT_TRUE(manual);
+    click(manual->rect.getCenter());
+    click(batch().headerContent->nextButton->rect.getCenter());
+    ASSERT_TRUE(runningFramesUntil([&] { return wizard().isOpen(); }));
+    clickWizardButton("ZPOI Device");
+    clickWizardButton("2. ZPOI Chip");
+    ASSERT_TRUE(runningFramesUntil([&] { return manager().getStatus() == UpdateFwManager::FileSelection; }));
+
+    answerFileDialog(remoteImageAs("zav-poi5-0.40.hex").string());
+    clickWizardButton("Update");
+    ASSERT_TRUE(runningFramesUntil([&] { return manager().getStatus() == UpdateFwManager::FinishedError; }));
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_EQ(asked.size(), 1u);
+    EXPECT_EQ(openQuestion(), nullptr);
+    std::string page;
+    for (const auto& run : manager().instructionText.runs)
+        page += run.text + "|";
+    EXPECT_NE(page.find("It is the firmware of an RQ Remote, not of a pixel prop."), std::string::npos) << page;
+
+    answerFileDialog(chosenFile().string());
+    clickWizardButton("Retry");
+    clickWizardButton("Update");
+    std::shared_ptr<ConfirmDialog> question;
+    ASSERT_TRUE(runningFramesUntil([&] { return (question = openQuestion()) != nullptr; }));
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(question->text.rfind("Write \"zav-poi4-0.40-mine.hex\" to Pixel prop in boot mode (", 0), 0u)
+        << question->text;
+    EXPECT_TRUE(prop.bootLines().empty());
+    answer(question, "Write");
+    ASSERT_TRUE(runningFramesUntil([&] {
+        const int status = manager().getStatus();
+        return status == UpdateFwManager::FinishedOk || status == UpdateFwManager::FinishedError;
+    }));
+    EXPECT_EQ(manager().getStatus(), UpdateFwManager::FinishedOk);
+    EXPECT_EQ(prop.bootLines(), imageLines());
+}
+
 // Closing the window while a prop restarts after its firmware asks first and says what is left
 // unfinished; Cancel goes on with the update. Once it is done the close quits at once.
 TEST_F(FirmwareIdentityRunTest, closingTheWindowDuringAnUpdateAsksFirstAndSaysWhatIsUnfinished)
@@ -388,6 +573,62 @@ TEST_F(FirmwareIdentityRunTest, closingTheWindowDuringAnUpdateAsksFirstAndSaysWh
     EXPECT_FALSE(app->isQuitRequested());
 
     prop.holdApplicationStart(false);
+    ASSERT_TRUE(runningFramesUntil([&] { return !batchRunning() && statusOf(entry) == "Done"; })) << statusOf(entry);
+    sendWindowClose();
+    app->processEvents();
+    EXPECT_TRUE(app->isQuitRequested());
+}
+
+// A batch whose prop vanished in its boot loader has ended in error: closing the window asks
+// first and names the prop left there, also once it is plugged in again still in its boot loader.
+// Once its update is done the close quits at once.
+TEST_F(FirmwareIdentityRunTest, closingTheWindowAfterAFailedBatchNamesThePropLeftInItsBootLoader)
+{
+    writeLibraryImage();
+    sim::ZpoiSim prop("ZPOI4_72_v0.30_x", 4096);
+    prop.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
+    prop.planBootFault(sim::ZpoiSim::Fault::Vanish, 4);
+    prop.plugIn();
+    ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
+    std::shared_ptr<BatchUpdateLine> row;
+    ASSERT_TRUE(runningFramesUntil([&] {
+        row = rowOnPort(prop.path());
+        return row && row->statusLabel->displayText == "Out of date" && portsFree();
+    })) << shown(row);
+    const DeviceForUpdateRef entry = row->device;
+    click(batch().footerContent->updateAllButton->rect.getCenter());
+    clockRuns = false;
+    ASSERT_TRUE(runningFramesUntil([&] { return !batchRunning() && statusOf(entry) == "Error, in boot mode"; }))
+        << statusOf(entry);
+
+    const auto askedToQuit = [&](const std::string& name) {
+        sendWindowClose();
+        std::shared_ptr<ConfirmDialog> question;
+        EXPECT_TRUE(runningFramesUntil([&] { return (question = openQuestion()) != nullptr; }));
+        if (!question)
+            return;
+        EXPECT_FALSE(app->isQuitRequested());
+        EXPECT_NE(question->text.find("Left in its boot loader: " + name), std::string::npos) << question->text;
+        EXPECT_EQ(question->text.find("Firmware update of"), std::string::npos) << question->text;
+        sendKeyPress(SDLK_ESCAPE);
+        EXPECT_TRUE(runningFramesUntil([&] { return openQuestion() == nullptr; }));
+        EXPECT_FALSE(app->isQuitRequested());
+    };
+    askedToQuit(entry->getName());
+
+    prop.plugInAgainInBootLoader();
+    const std::string bootPort = prop.bootPeer()->path();
+    ASSERT_TRUE(runningFramesUntil([&] {
+        row = rowOf(entry);
+        return row && entry->getPort() == bootPort && entry->isConnected() &&
+               row->currentLabel->displayText == "boot mode" && portsFree();
+    })) << shown(row);
+    askedToQuit(entry->getName());
+
+    clockRuns = true;
+    row = rowOf(entry);
+    ASSERT_TRUE(row);
+    click(row->updateButton->rect.getCenter());
     ASSERT_TRUE(runningFramesUntil([&] { return !batchRunning() && statusOf(entry) == "Done"; })) << statusOf(entry);
     sendWindowClose();
     app->processEvents();

@@ -1,7 +1,7 @@
 // A radio prop's firmware update cut short by the application's end: the prop stays in its boot
 // loader with half an image, where its remote's group no longer shows it. At the next start, with
-// the same remote, the batch window's radio props list it in boot mode and its row's update
-// button finishes it.
+// the same remote, the batch window's radio props list it in boot mode, closing the window asks
+// first and names it, and its row's update button finishes it.
 #include "comm/DeviceList.h"
 #include "comm/FirmwareConfig.h"
 #include "comm/remote/RemoteDevice.h"
@@ -21,6 +21,7 @@
 #include "support/AppFixture.h"
 #include "support/OpenMenus.h"
 #include "support/PortSandbox.h"
+#include "ui/ConfirmDialog.h"
 #include "ui/ImgButton.h"
 #include "ui/Menu.h"
 #include "ui/MenuItem.h"
@@ -146,6 +147,13 @@ protected:
                        row->statusLabel->displayText + "; ";
         return out + (batch().isOpen() ? "open" : "closed");
     }
+    std::shared_ptr<ConfirmDialog> openQuestion()
+    {
+        for (const auto& open : Dialog::openDialogs())
+            if (auto confirm = std::dynamic_pointer_cast<ConfirmDialog>(open); confirm && confirm->isOpen())
+                return confirm;
+        return nullptr;
+    }
     std::shared_ptr<RemoteDevice> remoteDevice()
     {
         const auto remotes = devices()->getRemoteDevices();
@@ -208,6 +216,16 @@ TEST_F(FirmwareRadioPropRestartRunTest, aPropLeftHalfWrittenByAQuitIsListedAtThe
     EXPECT_EQ(row->nameLabel->displayText, "Left staff");
     EXPECT_EQ(row->currentLabel->displayText, "boot mode");
     EXPECT_FALSE(row->updateButton->hidden);
+
+    // Quitting now would leave it so: the close asks first and names it.
+    sendWindowClose();
+    std::shared_ptr<ConfirmDialog> question;
+    ASSERT_TRUE(runningFramesUntil([&] { return (question = openQuestion()) != nullptr; }));
+    EXPECT_NE(question->text.find("Left in its boot loader: Left staff"), std::string::npos) << question->text;
+    EXPECT_FALSE(app->isQuitRequested());
+    sendKeyPress(SDLK_ESCAPE);
+    ASSERT_TRUE(runningFramesUntil([&] { return openQuestion() == nullptr; }));
+
     click(row->updateButton->rect.getCenter());
     row = propRow("Done");
     ASSERT_TRUE(row);
@@ -218,6 +236,9 @@ TEST_F(FirmwareRadioPropRestartRunTest, aPropLeftHalfWrittenByAQuitIsListedAtThe
     EXPECT_EQ(finished->mode, RadioPropBootSim::Mode::App);
     EXPECT_TRUE(UnfinishedRadioProps(ports.data().appData() / UnfinishedRadioProps::fileName).list().empty())
         << "nothing is left unfinished";
+    sendWindowClose();
+    app->processEvents();
+    EXPECT_TRUE(app->isQuitRequested());
 }
 
 } // namespace

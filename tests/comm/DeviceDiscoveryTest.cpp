@@ -53,19 +53,34 @@ protected:
 
 } // namespace
 
-TEST(DeviceIds, usbIdsAreMatchedWhateverTheCase)
+TEST(DeviceIds, theUsbIdsAreThePortsOwnIdFieldsNeverItsSerialNumber)
 {
-    EXPECT_TRUE(DeviceList::isClassicRemoteId("USB VID:PID=04d8:00df SNR=x"));
-    EXPECT_TRUE(DeviceList::isClassicRemoteId("usb vid:pid=04D8:00DF snr=x"));
-    EXPECT_TRUE(DeviceList::isRemoteId("USB VID:PID=04d8:00df SNR=x"));
-    EXPECT_FALSE(DeviceList::isRemoteProId("USB VID:PID=04d8:00df SNR=x"));
-    EXPECT_TRUE(DeviceList::isRemoteProId("USB VID:PID=04b4:0102 SNR="));
-    EXPECT_TRUE(DeviceList::isRemoteProId("USB VID:PID=1a86:7523 SNR="));
-    EXPECT_TRUE(DeviceList::isZpoiOrRq2Id("USB VID:PID=1669:1026 SNR=1"));
-    EXPECT_TRUE(DeviceList::isZpoiOrRq2Id("USB VID:PID=1669:ffff SNR=1"));
-    EXPECT_FALSE(DeviceList::isZpoiOrRq2Id("USB VID:PID=1669:1027 SNR=1"));
-    EXPECT_FALSE(DeviceList::isRemoteId("n/a"));
-    EXPECT_FALSE(DeviceList::matchVidPid("04D8", "00DF", "USB VID:PID=04d8 00df"));
+    const auto usb = [](uint16_t vendor, uint16_t product, const std::string& serial = {}) {
+        ks::fw::serial::PortInfo port;
+        port.usb = true;
+        port.vendorId = vendor;
+        port.productId = product;
+        port.serialNumber = serial;
+        port.hardwareId = ks::fw::serial::usbHardwareId(vendor, product, serial);
+        return port;
+    };
+    EXPECT_TRUE(DeviceList::isClassicRemoteId(usb(0x04d8, 0x00df, "x")));
+    EXPECT_TRUE(DeviceList::isRemoteId(usb(0x04D8, 0x00DF)));
+    EXPECT_FALSE(DeviceList::isRemoteProId(usb(0x04d8, 0x00df)));
+    EXPECT_TRUE(DeviceList::isRemoteProId(usb(0x04b4, 0x0102)));
+    EXPECT_TRUE(DeviceList::isRemoteProId(usb(0x1a86, 0x7523)));
+    EXPECT_TRUE(DeviceList::isZpoiOrRq2Id(usb(0x1669, 0x1026, "1")));
+    EXPECT_TRUE(DeviceList::isZpoiOrRq2Id(usb(0x1669, 0xffff, "1")));
+    EXPECT_FALSE(DeviceList::isZpoiOrRq2Id(usb(0x1669, 0x1027, "1")));
+    ks::fw::serial::PortInfo builtIn;
+    builtIn.port = "/dev/ttyS0";
+    builtIn.hardwareId = "n/a";
+    EXPECT_FALSE(DeviceList::isRemoteId(builtIn));
+    // A serial number may read like anything, an id included: the remote stays a remote.
+    const auto remote = usb(0x04d8, 0x00df, "USB VID:PID=1669:1026");
+    EXPECT_FALSE(DeviceList::isZpoiOrRq2Id(remote));
+    EXPECT_TRUE(DeviceList::isClassicRemoteId(remote));
+    EXPECT_FALSE(DeviceList::isRemoteId(usb(0x1669, 0x1026, "USB VID:PID=04d8:00df")));
 
     EXPECT_TRUE(DeviceList::isProbedByName("/dev/ttyACM0"));
     EXPECT_FALSE(DeviceList::isProbedByName("/dev/ttyUSB0"));

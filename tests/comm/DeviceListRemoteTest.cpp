@@ -72,6 +72,8 @@ TEST_F(DeviceListRemoteTest, remotesAreMadeByUsbIdOrProbeAndStarted)
     banner.lines = {"HW:KSC-1"};
     banner.final = "";
     fresh.script("v", banner);
+    // A serial number may read like anything: the classic remote is still known by its own id.
+    classic.setUsbSerial("USB VID:PID=1669:1026 SNR=1");
     classic.plugIn();
     fresh.peer().listAs(0x1669, 0x1026);
     auto list = makeList();
@@ -82,6 +84,7 @@ TEST_F(DeviceListRemoteTest, remotesAreMadeByUsbIdOrProbeAndStarted)
     ASSERT_TRUE(first && second);
     EXPECT_TRUE(waitForHandshakes(*list, {first, second}));
     EXPECT_EQ(first->getRemoteKind(), RemoteType::Classic);
+    EXPECT_EQ(classic.countCommands("v"), 0) << "opened by its id, not probed as a pixel prop";
     EXPECT_EQ(second->getRemoteKind(), RemoteType::New);
     EXPECT_EQ(list->getFirstNewTypeRemote(), second);
     EXPECT_TRUE(list->hasClassicRemote());

@@ -281,18 +281,25 @@ TEST_F(DeviceListZpoiTest, aLostBootLoaderKeepsItsModelOnlyForItsOwnSerialNumber
 {
     struct Case {
         const char* name;
-        bool sameSerial;
+        // The lost prop's serial number ("" for the simulator's own), and the one found in its
+        // boot loader ("" for the same).
+        const char* lostSerial;
+        const char* foundSerial;
         double after;
         bool identified;
     };
     const Case cases[] = {
-        {"the same prop at once", true, 1.0, true},
-        {"the same prop too late", true, DeviceList::lostBootLoaderLimit + 1.0, false},
-        {"another prop", false, 1.0, false},
+        {"the same prop at once", "", "", 1.0, true},
+        {"the same prop too late", "", "", DeviceList::lostBootLoaderLimit + 1.0, false},
+        {"another prop", "", "another-prop", 1.0, false},
+        {"a blank in both serial numbers", "AB 12", "AB 12", 1.0, true},
+        {"another prop whose serial number differs only after a blank", "AB 12", "AB 34", 1.0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ZpoiSim sim("ZPOI4_72_v0.30_x");
+        if (*c.lostSerial)
+            sim.setUsbSerial(c.lostSerial);
         sim.plugIn();
         auto list = makeList();
         discover(*list, 1);
@@ -305,7 +312,7 @@ TEST_F(DeviceListZpoiTest, aLostBootLoaderKeepsItsModelOnlyForItsOwnSerialNumber
         appTime += c.after;
         PtyPeer boot;
         boot.send("BOOT01\r\n");
-        boot.listAs(0x1669, 0x1026, c.sameSerial ? sim.usbSerial() : "another-prop");
+        boot.listAs(0x1669, 0x1026, *c.foundSerial ? c.foundSerial : sim.usbSerial());
         ASSERT_TRUE(ks::test::passUntil(*list, [&] { return list->getZpoiDevices().size() == 1; }));
         const auto back = list->getZpoiDevices().front();
         EXPECT_TRUE(back->isInBootLoader());

@@ -3,6 +3,7 @@
 
 #include "core/ViewState.h"
 #include "draw/DrawFixture.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,30 @@ TEST_F(StatusMessages, anOutcomeStaysUntilAnotherMessageComes)
     EXPECT_EQ(runFrames(200), (Runs{{"", 1}, {"View: All", 179}, {"", 20}}));
     pushStatusWarning("Bank 1 is empty on Bare: nothing plays there");
     EXPECT_EQ(runFrames(200), (Runs{{"Bank 1 is empty on Bare: nothing plays there", 179}, {"", 21}}));
+}
+
+TEST_F(StatusMessages, eachTextIsLoggedOnceAsTheLineShowsIt)
+{
+    test::LogCapture log;
+    // A notice repeated while it shows is one entry; the same text after an empty line is news.
+    pushStatusMessage("Searching\nfor devices", false);
+    pushStatusMessage("Searching\nfor devices", false);
+    pushStatusMessage("Saved a.ksp", false);
+    runFrames(20);
+    EXPECT_EQ(log.count("Status: Searching for devices"), 1);
+    EXPECT_EQ(log.count("Status: Saved a.ksp"), 0) << "logged before it shows";
+    runFrames(300);
+    EXPECT_EQ(log.count("Status: "), 2);
+    EXPECT_EQ(log.count("Status: Saved a.ksp"), 1);
+    for (int i = 0; i < 3; ++i) {
+        pushStatusMessage("Saved a.ksp", false);
+        runFrames(200);
+    }
+    EXPECT_EQ(log.count("Status: Saved a.ksp"), 4);
+    pushStatusMessage("Saved a.ksp", false);
+    pushStatusMessage("Saved a.ksp", false);
+    runFrames(400);
+    EXPECT_EQ(log.count("Status: Saved a.ksp"), 5);
 }
 
 TEST_F(StatusMessages, progressCaptionIsTakenOnce)

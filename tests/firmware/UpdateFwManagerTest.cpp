@@ -256,32 +256,89 @@ TEST_F(UpdateFwManagerTest, aChosenFileMustSuitTheKindAndBeReadWhole)
     }
 }
 
-TEST_F(UpdateFwManagerTest, aPixelPropTakesTheChosenFileAndAnUnreadableOneSendsNothing)
+// The wizard's "Select file..." for a pixel prop: its content is checked against the prop; a file
+// that does not fit is refused once with why, and one that fits is written only once the question
+// naming the file and the prop is answered.
+TEST_F(UpdateFwManagerTest, aPixelPropsChosenFileIsCheckedAndWrittenOnlyOnceTheQuestionIsAnswered)
 {
     auto& sim = addZpoi();
     discover();
     manager->selectZpoiChip();
     frame();
     ASSERT_EQ(status(), M::FileSelection);
+    const auto device = zpoiOn(sim);
+    ASSERT_TRUE(device);
 
     // A folder with a firmware file's name cannot be read whole.
     const auto folder = writeFile("x", "").parent_path() / "zav-poi4-folder.hex";
     std::filesystem::create_directories(folder);
-    answerDialog(folder);
-    manager->selectFile();
-    EXPECT_EQ(status(), M::WrongFile);
-    std::this_thread::sleep_for(100ms);
-    EXPECT_EQ(sim.countCommands("R55"), 0);
+    const auto lines = test::firmwareLines(4);
+    const auto image = [&](const std::string& identity) {
+        std::string text;
+        for (const auto& line : lines)
+            text += line + "\r\n";
+        return text + test::hexRecord(0x40, 0, test::hexOf(identity)) + "\r\n" + test::hexEndRecord + "\r\n";
+    };
+    struct Refused {
+        const char* name;
+        std::filesystem::path path;
+        std::string reason;
+    };
+    const Refused refused[] = {
+        {"unreadable", folder, "The firmware file could not be read."},
+        {"the remote's under a pixel prop's name", writeFile("zav-poi4-0.40.hex", image("KSCTRL 20200101")),
+         "It is the firmware of an RQ Remote, not of a pixel prop."},
+        {"another generation's", writeFile("zav-poi5-0.10.hex", image("ZPOI5A_160")),
+         "It is for generation-5 pixel props; the prop is of generation 4."},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        manager->status = M::FileSelection;
+        answerDialog(r.path);
+        dialogArgs.clear();
+        manager->selectFile();
+        EXPECT_EQ(status(), M::WrongFile);
+        EXPECT_FALSE(manager->getFileQuestion());
+        ASSERT_EQ(dialogArgs.size(), 1u) << "asked once";
+        EXPECT_NE(std::find(dialogArgs[0].begin(), dialogArgs[0].end(),
+                            "--title=Firmware file for " + device->getModelName()),
+                  dialogArgs[0].end())
+            << testing::PrintToString(dialogArgs[0]);
+        manager->updateInstructionText();
+        EXPECT_EQ(runsOf(manager->instructionText),
+                  "ZPOI device firmware update| |Error, incorrect file selected.| |" + r.reason + "|");
+        frame();
+        EXPECT_EQ(dialogArgs.size(), 1u) << "no chooser opens by itself";
+    }
 
-    const std::string text = firmwareImage(3);
-    const auto device = zpoiOn(sim);
-    ASSERT_TRUE(device);
+    // Its own: the question names the file and the prop; no is no write, and the page stays.
+    const std::string text = image("ZPOI4_72_v");
     answerDialog(writeFile("zav-poi4-custom.hex", text));
     manager->selectFile();
+    EXPECT_EQ(status(), M::FileSelection);
+    auto question = manager->getFileQuestion();
+    ASSERT_TRUE(question);
+    EXPECT_EQ(question->text, "Write \"zav-poi4-custom.hex\" to " + device->getModelName() + " (" +
+                                  std::filesystem::path(sim.path()).filename().string() +
+                                  ")?\n\nThe file holds pixel prop firmware (generation 4), 74 bytes at "
+                                  "0x00000000-0x00000049.");
+    manager->answerFileQuestion(question->id, false);
+    EXPECT_FALSE(manager->getFileQuestion());
+    frame();
+    EXPECT_EQ(status(), M::FileSelection);
+    EXPECT_EQ(sim.countCommands("R55"), 0);
+
+    manager->selectFile();
+    question = manager->getFileQuestion();
+    ASSERT_TRUE(question);
+    // An answer to a question no longer asked writes nothing.
+    manager->answerFileQuestion(question->id - 1, true);
+    EXPECT_EQ(status(), M::FileSelection);
+    manager->answerFileQuestion(question->id, true);
     EXPECT_EQ(status(), M::Updating);
     ASSERT_TRUE(framesUntil([&] { return status() != M::Updating; }));
     EXPECT_EQ(status(), M::FinishedOk) << runsOf(manager->getFinishText());
-    ASSERT_EQ(sim.bootLines().size(), 3u);
+    ASSERT_EQ(sim.bootLines().size(), 6u);
     EXPECT_EQ(sim.bootLines()[0] + "\r\n", text.substr(0, text.find('\n') + 1));
     EXPECT_NE(runsOf(device->getUpdateText()).find("zav-poi4-custom.hex"), std::string::npos);
 }

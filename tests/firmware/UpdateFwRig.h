@@ -20,6 +20,7 @@
 #include "sim/RemoteSim.h"
 #include "sim/ZpoiSim.h"
 #include "support/FakeClock.h"
+#include "support/FirmwareLines.h"
 #include "support/PortSandbox.h"
 #include "support/Waiting.h"
 
@@ -255,17 +256,14 @@ protected:
     static std::string firmwareText(size_t lines)
     {
         std::string text;
-        for (size_t i = 0; i < lines; ++i) {
-            char line[64];
-            std::snprintf(line, sizeof line, ":10%04zX0021460136012147013600ABCD1234%02zX\r\n", i * 16, i % 256);
-            text += line;
-        }
+        for (const auto& line : test::firmwareLines(lines))
+            text += line + "\r\n";
         return text;
     }
     // A pixel-prop image of `lines` lines, the last its end record: the prop restarts with it.
     static std::string firmwareImage(size_t lines)
     {
-        return firmwareText(lines - 1) + ":00000001FF\r\n";
+        return firmwareText(lines - 1) + test::hexEndRecord + "\r\n";
     }
     // The firmware library's image under `name`, found before the shipped ones of its family.
     void putInLibrary(const std::string& name, const std::string& text)

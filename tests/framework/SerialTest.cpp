@@ -46,7 +46,21 @@ TEST_F(SerialListing, listsTestPortsUnderLowerCaseUsbIds)
         ASSERT_EQ(ports.size(), 2u);
         EXPECT_EQ(ports[0].port, remote.path());
         EXPECT_EQ(ports[0].hardwareId, "USB VID:PID=04d8:00df SNR=r1");
+        EXPECT_TRUE(ports[0].usb);
+        EXPECT_EQ(ports[0].vendorId, 0x04D8);
+        EXPECT_EQ(ports[0].productId, 0x00DF);
+        EXPECT_EQ(ports[0].serialNumber, "r1");
         EXPECT_EQ(ports[1].hardwareId, "USB VID:PID=1669:1026 SNR=");
+        EXPECT_EQ(ports[1].serialNumber, "");
+        // The serial number is kept whole, whatever it holds.
+        PtyPeer odd;
+        odd.listAs(0x1669, 0x1026, "AB 12 USB VID:PID=04d8:00df");
+        ports = serial::listPorts();
+        ASSERT_EQ(ports.size(), 3u);
+        EXPECT_EQ(ports[2].serialNumber, "AB 12 USB VID:PID=04d8:00df");
+        EXPECT_EQ(ports[2].vendorId, 0x1669);
+        EXPECT_EQ(ports[2].productId, 0x1026);
+        odd.vanish();
         prop.vanish();
         ports = serial::listPorts();
         ASSERT_EQ(ports.size(), 1u);

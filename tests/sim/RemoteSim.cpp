@@ -78,17 +78,25 @@ std::string RemoteSim::path() const
 void RemoteSim::listPort()
 {
     std::string link;
+    std::string serial;
     uint16_t vendor = 0, product = 0;
     {
         std::lock_guard lock(mutex_);
         link = link_;
+        serial = usbSerial_;
         vendor = vendorId_;
         product = productId_;
     }
     if (link.empty())
-        peer().listAs(vendor, product);
+        peer().listAs(vendor, product, serial);
     else
-        fw::serial::testing::addPort(link, vendor, product, "", "simulated device");
+        fw::serial::testing::addPort(link, vendor, product, serial, "simulated device");
+}
+
+void RemoteSim::setUsbSerial(std::string serial)
+{
+    std::lock_guard lock(mutex_);
+    usbSerial_ = std::move(serial);
 }
 
 void RemoteSim::plugIn()

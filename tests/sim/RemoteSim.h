@@ -160,6 +160,8 @@ public:
     PtyPeer& peer();
     // The fixed link once useFixedLink was called, else the terminal's own path.
     std::string path() const;
+    // The USB serial number the remote's port is listed with ("" by default: none). Before plugIn.
+    void setUsbSerial(std::string serial);
     // Lists the port under the first-generation remote's USB id.
     void plugIn();
     // Lists the port under the Zuvevu Ziv's USB id.
@@ -323,6 +325,7 @@ private:
     int restarts_ = 0;
     uint16_t vendorId_ = 0;
     uint16_t productId_ = 0;
+    std::string usbSerial_;
     std::thread restarter_;
     // Last: their threads call into the members above and are joined first. Earlier terminals
     // stay until the end so that nothing still holding them dangles.

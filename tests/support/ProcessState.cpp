@@ -169,6 +169,8 @@ StartState capture()
     keepEnv(s, "HOME");
     keepEnv(s, "XDG_DATA_HOME");
     keepEnv(s, "TMPDIR");
+    // The ports file the preloaded port listing reads (window tests).
+    keepEnv(s, "KS_TEST_SERIAL_PORTS");
 
     s.registeredQueues = ActionCbRegistry::queues();
     s.contentScale = ViewStack::getContentScale();

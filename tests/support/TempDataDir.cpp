@@ -33,6 +33,8 @@ TempDataDir::~TempDataDir()
         setenv("XDG_DATA_HOME", oldXdg_.c_str(), 1);
     else
         unsetenv("XDG_DATA_HOME");
+    if (keep_)
+        return;
     std::error_code ec;
     std::filesystem::remove_all(root_, ec);
 }

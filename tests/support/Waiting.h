@@ -8,14 +8,16 @@
 
 namespace ks::test {
 
-// Polls `condition` until it holds; false once `limit` has passed.
-inline bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(60))
+// Polls `condition` every `interval` until it holds; false once `limit` has passed. A condition
+// that starts a process (an X tool) takes a longer interval.
+inline bool waitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = std::chrono::seconds(60),
+                    std::chrono::milliseconds interval = std::chrono::milliseconds(2))
 {
     const auto until = std::chrono::steady_clock::now() + limit;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > until)
             return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        std::this_thread::sleep_for(interval);
     }
     return true;
 }

@@ -4,6 +4,7 @@
 #include "draw/Draw.h"
 #include "ui/Button.h"
 #include "ui/ConfirmDialog.h"
+#include "support/LogCapture.h"
 
 #include "fw/Clipboard.h"
 
@@ -224,6 +225,20 @@ TEST_F(ConfirmDialogTest, passwordFieldDrawsNoTypedCharacterAndCopiesNothing)
 
 // A long message wraps between the margins and the dialog grows to hold it above its button;
 // each line lies wholly inside the dialog, and every word of the message is drawn.
+TEST_F(ConfirmDialogTest, eachOpenLogsTheMessageAndTheButtons)
+{
+    test::LogCapture log;
+    ConfirmDialog::confirmFormatDevice([] {});
+    EXPECT_EQ(log.count("Asked: Are you sure you want to format this device? It may take up to one minute. "
+                        "[Cancel|Format]"),
+              1);
+    ConfirmDialog::showSetPassword("Service password", "secret", [] {});
+    EXPECT_EQ(log.count("Asked: Service password [Cancel|Ok]"), 1);
+    EXPECT_FALSE(log.contains("secret"));
+    ConfirmDialog::showAlert("Saved.");
+    EXPECT_EQ(log.count("Asked: Saved. [Ok]"), 1);
+}
+
 TEST_F(ConfirmDialogTest, aLongMessageWrapsInsideTheDialog)
 {
     const std::string text = "The project archive show.ksp is damaged: its entry images/sunrise.png cannot be "

@@ -46,6 +46,23 @@ TEST(Text, replaceFirstTouchesOnlyTheFirstOccurrence)
     EXPECT_EQ(s, ">code and {X}");
 }
 
+TEST(Text, oneLineJoinsTheLinesWithSingleBlanks)
+{
+    struct Case {
+        const char* text;
+        const char* expected;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"Are you sure?\n\nIt may take a minute.", "Are you sure? It may take a minute."},
+             {"\nAre you sure you want to erase all\nshows?", "Are you sure you want to erase all shows?"},
+             {"a  \r\n  b", "a b"},
+             {"keeps  inner  blanks", "keeps  inner  blanks"},
+             {"  ends \n", "ends"},
+             {"\n\n", ""},
+             {"", ""}})
+        EXPECT_EQ(oneLine(c.text), c.expected) << c.text;
+}
+
 TEST(Text, allowedCharsAreTheFieldWhitelist)
 {
     int allowed = 0;

@@ -10,12 +10,21 @@
 
 namespace ks::fw::serial {
 
-// One listed port: device path, description, and a hardware id that for USB ports reads
-// "USB VID:PID=vvvv:pppp SNR=..." with lower-case hexadecimal ids ("n/a" for other ports).
+// One listed port: device path, description, its USB ids and serial number as the system gives
+// them, and a hardware id text for logs.
 struct PortInfo {
     std::string port;
     std::string description;
+    // "USB VID:PID=vvvv:pppp SNR=..." with lower-case hexadecimal ids, "n/a" for other ports. For
+    // logs only: a serial number may hold blanks or "VID:PID=" of its own, so the text cannot be
+    // taken apart again; read the fields below.
     std::string hardwareId;
+    // A USB port with its ids; the ids are 0 otherwise.
+    bool usb = false;
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    // The whole serial number, whatever it holds; empty when the device lists none.
+    std::string serialNumber;
 };
 
 // The ports the system lists now, followed by the test ports (see below).

@@ -15,6 +15,7 @@
 #include "ui/SimpleText.h"
 #include "ui/TextArrayNumeric.h"
 
+#include <cstddef>
 #include <utility>
 
 namespace ks {
@@ -64,6 +65,8 @@ ServiceDetailSlave::~ServiceDetailSlave() = default;
 void ServiceDetailSlave::init()
 {
     stmButton.reset();
+    remoteNoticeLabel.reset();
+    memoryRow.clear();
     if (beginInit()) {
         components.push_back(std::make_shared<Button>(
             contentRect, viewRect,
@@ -79,7 +82,17 @@ void ServiceDetailSlave::init()
         stmButton->hide();
         components.push_back(stmButton);
         addFirmwareInfo(topPos + vec2(0.0f, 90.0f));
+        const size_t beforeMemory = components.size();
         addMemoryInfo(topPos + vec2(0.0f, 120.0f));
+        memoryRow.assign(components.begin() + static_cast<std::ptrdiff_t>(beforeMemory), components.end());
+        SimpleText::Format notice;
+        notice.color = amber;
+        notice.fontSize = 11.0f;
+        notice.wrapWidth = 186.0f;
+        remoteNoticeLabel =
+            std::make_shared<SimpleText>(contentRect, viewRect, topPos + vec2(0.0f, 126.0f), remoteNotice, notice);
+        remoteNoticeLabel->hide();
+        components.push_back(remoteNoticeLabel);
         addRunTimeLabel(topPos + vec2(0.0f, 180.0f));
         components.push_back(std::make_shared<SimpleText>(contentRect, viewRect, topPos + vec2(0.0f, 218.0f),
                                                           temperatureText, SimpleText::Format()));
@@ -114,6 +127,7 @@ void ServiceDetailSlave::update()
     updateBatteryText();
     updateRunTimeText();
     updateFormatButton();
+    updateRemoteNotice();
     ServiceDetailContent::update();
     if (handle) {
         *pageTitle = handle->getName();
@@ -149,6 +163,16 @@ void ServiceDetailSlave::updateStmButton()
         }
     }
     stmButton->setTextColor(outdated ? amber : grey);
+}
+
+void ServiceDetailSlave::updateRemoteNotice()
+{
+    const auto prop = handle ? handle->getSlaveDevice() : nullptr;
+    remoteNotice = prop && prop->needsNewerRemote() ? SlaveDevice::remoteTooOldText : "";
+    const bool shown = !remoteNotice.empty();
+    setHiddenIfChanged(remoteNoticeLabel.get(), !shown);
+    for (const auto& c : memoryRow)
+        setHiddenIfChanged(c.get(), shown);
 }
 
 void ServiceDetailSlave::updateTemperatureText()

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ks {
 
@@ -28,6 +29,11 @@ public:
 
     std::string temperatureText;
     std::string signalText;
+    // Why a prop is greyed: its remote's firmware cannot serve it. Empty otherwise. It takes the
+    // place of the memory row, which such a remote cannot read.
+    std::string remoteNotice;
+    std::shared_ptr<SimpleText> remoteNoticeLabel;
+    std::vector<std::shared_ptr<UiComponent>> memoryRow;
     std::string lastName;
     // The stage light's second (STM) chip; shown while such a prop is in its group.
     std::shared_ptr<ImgButton> stmButton;
@@ -36,6 +42,7 @@ private:
     void updateStmButton();
     void updateTemperatureText();
     void updateFormatButton();
+    void updateRemoteNotice();
 };
 
 // The remote controller: pairing, radio channel, its own information and the commands it sends

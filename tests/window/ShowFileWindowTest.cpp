@@ -1,0 +1,119 @@
+// Shows saved through the window system: a show named on the command line, edited with the keys
+// and saved with Ctrl+S over its file; a new show made with the track menu and saved under the
+// name typed into the file chooser.
+#include "support/ShowArchive.h"
+#include "support/WindowSession.h"
+#include "support/ZipEntries.h"
+
+#include "fw/JsonTree.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace ks::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// One RQ group ("Hoop") whose track holds two solids.
+const std::string kHoopShow = R"({
+  "trackGroups": [{
+    "name": "Hoop",
+    "deviceConfig": {"formatVersion": 3, "type": 1},
+    "tracks": [{"elements": [
+      {"type": 2, "startTime": 0, "endTime": 1000, "color": {"r": 1, "g": 0, "b": 0}},
+      {"type": 2, "startTime": 1000, "endTime": 2500, "color": {"r": 0, "g": 0, "b": 1}}
+    ]}]
+  }],
+  "images": {}, "music": {}, "video": {}, "markers": {},
+  "solution": {"start": 0, "end": 2500, "repeat": false},
+  "appVersion": "4.5", "formatVersion": 5
+})";
+
+// The group names in a saved archive's document.
+std::vector<std::string> groupNamesIn(const fs::path& file)
+{
+    const ZipEntries entries = readZipEntries(file);
+    const std::string* document = findZipEntry(entries, "project.ks3");
+    if (!document)
+        return {"(no document)"};
+    const fw::JsonTree root = fw::JsonTree::parse(*document);
+    std::vector<std::string> names;
+    for (const auto& group : root.getChild("trackGroups"))
+        names.push_back(group.getValueForKey<std::string>("name"));
+    return names;
+}
+
+TEST(ShowFileWindow, aShowNamedOnTheCommandLineIsEditedWithKeysAndSavedOverItsFile)
+{
+    WindowSession app;
+    const fs::path show = app.folder() / "hoop.ksp";
+    ASSERT_TRUE(writeZipEntries(show, {{"project.ks3", kHoopShow}}));
+    ASSERT_TRUE(app.start({show.string()}));
+    // The title names the show once it is open.
+    ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp$"));
+
+    // Each key waits for the last one's effect: two keys in one frame are taken in the order the
+    // frame handles its actions, not in the order they were pressed.
+    const fw::Area options(20, 590, 230, 615);
+    const fw::Surface nothingSelected =
+        app.waitForPicture(options, [](const fw::Surface& now) { return !WindowSession::isPlain(now); });
+    ASSERT_TRUE(app.key("ctrl+a"));
+    ASSERT_FALSE(app.waitForPicture(options, [&](const fw::Surface& now) { return !(now == nothingSelected); }).empty())
+        << "nothing selected";
+    const size_t mark = app.logMark();
+    ASSERT_TRUE(app.key("Delete"));
+    ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp \\(unsaved\\)$"));
+    ASSERT_TRUE(app.key("ctrl+s"));
+    ASSERT_TRUE(app.waitForStatus("^Saved hoop\\.ksp$", mark));
+    EXPECT_EQ(elementsInFile(show), std::vector<size_t>{0});
+    EXPECT_TRUE(app.waitForWindow(" - hoop\\.ksp$"));
+
+    const auto exit = app.quit();
+    ASSERT_TRUE(exit);
+    EXPECT_TRUE(exit->clean()) << exit->describe();
+}
+
+TEST(ShowFileWindow, aNewShowMadeWithTheTrackMenuIsSavedUnderTheNameTypedIntoTheChooser)
+{
+    // A desktop's window manager gives the chooser the keyboard as it opens.
+    WindowSession::Options desktop;
+    desktop.windowManager = true;
+    WindowSession app(desktop);
+    ASSERT_TRUE(app.start());
+    // The "New track" button opens its menu below it; the first row's submenu opens on hover.
+    const fw::Area firstRow(250, 434, 360, 450);
+    const fw::Surface closed = app.grab(firstRow);
+    ASSERT_TRUE(app.click({289, 416}));
+    ASSERT_FALSE(app.waitForPicture(firstRow, [&](const fw::Surface& now) { return !(now == closed); }).empty())
+        << "the menu did not open";
+    ASSERT_TRUE(app.moveTo({298, 442}));
+    const fw::Area colorTrack(370, 434, 490, 450);
+    const fw::Surface before = app.grab(colorTrack);
+    ASSERT_FALSE(app.waitForPicture(colorTrack, [&](const fw::Surface& now) { return !(now == before); }).empty())
+        << "the submenu did not open";
+    ASSERT_TRUE(app.click({418, 443}));
+    ASSERT_TRUE(app.waitForLog("Track group: Device 1$"));
+
+    const size_t mark = app.logMark();
+    ASSERT_TRUE(app.key("ctrl+s"));
+    const auto chooser = app.waitForWindow("^zenity$");
+    ASSERT_TRUE(chooser) << "no file chooser";
+    const fs::path file = app.folder() / "first.ksp";
+    ASSERT_TRUE(app.key("ctrl+a"));
+    ASSERT_TRUE(app.type(file.string()));
+    ASSERT_TRUE(app.key("Return"));
+    ASSERT_TRUE(app.waitForNoWindow("^zenity$"));
+    ASSERT_TRUE(app.waitForStatus("^Saved first\\.ksp$", mark));
+    EXPECT_EQ(groupNamesIn(file), std::vector<std::string>{"Device 1"});
+
+    const auto exit = app.quit();
+    ASSERT_TRUE(exit);
+    EXPECT_TRUE(exit->clean()) << exit->describe();
+}
+
+} // namespace
+} // namespace ks::test
