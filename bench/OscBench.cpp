@@ -5,8 +5,9 @@
 // were handed on (the receiving thread keeps only the newest of a setting a frame has not taken
 // yet), and what the status list holds while no dialog shows it (a tenth of the datagrams go to
 // addresses never seen before); and, while a desk sends 2,000 settings a second, the time from a
-// stop datagram to the stop's bytes at a simulated remote, with frames at 60, 10 (the idle rate)
-// and 2 a second.
+// stop datagram to the stop's bytes at a simulated remote right behind a 2-s and a 30-s burst, with
+// frames at 60, 10 (the idle rate) and 2 a second; and a 30-s flood of stops: the memory it
+// takes, and a play sent after it.
 #include "comm/AbstractSerial.h"
 #include "comm/ConfigMessageQueue.h"
 #include "comm/remote/RemoteDevice.h"
@@ -27,6 +28,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -201,35 +203,133 @@ private:
     asio::ip::udp::endpoint to;
 };
 
-// From the stop datagram to "sstop" read by the simulated remote, while a desk sends 2,000
-// settings a second (positions, colours, brightness). The frame loop runs on a thread of its
-// own at the period given in ms: the poll of the I/O context, the stop action as the playback
-// clock takes it, and the receiver's end-of-frame update.
-void BM_StopDatagramToRemoteWithSlowFrames(benchmark::State& state)
+// The frame loop on a thread of its own at `period`: the poll of the I/O context, the stop action
+// as the playback clock takes it (every one pending), and the receiver's end-of-frame update.
+class Frames {
+public:
+    Frames(asio::io_context& io, ks::OscReceiver& osc, ks::RemoteDevice& remote, milliseconds period)
+        : thread([&io, &osc, &remote, period, this] {
+              auto next = steady_clock::now();
+              while (running) {
+                  ks::pollIo(io);
+                  bool stop = false;
+                  while (ks::takeAction(ks::action::StopToShowStart))
+                      stop = true;
+                  if (stop) {
+                      remote.stopShow();
+                      ++stopsActedOn;
+                  }
+                  osc.update();
+                  next += period;
+                  std::this_thread::sleep_until(next);
+              }
+              // What the frames left is the receiver's to close, on this thread.
+              const auto begin = steady_clock::now();
+              osc.shutdown();
+              shutdownMs = duration<double, std::milli>(steady_clock::now() - begin).count();
+          })
+    {
+    }
+    ~Frames() { join(); }
+    void join()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+    std::atomic<int> stopsActedOn{0};
+    double shutdownMs = 0;
+
+private:
+    std::atomic<bool> running{true};
+    std::thread thread;
+};
+
+// The resident memory of this process now, in bytes.
+double residentBytes()
 {
-    const auto framePeriod = milliseconds(state.range(0));
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) * 1024.0;
+    return 0.0;
+}
+
+// A simulated remote and what it got: stops, plays and the rest counted as they arrive.
+struct WatchedRemote {
+    WatchedRemote()
+    {
+        sim.watchCommands([this](const std::string& command) {
+            std::lock_guard lock(mutex);
+            if (command.rfind("sstop", 0) == 0)
+                ++stops;
+            else if (command.rfind("splay", 0) == 0 || command.rfind("sstart", 0) == 0)
+                ++plays;
+            else
+                ++others;
+            arrived.notify_all();
+        });
+        remote = std::make_shared<ks::RemoteDevice>(ks::AbstractSerial::makePort(sim.path()), nullptr,
+                                                    ks::RemoteType::Classic);
+        // Its firmware read, so that it is sent what the application sends a remote of today.
+        remote->initialize();
+        const auto start = steady_clock::now();
+        while (!(remote->isInitialized() && remote->isIdle()) && steady_clock::now() - start < seconds(30))
+            std::this_thread::sleep_for(milliseconds(10));
+        {
+            std::lock_guard lock(mutex);
+            others = 0;
+        }
+        ks::onOscDynamic.clear();
+        ks::onOscBrightness.clear();
+        ks::onOscColor.clear();
+        ks::onOscRunShow.clear();
+        ks::onOscDynamic.add([r = remote](std::string text) { r->sendRemotePlayerProgram(text); });
+        ks::onOscBrightness.add([r = remote](int level) { r->sendBrightness(level); });
+        ks::onOscColor.add([r = remote](std::string text) { r->sendRemotePlayerColor(text); });
+        // The playback clock's start with the devices, at once.
+        ks::onOscRunShow.add([r = remote](int, int, int) { r->playShow(); });
+    }
+    ~WatchedRemote()
+    {
+        remote->stop();
+        ks::onOscDynamic.clear();
+        ks::onOscBrightness.clear();
+        ks::onOscColor.clear();
+        ks::onOscRunShow.clear();
+        sim.watchCommands({});
+    }
+    // Waits until `count` reaches `expected`; false after `limit`.
+    bool waitFor(const int& count, int expected, seconds limit)
+    {
+        std::unique_lock lock(mutex);
+        return arrived.wait_for(lock, limit, [&] { return count >= expected; });
+    }
+    int read(const int& count)
+    {
+        std::lock_guard lock(mutex);
+        return count;
+    }
+
     ks::sim::RemoteSim sim;
-    auto remote = std::make_shared<ks::RemoteDevice>(ks::AbstractSerial::makePort(sim.path()), nullptr,
-                                                     ks::RemoteType::Classic);
+    std::shared_ptr<ks::RemoteDevice> remote;
     std::mutex mutex;
     std::condition_variable arrived;
     int stops = 0;
-    int settings = 0;
-    sim.watchCommands([&](const std::string& command) {
-        std::lock_guard lock(mutex);
-        if (command.rfind("sstop", 0) == 0)
-            ++stops;
-        else
-            ++settings;
-        arrived.notify_all();
-    });
-    ks::onOscDynamic.clear();
-    ks::onOscBrightness.clear();
-    ks::onOscColor.clear();
-    ks::onOscDynamic.add([remote](std::string text) { remote->sendRemotePlayerProgram(text); });
-    ks::onOscBrightness.add([remote](int level) { remote->sendBrightness(level); });
-    ks::onOscColor.add([remote](std::string text) { remote->sendRemotePlayerColor(text); });
+    int plays = 0;
+    int others = 0;
+};
 
+// From the stop datagram to "sstop" read by the simulated remote, right behind a desk's burst of
+// 2,000 settings a second (positions, colours, brightness) lasting the seconds given, with frames
+// at the period given in ms. The goal is 1 s.
+void BM_StopDatagramToRemoteWithSlowFrames(benchmark::State& state)
+{
+    const auto framePeriod = milliseconds(state.range(0));
+    const auto burst = seconds(state.range(1));
+    WatchedRemote watched;
     asio::io_context io;
     auto osc = std::make_shared<ks::OscReceiver>(io);
     osc->port = ks::test::freeUdpPort();
@@ -239,65 +339,107 @@ void BM_StopDatagramToRemoteWithSlowFrames(benchmark::State& state)
         return;
     }
     const auto port = static_cast<uint16_t>(osc->port);
-    std::atomic<bool> running{true};
-    std::thread frames([&] {
-        auto next = steady_clock::now();
-        while (running) {
-            ks::pollIo(io);
-            if (ks::takeAction(ks::action::StopToShowStart))
-                remote->stopShow();
-            osc->update();
-            next += framePeriod;
-            std::this_thread::sleep_until(next);
-        }
-        // What the frames left is the receiver's to close, on this thread.
-        osc->shutdown();
-    });
-    std::thread desk([&] {
-        Desk out(port);
-        const char* faders[] = {"/kestrelon/dynpos", "/kestrelon/brightness", "/kestrelon/dyncolorr"};
-        const auto start = steady_clock::now();
-        for (int n = 0; running; ++n) {
+    Frames frames(io, *osc, *watched.remote, framePeriod);
+    Desk out(port);
+    const char* faders[] = {"/kestrelon/dynpos", "/kestrelon/brightness", "/kestrelon/dyncolorr"};
+    double worst = 0;
+    for (auto _ : state) {
+        const int expected = watched.read(watched.stops) + 1;
+        const auto burstStart = steady_clock::now();
+        for (int n = 0; steady_clock::now() - burstStart < burst; ++n) {
             ks::osc::Message message(faders[n % 3]);
             message.append(int32_t(n % 100));
             out.send(message);
             // 2,000 a second, 20 every 10 ms.
             if (n % 20 == 19)
-                std::this_thread::sleep_until(start + milliseconds(10 * (n / 20 + 1)));
+                std::this_thread::sleep_until(burstStart + milliseconds(10 * (n / 20 + 1)));
         }
-    });
-    Desk out(port);
-    for (auto _ : state) {
-        std::this_thread::sleep_for(milliseconds(300));
-        std::unique_lock lock(mutex);
-        const int expected = stops + 1;
-        lock.unlock();
         const auto start = steady_clock::now();
         out.send(ks::osc::Message("/kestrelon/stop"));
-        lock.lock();
-        if (!arrived.wait_for(lock, seconds(30), [&] { return stops >= expected; })) {
+        if (!watched.waitFor(watched.stops, expected, seconds(30))) {
             state.SkipWithError("the stop did not reach the remote within 30 s");
             break;
         }
-        state.SetIterationTime(duration<double>(steady_clock::now() - start).count());
+        const double took = duration<double>(steady_clock::now() - start).count();
+        worst = std::max(worst, took);
+        state.SetIterationTime(took);
     }
-    running = false;
-    desk.join();
     frames.join();
-    remote->stop();
-    ks::onOscDynamic.clear();
-    ks::onOscBrightness.clear();
-    ks::onOscColor.clear();
-    std::lock_guard lock(mutex);
     state.counters["framePeriodMs"] = double(state.range(0));
-    state.counters["otherCommandsAtRemote"] = settings;
+    state.counters["burstSeconds"] = double(state.range(1));
+    state.counters["worstSeconds"] = worst;
+    state.counters["goalSeconds"] = 1.0;
+    state.counters["otherCommandsAtRemote"] = watched.read(watched.others);
 }
 BENCHMARK(BM_StopDatagramToRemoteWithSlowFrames)
-    ->Arg(16)
-    ->Arg(100)
-    ->Arg(500)
+    ->Args({16, 2})
+    ->Args({100, 2})
+    ->Args({500, 2})
+    ->Args({16, 30})
+    ->Args({500, 30})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(20);
+    ->Iterations(3);
+
+// A port flooded with "/kestrelon/stop" for 30 s from two desks as fast as loopback takes them,
+// frames at 60 a second: how much the process grew, how many stops were acted on, how long the
+// receiver took to close, and the time from a start sent right after the flood to its play at the
+// simulated remote.
+void BM_FloodOfStopsThenAPlay(benchmark::State& state)
+{
+    const auto flood = seconds(state.range(0));
+    WatchedRemote watched;
+    asio::io_context io;
+    auto osc = std::make_shared<ks::OscReceiver>(io);
+    osc->port = ks::test::freeUdpPort();
+    osc->setOscOn();
+    if (!osc->receiver) {
+        state.SkipWithError("cannot listen");
+        return;
+    }
+    const auto port = static_cast<uint16_t>(osc->port);
+    for (auto _ : state) {
+        Frames frames(io, *osc, *watched.remote, milliseconds(16));
+        const double before = residentBytes();
+        double peak = before;
+        std::atomic<long> sent{0};
+        std::vector<std::thread> desks;
+        for (int d = 0; d < 2; ++d)
+            desks.emplace_back([&] {
+                Desk out(port);
+                const ks::osc::Message stop("/kestrelon/stop");
+                const auto start = steady_clock::now();
+                while (steady_clock::now() - start < flood) {
+                    out.send(stop);
+                    ++sent;
+                }
+            });
+        const auto start = steady_clock::now();
+        while (steady_clock::now() - start < flood) {
+            std::this_thread::sleep_for(milliseconds(100));
+            peak = std::max(peak, residentBytes());
+        }
+        for (auto& desk : desks)
+            desk.join();
+        const int plays = watched.read(watched.plays);
+        const auto playSent = steady_clock::now();
+        ks::osc::Message play("/kestrelon/start");
+        play.append(int32_t(2));
+        Desk(port).send(play);
+        const bool arrived = watched.waitFor(watched.plays, plays + 1, seconds(30));
+        const double playSeconds = duration<double>(steady_clock::now() - playSent).count();
+        frames.join();
+        if (!arrived) {
+            state.SkipWithError("the play after the flood did not reach the remote within 30 s");
+            break;
+        }
+        state.counters["stopsSent"] = double(sent.load());
+        state.counters["stopsActedOn"] = frames.stopsActedOn.load();
+        state.counters["growthMB"] = (peak - before) / 1e6;
+        state.counters["playAfterFloodSeconds"] = playSeconds;
+        state.counters["closeMs"] = frames.shutdownMs;
+    }
+}
+BENCHMARK(BM_FloodOfStopsThenAPlay)->Arg(30)->Iterations(1)->Unit(benchmark::kSecond);
 
 } // namespace

@@ -1,8 +1,10 @@
 // Feeds arbitrary bytes to the OSC decoder as a received datagram: it must never crash or read
 // past the packet, every message it yields must encode and decode back to itself, and its log
-// line and the address matching must take whatever the message holds.
+// line, the address matching and the inbox (with its live command table) must take whatever the
+// message holds.
 #include "FuzzSupport.h"
 
+#include "osc/OscInbox.h"
 #include "osc/OscMessage.h"
 #include "osc/OscReceiverBase.h"
 
@@ -33,5 +35,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReceiverBase::matchesPattern(message.getAddress(), "/kestrelon/dyn*");
         ReceiverBase::matchesPattern("/kestrelon/start", message.getAddress());
     }
+    // Put twice over: a take ends at its first stop, and nothing comes out that was not put.
+    ks::OscInbox inbox;
+    inbox.put(messages);
+    inbox.put(messages);
+    size_t taken = 0;
+    while (!inbox.empty()) {
+        const std::vector<Message> batch = inbox.take();
+        check(!batch.empty(), "a take from an inbox holding messages hands some on");
+        for (size_t i = 0; i + 1 < batch.size(); ++i)
+            check(!ks::OscInbox::isStop(batch[i]), "a take ends at its first stop");
+        taken += batch.size();
+    }
+    check(taken <= 2 * messages.size(), "the inbox hands on no more than it was given");
     return 0;
 }

@@ -101,6 +101,7 @@ public:
     std::shared_ptr<ProjectTree> getProjectTree() const { return projectTree; }
     std::shared_ptr<OscReceiver> getOscReceiver() const { return oscReceiver; }
     asio::io_context& getIoContext() { return ioContext; }
+    const TimeControl& getTimeControl() const { return timeControl; }
     Gui& getGui() { return gui; }
     const Keyboard& getKeyboard() const { return keyboard; }
 

@@ -30,7 +30,15 @@ void pushStatusResult(const std::string& text)
 void pushStatusWarning(const std::string& text)
 {
     std::lock_guard lock(statusMessageMutex);
-    statusMessageQueue.push_back({text, false, true, true});
+    statusMessageQueue.push_back({.text = text, .result = true, .overShow = true});
+}
+
+void withdrawStatusMessage(const std::string& text)
+{
+    std::lock_guard lock(statusMessageMutex);
+    std::erase_if(statusMessageQueue, [&](const StatusMessage& m) { return !m.withdraw && m.text == text; });
+    // The status line may have taken it already.
+    statusMessageQueue.push_back({text, false, false, true});
 }
 
 std::vector<StatusMessage> takeStatusMessages()

@@ -12,6 +12,8 @@ struct StatusMessage {
     bool replace = false;
     // The outcome of an operation the user waits for (see pushStatusResult).
     bool result = false;
+    // Takes back `text` (see withdrawStatusMessage) rather than showing it.
+    bool withdraw = false;
     // Shown in place of "Show running" (see pushStatusWarning).
     bool overShow = false;
 };
@@ -26,6 +28,9 @@ void pushStatusResult(const std::string& text);
 // Any thread. A warning about the show just started: it goes ahead as an outcome does and, unlike
 // other messages, stays readable while the show plays.
 void pushStatusWarning(const std::string& text);
+// Any thread. A message no longer true ("... waits", "port ... is in use") is no longer shown:
+// dropped where it waits, and ended where the status line shows it.
+void withdrawStatusMessage(const std::string& text);
 // Takes every pending message, in posting order (the status line's update).
 std::vector<StatusMessage> takeStatusMessages();
 

@@ -1,30 +1,16 @@
 #include "osc/OscInbox.h"
 
+#include "osc/OscArguments.h"
+
 #include <algorithm>
-#include <array>
-#include <string_view>
 #include <utility>
 
 namespace ks {
-namespace {
 
-constexpr std::string_view stopAddress = "/kestrelon/stop";
-
-} // namespace
-
-bool OscInbox::isSetting(const std::string& address)
+LiveKind OscInbox::kindOf(const osc::Message& message)
 {
-    static constexpr std::array<std::string_view, 11> settings = {
-        "/kestrelon/brightness", "/kestrelon/color",    "/kestrelon/dynab",         "/kestrelon/dyncolorr",
-        "/kestrelon/dyncolorg",  "/kestrelon/dyncolorb", "/kestrelon/dyncolorwheel", "/kestrelon/dynmode",
-        "/kestrelon/dynpos",     "/kestrelon/dynspeed",  "/kestrelon/random",
-    };
-    return std::find(settings.begin(), settings.end(), address) != settings.end();
-}
-
-bool OscInbox::isNeverDropped(const std::string& address)
-{
-    return address == stopAddress || address == "/kestrelon/blackout" || address == "/kestrelon/standby";
+    // "/kestrelon/dynmode" sets the mode alone, or the mode and its effect when a second value is given.
+    return liveKindOfAddress(message.getAddress(), givenInt(message, 1).has_value());
 }
 
 bool OscInbox::askForTake()
@@ -35,18 +21,54 @@ bool OscInbox::askForTake()
     return true;
 }
 
+void OscInbox::joinStopsAt(size_t at)
+{
+    if (at == 0 || at >= waiting.size() || !waiting[at - 1].kind.isStop() || !waiting[at].kind.isStop())
+        return;
+    size_t first = at - 1;
+    while (first > 0 && waiting[first - 1].kind.isStop())
+        --first;
+    size_t end = at + 1;
+    while (end < waiting.size() && waiting[end].kind.isStop())
+        ++end;
+    // From the newest back, a stop already seen later in the run goes.
+    std::vector<std::string> seen;
+    for (size_t i = end; i-- > first;) {
+        const std::string& key = waiting[i].kind.key;
+        if (std::find(seen.begin(), seen.end(), key) != seen.end())
+            waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+        else
+            seen.push_back(key);
+    }
+}
+
 bool OscInbox::put(std::vector<osc::Message> messages)
 {
     std::lock_guard lock(mutex);
     for (osc::Message& message : messages) {
-        const std::string& address = message.getAddress();
-        if (isSetting(address)) {
-            std::erase_if(waiting, [&](const osc::Message& older) { return older.getAddress() == address; });
-        } else if (waiting.size() >= maxWaiting && !isNeverDropped(address)) {
+        Waiting item{std::move(message), {}};
+        item.kind = kindOf(item.message);
+        if (item.kind.isSetting()) {
+            // At most one waits per setting.
+            const auto older = std::find_if(waiting.begin(), waiting.end(), [&](const Waiting& w) {
+                return w.kind.isSetting() && w.kind.key == item.kind.key;
+            });
+            if (older != waiting.end()) {
+                const auto at = static_cast<size_t>(older - waiting.begin());
+                waiting.erase(older);
+                joinStopsAt(at);
+            }
+        } else if (item.kind.isStop()) {
+            for (size_t i = waiting.size(); i-- > 0 && waiting[i].kind.isStop();)
+                if (waiting[i].kind.key == item.kind.key) {
+                    waiting.erase(waiting.begin() + static_cast<std::ptrdiff_t>(i));
+                    break;
+                }
+        } else if (waiting.size() >= maxWaiting) {
             ++dropped;
             continue;
         }
-        waiting.push_back(std::move(message));
+        waiting.push_back(std::move(item));
     }
     return askForTake();
 }
@@ -64,11 +86,15 @@ std::vector<osc::Message> OscInbox::take()
     takeAsked = false;
     std::vector<osc::Message> out;
     while (!waiting.empty()) {
-        out.push_back(std::move(waiting.front()));
+        const bool stop = waiting.front().kind.isStop();
+        out.push_back(std::move(waiting.front().message));
         waiting.pop_front();
-        if (out.back().getAddress() == stopAddress)
+        if (stop)
             break;
     }
+    // A flood that has passed leaves no memory behind.
+    if (waiting.empty())
+        waiting.shrink_to_fit();
     return out;
 }
 
@@ -90,6 +116,12 @@ bool OscInbox::empty()
 {
     std::lock_guard lock(mutex);
     return waiting.empty();
+}
+
+size_t OscInbox::size()
+{
+    std::lock_guard lock(mutex);
+    return waiting.size();
 }
 
 } // namespace ks

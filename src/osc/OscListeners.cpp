@@ -4,6 +4,8 @@
 // arguments of a wrong type.
 #include "osc/OscReceiver.h"
 
+#include "osc/OscArguments.h"
+
 #include "core/ActionIds.h"
 #include "core/Actions.h"
 #include "core/Callbacks.h"
@@ -21,22 +23,6 @@ namespace {
 using osc::ArgType;
 using osc::Message;
 
-std::optional<int> intArg(const Message& message, size_t index)
-{
-    if (index >= message.getNumArgs() || message.getArgType(index) != ArgType::INTEGER_32)
-        return std::nullopt;
-    const int value = message.getInt32(index);
-    return value == -1 ? std::nullopt : std::optional<int>(value);
-}
-
-std::optional<float> floatArg(const Message& message, size_t index)
-{
-    if (index >= message.getNumArgs() || message.getArgType(index) != ArgType::FLOAT)
-        return std::nullopt;
-    const float value = message.getFloat(index);
-    return value == -1.0f || !std::isfinite(value) ? std::nullopt : std::optional<float>(value);
-}
-
 // Milliseconds, truncated and held within int.
 int millisOf(double seconds)
 {
@@ -47,16 +33,16 @@ int millisOf(double seconds)
 // Whole or fractional seconds in milliseconds.
 std::optional<int> secondsArg(const Message& message, size_t index)
 {
-    if (auto whole = intArg(message, index))
+    if (auto whole = givenInt(message, index))
         return millisOf(*whole);
-    if (auto fraction = floatArg(message, index))
+    if (auto fraction = givenFloat(message, index))
         return millisOf(*fraction);
     return std::nullopt;
 }
 
 int intOr(const Message& message, size_t index, int fallback)
 {
-    return intArg(message, index).value_or(fallback);
+    return givenInt(message, index).value_or(fallback);
 }
 
 } // namespace
@@ -114,7 +100,7 @@ void OscReceiver::createListener()
             self.setDynamicColor(intOr(m, 0, -1), channel);
         });
     listen("/kestrelon/dyncolorwheel", [](OscReceiver& self, const Message& m) {
-        self.setDynamicColorWheel(floatArg(m, 0).value_or(-1.0f), floatArg(m, 1).value_or(-1.0f));
+        self.setDynamicColorWheel(givenFloat(m, 0).value_or(-1.0f), givenFloat(m, 1).value_or(-1.0f));
     });
     listen("/kestrelon/dynmode",
            [](OscReceiver& self, const Message& m) { self.setDynamicMode(intOr(m, 0, -1), intOr(m, 1, -1)); });

@@ -94,10 +94,14 @@ void OscReceiver::setOscOn()
         push(taken ? "Port " + portText + " is in use: OSC could not start"
                    : "OSC could not start on port " + portText + ": " + e.what(),
              2);
-        pushStatusMessage(taken ? "OSC port " + portText + " is in use" : "OSC could not start", false);
+        withdrawFailure();
+        shownFailure = taken ? "OSC port " + portText + " is in use" : "OSC could not start";
+        pushStatusMessage(shownFailure, false);
         setOscOff();
         return;
     }
+    // Listening now: an earlier failure is no longer true, however slowly the status line runs.
+    withdrawFailure();
     // Room for a desk's burst while the receiving thread waits for a processor: the system
     // grants what its limit allows, and the default where it refuses.
     asio::error_code ignored;
@@ -133,6 +137,14 @@ void OscReceiver::setOscOn()
     oscStatus = true;
 }
 
+void OscReceiver::withdrawFailure()
+{
+    if (shownFailure.empty())
+        return;
+    withdrawStatusMessage(shownFailure);
+    shownFailure.clear();
+}
+
 void OscReceiver::handleReceived(bool all)
 {
     const auto session = inbox;
@@ -156,7 +168,7 @@ void OscReceiver::handleReceived(bool all)
         }
         if (messages.empty())
             return;
-        const bool endsWithStop = messages.back().getAddress() == "/kestrelon/stop";
+        const bool endsWithStop = OscInbox::isStop(messages.back());
         source->dispatchMessages(messages);
         stopHolds = stopHolds || endsWithStop;
     }

@@ -100,6 +100,8 @@ private:
     // receiving thread's failure, which switches OSC off.
     void handleReceived(bool all);
     void onDirectReply(const std::vector<std::string>& lines);
+    // Takes the failure this receiver put on the status line off it.
+    void withdrawFailure();
     void push(const std::string& text, int kind = 0);
 
     asio::io_context& io;
@@ -113,6 +115,8 @@ private:
     // until the frame's update().
     uint64_t frames = 0;
     bool stopHolds = false;
+    // The status line's failure text of the last switch on that failed; empty once listening.
+    std::string shownFailure;
     std::vector<std::string> allowedSenders;
     std::shared_ptr<const SenderRanges> senderRanges;
 };

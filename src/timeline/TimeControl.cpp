@@ -17,6 +17,29 @@
 #include <cmath>
 
 namespace ks {
+namespace {
+
+bool isStopAction(int id)
+{
+    return id == action::Pause || id == action::Stop || id == action::StopToShowStart;
+}
+
+// Taken once, a stop asked for twice would stop again in the next frame.
+bool takeAll(int id)
+{
+    bool taken = false;
+    while (takeAction(id))
+        taken = true;
+    return taken;
+}
+
+} // namespace
+
+size_t TimeControl::pendingStops()
+{
+    const auto& pending = pendingActions();
+    return static_cast<size_t>(std::count_if(pending.begin(), pending.end(), isStopAction));
+}
 
 TimeControl::TimeControl() : self(std::make_shared<TimeControl*>(this))
 {
@@ -30,6 +53,7 @@ TimeControl::TimeControl() : self(std::make_shared<TimeControl*>(this))
             // The old timer goes first, so that its destructor's line comes before the new one's
             // messages.
             (*control)->oscTimer.reset();
+            (*control)->stopsBeforeTimer = pendingStops();
             (*control)->oscTimer = std::make_shared<OscTimer>(time, delay, duration);
         }
     });
@@ -53,6 +77,9 @@ void TimeControl::onMouseWheel()
 
 void TimeControl::update()
 {
+    // A pause or stop asked for after the timed start was made cancels it before it fires.
+    if (oscTimer && pendingStops() > stopsBeforeTimer)
+        oscTimer.reset();
     if (oscTimer) {
         oscTimer->update();
         if (oscTimer && oscTimer->isFinished())
@@ -86,6 +113,14 @@ void TimeControl::update()
     if (isDeviceSync && !devicesPlaying && currentTime >= showStartTime)
         startDevices();
 
+    // A play with the devices asked for before a pause or stop has not started yet: the stop
+    // cancels it, whatever order the transport actions are taken in below.
+    auto& pending = pendingActions();
+    const auto lastStop = std::find_if(pending.rbegin(), pending.rend(), isStopAction);
+    if (lastStop != pending.rend())
+        pending.erase(std::remove(pending.begin(), std::prev(lastStop.base()), int(action::PlayWithDevices)),
+                      std::prev(lastStop.base()));
+
     if (takeAction(action::Play)) {
         lastWheelClock = appElapsedSeconds();
         startPlayback();
@@ -96,31 +131,30 @@ void TimeControl::update()
         startPlayback();
         endDeviceSync();
     }
-    if (takeAction(action::Pause)) {
+    if (takeAll(action::Pause)) {
         isPlaying = false;
         if (mediaPlayback)
             mediaPlayback->pause();
         endDeviceSync();
-        oscTimer.reset();
     }
-    if (takeAction(action::Stop)) {
+    if (takeAll(action::Stop)) {
         isPlaying = false;
         currentTime = playStartTime;
         if (mediaPlayback)
             mediaPlayback->pause();
         postAction(action::ScrollToCurrentTime);
         endDeviceSync();
-        oscTimer.reset();
     }
-    if (takeAction(action::StopToShowStart)) {
+    if (takeAll(action::StopToShowStart)) {
         isPlaying = false;
         currentTime = showStartTime;
         if (mediaPlayback)
             mediaPlayback->stop();
         postAction(action::CentreShowStart);
         endDeviceSync();
-        oscTimer.reset();
     }
+    // Every stop pending has been taken: a timed start left now came after them.
+    stopsBeforeTimer = 0;
     if (takeAction(action::PlayWithDevices)) {
         isDeviceSync = true;
         warnOfEmptyBanks();

@@ -5,6 +5,7 @@
 // and stops the connected devices with the timeline and runs the timed show start. The
 // application owns one and updates it every frame; its listeners run where their emitters run,
 // on the main thread. The devices are reached through snapshots of the device list.
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <string>
@@ -52,6 +53,8 @@ private:
     void endDeviceSync();
     void resyncDevices();
     void postOnce(int id);
+    // Pause and stop actions (45, 46, 82) pending.
+    static size_t pendingStops();
 
     double playStartClock = 0.0;
     int playStartTime = 0;
@@ -61,6 +64,8 @@ private:
     std::shared_ptr<MediaPlayback> mediaPlayback;
     std::function<void()> showEndCallback;
     std::shared_ptr<OscTimer> oscTimer;
+    // pendingStops() as `oscTimer` was made: the stops already asked for do not cancel it.
+    size_t stopsBeforeTimer = 0;
     // The queues keep their listeners after this clock is gone; they check this first.
     std::shared_ptr<TimeControl*> self;
 };

@@ -30,6 +30,17 @@ constexpr int kRegularFont = 0;
 
 void StatusMessageBar::addMessage(const StatusMessage& message)
 {
+    if (message.withdraw) {
+        for (size_t i = waiting_.size(); i-- > 0;)
+            if (waiting_[i].text == message.text) {
+                waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
+                if (i < waitingResults_)
+                    --waitingResults_;
+            }
+        if (counter_ > 0 && currentText_ == message.text)
+            counter_ = 0;
+        return;
+    }
     if (message.replace) {
         waiting_.clear();
         waitingResults_ = 0;

@@ -9,11 +9,14 @@
 #include "live/FavoriteSelector.h"
 #include "live/LiveControlContent.h"
 #include "live/LiveControlVariables.h"
+#include "model/TrackList.h"
+#include "props/DeviceConfig.h"
 #include "sim/RemoteSim.h"
 #include "support/AppFixture.h"
 #include "support/OpenMenus.h"
 #include "support/PortSandbox.h"
 #include "support/ReadFile.h"
+#include "support/RemoteLoopHold.h"
 #include "support/SyntheticInput.h"
 #include "support/Waiting.h"
 #include "ui/CheckBox.h"
@@ -145,6 +148,51 @@ TEST_F(LiveControlRunTest, aColourPickedInThePanelReachesTheRemote)
     EXPECT_NE(variables->getCurrentSegment()->color, Color(0, 0, 1));
     ASSERT_TRUE(framesUntil([&] { return remote.countCommands(line) > 0; })) << testing::PrintToString(remote.commands());
     EXPECT_EQ(startingWith(remote.commands(), "lprog").back(), line);
+}
+
+// The brightness chosen in the panel while the remote is slow to answer, then the timeline's
+// Stop: the stop does not wait for it, and the brightness the panel shows reaches the remote
+// after the stop.
+TEST_F(LiveControlRunTest, aBrightnessChosenBeforeTheTimelinesStopStillReachesTheRemote)
+{
+    PortSandbox ports;
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.plugIn();
+    startRunning();
+    std::shared_ptr<RemoteDevice> device;
+    ASSERT_TRUE(framesUntil([&] {
+        const auto remotes = dialog()->content->devices->getRemoteDevices();
+        device = remotes.size() == 1 && remotes.front()->isInitialized() && remotes.front()->isIdle() ? remotes.front()
+                                                                                                       : nullptr;
+        return device != nullptr;
+    }));
+    app->getTrackList()->addGroupFromProject(DeviceConfig(4), "Hoop");
+    showEndTime = 600000;
+    // R plays with the devices.
+    sendKeyPress(SDLK_r);
+    ASSERT_TRUE(framesUntil([&] { return isDeviceSync && device->isIdle() && remote.countCommands("splay 0,0,o0,b5") == 1; }))
+        << testing::PrintToString(remote.commands());
+    remote.clearCommands();
+
+    RemoteLoopHold hold(remote, *device);
+    ASSERT_TRUE(hold.waitHolding());
+    openWithKey();
+    clickCell(brightness, 2); // "40"
+    ASSERT_EQ(app->getLiveControlVariables()->brightness, 2);
+    ASSERT_TRUE(framesUntil([&] { return device->cmdQueue->size() >= 1; }));
+    closeWithEscape();
+    // S stops the timeline, and the devices with it.
+    sendKeyPress(SDLK_s);
+    ASSERT_TRUE(framesUntil([&] { return !isPlaying && device->cmdQueue->size() >= 2; }));
+    hold.release();
+    ASSERT_TRUE(framesUntil([&] { return device->isIdle() && remote.countCommands("lprog 0,b2") == 1; }))
+        << testing::PrintToString(remote.commands());
+    std::vector<std::string> live;
+    for (const auto& command : remote.commands())
+        if (command.starts_with("sstop") || command.starts_with("splay") || command.starts_with("lprog"))
+            live.push_back(command);
+    EXPECT_EQ(live, (std::vector<std::string>{"sstop 0", "lprog 0,b2"})) << testing::PrintToString(remote.commands());
 }
 
 TEST_F(LiveControlRunTest, liveSettingsSurviveARestart)

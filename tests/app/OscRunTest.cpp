@@ -15,14 +15,16 @@
 #include "gui/dialogs/OscDialog.h"
 #include "gui/dialogs/UploadDialog.h"
 #include "model/TrackList.h"
+#include "osc/OscBundle.h"
 #include "osc/OscReceiver.h"
 #include "props/DeviceConfig.h"
 #include "sim/RemoteSim.h"
-#include "support/AppFixture.h"
+#include "support/OscRunFixture.h"
 #include "support/LogCapture.h"
 #include "support/OpenMenus.h"
 #include "support/OscTools.h"
 #include "support/PortSandbox.h"
+#include "support/RemoteLoopHold.h"
 #include "support/SyntheticInput.h"
 #include "support/Waiting.h"
 #include "ui/Menu.h"
@@ -47,110 +49,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-class OscRunTest : public AppFixture {
-protected:
-    // The data folder in effect: a port sandbox brings a folder of its own.
-    static std::filesystem::path appData() { return std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "KsChoreon3"; }
-    void writeSettings(const std::string& json)
-    {
-        std::filesystem::create_directories(appData());
-        std::ofstream(appData() / "setting.json") << json;
-    }
-    // A settings file that has OSC on at `port`.
-    void startListening(uint16_t port, const std::string& extra = "")
-    {
-        writeSettings(R"({"oscStatus": true, "oscLocalPort": )" + std::to_string(port) + extra + "}");
-        start();
-        runToRunning();
-    }
-    // `remote` plugged in and the application listening at a free port: the remote once the
-    // application has read it, null if it never did.
-    std::shared_ptr<RemoteDevice> connectRemote(sim::RemoteSim& remote, uint16_t& port)
-    {
-        remote.setState({});
-        remote.plugIn();
-        port = freeUdpPort();
-        startListening(port);
-        auto devices = app->getGui().uploadDialog->deviceList;
-        std::shared_ptr<RemoteDevice> device;
-        framesUntil([&] {
-            const auto remotes = devices->getRemoteDevices();
-            if (remotes.size() == 1 && remotes[0]->isInitialized())
-                device = remotes[0];
-            return device != nullptr;
-        });
-        return device;
-    }
-    uint16_t listeningPort()
-    {
-        auto osc = app->getOscReceiver();
-        return osc && osc->receiver ? osc->receiver->getLocalEndpoint().port() : 0;
-    }
-    bool framesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s)
-    {
-        return waitFor(
-            [&] {
-                frame();
-                clock.advance(1.0 / 60.0);
-                return done();
-            },
-            limit);
-    }
-    std::vector<std::string> consoleLines()
-    {
-        std::vector<std::string> out;
-        for (const auto& line : app->getOscReceiver()->messageQueue->getLines())
-            if (line.text.rfind(">>>", 0) != 0 && line.text.rfind("Set color", 0) != 0)
-                out.push_back(line.text);
-        return out;
-    }
-    bool queueHas(const std::string& text)
-    {
-        for (const auto& line : app->getOscReceiver()->messageQueue->getLines())
-            if (line.text == text)
-                return true;
-        return false;
-    }
-    void play()
-    {
-        app->getTrackList()->addGroupFromProject(DeviceConfig(4), "Hoop");
-        showEndTime = 60000;
-        postAction(action::Play);
-        ASSERT_TRUE(framesUntil([] { return isPlaying; }));
-    }
-    // A live setting on the wire: chosen before a stop, it must not follow it.
-    static bool isSetting(const std::string& command)
-    {
-        for (const char* prefix : {"lprog", "leach", "lrand", "bright"})
-            if (command.rfind(prefix, 0) == 0)
-                return true;
-        return false;
-    }
-    static std::vector<uint8_t> datagram(const std::string& address)
-    {
-        const auto buffer = osc::Message(address).getPacketBuffer();
-        return {buffer->begin() + 4, buffer->end()};
-    }
-    static std::vector<uint8_t> datagram(const std::string& address, int value)
-    {
-        osc::Message message(address);
-        message.append(int32_t(value));
-        const auto buffer = message.getPacketBuffer();
-        return {buffer->begin() + 4, buffer->end()};
-    }
-    // A desk's fader: `count` values to `address` as fast as the socket takes them, a frame after
-    // every hundred (each frame handles what arrived), the last one `last`. Returns once the
-    // receiver took the last one.
-    void flood(uint16_t port, const std::string& address, int count, int last, const std::string& lastLine)
-    {
-        for (int i = 0; i < count; ++i) {
-            sendDatagram(port, datagram(address, i + 1 < count ? i % 50 + 1 : last));
-            if (i % 100 == 99)
-                frame();
-        }
-        ASSERT_TRUE(framesUntil([&] { return queueHas(lastLine); })) << lastLine;
-    }
-};
+using OscRunTest = OscRunFixture;
 
 TEST_F(OscRunTest, theStoredStateListensAfterStartUpAndAStopEndsThePlayingShow)
 {
@@ -366,7 +265,7 @@ TEST_F(OscRunTest, aStopAfterADeskBurstReachesTheRemoteWhileFramesAreSlow)
     EXPECT_TRUE(queueHas("Stop show"));
 }
 
-TEST_F(OscRunTest, aStopBlackoutOrStandbyGoesAfterThePlayBeforeItAndDropsTheSettingsWaiting)
+TEST_F(OscRunTest, aStopBlackoutOrStandbyEndsWhatItMakesMootAndABrightnessOutlivesIt)
 {
     PortSandbox ports;
     sim::RemoteSim remote;
@@ -384,35 +283,25 @@ TEST_F(OscRunTest, aStopBlackoutOrStandbyGoesAfterThePlayBeforeItAndDropsTheSett
         std::vector<std::pair<std::string, int>> settings;
         std::vector<SDL_Keycode> keys;
         std::vector<std::string> commands;
-        // The live commands the remote gets, by their first word.
+        // The live commands the remote gets.
         std::vector<std::string> sent;
     };
     const Case cases[] = {
-        {"brightness waiting, Play then Stop", {{"/kestrelon/brightness", 3}}, {SDLK_r, SDLK_s}, {}, {"splay", "sstop"}},
+        // The play never started: nothing plays; the brightness still arrives.
+        {"brightness waiting, Play then Stop", {{"/kestrelon/brightness", 3}}, {SDLK_r, SDLK_s}, {},
+         {"sstop 0", "bright 2"}},
+        {"brightness waiting, blackout", {{"/kestrelon/brightness", 2}}, {}, {"/kestrelon/blackout"},
+         {"gmute 1", "bright 1"}},
         {"program and colour waiting, standby", {{"/kestrelon/dynpos", 5}, {"/kestrelon/dyncolorg", 9}}, {},
-         {"/kestrelon/standby"}, {"lstop", "gmute"}},
-        {"colour waiting, blackout", {{"/kestrelon/dyncolorr", 40}}, {}, {"/kestrelon/blackout"}, {"gmute"}},
+         {"/kestrelon/standby"}, {"lstop 0", "gmute 0"}},
+        {"colour waiting, blackout", {{"/kestrelon/dyncolorr", 40}}, {}, {"/kestrelon/blackout"}, {"gmute 1"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(framesUntil([&] { return device->isIdle(); }));
         remote.clearCommands();
-        // The loop sends a record the remote answers only when released.
-        std::mutex holdMutex;
-        std::condition_variable holdReleased;
-        bool held = true;
-        std::atomic<bool> holding{false};
-        remote.watchCommands([&](const std::string& command) {
-            if (command != "hold")
-                return;
-            holding = true;
-            std::unique_lock lock(holdMutex);
-            holdReleased.wait_for(lock, std::chrono::minutes(1), [&] { return !held; });
-        });
-        RemoteCmd hold("hold");
-        hold.readAttempts = 6000;
-        device->cmdQueue->addRecord(hold);
-        ASSERT_TRUE(waitFor([&] { return holding.load(); }, 20s));
+        RemoteLoopHold hold(remote, *device);
+        ASSERT_TRUE(hold.waitHolding());
 
         for (const auto& [address, value] : c.settings)
             sendDatagram(port, datagram(address, value));
@@ -425,26 +314,48 @@ TEST_F(OscRunTest, aStopBlackoutOrStandbyGoesAfterThePlayBeforeItAndDropsTheSett
         // once its status line is out.
         const std::string line = c.commands.empty() ? "" : c.commands.back() == "/kestrelon/standby" ? "Standby" : "Blackout";
         ASSERT_TRUE(framesUntil([&] { return line.empty() ? !isPlaying : queueHas(line); }));
-        {
-            std::lock_guard lock(holdMutex);
-            held = false;
-        }
-        holdReleased.notify_all();
+        hold.release();
         const std::string last = c.sent.back();
-        ASSERT_TRUE(framesUntil([&] {
-            const auto all = remote.commands();
-            return device->isIdle() &&
-                   std::any_of(all.begin(), all.end(), [&](const std::string& cmd) { return cmd.rfind(last, 0) == 0; });
-        }));
-        remote.watchCommands({});
+        ASSERT_TRUE(framesUntil([&] { return device->isIdle() && remote.countCommands(last) == 1; }))
+            << testing::PrintToString(remote.commands());
         std::vector<std::string> live;
         for (const auto& command : remote.commands())
             if (command != "hold" && (isSetting(command) || command.rfind("splay", 0) == 0 ||
                                       command.rfind("sstop", 0) == 0 || command.rfind("lstop", 0) == 0 ||
                                       command.rfind("gmute", 0) == 0))
-                live.push_back(command.substr(0, command.find(' ')));
+                live.push_back(command);
         EXPECT_EQ(live, c.sent) << testing::PrintToString(remote.commands());
     }
+}
+
+// A desk's cue of a dynamic mode and its effect in one bundle: both reach the remote.
+TEST_F(OscRunTest, bothFormsOfADynamicModeInOneBundleReachTheRemote)
+{
+    PortSandbox ports;
+    sim::RemoteSim remote;
+    uint16_t port = 0;
+    const auto device = connectRemote(remote, port);
+    ASSERT_TRUE(device);
+    ASSERT_TRUE(framesUntil([&] { return device->isIdle(); }));
+    remote.clearCommands();
+    // Behind a slow reply, so that both wait in the remote's queue too.
+    RemoteLoopHold hold(remote, *device);
+    ASSERT_TRUE(hold.waitHolding());
+    osc::Message mode("/kestrelon/dynmode");
+    mode.append(int32_t(3));
+    osc::Message effect("/kestrelon/dynmode");
+    effect.append(int32_t(3));
+    effect.append(int32_t(5));
+    osc::Bundle bundle;
+    bundle.append(mode);
+    bundle.append(effect);
+    const auto packet = bundle.getPacketBuffer();
+    sendDatagram(port, {packet->begin() + 4, packet->end()});
+    ASSERT_TRUE(framesUntil([&] { return queueHas("Set dynamic mode cmd: e24"); }));
+    hold.release();
+    ASSERT_TRUE(framesUntil([&] { return device->isIdle() && remote.countCommands("lprog 0,e24") == 1; }))
+        << testing::PrintToString(remote.commands());
+    EXPECT_EQ(remote.countCommands("lprog 0,B2"), 1) << testing::PrintToString(remote.commands());
 }
 
 TEST_F(OscRunTest, aBlackoutWhileAnUploadHoldsTheRemoteGoesWhenItLetsGoAndTheStatusLineSaysSo)

@@ -143,6 +143,29 @@ TEST_F(StatusMessages, eachTextIsLoggedOnceAsTheLineShowsIt)
     EXPECT_EQ(log.count("Status: Saved a.ksp"), 5);
 }
 
+// A message that is no longer true leaves the line where it is: shown, waiting in the line, or
+// not yet taken from the queue.
+TEST_F(StatusMessages, aWithdrawnMessageIsNoLongerShownWhereverItIs)
+{
+    pushStatusMessage("stale", false);
+    pushStatusMessage("next", false);
+    bar.update();
+    ASSERT_EQ(bar.visibleText(), "stale");
+    withdrawStatusMessage("stale");
+    EXPECT_EQ(runFrames(200), (Runs{{"next", 179}, {"", 21}}));
+
+    pushStatusMessage("first", false);
+    pushStatusMessage("stale", false);
+    bar.update();
+    withdrawStatusMessage("stale");
+    EXPECT_EQ(runFrames(200), (Runs{{"first", 59}, {"", 141}}));
+
+    pushStatusMessage("stale", false);
+    pushStatusMessage("kept", false);
+    withdrawStatusMessage("stale");
+    EXPECT_EQ(runFrames(200), (Runs{{"kept", 179}, {"", 21}}));
+}
+
 TEST_F(StatusMessages, progressCaptionIsTakenOnce)
 {
     setStatusProgressCaption("Composing...");

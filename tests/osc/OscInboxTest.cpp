@@ -1,6 +1,6 @@
 // The hand-over of decoded OSC messages from the receiving thread to the main thread: settings
-// keep their newest value, stop, blackout and standby are never dropped, and a take ends at a
-// stop.
+// keep their newest value, stop, blackout and standby are never dropped but the same stop with
+// only stops between is one, a take ends at a stop, and a flood of anything stays bounded.
 #include "osc/OscInbox.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +48,12 @@ TEST(OscInbox, takesInOrderKeepingTheNewestOfEachSettingAndEndingAtAStop)
         {{{"dynpos", 1}, {"stop", -1}, {"dynpos", 2}, {"blackout", -1}}, {{"stop"}, {"dynpos 2", "blackout"}}},
         {{{"color", 1}, {"stop", -1}, {"color", 2}, {"stop", -1}, {"standby", -1}},
          {{"stop"}, {"color 2", "stop"}, {"standby"}}},
+        // Stops with nothing between them are one, at the newest place.
+        {{{"stop", -1}, {"stop", -1}, {"stop", -1}}, {{"stop"}}},
+        {{{"blackout", -1}, {"standby", -1}, {"blackout", -1}}, {{"standby"}, {"blackout"}}},
+        // A setting between them that a newer value replaced is nothing between them.
+        {{{"stop", -1}, {"dynpos", 1}, {"stop", -1}, {"dynpos", 2}}, {{"stop"}, {"dynpos 2"}}},
+        {{{"stop", -1}, {"ping", -1}, {"stop", -1}}, {{"stop"}, {"ping", "stop"}}},
     };
     for (const Case& c : cases) {
         OscInbox inbox;
@@ -91,13 +97,53 @@ TEST(OscInbox, whenFullOnlyStopsBlackoutsAndStandbysAndSettingsGetIn)
     EXPECT_EQ(texts({all.end() - 4, all.end()}), (std::vector<std::string>{"stop", "blackout", "standby", "dynpos 5"}));
 }
 
+TEST(OscInbox, theTwoFormsOfADynamicModeAreTwoSettings)
+{
+    OscInbox inbox;
+    const auto dynmode = [](int mode, int sub) {
+        osc::Message m("/kestrelon/dynmode");
+        m.append(int32_t(mode));
+        if (sub != 0)
+            m.append(int32_t(sub));
+        return m;
+    };
+    // One bundle: a mode, a mode with its effect, a newer mode; a second value of -1 is none.
+    inbox.put({dynmode(3, 0), dynmode(3, 5), dynmode(4, 0), dynmode(6, 2), dynmode(7, -1)});
+    std::vector<std::pair<int, int>> taken;
+    for (const auto& m : inbox.take())
+        taken.emplace_back(m.getInt32(0), m.getNumArgs() > 1 ? m.getInt32(1) : 0);
+    EXPECT_EQ(taken, (std::vector<std::pair<int, int>>{{6, 2}, {7, -1}}));
+}
+
+TEST(OscInbox, aFloodOfStopsStaysBoundedAndWhatFollowsStillComes)
+{
+    OscInbox inbox;
+    const char* stops[] = {"/kestrelon/stop", "/kestrelon/blackout", "/kestrelon/standby"};
+    for (int i = 0; i < 200000; ++i) {
+        std::vector<osc::Message> batch{message(stops[i % 3])};
+        // A desk's fader between them.
+        if (i % 7 == 0)
+            batch.push_back(message("/kestrelon/dynpos", i % 100));
+        inbox.put(std::move(batch));
+        ASSERT_LE(inbox.size(), 8u) << i;
+    }
+    inbox.put({message("/kestrelon/start", 2)});
+    std::vector<std::string> last;
+    while (!inbox.empty())
+        last = texts(inbox.take());
+    EXPECT_EQ(last, std::vector<std::string>{"start 2"});
+}
+
 TEST(OscInbox, aPuttingThreadAndATakingThreadLoseNoStop)
 {
     OscInbox inbox;
     std::atomic<bool> finished{false};
     std::thread receiving([&] {
+        // A ping between each two stops keeps them apart: each of them counts.
         for (int i = 0; i < 20000; ++i)
-            inbox.put({message(i % 1000 == 999 ? "/kestrelon/stop" : "/kestrelon/dynpos", i % 1000 == 999 ? -1 : i)});
+            inbox.put({i % 1000 == 999   ? message("/kestrelon/stop")
+                       : i % 1000 == 500 ? message("/kestrelon/ping")
+                                         : message("/kestrelon/dynpos", i)});
         finished = true;
     });
     int stops = 0;
@@ -107,7 +153,7 @@ TEST(OscInbox, aPuttingThreadAndATakingThreadLoseNoStop)
         for (const auto& m : inbox.take()) {
             if (m.getAddress() == "/kestrelon/stop")
                 ++stops;
-            else
+            else if (m.getNumArgs() > 0)
                 last = m.getInt32(0);
         }
         if (wasFinished && inbox.empty())

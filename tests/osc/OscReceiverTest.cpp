@@ -251,10 +251,14 @@ TEST_F(OscReceiverTest, aTakenPortLeavesOscOffAndSaysThePortIsInUse)
     EXPECT_TRUE(oscStatus);
     osc->toggleOsc();
     EXPECT_FALSE(oscStatus);
+    // Listening, the receiver takes its failure off the status line.
     const auto status = takeStatusMessages();
-    ASSERT_EQ(status.size(), 2u);
-    EXPECT_EQ(status[0].text, "OSC On");
-    EXPECT_EQ(status[1].text, "OSC Off");
+    ASSERT_EQ(status.size(), 3u);
+    EXPECT_TRUE(status[0].withdraw);
+    EXPECT_EQ(status[0].text, "OSC port " + port + " is in use");
+    EXPECT_EQ(status[1].text, "OSC On");
+    EXPECT_EQ(status[2].text, "OSC Off");
+    EXPECT_FALSE(status[1].withdraw || status[2].withdraw);
 }
 
 TEST_F(OscReceiverTest, aNewPortRestartsAReceiverThatIsOnAndIsOnlyStoredOtherwise)

@@ -4,15 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 namespace ks::test {
 namespace {
-
-// "USB VID:PID=vvvv:pppp SNR=<serial>", as fw::serial::usbHardwareId writes it.
-const std::string kIdsPrefix = "USB VID:PID=";
-const std::string kSerialPrefix = " SNR=";
 
 // Tabs and line ends separate the file's fields and lines.
 std::string field(std::string text)
@@ -25,15 +22,12 @@ std::string portLines()
 {
     std::ostringstream out;
     for (const auto& port : fw::serial::listPorts()) {
-        const std::string& id = port.hardwareId;
-        if (id.rfind(kIdsPrefix, 0) != 0 || id.size() < kIdsPrefix.size() + 9)
+        if (!port.usb)
             continue;
-        const std::string vendor = id.substr(kIdsPrefix.size(), 4);
-        const std::string product = id.substr(kIdsPrefix.size() + 5, 4);
-        const size_t serialAt = id.find(kSerialPrefix, kIdsPrefix.size() + 9);
-        const std::string serial = serialAt == std::string::npos ? "" : id.substr(serialAt + kSerialPrefix.size());
-        out << field(port.port) << '\t' << vendor << '\t' << product << '\t' << field(serial) << '\t'
-            << field(port.description) << '\n';
+        char ids[16];
+        std::snprintf(ids, sizeof ids, "%04x\t%04x", unsigned(port.vendorId), unsigned(port.productId));
+        out << field(port.port) << '\t' << ids << '\t' << field(port.serialNumber) << '\t' << field(port.description)
+            << '\n';
     }
     return out.str();
 }

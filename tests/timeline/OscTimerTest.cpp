@@ -117,6 +117,36 @@ TEST_F(ClockTest, aPauseCancelsAPendingStartAndASecondStartReplacesTheFirst)
     EXPECT_EQ(log.count("OSC timer destructor"), 3);
 }
 
+// A desk's stop cancels the timed start asked for before it, also when the delay ends in the very
+// frame the stop is taken in, or the start had no delay and posted its play; a start asked for
+// after the stop stands.
+TEST_F(ClockTest, aStopCancelsATimedStartAskedForBeforeItButNotOneAfterIt)
+{
+    showEndTime = 60000;
+    onOscRunShow.call(2000, 500, 0);
+    postAction(action::StopToShowStart);
+    frame(0.6);
+    EXPECT_FALSE(control.hasTimedStart());
+    EXPECT_FALSE(isPlaying);
+    EXPECT_FALSE(isDeviceSync);
+
+    onOscRunShow.call(3000, 0, 0);
+    EXPECT_EQ(pendingCount(action::PlayWithDevices), 1);
+    postAction(action::StopToShowStart);
+    frame();
+    EXPECT_FALSE(isPlaying);
+    EXPECT_EQ(pendingCount(action::PlayWithDevices), 0);
+
+    postAction(action::StopToShowStart);
+    onOscRunShow.call(4000, 300, 0);
+    frame();
+    EXPECT_TRUE(control.hasTimedStart());
+    frame(0.31);
+    EXPECT_TRUE(isPlaying);
+    EXPECT_TRUE(isDeviceSync);
+    EXPECT_EQ(currentTime, 4000);
+}
+
 TEST_F(ClockTest, longCountdownsShowMoreThanTwoMinuteDigits)
 {
     onOscRunShow.call(0, 6000 * 1000, 0);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ks {
 namespace {
 
@@ -123,13 +125,18 @@ TEST_F(ClockTest, actionsOfOneFrameRunInTheClocksOrder)
         int time;
         bool deviceSync;
     };
-    // Posted in reverse of the order they run in.
+    // Posted in reverse of the order they run in; but a play with the devices posted before a
+    // pause or stop has not started, and the pause or stop cancels it.
     const Case cases[] = {
         {"pause after play", {action::Pause, action::Play}, false, 3000, false},
         {"play from start after play", {action::PlayFromStart, action::Play}, true, 1000, false},
         {"stop to start after stop", {action::StopToShowStart, action::Stop}, false, 1000, false},
-        {"device play after pause", {action::PlayWithDevices, action::Pause}, true, 3000, true},
-        {"device play after stop to start", {action::PlayWithDevices, action::StopToShowStart}, true, 1000, true},
+        {"device play after pause", {action::Pause, action::PlayWithDevices}, true, 3000, true},
+        {"device play after stop to start", {action::StopToShowStart, action::PlayWithDevices}, true, 1000, true},
+        {"pause after device play", {action::PlayWithDevices, action::Pause}, false, 3000, false},
+        {"stop to start after device play", {action::PlayWithDevices, action::StopToShowStart}, false, 1000, false},
+        {"stop twice after device play", {action::StopToShowStart, action::PlayWithDevices, action::StopToShowStart},
+         false, 1000, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -145,6 +152,9 @@ TEST_F(ClockTest, actionsOfOneFrameRunInTheClocksOrder)
         EXPECT_EQ(isPlaying, c.playing);
         EXPECT_EQ(currentTime, c.time);
         EXPECT_EQ(isDeviceSync, c.deviceSync);
+        // A stop asked for twice is carried out in this frame, not again in the next.
+        for (int id : {action::Pause, action::Stop, action::StopToShowStart, action::PlayWithDevices})
+            EXPECT_EQ(std::count(pendingActions().begin(), pendingActions().end(), id), 0) << id;
     }
 }
 

@@ -81,9 +81,8 @@ void MasterHandle::ping()
 void MasterHandle::pauseQueueOf(RemoteDevice& remote)
 {
     remote.queuePaused.exchange(true);
-    remote.cmdQueue->locked.exchange(true);
+    // The stops waiting stay: a paused queue still stops the props. A procedure's lock is its own.
     remote.cmdQueue->clear();
-    remote.cmdQueue->locked.exchange(false);
 }
 
 void MasterHandle::resumeQueueOf(RemoteDevice& remote)

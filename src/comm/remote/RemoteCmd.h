@@ -3,6 +3,7 @@
 // reply is read and handled (pauses, retry, follow-up, callbacks, duplicate check). A value: the
 // queue keeps copies, and the serial loop works on the copy it took and calls the callbacks on
 // its own thread.
+#include "comm/remote/LiveCommands.h"
 #include "comm/remote/RemoteCmdList.h"
 
 #include <cstdint>
@@ -70,18 +71,13 @@ public:
     bool isProtected = false;
     // 0: no check; 1: dropped when a queued record has the same text; 2: the same first word.
     int dedupMode = 0;
-    // A live setting (a program, colour, random mode or brightness for one target): a newer record
-    // with the same key takes the place of one still waiting, so that a fader sending as fast as it
-    // moves leaves the newest value and never a backlog. Empty for every other command.
-    std::string settingKey;
-    // Stop, blackout and standby: every setting still waiting is stale and is dropped, and the
-    // record goes behind the other commands already waiting (a play before it stays before it).
-    // Protected, so that no exclusive add drops it; while a procedure holds the queue it waits
-    // for the procedure's end instead of being dropped.
-    bool cancelsSettings = false;
-    // A held stop was queued at the end of the procedure that held the queue. Called once the
-    // queue's mutex is let go, on the thread that ended the procedure.
-    DoneCallback onReleased;
+    // What the command does to the props (LiveCommands), set by the queue as it takes the record.
+    LiveKind live;
+    // A stop the queue holds while a procedure owns the remote is told, outside the queue's mutex:
+    // Waits as it is held, Released as it is queued at the procedure's end, Lost when it is
+    // dropped unsent because the remote is gone (a queued one too).
+    enum class Hold : uint8_t { Waits, Released, Lost };
+    std::function<void(Hold)> onHold;
     // How often this record has come back after "Error 1".
     int error1Retries = 0;
 

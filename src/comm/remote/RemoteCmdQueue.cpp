@@ -1,6 +1,7 @@
 #include "comm/remote/RemoteCmdQueue.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace ks {
 namespace {
@@ -14,6 +15,13 @@ RemoteCmdQueue::RemoteCmdQueue(std::shared_ptr<AbstractSerial> serial, std::shar
     : rqFirmware(std::move(rqFirmware)), serial(std::move(serial)), firmwareConfig(std::move(firmwareConfig)),
       callbackListenLines(ignoreLine)
 {
+}
+
+RemoteCmd RemoteCmdQueue::classified(const RemoteCmd& record)
+{
+    RemoteCmd copy = record;
+    copy.live = liveKindOfCommand(copy.command);
+    return copy;
 }
 
 bool RemoteCmdQueue::isDuplicate(const RemoteCmd& record) const
@@ -33,27 +41,56 @@ bool RemoteCmdQueue::place(const RemoteCmd& record)
 {
     if (isDuplicate(record))
         return false;
-    if (record.cancelsSettings)
-        std::erase_if(commands, [](const RemoteCmd& queued) { return !queued.settingKey.empty(); });
-    else if (!record.settingKey.empty())
-        std::erase_if(commands, [&](const RemoteCmd& queued) { return queued.settingKey == record.settingKey; });
+    const LiveKind& kind = record.live;
+    std::erase_if(commands, [&](const RemoteCmd& queued) { return kind.makesMoot(queued.live); });
+    if (!kind.isStop()) {
+        commands.push_back(record);
+        return true;
+    }
+    // The brightness waiting goes behind the stop, which must not wait for it.
+    std::vector<RemoteCmd> behind;
+    for (auto it = commands.begin(); it != commands.end();) {
+        if (kind.passes(it->live)) {
+            behind.push_back(std::move(*it));
+            it = commands.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    // The same stop waiting with only stops after it: the two are one, at the newer place (a
+    // blackout, a standby, a blackout end muted).
+    for (auto it = commands.rbegin(); it != commands.rend() && it->live.isStop(); ++it)
+        if (it->command == record.command) {
+            commands.erase(std::next(it).base());
+            break;
+        }
     commands.push_back(record);
+    commands.insert(commands.end(), std::make_move_iterator(behind.begin()), std::make_move_iterator(behind.end()));
     return true;
 }
 
-RemoteCmdQueue::Placement RemoteCmdQueue::refuseOrHold(const RemoteCmd& record)
+RemoteCmdQueue::Placement RemoteCmdQueue::refuseOrHold(const RemoteCmd& record, Told& told)
 {
-    if (!record.cancelsSettings)
+    if (!record.live.isStop())
         return Placement::Dropped;
-    // Pressed twice while the upload runs, it is sent once.
-    if (std::none_of(held.begin(), held.end(), [&](const RemoteCmd& waiting) { return waiting.command == record.command; }))
-        held.push_back(record);
+    if (closed) {
+        if (gone) {
+            told.records.push_back(record);
+            told.what = RemoteCmd::Hold::Lost;
+        }
+        return Placement::Dropped;
+    }
+    // Pressed twice while the upload runs, it is sent once, at the place of the newer press.
+    std::erase_if(held, [&](const RemoteCmd& waiting) { return waiting.command == record.command; });
+    held.push_back(record);
+    told.records.push_back(record);
+    told.what = RemoteCmd::Hold::Waits;
     return Placement::Held;
 }
 
 std::vector<RemoteCmd> RemoteCmdQueue::releaseHeld()
 {
-    if (locked || held.empty())
+    if (locked || closed || held.empty())
         return {};
     std::vector<RemoteCmd> released;
     released.swap(held);
@@ -62,59 +99,73 @@ std::vector<RemoteCmd> RemoteCmdQueue::releaseHeld()
     return released;
 }
 
-void RemoteCmdQueue::tellReleased(const std::vector<RemoteCmd>& records)
+void RemoteCmdQueue::tell(const Told& told)
 {
-    for (const RemoteCmd& record : records)
-        if (record.onReleased)
-            record.onReleased();
+    for (const RemoteCmd& record : told.records)
+        if (record.onHold)
+            record.onHold(told.what);
 }
 
 RemoteCmdQueue::Placement RemoteCmdQueue::addUniqueRaw(const RemoteCmd& record)
 {
+    const RemoteCmd copy = classified(record);
+    Told told;
+    Placement placement = Placement::Queued;
     {
         std::lock_guard guard(mutex);
-        if (!place(record))
-            return Placement::Dropped;
+        if (closed)
+            placement = refuseOrHold(copy, told);
+        else if (!place(copy))
+            placement = Placement::Dropped;
     }
-    added.notify_all();
-    return Placement::Queued;
+    tell(told);
+    if (placement == Placement::Queued)
+        added.notify_all();
+    return placement;
 }
 
 RemoteCmdQueue::Placement RemoteCmdQueue::addRecord(const RemoteCmd& record)
 {
+    const RemoteCmd copy = classified(record);
+    Told told;
+    Placement placement = Placement::Queued;
     {
         // Tested under the mutex that lock() takes, so that no add slips in behind a lock.
         std::lock_guard guard(mutex);
-        if (locked)
-            return refuseOrHold(record);
-        if (!place(record))
-            return Placement::Dropped;
+        if (locked || closed)
+            placement = refuseOrHold(copy, told);
+        else if (!place(copy))
+            placement = Placement::Dropped;
     }
-    added.notify_all();
-    return Placement::Queued;
+    tell(told);
+    if (placement == Placement::Queued)
+        added.notify_all();
+    return placement;
 }
 
 void RemoteCmdQueue::addAll(const std::vector<RemoteCmd>& records)
 {
     {
         std::lock_guard guard(mutex);
-        commands.insert(commands.end(), records.begin(), records.end());
+        if (closed)
+            return;
+        for (const RemoteCmd& record : records)
+            commands.push_back(classified(record));
     }
     added.notify_all();
 }
 
 void RemoteCmdQueue::pushFront(const RemoteCmd& record)
 {
+    const RemoteCmd copy = classified(record);
     {
         std::lock_guard guard(mutex);
-        // A setting's retry is stale once a newer value of it, or a stop, waits.
-        const bool stale =
-            !record.settingKey.empty() && std::any_of(commands.begin(), commands.end(), [&](const RemoteCmd& queued) {
-                return queued.settingKey == record.settingKey || queued.cancelsSettings;
-            });
+        const bool stale = closed || std::any_of(commands.begin(), commands.end(), [&](const RemoteCmd& queued) {
+                               return queued.live.makesMoot(copy.live);
+                           });
         if (stale)
             return;
-        commands.insert(commands.begin(), record);
+        commands.insert(commands.begin(), copy);
     }
     added.notify_all();
 }
@@ -122,33 +173,44 @@ void RemoteCmdQueue::pushFront(const RemoteCmd& record)
 RemoteCmdQueue::Placement RemoteCmdQueue::addExclusiveRecord(RemoteCmd& record)
 {
     record.isProtected = true;
+    const RemoteCmd copy = classified(record);
+    Told told;
+    Placement placement = Placement::Queued;
     {
         // The purge and the add in one step: a record another thread adds meanwhile comes after,
         // and a procedure's lock, taken under the same mutex, either refuses this add or follows it.
         std::lock_guard guard(mutex);
-        if (locked)
-            return refuseOrHold(record);
-        std::erase_if(commands, [](const RemoteCmd& queued) { return !queued.isProtected; });
-        if (!place(record))
-            return Placement::Dropped;
+        if (locked || closed) {
+            placement = refuseOrHold(copy, told);
+        } else {
+            // A setting keeps only its newest value waiting and a stop is never dropped: both stay.
+            std::erase_if(commands, [](const RemoteCmd& queued) {
+                return !queued.isProtected && !queued.live.isSetting() && !queued.live.isStop();
+            });
+            if (!place(copy))
+                placement = Placement::Dropped;
+        }
     }
-    added.notify_all();
-    return Placement::Queued;
+    tell(told);
+    if (placement == Placement::Queued)
+        added.notify_all();
+    return placement;
 }
 
 std::optional<RemoteCmd> RemoteCmdQueue::popFront()
 {
-    std::vector<RemoteCmd> released;
+    Told told;
+    told.what = RemoteCmd::Hold::Released;
     std::optional<RemoteCmd> record;
     {
         std::lock_guard guard(mutex);
-        released = releaseHeld();
+        told.records = releaseHeld();
         if (!commands.empty()) {
             record = std::move(commands.front());
             commands.erase(commands.begin());
         }
     }
-    tellReleased(released);
+    tell(told);
     return record;
 }
 
@@ -162,13 +224,14 @@ void RemoteCmdQueue::dropFront()
 bool RemoteCmdQueue::isEmpty()
 {
     std::lock_guard guard(mutex);
-    return commands.empty() && (locked || held.empty());
+    return commands.empty() && (locked || closed || held.empty());
 }
 
 bool RemoteCmdQueue::waitForRecord(std::chrono::milliseconds limit)
 {
     std::unique_lock guard(mutex);
-    return added.wait_for(guard, limit, [this] { return !commands.empty() || (!locked && !held.empty()); });
+    return added.wait_for(guard, limit,
+                          [this] { return !commands.empty() || (!locked && !closed && !held.empty()); });
 }
 
 size_t RemoteCmdQueue::size()
@@ -185,8 +248,28 @@ size_t RemoteCmdQueue::heldCount()
 
 void RemoteCmdQueue::clear()
 {
-    std::lock_guard guard(mutex);
-    commands.clear();
+    Told told;
+    {
+        std::lock_guard guard(mutex);
+        std::vector<RemoteCmd> stops;
+        for (RemoteCmd& record : commands)
+            if (record.live.isStop())
+                stops.push_back(std::move(record));
+        commands.clear();
+        if (!locked) {
+            commands = std::move(stops);
+        } else {
+            // A procedure is taking the remote over: they go when it lets go, ahead of the stops
+            // held since, which came after them. One held since in their stead is the same stop.
+            std::erase_if(stops, [&](const RemoteCmd& record) {
+                return std::any_of(held.begin(), held.end(),
+                                   [&](const RemoteCmd& later) { return later.command == record.command; });
+            });
+            held.insert(held.begin(), stops.begin(), stops.end());
+            told.records = std::move(stops);
+        }
+    }
+    tell(told);
 }
 
 void RemoteCmdQueue::disableListenLines()
@@ -202,15 +285,38 @@ void RemoteCmdQueue::lock()
 
 void RemoteCmdQueue::unlock()
 {
-    std::vector<RemoteCmd> released;
+    Told told;
+    told.what = RemoteCmd::Hold::Released;
     {
         std::lock_guard guard(mutex);
         locked = false;
-        released = releaseHeld();
+        told.records = releaseHeld();
     }
-    if (!released.empty())
+    if (!told.records.empty())
         added.notify_all();
-    tellReleased(released);
+    tell(told);
+}
+
+void RemoteCmdQueue::close(bool remoteGone)
+{
+    Told told;
+    told.what = RemoteCmd::Hold::Lost;
+    {
+        std::lock_guard guard(mutex);
+        closed = true;
+        gone = remoteGone;
+        if (remoteGone) {
+            for (RemoteCmd& record : commands)
+                if (record.live.isStop())
+                    told.records.push_back(std::move(record));
+            for (RemoteCmd& record : held)
+                told.records.push_back(std::move(record));
+        }
+        commands.clear();
+        held.clear();
+    }
+    added.notify_all();
+    tell(told);
 }
 
 void RemoteCmdQueue::add(const std::string& command)
@@ -289,35 +395,6 @@ void RemoteCmdQueue::addExclusiveDelayed(const std::string& command, int64_t del
     RemoteCmd record(command);
     record.delayAfterMs = delayAfterMs;
     addExclusiveRecord(record);
-}
-
-void RemoteCmdQueue::addSetting(const std::string& command, const std::string& key)
-{
-    RemoteCmd record(command);
-    record.settingKey = key;
-    // At most one waits per key, so it may outlast exclusive adds: the newest value always arrives.
-    record.isProtected = true;
-    addRecord(record);
-}
-
-void RemoteCmdQueue::addExclusiveSetting(const std::string& command, const std::string& key)
-{
-    RemoteCmd record(command);
-    record.settingKey = key;
-    addExclusiveRecord(record);
-}
-
-RemoteCmdQueue::Placement RemoteCmdQueue::addCancellingSettings(RemoteCmd record)
-{
-    record.cancelsSettings = true;
-    record.isProtected = true;
-    return addRecord(record);
-}
-
-RemoteCmdQueue::Placement RemoteCmdQueue::addExclusiveCancellingSettings(RemoteCmd record)
-{
-    record.cancelsSettings = true;
-    return addExclusiveRecord(record);
 }
 
 } // namespace ks

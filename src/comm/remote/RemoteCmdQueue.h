@@ -9,14 +9,15 @@
 // - A lock: an upload or firmware procedure that owns the remote calls lock(); from then on every
 //   ordinary add, exclusive ones included, is dropped, while the procedure's own records go in
 //   through addUniqueRaw and addAll and the loop's retries through pushFront. The procedure ends
-//   it with unlock() or with a record whose `releaseLock` is set. Stop, blackout and standby are
-//   not dropped: they are held and queued the moment the lock ends.
+//   it with unlock() or with a record whose `releaseLock` is set. Stops (stop, blackout, standby)
+//   are not dropped: they are held and queued the moment the lock ends, and clear() keeps them.
 // - An exclusive add for user actions that must go out at once: it drops every pending record
-//   that is not protected and adds its own, protected.
-// - Live settings (`RemoteCmd::settingKey`): at most one waits per key, the newest, at the place
-//   of its latest arrival. Stop, blackout and standby (`RemoteCmd::cancelsSettings`) drop every
-//   waiting setting and go behind the other waiting commands, so that a burst of fader moves
-//   never holds back a stop, and no setting chosen before a stop is sent after it.
+//   that is not protected (settings and stops count as protected) and adds its own, protected.
+// - Live commands, by the table of LiveCommands: at most one setting waits per key, the newest,
+//   at the place of its latest arrival. A stop drops the waiting settings it ends and, a show
+//   stop, the waiting starts; it goes behind the other commands waiting, but ahead of a waiting
+//   brightness, which outlives it. The same stop twice with only stops between them is one. So a
+//   burst of fader moves never holds back a stop, and a stop never leaves the props playing.
 #include "comm/remote/RemoteCmd.h"
 
 #include <atomic>
@@ -57,12 +58,12 @@ public:
     // Places a copy (see `place`) unless the record's duplicate check finds a match; ignores the
     // lock.
     Placement addUniqueRaw(const RemoteCmd& record);
-    // While locked: held when it cancels settings, else dropped. Otherwise as addUniqueRaw.
+    // While locked: held when a stop, else dropped. Otherwise as addUniqueRaw.
     Placement addRecord(const RemoteCmd& record);
     // All records in order, in one step; no duplicate check, ignores the lock.
     void addAll(const std::vector<RemoteCmd>& records);
-    // Goes out next; no duplicate check, ignores the lock. A setting's retry is dropped when a
-    // newer value of it, or a stop, waits.
+    // Goes out next; no duplicate check, ignores the lock. A retry is dropped when a record
+    // waits that makes it moot (a newer value of its setting, a stop that ends it).
     void pushFront(const RemoteCmd& record);
     // Marks `record` protected (also when refused). While locked as addRecord; otherwise drops
     // every unprotected record and places a copy, in one step.
@@ -75,12 +76,14 @@ public:
     // Returns as soon as a record is queued, or after `limit`; true when one is.
     bool waitForRecord(std::chrono::milliseconds limit);
     size_t size();
+    // Drops every queued record but the stops: while locked they are held for the lock's end,
+    // otherwise they stay where they are.
     void clear();
     // Lines read from the remote go nowhere again. Serial thread only, like the listener itself.
     void disableListenLines();
 
     // The lock of a procedure that owns the remote; survives an exclusive add that runs while
-    // it is taken. unlock() queues the stops held meanwhile, then tells each (`onReleased`).
+    // it is taken. unlock() queues the stops held meanwhile, then tells each (`onHold`).
     void lock();
     void unlock();
     // Stops waiting for the lock to end.
@@ -100,14 +103,10 @@ public:
     void addAlwaysUnique(const std::string& command, RemoteCmd::ReplyCallback callback, int dedupMode);
     void addExclusive(const std::string& command);
     void addExclusiveDelayed(const std::string& command, int64_t delayAfterMs);
-    // A live setting under `key`, protected: plain, or exclusive.
-    void addSetting(const std::string& command, const std::string& key);
-    void addExclusiveSetting(const std::string& command, const std::string& key);
-    // Stop, blackout, standby (`RemoteCmd::cancelsSettings`): the waiting settings are dropped
-    // and the record goes last; the exclusive one also drops the unprotected records. Held, not
-    // dropped, while locked.
-    Placement addCancellingSettings(RemoteCmd record);
-    Placement addExclusiveCancellingSettings(RemoteCmd record);
+
+    // The remote's loop has ended for good: every record goes, held ones too, and later adds are
+    // dropped. With `remoteGone` each stop among them, and each stop added later, is told Lost.
+    void close(bool remoteGone);
 
     std::shared_ptr<RqFirmware> rqFirmware;
     std::shared_ptr<AbstractSerial> serial;
@@ -119,22 +118,34 @@ public:
     std::atomic<bool> locked{false};
 
 private:
+    // What the caller of an add is told once the mutex is let go.
+    struct Told {
+        std::vector<RemoteCmd> records;
+        RemoteCmd::Hold what = RemoteCmd::Hold::Waits;
+    };
+
+    // A copy with its live kind.
+    static RemoteCmd classified(const RemoteCmd& record);
     // True when `record` must be dropped as a duplicate; `mutex` held.
     bool isDuplicate(const RemoteCmd& record) const;
-    // Unless a duplicate: a setting's waiting record of the same key goes, a stop's every waiting
-    // setting goes; then the record is appended. `mutex` held; false when dropped.
+    // Unless a duplicate: places the classified record by the live rules above. `mutex` held;
+    // false when dropped.
     bool place(const RemoteCmd& record);
-    // While locked: a stop is held (once per command text), anything else dropped. `mutex` held.
-    Placement refuseOrHold(const RemoteCmd& record);
+    // While locked, or closed: a stop is held (once per command text), anything else dropped.
+    // `mutex` held; a held or lost stop is added to `told`.
+    Placement refuseOrHold(const RemoteCmd& record, Told& told);
     // Held stops are queued when the lock is off, also when something cleared `locked` without
-    // unlock(). `mutex` held; returns the records queued, for their `onReleased`.
+    // unlock(). `mutex` held; returns the records queued, for their `onHold`.
     std::vector<RemoteCmd> releaseHeld();
-    static void tellReleased(const std::vector<RemoteCmd>& records);
+    static void tell(const Told& told);
 
     std::mutex mutex;
     std::condition_variable added;
     std::vector<RemoteCmd> commands;
     std::vector<RemoteCmd> held;
+    // Set by close(); `gone` when the remote went with it.
+    bool closed = false;
+    bool gone = false;
 };
 
 using RemoteCmdQueueRef = std::shared_ptr<RemoteCmdQueue>;

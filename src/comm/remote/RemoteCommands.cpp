@@ -1,8 +1,8 @@
 // Commands the remote sends for the user: shows, the live player, brightness, ping, the group.
 // They only queue; an exclusive add drops pending information requests so that the user's
-// action is not stuck behind them. Live settings keep only their newest value waiting; stop,
-// blackout and standby drop the waiting settings and go behind the commands already waiting
-// (RemoteCmdQueue).
+// action is not stuck behind them. What waits in the queue follows the live command table
+// (LiveCommands, RemoteCmdQueue): settings keep only their newest value, a stop ends what it
+// makes moot.
 #include "comm/RqProductCodes.h"
 #include "comm/remote/RemoteDevice.h"
 #include "core/StatusMessages.h"
@@ -15,30 +15,38 @@ namespace {
 constexpr int hexWriteDate = 20180814;
 constexpr int groupAddFlagDate = 20210802;
 
-// What a live player program sets, for its setting key: the colour commands by channel ("cr",
-// "c0x..." for the whole colour), the others by their letter (mode, position, speed, brightness).
-std::string programKind(const std::string& args)
-{
-    if (args.empty())
-        return "";
-    return args.substr(0, args[0] == 'c' ? 2 : 1);
-}
-
 // A stop, blackout or standby (`what`, empty for the second record of one): queued at once, or,
-// while an upload or update holds the queue, the moment it lets go; the status line says which
-// when it waits, and again when it goes. A procedure's records are one exchange with the remote
-// or a prop's boot loader that no other command may cut into, so nothing goes during one.
+// while an upload or update holds the queue, the moment it lets go. The status line says when it
+// waits, when it goes, and when it never will because the remote is gone. A procedure's records
+// are one exchange with the remote or a prop's boot loader that no other command may cut into, so
+// nothing goes during one.
 void queueStop(RemoteCmdQueue& queue, RemoteCmd record, bool exclusive, const std::string& what)
 {
-    if (!what.empty())
-        record.onReleased = [what] { pushStatusMessage(what + " sent: the remote's upload or update has ended", false); };
-    const auto placed = exclusive ? queue.addExclusiveCancellingSettings(std::move(record))
-                                  : queue.addCancellingSettings(std::move(record));
-    if (placed == RemoteCmdQueue::Placement::Held && !what.empty()) {
-        KS_LOG_I(what << " held until the remote's queue is released");
-        pushStatusMessage(what + " waits: the remote is busy with an upload or update; it is sent when that ends",
-                          false);
+    if (!what.empty()) {
+        record.onHold = [what](RemoteCmd::Hold hold) {
+            const std::string waits =
+                what + " waits: the remote is busy with an upload or update; it is sent when that ends";
+            switch (hold) {
+            case RemoteCmd::Hold::Waits:
+                KS_LOG_I(what << " held until the remote's queue is released");
+                pushStatusMessage(waits, false);
+                break;
+            case RemoteCmd::Hold::Released:
+                withdrawStatusMessage(waits);
+                pushStatusMessage(what + " sent: the remote's upload or update has ended", false);
+                break;
+            case RemoteCmd::Hold::Lost:
+                KS_LOG_I(what << " not sent: the remote is gone");
+                withdrawStatusMessage(waits);
+                pushStatusMessage(what + " not sent: the RQ Remote is gone.", false);
+                break;
+            }
+        };
     }
+    if (exclusive)
+        queue.addExclusiveRecord(record);
+    else
+        queue.addRecord(record);
 }
 
 } // namespace
@@ -87,33 +95,31 @@ void RemoteDevice::sendLivePlay(int bank, int power)
 
 void RemoteDevice::sendLiveProgram(int power)
 {
-    const std::string key = "lprog " + groupText() + ",b";
-    cmdQueue->addExclusiveSetting(key + std::to_string(power), key);
+    cmdQueue->addExclusive("lprog " + groupText() + ",b" + std::to_string(power));
 }
 
 void RemoteDevice::sendRemotePlayerProgram(const std::string& args)
 {
-    const std::string prefix = "lprog " + groupText() + ",";
-    cmdQueue->addExclusiveSetting(prefix + args, prefix + programKind(args));
+    cmdQueue->addExclusive("lprog " + groupText() + "," + args);
 }
 
 void RemoteDevice::sendRemotePlayerRandom(const std::string& args)
 {
     const std::string text = "lrand 0," + args;
     KS_LOG_I(text);
-    cmdQueue->addExclusiveSetting(text, "lrand 0");
+    cmdQueue->addExclusive(text);
 }
 
 void RemoteDevice::sendRemotePlayerColor(const std::string& args)
 {
     const std::string text = "leach 0," + args;
     KS_LOG_I(text);
-    cmdQueue->addExclusiveSetting(text, "leach 0");
+    cmdQueue->addExclusive(text);
 }
 
 void RemoteDevice::sendBrightness(int value)
 {
-    cmdQueue->addSetting("bright " + std::to_string(value), "bright");
+    cmdQueue->add("bright " + std::to_string(value));
 }
 
 void RemoteDevice::muteGroup()

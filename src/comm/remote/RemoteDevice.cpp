@@ -47,7 +47,8 @@ bool RemoteDevice::isInitialized()
 
 void RemoteDevice::stop()
 {
-    cmdQueue->clear();
+    // Unplugged, the stops it was still to send are said to be lost.
+    cmdQueue->close(disconnected);
     running.exchange(false);
     // The stop request ends the loop's pauses at once.
     serialWorker.close();

@@ -6,7 +6,7 @@
 //
 // Threads: any thread adds to `cmdQueue`; the serial thread alone writes and reads the port and
 // runs every reply callback. The device list's polling thread creates the remote, calls
-// initialize() and stop() after a drop; the destructor stops too. stop() empties the queue, ends
+// initialize() and stop() after a drop; the destructor stops too. stop() closes the queue, ends
 // the loop's pauses and reads at once (an idle wait within 10 ms) and joins the thread; the
 // record being processed then reaches only a `callbackAlways` callback, as a no-response. The
 // thread is the one worker of `serialWorker`. A command the port does not take (it is gone, or
@@ -67,9 +67,9 @@ public:
     void onDisconnected() override;
     bool isWaitingForPort() override;
     bool isFirmwareOutOfDate() override;
-    // Clears the queue, stops the loop and joins it. Never from the serial thread's callbacks
-    // (the thread is then left to end by itself). A remote the device list dropped then ends
-    // the show transfer it was running as failed.
+    // Closes the queue for good, stops the loop and joins it. Never from the serial thread's
+    // callbacks (the thread is then left to end by itself). A remote the device list dropped
+    // then says which stops it never sent, and ends the show transfer it was running as failed.
     void stop() override;
     // Once "minfo" has been answered, and while the remote answers: not after a command of its
     // went unanswered.

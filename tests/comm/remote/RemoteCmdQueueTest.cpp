@@ -1,5 +1,6 @@
 // The command record and the remote's command queue: duplicates, the lock, the exclusive add, live
-// settings that keep only their newest value and the stops that go ahead of them.
+// settings that keep only their newest value, the stops that end what they make moot, and what
+// becomes of a stop while a procedure holds the remote or when the remote is gone.
 #include "comm/remote/RemoteCmdQueue.h"
 
 #include <gtest/gtest.h>
@@ -212,28 +213,37 @@ TEST(RemoteCmdQueue, aBurstOfSettingsLeavesTheNewestOfEachKind)
     queue.addExclusive("splay 0,1o0,b5");
     // A fader moved on a desk: thousands of values, with a colour and a brightness among them.
     for (int i = 0; i < 2000; ++i) {
-        queue.addExclusiveSetting("lprog 0,S" + std::to_string(i % 100), "lprog 0,S");
+        queue.addExclusive("lprog 0,S" + std::to_string(i % 100));
         if (i == 500)
-            queue.addExclusiveSetting("leach 0,1,2,3", "leach 0");
+            queue.addExclusive("leach 0,1,2,3");
         if (i == 1000)
-            queue.addSetting("bright 3", "bright");
+            queue.add("bright 3");
     }
-    queue.addExclusiveSetting("lprog 0,S42", "lprog 0,S");
-    EXPECT_EQ(drain(queue), (std::vector<std::string>{"splay 0,1o0,b5", "leach 0,1,2,3", "bright 3", "lprog 0,S42"}));
+    queue.addExclusive("lprog 0,S42");
+    // The two forms of a dynamic mode are two settings; a group of its own is another target.
+    queue.addExclusive("lprog 0,B2");
+    queue.addExclusive("lprog 0,e24");
+    queue.addExclusive("lprog 31,B7");
+    queue.addExclusive("lprog 0,B3");
+    EXPECT_EQ(drain(queue), (std::vector<std::string>{"splay 0,1o0,b5", "leach 0,1,2,3", "bright 3", "lprog 0,S42",
+                                                      "lprog 0,e24", "lprog 31,B7", "lprog 0,B3"}));
 
-    // A setting's retry after "Error 1" is stale once a newer value or a stop waits, and goes
-    // first otherwise.
-    RemoteCmd retry("lprog 0,S5");
-    retry.settingKey = "lprog 0,S";
-    queue.addExclusiveSetting("lprog 0,S7", "lprog 0,S");
+    // A setting's retry after "Error 1" is stale once a newer value or a stop that ends it
+    // waits, and goes first otherwise.
+    const RemoteCmd retry("lprog 0,S5");
+    queue.addExclusive("lprog 0,S7");
     queue.pushFront(retry);
     EXPECT_EQ(drain(queue), std::vector<std::string>{"lprog 0,S7"});
-    queue.addExclusiveCancellingSettings(RemoteCmd("sstop 0"));
+    queue.addExclusive("sstop 0");
     queue.pushFront(retry);
     EXPECT_EQ(drain(queue), std::vector<std::string>{"sstop 0"});
     queue.addExclusive("gping 0");
     queue.pushFront(retry);
     EXPECT_EQ(drain(queue), (std::vector<std::string>{"lprog 0,S5", "gping 0"}));
+    // A play's retry once the show's stop waits would start what was stopped.
+    queue.addExclusive("sstop 0");
+    queue.pushFront(RemoteCmd("splay 0,1o0,b5"));
+    EXPECT_EQ(drain(queue), std::vector<std::string>{"sstop 0"});
 }
 
 namespace {
@@ -245,49 +255,62 @@ void act(RemoteCmdQueue& queue, const std::string& name)
         queue.addExclusive("splay 0,1o0,b5");
     else if (name == "show change")
         queue.addExclusive("splay 0,2o0,b5");
+    else if (name == "older play")
+        queue.add("sstart 31,0,0,0");
     else if (name == "poll")
         queue.add("ginfo 0");
     else if (name == "brightness")
-        queue.addSetting("bright 3", "bright");
+        queue.add("bright 3");
+    else if (name == "live brightness")
+        queue.addExclusive("lprog 0,b3");
     else if (name == "program")
-        queue.addExclusiveSetting("lprog 0,S1", "lprog 0,S");
+        queue.addExclusive("lprog 0,S1");
     else if (name == "colour")
-        queue.addExclusiveSetting("leach 0,9,9,9", "leach 0");
+        queue.addExclusive("leach 0,9,9,9");
     else if (name == "random")
-        queue.addExclusiveSetting("lrand 0,B0", "lrand 0");
+        queue.addExclusive("lrand 0,B0");
     else if (name == "stop")
-        queue.addExclusiveCancellingSettings(RemoteCmd("sstop 0"));
+        queue.addExclusive("sstop 0");
     else if (name == "older stop")
-        queue.addCancellingSettings(RemoteCmd("sstop 31"));
+        queue.add("sstop 31");
     else if (name == "blackout")
-        queue.addExclusiveCancellingSettings(RemoteCmd("gmute 1"));
+        queue.addExclusive("gmute 1");
     else if (name == "standby") {
-        queue.addExclusiveCancellingSettings(RemoteCmd("lstop 0"));
-        queue.addCancellingSettings(RemoteCmd("gmute 0"));
+        queue.addExclusive("lstop 0");
+        queue.add("gmute 0");
     } else
         FAIL() << "no action " << name;
 }
 
 } // namespace
 
-TEST(RemoteCmdQueue, aStopGoesBehindTheWaitingCommandsAndDropsEveryWaitingSetting)
+TEST(RemoteCmdQueue, aStopEndsTheWaitingStartsAndSettingsItMakesMootAndPassesABrightness)
 {
     struct Case {
         std::vector<std::string> actions;
         std::vector<std::string> sent;
     };
     const Case cases[] = {
-        // Play then Stop with a brightness waiting: the props end stopped.
-        {{"brightness", "play", "stop"}, {"splay 0,1o0,b5", "sstop 0"}},
-        {{"program", "play", "show change", "stop"}, {"splay 0,1o0,b5", "splay 0,2o0,b5", "sstop 0"}},
+        // Play then Stop with a brightness waiting: nothing plays, the brightness still arrives.
+        {{"brightness", "play", "stop"}, {"sstop 0", "bright 3"}},
+        {{"program", "play", "show change", "stop"}, {"sstop 0"}},
+        {{"older play", "older stop"}, {"sstop 31"}},
+        {{"live brightness", "stop"}, {"sstop 0", "lprog 0,b3"}},
         // A live program or colour chosen before Standby or Blackout does not relight the props.
         {{"program", "colour", "standby"}, {"lstop 0", "gmute 0"}},
         {{"colour", "random", "blackout"}, {"gmute 1"}},
-        {{"play", "program", "brightness", "blackout", "stop"}, {"splay 0,1o0,b5", "gmute 1", "sstop 0"}},
-        // A setting chosen after the stop goes after it.
+        // A blackout leaves the show it darkens.
+        {{"play", "blackout"}, {"splay 0,1o0,b5", "gmute 1"}},
+        {{"play", "program", "brightness", "blackout", "stop"}, {"gmute 1", "sstop 0", "bright 3"}},
+        // A setting or a play chosen after the stop goes after it.
         {{"program", "stop", "program", "colour"}, {"sstop 0", "lprog 0,S1", "leach 0,9,9,9"}},
+        {{"stop", "play"}, {"sstop 0", "splay 0,1o0,b5"}},
         {{"stop", "standby"}, {"sstop 0", "lstop 0", "gmute 0"}},
-        // The plain stop of older firmware leaves the status poll, and is protected.
+        // The same stop with only stops between is one, at the newer place: muted at the end.
+        {{"blackout", "standby", "blackout"}, {"lstop 0", "gmute 0", "gmute 1"}},
+        {{"stop", "stop", "stop"}, {"sstop 0"}},
+        {{"older stop", "poll", "older stop"}, {"sstop 31", "ginfo 0", "sstop 31"}},
+        // The plain stop of older firmware leaves the status poll, and outlasts an exclusive add.
         {{"poll", "program", "older stop", "play"}, {"sstop 31", "splay 0,1o0,b5"}},
         {{"poll", "older stop"}, {"ginfo 0", "sstop 31"}},
     };
@@ -300,12 +323,31 @@ TEST(RemoteCmdQueue, aStopGoesBehindTheWaitingCommandsAndDropsEveryWaitingSettin
     }
 }
 
+namespace {
+
+// A stop whose status line is counted by what it is told.
+struct Told {
+    int waits = 0;
+    int released = 0;
+    int lost = 0;
+    RemoteCmd stop(const std::string& command)
+    {
+        RemoteCmd record(command);
+        record.onHold = [this](RemoteCmd::Hold hold) {
+            (hold == RemoteCmd::Hold::Waits ? waits : hold == RemoteCmd::Hold::Released ? released : lost)++;
+        };
+        return record;
+    }
+};
+
+} // namespace
+
 TEST(RemoteCmdQueue, aStopWhileAProcedureHoldsTheQueueGoesWhenItLetsGo)
 {
     struct Case {
         std::vector<std::string> before;
         std::vector<std::string> whileLocked;
-        // How the procedure ends: unlock(), or its flag cleared directly (a paused queue).
+        // How the procedure ends: unlock(), or its flag cleared directly.
         bool flagOnly;
         std::vector<std::string> sent;
         int released;
@@ -314,8 +356,9 @@ TEST(RemoteCmdQueue, aStopWhileAProcedureHoldsTheQueueGoesWhenItLetsGo)
         {{}, {"stop"}, false, {"dsend 1", "sstop 0"}, 1},
         {{}, {"stop", "stop", "program", "play"}, false, {"dsend 1", "sstop 0"}, 1},
         {{}, {"standby"}, false, {"dsend 1", "lstop 0", "gmute 0"}, 1},
-        // Settings left from before the procedure are stale once the held blackout goes.
-        {{"colour", "brightness"}, {"blackout"}, false, {"dsend 1", "gmute 1"}, 1},
+        // The colour left from before the procedure is stale once the held blackout goes; the
+        // brightness outlives it.
+        {{"colour", "brightness"}, {"blackout"}, false, {"dsend 1", "gmute 1", "bright 3"}, 1},
         {{}, {"blackout", "stop"}, true, {"dsend 1", "gmute 1", "sstop 0"}, 2},
         {{}, {"program", "poll"}, false, {"dsend 1"}, 0},
     };
@@ -326,18 +369,17 @@ TEST(RemoteCmdQueue, aStopWhileAProcedureHoldsTheQueueGoesWhenItLetsGo)
             act(queue, name);
         queue.lock();
         queue.addUniqueRaw(RemoteCmd("dsend 1"));
-        int released = 0;
+        Told told;
         for (const auto& name : c.whileLocked) {
             const bool stops = name == "stop" || name == "blackout" || name == "standby";
-            RemoteCmd record(name == "stop" ? "sstop 0" : name == "blackout" ? "gmute 1" : "lstop 0");
-            record.onReleased = [&released] { ++released; };
             if (!stops) {
                 act(queue, name);
-            } else {
-                EXPECT_EQ(queue.addExclusiveCancellingSettings(record), RemoteCmdQueue::Placement::Held);
+                continue;
             }
+            RemoteCmd record = told.stop(name == "stop" ? "sstop 0" : name == "blackout" ? "gmute 1" : "lstop 0");
+            EXPECT_EQ(queue.addExclusiveRecord(record), RemoteCmdQueue::Placement::Held);
             if (name == "standby") {
-                EXPECT_EQ(queue.addCancellingSettings(RemoteCmd("gmute 0")), RemoteCmdQueue::Placement::Held);
+                EXPECT_EQ(queue.addRecord(RemoteCmd("gmute 0")), RemoteCmdQueue::Placement::Held);
             }
         }
         // The loop sees nothing of them while the procedure runs.
@@ -351,21 +393,87 @@ TEST(RemoteCmdQueue, aStopWhileAProcedureHoldsTheQueueGoesWhenItLetsGo)
         }
         // Only the procedure's own record joined the queue meanwhile.
         EXPECT_EQ(queue.size(), c.before.size() + 1);
-        EXPECT_EQ(released, 0);
+        EXPECT_EQ(told.released, 0);
+        EXPECT_EQ(told.waits, std::count_if(c.whileLocked.begin(), c.whileLocked.end(), [](const std::string& name) {
+                      return name == "stop" || name == "blackout" || name == "standby";
+                  }));
         if (c.flagOnly)
             queue.locked = false;
         else
             queue.unlock();
         EXPECT_EQ(drain(queue), c.sent);
-        EXPECT_EQ(released, c.released);
+        EXPECT_EQ(told.released, c.released);
         EXPECT_EQ(queue.heldCount(), 0u);
     }
     // Not locked: queued at once.
     auto queue = makeQueue();
-    EXPECT_EQ(queue.addExclusiveCancellingSettings(RemoteCmd("sstop 0")), RemoteCmdQueue::Placement::Queued);
-    EXPECT_EQ(queue.addCancellingSettings(RemoteCmd("gmute 0")), RemoteCmdQueue::Placement::Queued);
+    RemoteCmd stop("sstop 0");
+    EXPECT_EQ(queue.addExclusiveRecord(stop), RemoteCmdQueue::Placement::Queued);
+    EXPECT_EQ(queue.addRecord(RemoteCmd("gmute 0")), RemoteCmdQueue::Placement::Queued);
     queue.lock();
     EXPECT_EQ(queue.addRecord(RemoteCmd("ginfo 0")), RemoteCmdQueue::Placement::Dropped);
+}
+
+TEST(RemoteCmdQueue, clearKeepsTheStopsAndHoldsThemWhileAProcedureRuns)
+{
+    // A paused queue: everything but the stops goes, and they stay in their order.
+    auto queue = makeQueue();
+    queue.add("ginfo 0");
+    queue.add("sstop 31");
+    queue.add("bright 3");
+    queue.addExclusive("gmute 1");
+    queue.clear();
+    EXPECT_FALSE(queue.locked);
+    EXPECT_EQ(drain(queue), (std::vector<std::string>{"sstop 31", "gmute 1"}));
+
+    // An upload takes the remote over while a stop waits for the loop: the stop waits for the
+    // upload's end, is said to wait, and then goes.
+    Told told;
+    RemoteCmd stop = told.stop("sstop 0");
+    queue.addExclusiveRecord(stop);
+    queue.add("ginfo 0");
+    queue.lock();
+    queue.clear();
+    EXPECT_EQ(told.waits, 1);
+    EXPECT_EQ(queue.heldCount(), 1u);
+    queue.addUniqueRaw(RemoteCmd("dsend 1"));
+    EXPECT_EQ(drain(queue), std::vector<std::string>{"dsend 1"});
+    queue.unlock();
+    EXPECT_EQ(told.released, 1);
+    EXPECT_EQ(drain(queue), std::vector<std::string>{"sstop 0"});
+}
+
+TEST(RemoteCmdQueue, aRemoteGoneTellsEveryStopItNeverSent)
+{
+    Told told;
+    auto queue = makeQueue();
+    RemoteCmd queued = told.stop("gmute 1");
+    queue.addExclusiveRecord(queued);
+    queue.add("ginfo 0");
+    queue.lock();
+    RemoteCmd held = told.stop("sstop 0");
+    queue.addExclusiveRecord(held);
+    queue.close(true);
+    EXPECT_EQ(told.lost, 2);
+    EXPECT_TRUE(queue.isEmpty());
+    EXPECT_EQ(queue.heldCount(), 0u);
+    // One pressed after the remote went is not sent either, and says so.
+    RemoteCmd late = told.stop("sstop 0");
+    EXPECT_EQ(queue.addExclusiveRecord(late), RemoteCmdQueue::Placement::Dropped);
+    queue.addUniqueRaw(RemoteCmd("dsend 1"));
+    EXPECT_EQ(told.lost, 3);
+    EXPECT_TRUE(queue.isEmpty());
+    queue.unlock();
+    EXPECT_FALSE(queue.popFront());
+
+    // Closed at the application's end, nothing is said.
+    Told quiet;
+    auto ending = makeQueue();
+    RemoteCmd stop = quiet.stop("sstop 0");
+    ending.addExclusiveRecord(stop);
+    ending.close(false);
+    EXPECT_EQ(quiet.lost, 0);
+    EXPECT_TRUE(ending.isEmpty());
 }
 
 TEST(RemoteCmdQueue, concurrentExclusiveAddsAreAllQueued)
@@ -375,9 +483,9 @@ TEST(RemoteCmdQueue, concurrentExclusiveAddsAreAllQueued)
         auto queue = makeQueue();
         std::thread fader([&] {
             for (int i = 0; i < 200; ++i)
-                queue.addExclusiveSetting("lprog 0,S" + std::to_string(i), "lprog 0,S");
+                queue.addExclusive("lprog 0,S" + std::to_string(i));
         });
-        queue.addExclusiveCancellingSettings(RemoteCmd("sstop 0"));
+        queue.addExclusive("sstop 0");
         fader.join();
         // The settings before the stop are dropped; of those after it the newest is left.
         const auto sent = drain(queue);

@@ -1,6 +1,7 @@
 // What the remote sends for the user, the channel change, the firmware-mode exit, the boot
 // port and the direct command, against the simulated remote.
 #include "RemoteDeviceRig.h"
+#include "comm/remote/MasterHandle.h"
 #include "comm/remote/SlaveDevice.h"
 #include "core/Callbacks.h"
 #include "core/ViewState.h"
@@ -93,6 +94,31 @@ TEST(RemoteCommands, commandTextsAndHowTheyAreQueued)
         ASSERT_TRUE(held.ok);
         EXPECT_EQ(held.sentAfter(c.act, c.expected.size()), c.expected);
     }
+}
+
+// Opening a device's settings pauses the remote's queue: what waits is dropped but the stops, and
+// a procedure's lock stays its own.
+TEST(RemoteCommands, pausingTheQueueKeepsTheStopsAndAProceduresLock)
+{
+    HeldRemote held(stateOf("20210803", "P"));
+    ASSERT_TRUE(held.ok);
+    RemoteDevice& remote = *held.rig.remote;
+    auto& queue = *remote.cmdQueue;
+    remote.stopShow();
+    queue.add("ginfo 0");
+    ks::MasterHandle::pauseQueueOf(remote);
+    EXPECT_TRUE(remote.queuePaused);
+    EXPECT_EQ(queue.size(), 1u);
+
+    // An upload takes the remote over; the settings open meanwhile.
+    queue.lock();
+    remote.muteGroup();
+    ks::MasterHandle::pauseQueueOf(remote);
+    EXPECT_TRUE(queue.locked);
+    EXPECT_EQ(queue.size(), 0u);
+    EXPECT_EQ(queue.heldCount(), 2u);
+    queue.unlock();
+    EXPECT_EQ(held.sentAfter([](RemoteDevice&) {}, 2), (Sent{"sstop 0", "gmute 1"}));
 }
 
 TEST(RemoteCommands, groupAddOpensPairingOnTheChosenChannel)

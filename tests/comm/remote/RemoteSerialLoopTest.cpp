@@ -345,9 +345,9 @@ TEST(RemoteDiscovery, aRemotePortBecomesARemoteThatTalksAndIsStoppedWhenItGoes)
     sim.peer().vanish();
     list.checkDevices();
     EXPECT_TRUE(list.getDevices().empty());
-    // Stopped by the drop: what is queued now never goes out.
+    // Stopped by the drop, its queue closed: what is added now is not even kept.
     EXPECT_FALSE(remote->running);
     remote->cmdQueue->add("late");
-    std::this_thread::sleep_for(50ms);
-    EXPECT_EQ(remote->cmdQueue->size(), 1u);
+    EXPECT_EQ(remote->cmdQueue->size(), 0u);
+    EXPECT_TRUE(remote->cmdQueue->isEmpty());
 }

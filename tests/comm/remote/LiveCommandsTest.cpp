@@ -1,0 +1,85 @@
+// The live command table: which remote commands and OSC messages set the same thing, which are
+// stops, and what a stop ends.
+#include "comm/remote/LiveCommands.h"
+
+#include <gtest/gtest.h>
+
+namespace ks {
+namespace {
+
+TEST(LiveCommands, commandsAndAddressesByWhatTheyDoToTheProps)
+{
+    struct Case {
+        const char* text;
+        LiveRole role;
+        bool outlivesStop;
+    };
+    const Case commands[] = {
+        {"bright 3", LiveRole::Setting, true},       {"lprog 0,b3", LiveRole::Setting, true},
+        {"lprog 0,S5", LiveRole::Setting, false},    {"lprog 0,c0xff0000", LiveRole::Setting, false},
+        {"lprog 0,mM*B!0*A!0c0x0000ffeCOb5", LiveRole::Setting, false},
+        {"lprog 0,x9", LiveRole::Setting, false},    {"leach 0,1,2,3,-1,-1,-1", LiveRole::Setting, false},
+        {"lrand 0,B0s3", LiveRole::Setting, false},  {"splay 0,1,o0,b5", LiveRole::Start, false},
+        {"sstart 31,0,0,0", LiveRole::Start, false}, {"sstop 0", LiveRole::Stop, false},
+        {"gmute 1", LiveRole::Stop, false},          {"gmute 3,1", LiveRole::Stop, false},
+        {"lstop 0", LiveRole::Stop, false},          {"gping 0", LiveRole::Other, false},
+        {"minfo", LiveRole::Other, false},           {"", LiveRole::Other, false},
+        {"lprog", LiveRole::Other, false},
+    };
+    for (const Case& c : commands) {
+        SCOPED_TRACE(c.text);
+        const LiveKind kind = liveKindOfCommand(c.text);
+        EXPECT_EQ(kind.role, c.role);
+        EXPECT_EQ(kind.outlivesStop, c.outlivesStop);
+    }
+    EXPECT_TRUE(liveKindOfCommand("sstop 31").endsShow);
+    EXPECT_FALSE(liveKindOfCommand("gmute 1").endsShow);
+
+    const Case addresses[] = {
+        {"/kestrelon/brightness", LiveRole::Setting, true}, {"/kestrelon/dynpos", LiveRole::Setting, false},
+        {"/kestrelon/color", LiveRole::Setting, false},     {"/kestrelon/random", LiveRole::Setting, false},
+        {"/kestrelon/stop", LiveRole::Stop, false},         {"/kestrelon/blackout", LiveRole::Stop, false},
+        {"/kestrelon/standby", LiveRole::Stop, false},      {"/kestrelon/start", LiveRole::Other, false},
+        {"/kestrelon/ping", LiveRole::Other, false},        {"/kestrelon/stop/now", LiveRole::Other, false},
+        {"/kestrelon/dynmode/3", LiveRole::Other, false},
+    };
+    for (const Case& c : addresses) {
+        SCOPED_TRACE(c.text);
+        const LiveKind kind = liveKindOfAddress(c.text);
+        EXPECT_EQ(kind.role, c.role);
+        EXPECT_EQ(kind.outlivesStop, c.outlivesStop);
+    }
+}
+
+TEST(LiveCommands, theSameSettingIsTheSameKeyAndAStopEndsWhatItMakesMoot)
+{
+    const auto key = [](const char* command) { return liveKindOfCommand(command).key; };
+    EXPECT_EQ(key("lprog 0,S5"), key("lprog 0,S77"));
+    EXPECT_EQ(key("lprog 0,c0xff0000"), key("lprog 0,c0x00ff00"));
+    EXPECT_EQ(key("bright 1"), key("bright 5"));
+    // Two forms of the dynamic mode, two channels, two groups, a brightness of each kind.
+    EXPECT_NE(key("lprog 0,B2"), key("lprog 0,e24"));
+    EXPECT_NE(key("lprog 0,cr9"), key("lprog 0,cg9"));
+    EXPECT_NE(key("lprog 0,S5"), key("lprog 31,S5"));
+    EXPECT_NE(key("lprog 0,b3"), key("bright 3"));
+    EXPECT_NE(key("lprog 0,s5"), key("lprog 0,S5"));
+    EXPECT_EQ(liveKindOfAddress("/kestrelon/dynmode", false).key, liveKindOfAddress("/kestrelon/dynmode").key);
+    EXPECT_NE(liveKindOfAddress("/kestrelon/dynmode", true).key, liveKindOfAddress("/kestrelon/dynmode").key);
+    EXPECT_NE(liveKindOfAddress("/kestrelon/dyncolorr").key, liveKindOfAddress("/kestrelon/dyncolorg").key);
+
+    const LiveKind stop = liveKindOfCommand("sstop 0");
+    const LiveKind blackout = liveKindOfCommand("gmute 1");
+    EXPECT_TRUE(stop.makesMoot(liveKindOfCommand("lprog 0,S5")));
+    EXPECT_TRUE(stop.makesMoot(liveKindOfCommand("splay 0,1,o0,b5")));
+    EXPECT_FALSE(blackout.makesMoot(liveKindOfCommand("splay 0,1,o0,b5")));
+    EXPECT_TRUE(blackout.makesMoot(liveKindOfCommand("leach 0,1,2,3")));
+    for (const char* persisting : {"bright 3", "lprog 0,b3"}) {
+        EXPECT_FALSE(stop.makesMoot(liveKindOfCommand(persisting))) << persisting;
+        EXPECT_TRUE(blackout.passes(liveKindOfCommand(persisting))) << persisting;
+    }
+    EXPECT_FALSE(stop.makesMoot(liveKindOfCommand("gping 0")));
+    EXPECT_FALSE(liveKindOfCommand("lprog 0,S5").makesMoot(liveKindOfCommand("lprog 0,B5")));
+}
+
+} // namespace
+} // namespace ks
