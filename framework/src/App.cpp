@@ -3,13 +3,17 @@
 #include "fw/GlState.h"
 #include "fw/Log.h"
 
+#include "WindowSystemEvents.h"
+
 #include <SDL.h>
 #include <epoxy/gl.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <utility>
 
 namespace ks::fw {
 namespace {
@@ -145,8 +149,11 @@ bool App::startUp(const std::string& name, std::vector<std::string> args, const 
         return false;
     }
     sdlStarted_ = true;
-    // The desktop counts a second press within 0.3 s as a double click (MouseEvent::getClickCount).
-    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, "300");
+    // Where the window system stamps its presses, they are counted by those stamps
+    // (MouseEvent::getClickCount); elsewhere SDL counts them, with the same time and distance.
+    detail::enableWindowSystemEvents();
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_TIME, std::to_string(ClickCounter::doubleClickMs).c_str());
+    SDL_SetHint(SDL_HINT_MOUSE_DOUBLE_CLICK_RADIUS, std::to_string(ClickCounter::radius).c_str());
     // These drivers have no input of their own, and their event wait is a 1 ms poll loop.
     const char* driver = SDL_GetCurrentVideoDriver();
     eventWaitBlocks_ = driver && std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0;
@@ -304,6 +311,12 @@ unsigned App::mouseModifiers() const
 
 void App::handleEvent(const SDL_Event& e)
 {
+    // The window system's report of a press comes just before SDL's own event for it.
+    if (e.type == SDL_SYSWMEVENT) {
+        stampedPress_ = detail::stampedPressOf(e);
+        return;
+    }
+    const std::optional<StampedPress> stamped = std::exchange(stampedPress_, std::nullopt);
     switch (e.type) {
     case SDL_QUIT:
         quitRequested_ = true;
@@ -382,7 +395,11 @@ void App::handleEvent(const SDL_Event& e)
         else
             buttonsDown_ &= ~static_cast<unsigned>(button);
         MouseEvent event({e.button.x, e.button.y}, button, mouseModifiers());
-        event.setClicks(std::max<int>(1, e.button.clicks), e.button.timestamp);
+        // SDL counts by when a frame took the press, which a slow frame makes late.
+        if (e.type == SDL_MOUSEBUTTONDOWN && stamped && stamped->button == e.button.button)
+            event.setClicks(clickCounter_.press(*stamped), stamped->timeMs);
+        else
+            event.setClicks(std::max<int>(1, e.button.clicks), e.button.timestamp);
         if (e.type == SDL_MOUSEBUTTONDOWN)
             mouseDown(event);
         else

@@ -27,6 +27,12 @@ void pushStatusResult(const std::string& text)
     statusMessageQueue.push_back({text, false, true});
 }
 
+void pushStatusWarning(const std::string& text)
+{
+    std::lock_guard lock(statusMessageMutex);
+    statusMessageQueue.push_back({.text = text, .result = true, .overShow = true});
+}
+
 void withdrawStatusMessage(const std::string& text)
 {
     std::lock_guard lock(statusMessageMutex);

@@ -14,6 +14,8 @@ struct StatusMessage {
     bool result = false;
     // Takes back `text` (see withdrawStatusMessage) rather than showing it.
     bool withdraw = false;
+    // Shown in place of "Show running" (see pushStatusWarning).
+    bool overShow = false;
 };
 
 // Any thread. With replace, the messages still pending are dropped and this one shows at once
@@ -21,8 +23,11 @@ struct StatusMessage {
 void pushStatusMessage(const std::string& text, bool replace);
 // Any thread. The outcome of an operation the user waits for ("Upload finished ..."): it goes
 // ahead of the waiting messages and shows once the line's current outcome, if any, has had its
-// second; no other message is dropped for it.
+// second, and stays until another message comes; no other message is dropped for it.
 void pushStatusResult(const std::string& text);
+// Any thread. A warning about the show just started: it goes ahead as an outcome does and, unlike
+// other messages, stays readable while the show plays.
+void pushStatusWarning(const std::string& text);
 // Any thread. A message no longer true ("... waits", "port ... is in use") is no longer shown:
 // dropped where it waits, and ended where the status line shows it.
 void withdrawStatusMessage(const std::string& text);

@@ -199,7 +199,7 @@ std::string TimeControl::emptyBankText() const
 void TimeControl::warnOfEmptyBanks()
 {
     if (const std::string text = emptyBankText(); !text.empty())
-        pushStatusMessage(text, false);
+        pushStatusWarning(text);
 }
 
 void TimeControl::startDevices()

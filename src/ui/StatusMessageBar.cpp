@@ -32,7 +32,7 @@ void StatusMessageBar::addMessage(const StatusMessage& message)
 {
     if (message.withdraw) {
         for (size_t i = waiting_.size(); i-- > 0;)
-            if (waiting_[i] == message.text) {
+            if (waiting_[i].text == message.text) {
                 waiting_.erase(waiting_.begin() + static_cast<std::ptrdiff_t>(i));
                 if (i < waitingResults_)
                     --waitingResults_;
@@ -54,12 +54,12 @@ void StatusMessageBar::addMessage(const StatusMessage& message)
             --waitingResults_;
     }
     if (!message.result) {
-        waiting_.push_back(message.text);
+        waiting_.push_back(message);
         return;
     }
     // An outcome is news as it comes: ahead of the other messages, after earlier outcomes. The
     // line's message gives way at once, an earlier outcome once it has had its second.
-    waiting_.insert(waiting_.begin() + static_cast<std::ptrdiff_t>(waitingResults_), message.text);
+    waiting_.insert(waiting_.begin() + static_cast<std::ptrdiff_t>(waitingResults_), message);
     ++waitingResults_;
     if (counter_ > 0 && !showingResult_)
         counter_ = 0;
@@ -73,6 +73,10 @@ void StatusMessageBar::update()
         addMessage(message);
 
     if (counter_ > 0) {
+        // An outcome stays until another message comes: an upload's end is often read long after
+        // it, and a line gone empty would tell nothing of how the upload went.
+        if (showingResult_ && !currentOverShow_ && waiting_.empty() && counter_ == kCounterWrap - 1)
+            return;
         counter_ = (counter_ + 1) % kCounterWrap;
         return;
     }
@@ -80,7 +84,8 @@ void StatusMessageBar::update()
         loggedText_.clear();
         return;
     }
-    currentText_ = waiting_.front();
+    currentText_ = waiting_.front().text;
+    currentOverShow_ = waiting_.front().overShow;
     counter_ = waiting_.size() == 1 ? kStartAlone : kStartWithFollowers;
     showingResult_ = waitingResults_ > 0;
     if (waitingResults_ > 0)
@@ -94,9 +99,17 @@ void StatusMessageBar::update()
     }
 }
 
+std::vector<std::string> StatusMessageBar::waiting() const
+{
+    std::vector<std::string> texts;
+    for (const auto& message : waiting_)
+        texts.push_back(message.text);
+    return texts;
+}
+
 void StatusMessageBar::mouseMove(const glm::vec2& pointer) const
 {
-    if (isPlaying || counter_ <= 0)
+    if ((isPlaying && !showsOverShow()) || counter_ <= 0)
         return;
     const glm::vec2 at = position_ ? *position_ : glm::vec2(0.0f);
     const Rectf line(at.x, at.y, at.x + kTextOffset.x + kMaxTextWidth, at.y + kLineHeight);
@@ -110,7 +123,8 @@ void StatusMessageBar::mouseMove(const glm::vec2& pointer) const
 void StatusMessageBar::draw() const
 {
     glm::vec2 at = (position_ ? *position_ : glm::vec2(0.0f)) + kTextOffset;
-    if (isPlaying) {
+    // A warning about the show just started is read when it is started, not after it ran.
+    if (isPlaying && !showsOverShow()) {
         Draw::text("Show running", at, fw::ColorA(1, 0, 0, 1), kRegularFont, kTextSize);
         return;
     }

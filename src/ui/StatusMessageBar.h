@@ -15,16 +15,20 @@ public:
     // The line's upper-left corner; the bar keeps the reference, so relayouts move it.
     void setPosition(const glm::vec2& position) { position_ = &position; }
     void update();
-    // "Show running" in red while the show plays, else the message being shown, cut to 225 points.
+    // "Show running" in red while the show plays, unless the message shown is a warning about the
+    // show; else the message being shown, cut to 225 points.
     void draw() const;
     // Over a message that had to be cut, the whole message shows as a tooltip.
     void mouseMove(const glm::vec2& pointer) const;
 
-    // The text shown now; empty when nothing is shown.
+    // The text shown now; empty when nothing is shown. An operation's outcome shows until the
+    // next message, every other message for its time.
     std::string visibleText() const { return counter_ > 0 ? currentText_ : std::string(); }
     const std::string& currentText() const { return currentText_; }
     int counter() const { return counter_; }
-    const std::vector<std::string>& waiting() const { return waiting_; }
+    std::vector<std::string> waiting() const;
+    // The message shown is drawn while the show plays.
+    bool showsOverShow() const { return counter_ > 0 && currentOverShow_; }
 
     static constexpr size_t maxWaiting = 6;
 
@@ -33,8 +37,9 @@ private:
 
     const glm::vec2* position_ = nullptr;
     std::string currentText_;
+    bool currentOverShow_ = false;
     int counter_ = 0;
-    std::vector<std::string> waiting_;
+    std::vector<StatusMessage> waiting_;
     // The first `waitingResults_` entries of `waiting_` are outcomes; the one shown is too when
     // `showingResult_`.
     size_t waitingResults_ = 0;

@@ -1,6 +1,6 @@
 // What the device screens of the running application show, on simulated ports: the upload
 // dialog's bank rows come from the chosen device's own list (unknown when it did not tell, read
-// again once it answers), Erase asks first, a double click on a device's name renames it however
+// again once it answers, never the list shown before it), Erase asks first, a double click on a device's name renames it however
 // slow the frames between its presses, a failed upload to a radio prop says what failed on the
 // status line, R warns of a bank that is empty on a device, live control names the props it no
 // longer reaches, and the service list says why the props of a remote too old for them are grey.
@@ -12,6 +12,7 @@
 #include "comm/zpoi/ZpoiDevice.h"
 #include "core/CursorState.h"
 #include "core/ViewState.h"
+#include "gui/DeviceIndicator.h"
 #include "gui/dialogs/LiveControlDialog.h"
 #include "gui/dialogs/ServiceDetailRadio.h"
 #include "gui/dialogs/ServiceDialog.h"
@@ -224,6 +225,72 @@ TEST_F(DeviceScreensRunTest, everyBankRowShowsTheChosenDevicesOwnListAndUnknownF
     }
 }
 
+TEST_F(DeviceScreensRunTest, aDeviceChosenAsTheDialogOpensShowsItsOwnBanksNeverThoseShownBefore)
+{
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.addProp(radioProp("2a", "Left", {"1:abcd1234 400 0 [Intro]", "3:abcd1235 400 0 [Finale]"}));
+    remote.plugIn();
+    startRunning();
+    show.addTo(*app);
+    openUploadDialog();
+    ASSERT_TRUE(framesUntil([&] { return ready({"Left"}) && rowNamed("Left")->isPrimary(); }));
+    ASSERT_TRUE(framesUntil([&] { return bankTexts() == std::vector<std::string>{"Intro +Erase", "Empty", "Finale +Erase", "Empty"}; }))
+        << testing::PrintToString(bankTexts());
+    sendKeyPress(SDLK_4);
+    ASSERT_TRUE(framesUntil([&] { return bankTexts()[3] == "Show +Erase" && ready({"Left"}); }))
+        << testing::PrintToString(bankTexts());
+
+    // Frames until `shown`; no frame may show a name of a show the chosen device does not hold.
+    std::set<std::string> stale;
+    const auto showsOnly = [&](const std::vector<std::string>& shown) {
+        return framesUntil([&] {
+            for (const auto& row : uploadDialog()->banksPage->bankRows)
+                if (!row->hidden && (row->shownText() != row->fullName || row->eraseButton->hidden != row->fullName.empty()) &&
+                    (row->shownText() != "Empty" && row->shownText() != "Unknown"))
+                    stale.insert(row->shownText() + " for \"" + row->fullName + "\"");
+            return bankTexts() == shown;
+        });
+    };
+
+    // A pixel prop with nothing stored, plugged in while the dialog is closed, is the chosen
+    // device when it opens again.
+    sendKeyPress(SDLK_ESCAPE);
+    ASSERT_TRUE(framesUntil([&] { return !uploadDialog()->isOpen(); }));
+    sim::ZpoiSim poi;
+    poi.setDeviceName("Poi");
+    poi.plugIn();
+    ASSERT_TRUE(framesUntil([&] {
+        const auto props = devices()->getZpoiDevices();
+        return props.size() == 1 && props[0]->isInitialized() && props[0]->areBanksKnown();
+    }));
+    openUploadDialog();
+    ASSERT_TRUE(rowNamed("Poi") && rowNamed("Poi")->isPrimary());
+    EXPECT_TRUE(showsOnly({"Empty", "Empty", "Empty", "Empty"})) << testing::PrintToString(bankTexts());
+    EXPECT_EQ(stale, std::set<std::string>{});
+
+    // The remote swapped for another whose eight props hold a show in bank 1 only: the first of
+    // them is chosen as the dialog opens.
+    clickAt(rowNamed("Left")->rect.getCenter());
+    ASSERT_TRUE(framesUntil([&] { return bankTexts()[3] == "Show +Erase"; })) << testing::PrintToString(bankTexts());
+    sendKeyPress(SDLK_ESCAPE);
+    ASSERT_TRUE(framesUntil([&] { return !uploadDialog()->isOpen(); }));
+    remote.unplug();
+    sim::RemoteSim other;
+    other.setState({});
+    for (int i = 0; i < 8; ++i)
+        other.addProp(radioProp(std::to_string(40 + i), "Eight" + std::to_string(i), {"1:abcd1111 400 0 [A]"}));
+    other.plugIn();
+    ASSERT_TRUE(framesUntil([&] {
+        const auto handles = devices()->getDeviceHandles();
+        return handles.size() == 9 && std::none_of(handles.begin(), handles.end(), [](const auto& h) { return h->getName() == "Left"; });
+    }));
+    openUploadDialog();
+    ASSERT_TRUE(rowNamed("Eight0") && rowNamed("Eight0")->isPrimary());
+    EXPECT_TRUE(showsOnly({"A +Erase", "Empty", "Empty", "Empty"})) << testing::PrintToString(bankTexts());
+    EXPECT_EQ(stale, std::set<std::string>{});
+}
+
 TEST_F(DeviceScreensRunTest, aBankListThatDidNotComeReadsUnknownUntilTheDeviceAnswersAgain)
 {
     sim::Rq2Sim staff;
@@ -363,6 +430,39 @@ TEST_F(DeviceScreensRunTest, aFailedUploadToARadioPropSaysWhatFailedOnTheStatusL
               0);
 }
 
+TEST_F(DeviceScreensRunTest, anUploadTheRemoteFallsSilentInSaysSoOnTheStatusLineAndTheIndicatorFollowsTheSilence)
+{
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.addProp(nearPropWithAShow());
+    remote.plugIn();
+    startRunning();
+    show.addTo(*app);
+    openUploadDialog();
+    ASSERT_TRUE(framesUntil([&] { return ready({"Near"}) && rowNamed("Near")->isPrimary(); }));
+    const auto& indicator = *uploadDialog()->banksPage->deviceIndicator;
+    const auto& bar = app->getGui().statusMessageBar;
+    const auto finished = [&] { return bar.visibleText().rfind("Upload finished ", 0) == 0; };
+    sendKeyPress(SDLK_1);
+    ASSERT_TRUE(framesUntil([&] { return finished() && ready({"Near"}); })) << testing::PrintToString(statusTexts);
+    const std::string answering = indicator.getText();
+
+    // The next upload: the remote answers nothing from its first command on. The indicator says
+    // so while the upload's retries go on, and the last outcome stays until the new one comes.
+    remote.peer().dropReplies(1000000);
+    sendKeyPress(SDLK_2);
+    ASSERT_TRUE(framesUntil([&] { return indicator.getText() != answering; }, 120s)) << indicator.getText();
+    EXPECT_TRUE(finished()) << bar.visibleText();
+    const auto failed = [&] { return bar.visibleText().rfind("Upload to Bank 2 failed: ", 0) == 0; };
+    ASSERT_TRUE(framesUntil(failed, 180s)) << bar.visibleText() << " / " << testing::PrintToString(statusTexts);
+    EXPECT_EQ(bar.visibleText(), "Upload to Bank 2 failed: " + uploadDialog()->banksPage->getShownMessage().substr(7));
+    // Read long after, the line still names the failure.
+    for (int i = 0; i < 600; ++i)
+        frame();
+    EXPECT_TRUE(failed()) << bar.visibleText();
+    EXPECT_NE(indicator.getText(), answering);
+}
+
 TEST_F(DeviceScreensRunTest, aBankLeftUnknownByASilentRemoteIsReadAgainOnceItAnswers)
 {
     sim::RemoteSim remote;
@@ -413,7 +513,10 @@ TEST_F(DeviceScreensRunTest, runningTheShowOnTheDevicesWarnsOfABankThatIsEmptyOn
     sendMouseMove(600, 600);
     sendKeyPress(SDLK_r);
     const std::string warning = "Bank 1 is empty on Bare: nothing plays there";
-    EXPECT_TRUE(framesUntil([&] { return statusTexts.count(warning) > 0; })) << testing::PrintToString(statusTexts);
+    // Read while the show runs, in place of "Show running".
+    const auto& bar = app->getGui().statusMessageBar;
+    EXPECT_TRUE(framesUntil([&] { return isPlaying && bar.visibleText() == warning && bar.showsOverShow(); }))
+        << testing::PrintToString(statusTexts);
     sendKeyPress(SDLK_s);
     frame();
 }

@@ -207,5 +207,61 @@ TEST_F(ServiceRunTest, aDoubleClickOnARadioPropsNameRenamesItOnceTheRemoteConfir
     EXPECT_EQ(remote.countCommands("gname 0x2a,zed"), 0);
 }
 
+TEST_F(ServiceRunTest, aDoubleClickOneSlowFrameTakesWholeOpensTheNameAndTheNewNameWaitsForTheClicksBlink)
+{
+    sim::ZpoiSim poi;
+    poi.setDeviceName("Poi");
+    poi.plugIn();
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.addProp(nearProp());
+    remote.plugIn();
+    start();
+    runToRunning();
+    sendMouseMove(600, 600);
+    frame();
+    const auto dialog = app->getGui().serviceDialog;
+    sendKeyPress(SDLK_d);
+    const auto lineOf = [&](const std::string& name) -> std::shared_ptr<ServiceListLine> {
+        for (const auto& line : dialog->listContent->lines())
+            if (line->handle->getName() == name)
+                return line;
+        return nullptr;
+    };
+    ASSERT_TRUE(framesUntil([&] {
+        const auto near = lineOf("Near");
+        return dialog->isOpen() && lineOf("Poi") && near && near->handle->isInRange() && !lineOf("Poi")->handle->isPortBusy();
+    })) << "the props are listed";
+
+    // Both presses of the double click and the typing reach the application before its next
+    // frame, as on a busy machine: the first press's rebuild of the list must not drop the name
+    // the second opened, and the prop still blinking for the first press takes the name after.
+    const auto renameInOneFrame = [&](const std::string& line, const std::string& name) {
+        const vec2 at = lineOf(line)->rect.getUpperLeft() + vec2(30.0f, 15.0f);
+        clock.advance(1.0);
+        sendMouseMove(int(at.x), int(at.y));
+        frame();
+        for (uint8_t clicks : {1, 2}) {
+            sendMouseDown(int(at.x), int(at.y), SDL_BUTTON_LEFT, KMOD_NONE, clicks);
+            sendMouseUp(int(at.x), int(at.y), SDL_BUTTON_LEFT, KMOD_NONE, clicks);
+        }
+        frame();
+        ASSERT_TRUE(lineOf(line) && lineOf(line)->isEditing()) << line << "'s name is editable";
+        for (char c : name)
+            sendKeyPress(static_cast<SDL_Keycode>(c));
+        sendKeyPress(SDLK_RETURN);
+        frame();
+    };
+    renameInOneFrame("Near", "far");
+    EXPECT_TRUE(framesUntil([&] { return remote.countCommands("gname 0x2a,far") == 1; })) << "the rename is sent";
+    EXPECT_EQ(remote.countCommands("gping 0x2a"), 1) << "one click, one ping";
+
+    renameInOneFrame("Poi", "bo");
+    EXPECT_TRUE(framesUntil([&] { return poi.deviceName() == "bo"; })) << poi.deviceName();
+    const auto commands = poi.commands();
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "l0x0f0f0f"), 1) << "one click, one blink";
+    EXPECT_LT(std::find(commands.begin(), commands.end(), "l0x000000"), std::find(commands.begin(), commands.end(), "jbo"));
+}
+
 } // namespace
 } // namespace ks::test

@@ -108,6 +108,17 @@ TEST_F(StatusMessages, anOutcomeShowsAsItComesAndNoOtherOutcomeIsLost)
     EXPECT_EQ(bar.waiting(), (std::vector<std::string>{"4", "5", "6", "7", "8"}));
 }
 
+TEST_F(StatusMessages, anOutcomeStaysUntilAnotherMessageComes)
+{
+    pushStatusResult("Upload finished 0.83 sec");
+    EXPECT_EQ(runFrames(1000), (Runs{{"Upload finished 0.83 sec", 1000}}));
+    // The next message takes the line after one empty frame and goes in its time, as do warnings.
+    pushStatusMessage("View: All", false);
+    EXPECT_EQ(runFrames(200), (Runs{{"", 1}, {"View: All", 179}, {"", 20}}));
+    pushStatusWarning("Bank 1 is empty on Bare: nothing plays there");
+    EXPECT_EQ(runFrames(200), (Runs{{"Bank 1 is empty on Bare: nothing plays there", 179}, {"", 21}}));
+}
+
 TEST_F(StatusMessages, eachTextIsLoggedOnceAsTheLineShowsIt)
 {
     test::LogCapture log;
@@ -279,4 +290,21 @@ TEST_F(StatusLineDrawing, showRunningInRedWhilePlaying)
     bar.update();
     bar.draw();
     EXPECT_EQ(queued().quads, 11);
+    render();
+
+    // A warning about the show just started shows at once, in place of "Show running", for its
+    // time; then the line says the show runs again.
+    pushStatusWarning("Bank 1 is empty");
+    bar.update();
+    bar.draw();
+    Queued q2 = queued();
+    EXPECT_EQ(q2.quads, 12);  // without its blanks
+    EXPECT_EQ(q2.color, fw::ColorA(1, 1, 1, 1));
+    render();
+    while (bar.counter() > 0)
+        bar.update();
+    bar.draw();
+    EXPECT_EQ(queued().quads, 11);
+    EXPECT_EQ(queued().color, fw::ColorA(1, 0, 0, 1));
+    isPlaying = false;
 }

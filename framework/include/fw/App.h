@@ -2,6 +2,7 @@
 // The application base: one SDL window with an OpenGL 3.3 core context, the frame loop with a
 // frame-rate limit, the elapsed-time clock and the input callbacks. An application derives
 // from App, overrides the callbacks it needs and is started with runApp<MyApp>(...).
+#include "fw/ClickCounter.h"
 #include "fw/Events.h"
 #include "fw/Signal.h"
 
@@ -200,6 +201,10 @@ private:
     bool borderless_ = false;
     int displayIndex_ = 0;
     unsigned buttonsDown_ = 0;
+    // Presses counted by the window system's time stamps, where it gives them (X11).
+    ClickCounter clickCounter_;
+    // The window system's report of the press SDL reports next.
+    std::optional<StampedPress> stampedPress_;
     bool dropping_ = false;
     std::vector<std::filesystem::path> dropped_;
     Signal<> displayChanged_;

@@ -52,8 +52,8 @@ public:
     unsigned getModifiers() const { return modifiers_; }
     // Wheel steps, positive away from the user.
     float getWheelIncrement() const { return wheel_; }
-    // Presses of the same button in a row, as the desktop counted them (within its double-click
-    // time and distance): 2 on the second press of a double click. 1 for anything else.
+    // Presses of the same button in a row, counted by when they happened (ClickCounter): 2 on the
+    // second press of a double click. 1 for anything else.
     int getClickCount() const { return clicks_; }
     // When the desktop took the event, in milliseconds of its own clock; 0 when not known.
     uint32_t getTimeMs() const { return timeMs_; }

@@ -122,7 +122,9 @@ void RemoteDevice::handleReply(const RemoteCmd& record, RemoteCmdList reply)
         // procedure waiting for good.
         reply.command = record.command;
         KS_LOG_I(utils::getThreadPrefix() << "COM <<< " << record.command << " NOT RESPONDING!");
-        if (record.command == "minfo")
+        // A transfer holding the remote keeps asking through its own retries and watchdog, but
+        // the screens must not show a silent remote as answering meanwhile.
+        if (record.command == "minfo" || (uploader && uploader->uploading))
             notResponding.exchange(true);
         if (isLiveCommand(record.command)) {
             // The user pressed something that did not reach the props: say so once, and show the

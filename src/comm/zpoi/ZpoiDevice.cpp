@@ -2,6 +2,7 @@
 
 #include "core/AppClock.h"
 #include "core/Developer.h"
+#include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "comm/AbstractSerial.h"
 #include "comm/FirmwareConfig.h"
@@ -356,19 +357,33 @@ void ZpoiDevice::rename(std::string name)
 {
     if (getDeviceName().empty() || !serial)
         return;
-    // A name written into a running transfer would end up in its data.
-    PortSession session = PortSession::enterNow(serial, portMutex, portLink);
-    if (!session.claimed()) {
-        KS_LOG_I("Rename refused, the prop is busy: " << getPortName());
-        return;
-    }
     std::erase_if(name, [](char c) { return c == '\r' || c == '\n' || c == '\0'; });
     if (name.size() > 32)
         name.resize(32);
-    send("j" + name + "\n");
-    utils::sleepMs(10);
-    loadDeviceName();
-    changedFlag = true;
+    workers.start([this, name = std::move(name)](std::stop_token stop) { tRename(name, stop); });
+}
+
+void ZpoiDevice::tRename(const std::string& name, const std::stop_token& stop)
+{
+    // A name written into a running transfer would end up in its data: it waits for the port.
+    const auto until = std::chrono::steady_clock::now() + renameWait;
+    for (;;) {
+        PortSession session = claimPort();
+        if (session.claimed()) {
+            session.enter(stop);
+            send("j" + name + "\n");
+            utils::sleepMs(10);
+            loadDeviceName();
+            changedFlag = true;
+            return;
+        }
+        if (std::chrono::steady_clock::now() >= until || !utils::sleepUnlessStopped(stop, std::chrono::milliseconds(20)))
+            break;
+    }
+    if (stop.stop_requested())
+        return;
+    KS_LOG_I("Rename refused, the prop is busy: " << getPortName());
+    pushStatusMessage(getModelName() + " is busy: it keeps its name", false);
 }
 
 void ZpoiDevice::readLines(std::vector<std::string>& lines, int polls)

@@ -165,7 +165,11 @@ public:
 
     // User name.
     void loadDeviceName();
+    // Written on a worker once the port is free: a blink or a reading holding it for a moment
+    // makes the name wait, not vanish; a port still held after `renameWait` keeps the old name
+    // and the status line says so.
     void rename(std::string name);
+    static constexpr std::chrono::milliseconds renameWait{3000};
 
     // Reply framing: lines up to a closing line "OK" or "E1".."E9" (kept as the last line).
     void readLines(std::vector<std::string>& lines, int polls);
@@ -313,6 +317,7 @@ private:
     void tFormatMemory(PortSession& session);
     void tFormatMemoryZpoi5(PortSession& session);
     void tFlashIdentify();
+    void tRename(const std::string& name, const std::stop_token& stop);
     void tUpdateFw(const std::stop_token& stop);
     // Starts the upload worker on the port the device holds; false when the device stops.
     bool startFwWorker();

@@ -243,6 +243,15 @@ void ServiceDialog::draw()
     ViewStack::pop();
 }
 
+void ServiceDialog::mouseDoubleClick(fw::MouseEvent& event)
+{
+    // The first press of a double click asked for a rebuild; when a slow frame takes both presses,
+    // a rebuild on the next frame would drop the edit the second one opens. It comes first.
+    if (open && std::exchange(refreshRequested, false))
+        refresh();
+    Dialog::mouseDoubleClick(event);
+}
+
 void ServiceDialog::onOpen()
 {
     for (auto& window : windows)

@@ -42,6 +42,7 @@ public:
     void resize() override;
     void update() override;
     void draw() override;
+    void mouseDoubleClick(fw::MouseEvent& event) override;
     void onOpen() override;
     void onClose() override;
 

@@ -115,14 +115,14 @@ void UploadSelectBank::update()
         known = nowKnown;
         dirty = true;
     }
-    if (name != fullName) {
+    // Everything the row shows follows from the name at once: a refit that left the shown name
+    // or Erase of the device shown before would offer another device's show.
+    if (name != fullName || refit) {
+        refit = false;
         fullName = name;
         shownName = utils::fitText(fullName, true, labelWidth, kFontSize);
         hasName = !shownName.empty();
-        if (fullName.empty())
-            eraseButton->hide();
-        else
-            eraseButton->show();
+        eraseButton->setHidden(fullName.empty());
         dirty = true;
     }
     eraseButton->update();
@@ -150,8 +150,7 @@ void UploadSelectBank::resize()
     labelWidth = static_cast<float>(static_cast<int>(size.x - 27.0f - 8.0f - 80.0f));
     const float h = Draw::isInitialized() ? Draw::textSize("0", kFontSize).y : kFontSize;
     textPosition = vec2(rect.x1 + 33.0f, rect.y1 + (kRowHeight - h) / 2.0f + h - 3.0f);
-    // A new width fits the name again at the next update.
-    fullName.clear();
+    refit = true;
     eraseButton->resize();
     dirty = true;
 }

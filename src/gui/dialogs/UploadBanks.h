@@ -67,6 +67,8 @@ public:
     std::string shownName;
     bool hasName = false;
     bool known = true;
+    // The shown name, the square and Erase are worked out again at the next update (a new width).
+    bool refit = true;
     bool hovered = false;
     bool pressed = false;
     std::shared_ptr<Button> eraseButton;

@@ -8,10 +8,12 @@
 #include "support/DiscoveryPasses.h"
 #include "support/LogCapture.h"
 #include "support/PortSandbox.h"
+#include "support/Waiting.h"
 #include "ZpoiRig.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 
@@ -450,6 +452,7 @@ TEST(ZpoiName, renameSendsAtMost32CleanCharactersOnlyToNamedProps)
     ASSERT_EQ(rig.device->getModelName(), "My poi");
     rig.device->takeChangedFlag();
     rig.device->rename("A\r\nname of forty characters, far too long");
+    ASSERT_TRUE(rig.waitIdle());
     ASSERT_TRUE(rig.sim.peer().waitForInputHandled(30s));
     EXPECT_EQ(rig.sim.commands().back(), "i");
     EXPECT_EQ(rig.sim.countCommands("jAname of forty characters, far t"), 1);
@@ -468,6 +471,34 @@ TEST(ZpoiName, renameSendsAtMost32CleanCharactersOnlyToNamedProps)
     EXPECT_EQ(unnamed.device->getModelName(), ks::DeviceConfig::getFullName(502));
     unnamed.device->rename("New");
     EXPECT_EQ(unnamed.sim.countCommands("j"), 0);
+}
+
+TEST(ZpoiName, aRenameWaitsForTheBlinkThatHoldsThePortAndSaysSoWhenThePortStaysTaken)
+{
+    ZpoiRig rig;
+    rig.initializeWhole();
+    // The click that chose the prop makes it blink; the new name comes while it still does.
+    rig.device->flashIdentify();
+    ASSERT_TRUE(rig.serial->busy);
+    rig.device->rename("Blinked");
+    ASSERT_TRUE(rig.waitIdle());
+    ASSERT_TRUE(rig.sim.peer().waitForInputHandled(30s));
+    EXPECT_EQ(rig.sim.deviceName(), "Blinked");
+    const auto commands = rig.sim.commands();
+    const auto blinkEnd = std::find(commands.begin(), commands.end(), "l0x000000");
+    const auto renamed = std::find(commands.begin(), commands.end(), "jBlinked");
+    EXPECT_LT(blinkEnd, renamed) << "the name waits for the blink's end";
+    rig.statusTexts();
+
+    // A port held past the wait keeps the old name, and the line says why.
+    rig.serial->busy = true;
+    rig.device->rename("Never");
+    EXPECT_TRUE(ks::test::waitFor([&] { return rig.device->runningWorkerCount() == 0; }, ZpoiDevice::renameWait + 30s));
+    rig.serial->busy = false;
+    EXPECT_EQ(rig.sim.countCommands("jNever"), 0);
+    const auto texts = rig.statusTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].ends_with(" is busy: it keeps its name")) << texts[0];
 }
 
 TEST(ZpoiStatus, statusTextAndChangeReports)

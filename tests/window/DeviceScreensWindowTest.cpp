@@ -1,0 +1,376 @@
+// The device screens through the window system, as a performer's hands use them, with the devices
+// on simulated ports: the upload dialog's bank rows show the chosen device's own banks (never the
+// shows and Erase of the device shown before it), an upload the remote falls silent in keeps the
+// status line telling and the indicator follows the silence, a double click on a prop's name opens
+// its rename whatever the pause between the presses, and R's warning of an empty bank is read the
+// moment R is pressed.
+#include "sim/RemoteSim.h"
+#include "sim/ZpoiSim.h"
+#include "support/NearProp.h"
+#include "support/Waiting.h"
+#include "support/WindowSession.h"
+#include "support/ZipEntries.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ks::test {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+// Places in the 1280 x 800 main window (see WindowSession.h), measured on its pictures.
+// The upload dialog (871 x 500, centred): the device rows, 29 points apart, and their names.
+glm::ivec2 deviceRowName(int row)
+{
+    return {560, 219 + 29 * row};
+}
+// The bank rows of the upload dialog's right page, 37 points apart: a row's "Erase" button, and
+// the part of the page that holds the chosen device's indicator.
+fw::Area eraseButton(int bank)
+{
+    return fw::Area(990, 213 + 37 * bank, 1042, 234 + 37 * bank);
+}
+glm::ivec2 eraseButtonCentre(int bank)
+{
+    return {1016, 223 + 37 * bank};
+}
+const fw::Area kBankPageIndicator(745, 605, 1065, 640);
+// The service dialog (1035 x 530, centred): the name in the list's line `line`, 30 points apart.
+glm::ivec2 serviceLineName(int line)
+{
+    return {190, 210 + 30 * line};
+}
+// The status line's text, at the bottom left.
+const fw::Area kStatusLine(8, 778, 245, 798);
+
+// Pixels close to white: the text of a label or a button.
+int whitePixels(const fw::Surface& picture)
+{
+    int count = 0;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x) {
+            const fw::ColorA8u c = picture.getPixel({x, y});
+            if (c.r > 200 && c.g > 200 && c.b > 200)
+                ++count;
+        }
+    return count;
+}
+
+// Pixels of a strong red, as "Show running" is drawn.
+int redPixels(const fw::Surface& picture)
+{
+    int count = 0;
+    for (int y = 0; y < picture.getHeight(); ++y)
+        for (int x = 0; x < picture.getWidth(); ++x) {
+            const fw::ColorA8u c = picture.getPixel({x, y});
+            if (c.r > 150 && c.g < 80 && c.b < 80)
+                ++count;
+        }
+    return count;
+}
+
+// Which of the four bank rows offer "Erase".
+std::vector<bool> eraseOffered(WindowSession& app)
+{
+    std::vector<bool> offered;
+    for (int bank = 0; bank < 4; ++bank)
+        offered.push_back(whitePixels(app.grab(eraseButton(bank))) > 10);
+    return offered;
+}
+
+bool waitForErase(WindowSession& app, const std::vector<bool>& offered)
+{
+    return waitFor([&] { return eraseOffered(app) == offered; }, 60s, 50ms);
+}
+
+// A show of one RQ group whose track holds one solid of `lengthMs`.
+void writeShow(const fs::path& file, int lengthMs)
+{
+    const std::string end = std::to_string(lengthMs);
+    const std::string document = R"({
+  "trackGroups": [{
+    "name": "Show",
+    "deviceConfig": {"formatVersion": 3, "type": 1},
+    "tracks": [{"elements": [
+      {"type": 2, "startTime": 0, "endTime": )" + end + R"(, "color": {"r": 1, "g": 0, "b": 0}}
+    ]}]
+  }],
+  "images": {}, "music": {}, "video": {}, "markers": {},
+  "solution": {"start": 0, "end": )" + end + R"(, "repeat": false},
+  "appVersion": "4.5", "formatVersion": 5
+})";
+    ASSERT_TRUE(writeZipEntries(file, {{"project.ks3", document}}));
+}
+
+// Starts the application on `show` and waits until the show is open: the load's dialog takes every
+// key until then.
+bool startWith(WindowSession& app, const fs::path& show)
+{
+    return app.start({show.string()}) && app.waitForWindow(" - " + show.filename().string() + "$").has_value();
+}
+
+// A radio prop with an address, a name and its bank list.
+sim::RemoteSim::Prop radioProp(const std::string& id, const std::string& name, std::vector<std::string> banks)
+{
+    sim::RemoteSim::Prop prop;
+    prop.address = "0x" + id;
+    prop.listLine = "GRP>R:s;DA:" + id + ";FL:IG---+";
+    prop.name = name;
+    prop.productId = "K101";
+    prop.infoLine = "INF>HW:RQ1;DT:20210803120000;PD:K101;UN:" + name;
+    prop.bankLines = std::move(banks);
+    prop.totalMemory = 100000;
+    prop.freeMemory = 90000;
+    return prop;
+}
+
+int countOf(const std::vector<std::string>& commands, const std::string& command)
+{
+    return static_cast<int>(std::count(commands.begin(), commands.end(), command));
+}
+
+bool anyStartsWith(const std::vector<std::string>& commands, const std::string& prefix)
+{
+    return std::any_of(commands.begin(), commands.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+}
+
+// Keys go to the window under the pointer: the timeline's, away from every field.
+const glm::ivec2 kTimeline{600, 600};
+
+// A device dialog opens on its key (U: upload, D: service) and closes on Escape, each seen in the
+// log.
+bool openDialog(WindowSession& app, const std::string& key)
+{
+    const size_t mark = app.logMark();
+    return app.moveTo(kTimeline) && app.key(key) && app.waitForLog("opened dialog = turn on update", mark);
+}
+
+bool closeDialog(WindowSession& app)
+{
+    const size_t mark = app.logMark();
+    return app.key("Escape") && app.waitForLog("set closed dialog = turn off update", mark);
+}
+
+TEST(DeviceScreensWindow, theBankRowsShowTheChosenDevicesOwnBanksNeverThoseOfTheDeviceShownBefore)
+{
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.addProp(radioProp("2a", "Left", {"1:abcd1234 400 0 [Intro]", "3:abcd1235 400 0 [Finale]"}));
+    sim::RemoteSim other;
+    other.setState({});
+    for (int i = 0; i < 8; ++i)
+        other.addProp(radioProp(std::to_string(40 + i), "Eight" + std::to_string(i), {"1:abcd1111 400 0 [A]"}));
+    sim::ZpoiSim bare;
+    bare.setDeviceName("Bare");
+    WindowSession app;
+    const fs::path show = app.folder() / "show.ksp";
+    writeShow(show, 3000);
+    ASSERT_TRUE(startWith(app, show));
+    remote.plugIn();
+    ASSERT_TRUE(waitFor([&] { return remote.countCommands("dcmd 0x2a,sd") > 0; })) << "the prop's banks are read";
+
+    // The remote's prop alone: its banks 1 and 3 hold a show. The show goes to its bank 4.
+    ASSERT_TRUE(openDialog(app, "u"));
+    ASSERT_TRUE(waitForErase(app, {true, false, true, false})) << app.screenshot("left").string();
+    size_t mark = app.logMark();
+    ASSERT_TRUE(app.key("4"));
+    ASSERT_TRUE(app.waitForStatus("^Upload finished", mark));
+    ASSERT_TRUE(waitForErase(app, {true, false, true, true})) << app.screenshot("left-bank-4").string();
+    ASSERT_TRUE(closeDialog(app));
+
+    // A pixel prop with nothing stored, plugged in meanwhile, is chosen as the dialog opens: no
+    // bank offers Erase, and the place of bank 1's Erase asks nothing.
+    bare.plugIn();
+    ASSERT_TRUE(waitFor([&] { return countOf(bare.commands(), "i") > 0; })) << "the pixel prop is read";
+    ASSERT_TRUE(openDialog(app, "u"));
+    EXPECT_TRUE(waitForErase(app, {false, false, false, false})) << app.screenshot("bare").string();
+    mark = app.logMark();
+    ASSERT_TRUE(app.click(eraseButtonCentre(0)));
+    const bool closed = closeDialog(app);
+    EXPECT_EQ(app.askedTexts(mark), std::vector<std::string>{});
+    ASSERT_TRUE(closed);
+
+    // The remote swapped for another whose eight props hold a show in bank 1 only: the first of
+    // them is chosen as the dialog opens, and only its bank 1 offers Erase.
+    ASSERT_TRUE(openDialog(app, "u"));
+    ASSERT_TRUE(app.click(deviceRowName(1)));
+    ASSERT_TRUE(waitForErase(app, {true, false, true, true})) << app.screenshot("left-again").string();
+    ASSERT_TRUE(closeDialog(app));
+    remote.unplug();
+    other.plugIn();
+    ASSERT_TRUE(waitFor([&] { return other.countCommands("dcmd 0x47,sd") > 0; })) << "the new props' banks are read";
+    ASSERT_TRUE(openDialog(app, "u"));
+    EXPECT_TRUE(waitForErase(app, {true, false, false, false})) << app.screenshot("eight").string();
+    ASSERT_TRUE(closeDialog(app));
+
+    // Nothing was erased anywhere.
+    for (const auto* commands : {&other, &remote})
+        EXPECT_FALSE(anyStartsWith(commands->commands(), "dcmd 0x2a,fd") || anyStartsWith(commands->commands(), "dcmd 0x40,fd"));
+    EXPECT_FALSE(anyStartsWith(bare.commands(), "e"));
+    const auto exit = app.quit();
+    ASSERT_TRUE(exit);
+    EXPECT_TRUE(exit->clean()) << exit->describe();
+}
+
+TEST(DeviceScreensWindow, anUploadTheRemoteFallsSilentInKeepsTheStatusLineTellingAndTheIndicatorFollowsTheSilence)
+{
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.addProp(nearPropWithAShow());
+    WindowSession app;
+    const fs::path show = app.folder() / "show.ksp";
+    writeShow(show, 3000);
+    ASSERT_TRUE(startWith(app, show));
+    remote.plugIn();
+    ASSERT_TRUE(waitFor([&] { return remote.countCommands("dcmd 0x2a,sd") > 0; })) << "the prop's banks are read";
+    ASSERT_TRUE(openDialog(app, "u"));
+    size_t mark = app.logMark();
+    ASSERT_TRUE(app.key("1"));
+    ASSERT_TRUE(app.waitForStatus("^Upload finished", mark));
+    const fw::Surface finished =
+        app.waitForPicture(kStatusLine, [](const fw::Surface& now) { return !WindowSession::isPlain(now); });
+    ASSERT_FALSE(finished.empty()) << "the status line shows the outcome";
+    const fw::Surface answering = app.grab(kBankPageIndicator);
+
+    // The next upload: the remote answers nothing from its first command on.
+    remote.peer().dropReplies(1000000);
+    mark = app.logMark();
+    ASSERT_TRUE(app.key("2"));
+    // The line may be empty for the one frame between two messages, never longer.
+    std::optional<std::chrono::steady_clock::time_point> emptySince;
+    bool lineWentEmpty = false;
+    bool silenceShownBeforeTheEnd = false;
+    std::vector<std::string> outcome;
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (!WindowSession::isPlain(app.grab(kStatusLine)))
+                emptySince.reset();
+            else if (!emptySince)
+                emptySince = now;
+            else if (now - *emptySince > 1s)
+                lineWentEmpty = true;
+            outcome = app.statusTexts(mark);
+            if (!(app.grab(kBankPageIndicator) == answering) && outcome.empty())
+                silenceShownBeforeTheEnd = true;
+            return !outcome.empty();
+        },
+        180s, 20ms))
+        << app.screenshot("silent").string();
+    EXPECT_FALSE(lineWentEmpty) << "the earlier outcome vanished without a replacement";
+    EXPECT_TRUE(silenceShownBeforeTheEnd) << "the indicator said connected while the remote was silent";
+    ASSERT_EQ(outcome.size(), 1u);
+    EXPECT_EQ(outcome[0].rfind("Upload to Bank 2 failed: ", 0), 0u) << outcome[0];
+    const fw::Surface failed = app.waitForPicture(
+        kStatusLine, [&](const fw::Surface& now) { return !(now == finished) && !WindowSession::isPlain(now); });
+    EXPECT_FALSE(failed.empty()) << "the status line names the failure";
+    EXPECT_TRUE(anyStartsWith(remote.commands(), "hswr 0x2a,")) << "the upload was tried";
+
+    // The remote answers again and counts again; the line still says how the upload went.
+    remote.peer().dropReplies(0);
+    EXPECT_FALSE(app.waitForPicture(kBankPageIndicator, [&](const fw::Surface& now) { return now == answering; }).empty())
+        << app.screenshot("answering").string();
+    EXPECT_TRUE(app.grab(kStatusLine) == failed) << app.screenshot("line").string();
+    const auto exit = app.quit();
+    ASSERT_TRUE(exit);
+    EXPECT_TRUE(exit->clean()) << exit->describe();
+}
+
+TEST(DeviceScreensWindow, aDoubleClickOnAPropsNameOpensItsRenameWhateverThePauseBetweenThePresses)
+{
+    sim::ZpoiSim poi;
+    poi.setDeviceName("Poi");
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.addProp(nearProp());
+    WindowSession app;
+    ASSERT_TRUE(app.start());
+    poi.plugIn();
+    remote.plugIn();
+    ASSERT_TRUE(waitFor([&] { return countOf(poi.commands(), "i") > 0 && remote.countCommands("dcmd 0x2a,sd") > 0; }))
+        << "the props are read";
+
+    // The service dialog lists the pixel prop first, then the remote and its radio prop.
+    ASSERT_TRUE(openDialog(app, "d"));
+    for (const int delay : {50, 150, 280}) {
+        const std::string tag = std::to_string(delay);
+        const int pings = remote.countCommands("gping 0x2a");
+        ASSERT_TRUE(app.doubleClick(serviceLineName(2), std::chrono::milliseconds(delay)));
+        ASSERT_TRUE(app.type("far" + tag));
+        ASSERT_TRUE(app.key("Return"));
+        EXPECT_TRUE(waitFor([&] { return remote.countCommands("gname 0x2a,far" + tag) == 1; }))
+            << "the radio prop is renamed after a double click " << delay << " ms apart "
+            << app.screenshot("radio-" + tag).string();
+        EXPECT_EQ(remote.countCommands("gping 0x2a"), pings + 1) << "one ping for the double click";
+
+        const int blinks = countOf(poi.commands(), "l0x0f0f0f");
+        ASSERT_TRUE(app.doubleClick(serviceLineName(0), std::chrono::milliseconds(delay)));
+        ASSERT_TRUE(app.type("bo" + tag));
+        ASSERT_TRUE(app.key("Return"));
+        EXPECT_TRUE(waitFor([&] { return poi.deviceName() == "bo" + tag; }))
+            << "the pixel prop is renamed after a double click " << delay << " ms apart, its blink done "
+            << app.screenshot("pixel-" + tag).string();
+        EXPECT_EQ(countOf(poi.commands(), "l0x0f0f0f"), blinks + 1) << "one blink for the double click";
+    }
+    ASSERT_TRUE(closeDialog(app));
+
+    // The pixel prop's row in the upload dialog.
+    ASSERT_TRUE(openDialog(app, "u"));
+    const int blinks = countOf(poi.commands(), "l0x0f0f0f");
+    ASSERT_TRUE(app.doubleClick(deviceRowName(0), 150ms));
+    ASSERT_TRUE(app.type("up"));
+    ASSERT_TRUE(app.key("Return"));
+    EXPECT_TRUE(waitFor([&] { return poi.deviceName() == "up"; })) << app.screenshot("upload-dialog").string();
+    EXPECT_EQ(countOf(poi.commands(), "l0x0f0f0f"), blinks + 1);
+    ASSERT_TRUE(closeDialog(app));
+    const auto exit = app.quit();
+    ASSERT_TRUE(exit);
+    EXPECT_TRUE(exit->clean()) << exit->describe();
+}
+
+TEST(DeviceScreensWindow, rWarnsOfAnEmptyBankTheMomentItIsPressed)
+{
+    sim::ZpoiSim poi;
+    poi.setDeviceName("Poi");
+    poi.addShow(1, 1, "Spin", {});
+    sim::ZpoiSim bare;
+    bare.setDeviceName("Bare");
+    WindowSession app;
+    // Long enough that the warning is read while the show still runs.
+    const fs::path show = app.folder() / "long.ksp";
+    writeShow(show, 300000);
+    ASSERT_TRUE(startWith(app, show));
+    poi.plugIn();
+    bare.plugIn();
+    ASSERT_TRUE(waitFor([&] { return countOf(poi.commands(), "i") > 0 && countOf(bare.commands(), "i") > 0; }))
+        << "the props are read";
+
+    const size_t mark = app.logMark();
+    ASSERT_TRUE(app.moveTo(kTimeline));
+    ASSERT_TRUE(app.key("r"));
+    ASSERT_TRUE(app.waitForStatus("^Bank 1 is empty on Bare: nothing plays there$", mark));
+    EXPECT_TRUE(waitFor([&] { return anyStartsWith(poi.commands(), "t1,") && anyStartsWith(bare.commands(), "t1,"); }))
+        << "the props play";
+    // The line shows the warning, not "Show running" in red.
+    EXPECT_FALSE(app.waitForPicture(kStatusLine, [](const fw::Surface& now) {
+                        return whitePixels(now) > 20 && redPixels(now) == 0;
+                    }, 30s)
+                     .empty())
+        << app.screenshot("warning").string();
+    ASSERT_TRUE(app.key("s"));
+    EXPECT_TRUE(waitFor([&] { return countOf(poi.commands(), "s0") > 0; })) << "the props stop";
+    const auto exit = app.quit();
+    ASSERT_TRUE(exit);
+    EXPECT_TRUE(exit->clean()) << exit->describe();
+}
+
+} // namespace
+} // namespace ks::test
