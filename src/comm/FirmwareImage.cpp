@@ -53,7 +53,7 @@ bool recordBytes(const std::string& line, std::vector<uint8_t>& bytes)
 
 std::string hexAddress(uint64_t address)
 {
-    char text[16];
+    char text[24]; // "0x", up to 16 digits
     std::snprintf(text, sizeof text, "0x%08llX", static_cast<unsigned long long>(address));
     return text;
 }

@@ -54,8 +54,9 @@ protected:
     {
         const size_t before = remote.commands().size();
         sendDatagram(port, datagram(start));
-        if (actedOn)
+        if (actedOn) {
             ASSERT_TRUE(framesUntil([&] { return queueHas(startLine) && !isPending(action::PlayWithDevices); }));
+        }
         std::this_thread::sleep_for(1ms);
         sendDatagram(port, datagram("/kestrelon/stop"));
         ASSERT_TRUE(framesUntil([&] {

@@ -171,8 +171,9 @@ TEST_F(StartupFilesTest, aDataFolderThatCannotBeWrittenIsToldAtStart)
         c.restore();
         AppFixture::forgetProcess();
         ASSERT_EQ(told.size(), c.told ? 1u : 0u) << ::testing::PrintToString(told);
-        if (c.told)
+        if (c.told) {
             EXPECT_TRUE(told[0].starts_with("Can't write to the data folder " + dir.string() + ": ")) << told[0];
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace ks::test {
@@ -23,6 +24,20 @@ inline std::vector<size_t> elementsInFile(const std::filesystem::path& file)
     for (const auto& group : root.getChild("trackGroups"))
         out.push_back(group.getChild("tracks").getChild(0).getChild("elements").getNumChildren());
     return out;
+}
+
+// The group names in the archive's document; "(no document)" when it has none.
+inline std::vector<std::string> groupNamesIn(const std::filesystem::path& file)
+{
+    const auto entries = readZipEntries(file);
+    const auto document = findZipEntry(entries, "project.ks3");
+    if (!document)
+        return {"(no document)"};
+    const fw::JsonTree root = fw::JsonTree::parse(*document);
+    std::vector<std::string> names;
+    for (const auto& group : root.getChild("trackGroups"))
+        names.push_back(group.getValueForKey<std::string>("name"));
+    return names;
 }
 
 } // namespace ks::test

@@ -38,20 +38,6 @@ std::string showDocument(const std::string& name, int elements)
            "solution": {"start": 0, "end": 5000, "repeat": false}, "appVersion": "4.5", "formatVersion": 5})";
 }
 
-// The group names in a saved archive's document.
-std::vector<std::string> groupNamesIn(const fs::path& file)
-{
-    const ZipEntries entries = readZipEntries(file);
-    const std::string* document = findZipEntry(entries, "project.ks3");
-    if (!document)
-        return {"(no document)"};
-    const fw::JsonTree root = fw::JsonTree::parse(*document);
-    std::vector<std::string> names;
-    for (const auto& group : root.getChild("trackGroups"))
-        names.push_back(group.getValueForKey<std::string>("name"));
-    return names;
-}
-
 const std::string restoreAsked =
     "^Choreon was closed without saving\\.\\s+Restore autosaved project\\?\\s+left\\.ksp, autosaved .*\\[Cancel\\|Restore\\]$";
 

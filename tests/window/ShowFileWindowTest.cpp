@@ -33,20 +33,6 @@ const std::string kHoopShow = R"({
   "appVersion": "4.5", "formatVersion": 5
 })";
 
-// The group names in a saved archive's document.
-std::vector<std::string> groupNamesIn(const fs::path& file)
-{
-    const ZipEntries entries = readZipEntries(file);
-    const std::string* document = findZipEntry(entries, "project.ks3");
-    if (!document)
-        return {"(no document)"};
-    const fw::JsonTree root = fw::JsonTree::parse(*document);
-    std::vector<std::string> names;
-    for (const auto& group : root.getChild("trackGroups"))
-        names.push_back(group.getValueForKey<std::string>("name"));
-    return names;
-}
-
 TEST(ShowFileWindow, aShowNamedOnTheCommandLineIsEditedWithKeysAndSavedOverItsFile)
 {
     WindowSession app;
