@@ -119,7 +119,9 @@ void ScrollableSelector::update()
 {
     const std::vector<SelectorItemRef> items = getItems();
     const std::size_t count = items.size();
-    if (count != lastItemCount) {
+    // A hidden selector notices the change once shown: choosing an item may act on a device (a
+    // pixel prop blinks), which belongs to the moment the list is on screen.
+    if (count != lastItemCount && !hidden) {
         dirty = true;
         lastItemCount = static_cast<unsigned>(count);
         if (topRow > maxTop(count)) {

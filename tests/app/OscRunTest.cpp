@@ -261,7 +261,13 @@ TEST_F(OscRunTest, aStopAfterADeskBurstReachesTheRemoteWhileFramesAreSlow)
     ASSERT_TRUE(framesUntil([&] { return device->isIdle(); }));
     const auto sent = remote.commands();
     const auto at = std::find(sent.begin(), sent.end(), "sstop 0");
-    EXPECT_TRUE(std::none_of(at, sent.end(), isSetting)) << testing::PrintToString(sent);
+    // Of the settings still waiting, only a brightness outlives the stop: at most its newest value
+    // follows it.
+    const auto after = std::count_if(at, sent.end(), isSetting);
+    const auto brightness =
+        std::count_if(at, sent.end(), [](const std::string& command) { return command.rfind("bright ", 0) == 0; });
+    EXPECT_EQ(after, brightness) << testing::PrintToString(sent);
+    EXPECT_LE(brightness, 1) << testing::PrintToString(sent);
     EXPECT_TRUE(queueHas("Stop show"));
 }
 

@@ -104,6 +104,8 @@ protected:
     uint16_t port = 0;
     std::shared_ptr<RemoteDevice> device;
     std::set<std::string> shown;
+    // The upload's show: its tracks point into it until the application stops.
+    OneGroupShow show;
 };
 
 osc::Message message(const std::string& address, std::vector<int> values)
@@ -190,7 +192,6 @@ TEST_F(OscStopRunTest, aStopWaitingWhenAnUploadTakesTheRemoteOverGoesWhenTheUplo
     remote.addProp(prop);
     device = connectRemote(remote, port);
     ASSERT_TRUE(device);
-    OneGroupShow show;
     show.addTo(*app);
     auto devices = app->getGui().uploadDialog->deviceList;
     DeviceHandleRef left;

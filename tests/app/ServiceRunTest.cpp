@@ -259,7 +259,7 @@ TEST_F(ServiceRunTest, aDoubleClickOneSlowFrameTakesWholeOpensTheNameAndTheNewNa
     renameInOneFrame("Poi", "bo");
     EXPECT_TRUE(framesUntil([&] { return poi.deviceName() == "bo"; })) << poi.deviceName();
     const auto commands = poi.commands();
-    EXPECT_EQ(std::count(commands.begin(), commands.end(), "l0x0f0f0f"), 1) << "one click, one blink";
+    EXPECT_EQ(std::count(commands.begin(), commands.end(), "l0x0f0f0f"), 1) << "one click, one blink: " << testing::PrintToString(commands);
     EXPECT_LT(std::find(commands.begin(), commands.end(), "l0x000000"), std::find(commands.begin(), commands.end(), "jbo"));
 }
 

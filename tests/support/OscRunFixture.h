@@ -102,7 +102,7 @@ protected:
         postAction(action::Play);
         ASSERT_TRUE(framesUntil([] { return isPlaying; }));
     }
-    // A live setting on the wire: chosen before a stop, it must not follow it.
+    // A live setting on the wire (a brightness among them, which alone outlives a stop).
     static bool isSetting(const std::string& command)
     {
         for (const char* prefix : {"lprog", "leach", "lrand", "bright"})

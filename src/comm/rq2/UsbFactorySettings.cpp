@@ -182,8 +182,11 @@ void UsbFactorySettings::applyChanges(std::function<void()> onDone)
     expectedParams = getEditedParams();
     messages->push("Applying 0 %", false, 0);
     const bool started = workers.start(
-        [this, session = std::move(session), onDone = std::move(onDone)](std::stop_token stop) mutable {
-            session.enter(stop);
+        [this, owner = port, session = std::move(session), onDone = std::move(onDone)](std::stop_token stop) mutable {
+            // `onDone` may let go of the last owner of these settings, and so of the port the
+            // session locks: the session ends here, while `owner` still holds the port.
+            PortSession held = std::move(session);
+            held.enter(stop);
             tApplyChanges(stop, std::move(onDone));
         });
     if (!started) {

@@ -71,5 +71,29 @@ TEST_F(ZpoiSelectorTest, ListsThePropsAndSelectingOneFlagsItAndMakesItBlink)
     EXPECT_FALSE(device->selectedForUpdate);
 }
 
+// The wizard is built at start, its list hidden: a prop found then is neither chosen nor made to
+// blink until the list is on screen.
+TEST_F(ZpoiSelectorTest, AHiddenListChoosesNoPropUntilItShows)
+{
+    sim::ZpoiSim prop("ZPOI5A_160_v0.52_x");
+    prop.plugIn();
+    discover(1);
+    ZpoiSelector selector(page, page, vec2(0.0f, 177.0f), devices, ScrollableSelector::Format());
+    selector.hide();
+    selector.update();
+    const auto device = devices->getZpoiDevices().front();
+    EXPECT_FALSE(device->selectedForUpdate);
+
+    selector.show();
+    selector.update();
+    EXPECT_TRUE(device->selectedForUpdate);
+    ASSERT_TRUE(waitFor([&] {
+        const auto lines = prop.commands();
+        return std::find(lines.begin(), lines.end(), "l0x000000") != lines.end();
+    })) << "the prop blinks once shown";
+    const auto lines = prop.commands();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "l0x0f0f0f"), 1);
+}
+
 } // namespace
 } // namespace ks::test
