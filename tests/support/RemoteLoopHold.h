@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 
 namespace ks::test {
@@ -17,12 +18,14 @@ class RemoteLoopHold {
 public:
     RemoteLoopHold(sim::RemoteSim& remote, RemoteDevice& device) : remote(remote)
     {
-        remote.watchCommands([this](const std::string& command) {
+        // The simulator's thread may still be in the watch when this hold is gone: what the watch
+        // waits on is shared with it.
+        remote.watchCommands([state = state](const std::string& command) {
             if (command != "hold")
                 return;
-            holding = true;
-            std::unique_lock lock(mutex);
-            released.wait_for(lock, std::chrono::minutes(1), [this] { return !held; });
+            state->holding = true;
+            std::unique_lock lock(state->mutex);
+            state->released.wait_for(lock, std::chrono::minutes(1), [&state] { return !state->held; });
         });
         RemoteCmd hold("hold");
         hold.readAttempts = 6000;
@@ -37,22 +40,26 @@ public:
     RemoteLoopHold& operator=(const RemoteLoopHold&) = delete;
 
     // The loop has written the hold and waits for its answer.
-    bool waitHolding() { return waitFor([this] { return holding.load(); }, std::chrono::seconds(20)); }
+    bool waitHolding() { return waitFor([this] { return state->holding.load(); }, std::chrono::seconds(20)); }
     void release()
     {
         {
-            std::lock_guard lock(mutex);
-            held = false;
+            std::lock_guard lock(state->mutex);
+            state->held = false;
         }
-        released.notify_all();
+        state->released.notify_all();
     }
 
 private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable released;
+        bool held = true;
+        std::atomic<bool> holding{false};
+    };
+
     sim::RemoteSim& remote;
-    std::mutex mutex;
-    std::condition_variable released;
-    bool held = true;
-    std::atomic<bool> holding{false};
+    std::shared_ptr<State> state = std::make_shared<State>();
 };
 
 } // namespace ks::test
