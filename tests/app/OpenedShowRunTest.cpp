@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -95,23 +96,31 @@ protected:
         return files.empty() ? fs::path() : fs::path(files.back());
     }
 
-    // An edit two minutes after the last autosave: the frame loop autosaves it.
+    // An edit two minutes after the last autosave: the frame loop autosaves it, into a new file
+    // or, in the same second as the last, over that one. Another copy's autosave of the same second
+    // may be named after it: the file this edit wrote is the one new or written again.
     fs::path autosavedEdit()
     {
-        // Autosaves are named to the second: one taken in the same second as the last replaces it.
         const auto written = [](const fs::path& file) {
             std::error_code ec;
-            return file.empty() ? fs::file_time_type() : fs::last_write_time(file, ec);
+            return fs::last_write_time(file, ec);
         };
-        const fs::path before = newestAutosave();
-        const fs::file_time_type beforeWritten = written(before);
+        EXPECT_TRUE(framesUntil([&] { return savesEnded(); }));
+        std::map<std::string, fs::file_time_type> before;
+        for (const auto& file : ProjectTree::listAutosaveFiles(appData() / "autosave"))
+            before[file] = written(file);
         clock.advance(121.0);
         deleteFirstElement();
+        fs::path made;
         EXPECT_TRUE(framesUntil([&] {
-            const fs::path newest = newestAutosave();
-            return newest != before || written(newest) != beforeWritten;
+            if (!savesEnded())
+                return false;
+            for (const auto& file : ProjectTree::listAutosaveFiles(appData() / "autosave"))
+                if (const auto it = before.find(file); it == before.end() || it->second != written(file))
+                    made = file;
+            return !made.empty();
         }));
-        return newestAutosave();
+        return made;
     }
 };
 
