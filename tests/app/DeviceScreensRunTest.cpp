@@ -153,21 +153,6 @@ protected:
     std::set<std::string> statusTexts;
 };
 
-// A radio prop of the remote with an address, a name and its bank list.
-sim::RemoteSim::Prop radioProp(const std::string& id, const std::string& name, std::vector<std::string> banks)
-{
-    sim::RemoteSim::Prop prop;
-    prop.address = "0x" + id;
-    prop.listLine = "GRP>R:s;DA:" + id + ";FL:IG---+";
-    prop.name = name;
-    prop.productId = "K101";
-    prop.infoLine = "INF>HW:RQ1;DT:20210803120000;PD:K101;UN:" + name;
-    prop.bankLines = std::move(banks);
-    prop.totalMemory = 100000;
-    prop.freeMemory = 90000;
-    return prop;
-}
-
 TEST_F(DeviceScreensRunTest, everyBankRowShowsTheChosenDevicesOwnListAndUnknownForWhatItDidNotTell)
 {
     // Five devices, each with a list of its own; the RQ2 device's first list does not come.

@@ -81,6 +81,31 @@ protected:
         });
     }
 
+    // Alt+F opens File; the mouse over its "Export" row opens the submenu, and a click chooses the
+    // row `label` in it. Frames until the folder chooser it opens was answered.
+    void exportWithTheMouse(const std::string& label)
+    {
+        sendKeyPress(SDLK_f, KMOD_LALT);
+        app->processEvents();
+        frame();
+        const auto fileRow = rowLabelled(app->getGui().mainMenu->bar, "File");
+        ASSERT_TRUE(fileRow);
+        const auto exportRow = rowLabelled(fileRow->getSubmenu(), "Export");
+        ASSERT_TRUE(exportRow);
+        sendMouseMove(static_cast<int>(exportRow->rect.getCenter().x), static_cast<int>(exportRow->rect.getCenter().y));
+        app->processEvents();
+        frame();
+        const auto row = rowLabelled(exportRow->getSubmenu(), label);
+        ASSERT_TRUE(row) << label;
+        const int x = static_cast<int>(row->rect.getCenter().x);
+        const int y = static_cast<int>(row->rect.getCenter().y);
+        sendMouseMove(x, y);
+        sendMouseDown(x, y);
+        sendMouseUp(x, y);
+        app->processEvents();
+        ASSERT_TRUE(framesUntil([&] { return !asked.empty(); }));
+    }
+
     std::vector<std::vector<std::string>> asked;
     fs::path answer;
 };
@@ -230,25 +255,7 @@ TEST_F(FileMenuRunTest, theScriptExportThatFailedInPartSaysWhichFailed)
     }
     frame();
 
-    sendKeyPress(SDLK_f, KMOD_LALT);
-    app->processEvents();
-    frame();
-    const auto fileRow = rowLabelled(app->getGui().mainMenu->bar, "File");
-    ASSERT_TRUE(fileRow);
-    const auto exportRow = rowLabelled(fileRow->getSubmenu(), "Export");
-    ASSERT_TRUE(exportRow);
-    sendMouseMove(static_cast<int>(exportRow->rect.getCenter().x), static_cast<int>(exportRow->rect.getCenter().y));
-    app->processEvents();
-    frame();
-    const auto qsfRow = rowLabelled(exportRow->getSubmenu(), "Export .qsf");
-    ASSERT_TRUE(qsfRow);
-    const int x = static_cast<int>(qsfRow->rect.getCenter().x);
-    const int y = static_cast<int>(qsfRow->rect.getCenter().y);
-    sendMouseMove(x, y);
-    sendMouseDown(x, y);
-    sendMouseUp(x, y);
-    app->processEvents();
-    ASSERT_TRUE(framesUntil([&] { return !asked.empty(); }));
+    ASSERT_NO_FATAL_FAILURE(exportWithTheMouse("Export .qsf"));
 
     EXPECT_TRUE(fs::exists(exports / "A.qsf"));
     const std::string expected = "RQ Export: 1 of 3 written; B, C failed.";
@@ -291,29 +298,7 @@ TEST_F(FileMenuRunTest, theSecondGenerationExportEndsWithItsResult)
     }
     frame();
 
-    // The mouse over File's "Export" row opens its submenu; a click chooses the row in it.
-    const auto pointAt = [](const std::shared_ptr<AbstractMenuItem>& row) {
-        return std::pair<int, int>(static_cast<int>(row->rect.getCenter().x), static_cast<int>(row->rect.getCenter().y));
-    };
-    sendKeyPress(SDLK_f, KMOD_LALT);
-    app->processEvents();
-    frame();
-    const auto fileRow = rowLabelled(app->getGui().mainMenu->bar, "File");
-    ASSERT_TRUE(fileRow);
-    const auto exportRow = rowLabelled(fileRow->getSubmenu(), "Export");
-    ASSERT_TRUE(exportRow);
-    auto [ex, ey] = pointAt(exportRow);
-    sendMouseMove(ex, ey);
-    app->processEvents();
-    frame();
-    const auto zpoi2Row = rowLabelled(exportRow->getSubmenu(), "Export zpoi2...");
-    ASSERT_TRUE(zpoi2Row);
-    auto [zx, zy] = pointAt(zpoi2Row);
-    sendMouseMove(zx, zy);
-    sendMouseDown(zx, zy);
-    sendMouseUp(zx, zy);
-    app->processEvents();
-    ASSERT_TRUE(framesUntil([&] { return !asked.empty(); }));
+    ASSERT_NO_FATAL_FAILURE(exportWithTheMouse("Export zpoi2..."));
 
     // The worker has written its files and said how it went.
     ASSERT_TRUE(framesUntil([&] { return ZpoiGenerator::runningWorkers() == 0; }));

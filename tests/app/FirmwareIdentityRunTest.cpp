@@ -211,6 +211,45 @@ protected:
         return "no title";
     }
 
+    // The entry of the row that comes on `port` reading "Out of date"; null when none came.
+    DeviceForUpdateRef outOfDateEntryOn(const std::string& port)
+    {
+        DeviceForUpdateRef entry;
+        const bool came = runningFramesUntil([&] {
+            const auto row = rowOnPort(port);
+            entry = row ? row->device : nullptr;
+            return row && row->statusLabel->displayText == "Out of date";
+        });
+        return came ? entry : nullptr;
+    }
+    // Some frames of the manager's watch with another prop listed: the update still waits for
+    // `entry` to restart.
+    void expectStillRestarting(const DeviceForUpdateRef& entry)
+    {
+        for (int i = 0; i < 30; ++i)
+            frame();
+        EXPECT_EQ(manager().status.load(), UpdateFwManager::Updating);
+        EXPECT_EQ(statusOf(entry), ZpoiForUpdate::restartingText);
+    }
+    // Once the batch ended: `entry` is done at v0.40 on the port `updated` came back on, and
+    // `otherEntry` is still out of date at v0.30 on `other`'s port, never restarted.
+    void expectOnlyTheUpdatedOneUpdated(const DeviceForUpdateRef& entry, sim::ZpoiSim& updated,
+                                        const DeviceForUpdateRef& otherEntry, sim::ZpoiSim& other)
+    {
+        ASSERT_TRUE(runningFramesUntil([&] { return !batchRunning() && statusOf(entry) == "Done"; }))
+            << statusOf(entry);
+        ASSERT_TRUE(updated.restartedPeer());
+        EXPECT_EQ(entry->getPort(), updated.restartedPeer()->path());
+        EXPECT_EQ(rowOf(entry)->currentLabel->displayText, "v0.40");
+        const auto otherRow = rowOf(otherEntry);
+        ASSERT_TRUE(otherRow);
+        EXPECT_EQ(otherRow->statusLabel->displayText, "Out of date") << shown(otherRow);
+        EXPECT_EQ(otherRow->currentLabel->displayText, "v0.30");
+        EXPECT_EQ(otherEntry->getPort(), other.path());
+        EXPECT_EQ(other.countCommands("R55"), 0);
+        EXPECT_EQ(rows().size(), 2u);
+    }
+
     // Updates a prop and plugs in a second of the same model while the first restarts; serial
     // numbers as given, or the simulators' own when empty.
     void secondPropDuringTheRestart(const std::string& updatedSerial, const std::string& secondSerial);
@@ -382,30 +421,12 @@ void FirmwareIdentityRunTest::secondPropDuringTheRestart(const std::string& upda
     ASSERT_TRUE(runningFramesUntil([&] { return statusOf(entry) == ZpoiForUpdate::restartingText; }))
         << statusOf(entry);
     second.plugIn();
-    DeviceForUpdateRef secondEntry;
-    ASSERT_TRUE(runningFramesUntil([&] {
-        const auto secondRow = rowOnPort(second.path());
-        secondEntry = secondRow ? secondRow->device : nullptr;
-        return secondRow && secondRow->statusLabel->displayText == "Out of date";
-    }));
-    // Some frames of the manager's watch with the second prop listed.
-    for (int i = 0; i < 30; ++i)
-        frame();
-    EXPECT_EQ(manager().status.load(), UpdateFwManager::Updating);
-    EXPECT_EQ(statusOf(entry), ZpoiForUpdate::restartingText);
+    const DeviceForUpdateRef secondEntry = outOfDateEntryOn(second.path());
+    ASSERT_TRUE(secondEntry);
+    expectStillRestarting(entry);
 
     updated.holdApplicationStart(false);
-    ASSERT_TRUE(runningFramesUntil([&] { return !batchRunning() && statusOf(entry) == "Done"; })) << statusOf(entry);
-    ASSERT_TRUE(updated.restartedPeer());
-    EXPECT_EQ(entry->getPort(), updated.restartedPeer()->path());
-    EXPECT_EQ(rowOf(entry)->currentLabel->displayText, "v0.40");
-    const auto secondRow = rowOf(secondEntry);
-    ASSERT_TRUE(secondRow);
-    EXPECT_EQ(secondRow->statusLabel->displayText, "Out of date") << shown(secondRow);
-    EXPECT_EQ(secondRow->currentLabel->displayText, "v0.30");
-    EXPECT_EQ(secondEntry->getPort(), second.path());
-    EXPECT_EQ(second.countCommands("R55"), 0);
-    EXPECT_EQ(rows().size(), 2u);
+    expectOnlyTheUpdatedOneUpdated(entry, updated, secondEntry, second);
 }
 
 // A prop unplugged mid-update comes back in its boot loader under another port: it is the same
@@ -673,31 +694,13 @@ TEST_F(FirmwareIdentityRunTest, aClonePluggedInWhileTheUpdatedPropIsInItsBootLoa
     })) << statusOf(entry);
 
     clone.plugIn();
-    DeviceForUpdateRef cloneEntry;
-    ASSERT_TRUE(runningFramesUntil([&] {
-        const auto cloneRow = rowOnPort(clone.path());
-        cloneEntry = cloneRow ? cloneRow->device : nullptr;
-        return cloneRow && cloneRow->statusLabel->displayText == "Out of date";
-    }));
+    const DeviceForUpdateRef cloneEntry = outOfDateEntryOn(clone.path());
+    ASSERT_TRUE(cloneEntry);
     EXPECT_NE(cloneEntry, entry);
-    // Some frames of the manager's watch with the clone listed.
-    for (int i = 0; i < 30; ++i)
-        frame();
-    EXPECT_EQ(manager().status.load(), UpdateFwManager::Updating);
-    EXPECT_EQ(statusOf(entry), ZpoiForUpdate::restartingText);
+    expectStillRestarting(entry);
 
     updated.holdBootLoaderAfterImage(false);
-    ASSERT_TRUE(runningFramesUntil([&] { return !batchRunning() && statusOf(entry) == "Done"; })) << statusOf(entry);
-    ASSERT_TRUE(updated.restartedPeer());
-    EXPECT_EQ(entry->getPort(), updated.restartedPeer()->path());
-    EXPECT_EQ(rowOf(entry)->currentLabel->displayText, "v0.40");
-    const auto cloneRow = rowOf(cloneEntry);
-    ASSERT_TRUE(cloneRow);
-    EXPECT_EQ(cloneRow->statusLabel->displayText, "Out of date") << shown(cloneRow);
-    EXPECT_EQ(cloneRow->currentLabel->displayText, "v0.30");
-    EXPECT_EQ(cloneEntry->getPort(), clone.path());
-    EXPECT_EQ(clone.countCommands("R55"), 0);
-    EXPECT_EQ(rows().size(), 2u);
+    expectOnlyTheUpdatedOneUpdated(entry, updated, cloneEntry, clone);
 }
 
 // Props without serial numbers: while the updated one is between its boot loader and its
@@ -747,10 +750,7 @@ TEST_F(FirmwareIdentityRunTest, anotherPropOnTheUpdatedPropsPortNameIsToldByItsN
     }));
     EXPECT_NE(otherEntry, entry);
     EXPECT_EQ(otherEntry->getPort(), portName);
-    for (int i = 0; i < 30; ++i)
-        frame();
-    EXPECT_EQ(manager().status.load(), UpdateFwManager::Updating);
-    EXPECT_EQ(statusOf(entry), ZpoiForUpdate::restartingText);
+    expectStillRestarting(entry);
     EXPECT_EQ(entry->getName(), "PoiA");
 
     other.unplug();

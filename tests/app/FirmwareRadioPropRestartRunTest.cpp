@@ -177,6 +177,18 @@ protected:
         }));
     }
 
+    // Once the prop is known, its row's update button in the radio props' page: frames until the
+    // write is under way.
+    void startThePropsUpdate()
+    {
+        waitForProp();
+        openRadioProps();
+        const auto row = propRow("Out of date");
+        ASSERT_TRUE(row);
+        click(row->updateButton->rect.getCenter());
+        ASSERT_TRUE(runningFramesUntil([&] { return linesWritten >= 2; }));
+    }
+
     PortSandbox ports;
     sim::RemoteSim remote;
     std::atomic<int> linesWritten{0};
@@ -186,12 +198,7 @@ protected:
 TEST_F(FirmwareRadioPropRestartRunTest, aPropLeftHalfWrittenByAQuitIsListedAtTheNextStartAndItsRowFinishesIt)
 {
     startRunning();
-    waitForProp();
-    openRadioProps();
-    auto row = propRow("Out of date");
-    ASSERT_TRUE(row);
-    click(row->updateButton->rect.getCenter());
-    ASSERT_TRUE(runningFramesUntil([&] { return linesWritten >= 2; }));
+    ASSERT_NO_FATAL_FAILURE(startThePropsUpdate());
 
     // The application ends in the middle of the write.
     stop();
@@ -214,7 +221,7 @@ TEST_F(FirmwareRadioPropRestartRunTest, aPropLeftHalfWrittenByAQuitIsListedAtThe
         return r && r->getHexId() == "10";
     }));
     openRadioProps();
-    row = propRow("Out of date");
+    auto row = propRow("Out of date");
     ASSERT_TRUE(row);
     EXPECT_EQ(row->nameLabel->displayText, "Left staff");
     EXPECT_EQ(row->currentLabel->displayText, "boot mode");
@@ -285,12 +292,7 @@ TEST_F(FirmwareRadioPropRestartRunTest, aRecordAnotherCopyLeftStaysThroughThisCo
     };
     ASSERT_EQ(uids(), std::vector<uint32_t>{0x3b});
 
-    waitForProp();
-    openRadioProps();
-    auto row = propRow("Out of date");
-    ASSERT_TRUE(row);
-    click(row->updateButton->rect.getCenter());
-    ASSERT_TRUE(runningFramesUntil([&] { return linesWritten >= 2; }));
+    ASSERT_NO_FATAL_FAILURE(startThePropsUpdate());
     EXPECT_EQ(uids(), (std::vector<uint32_t>{0x3b, 0x2a}));
     ASSERT_TRUE(propRow("Done"));
     EXPECT_EQ(uids(), std::vector<uint32_t>{0x3b});

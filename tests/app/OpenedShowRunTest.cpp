@@ -11,6 +11,7 @@
 #include "model/TrackList.h"
 #include "project/ProjectTree.h"
 #include "props/DeviceConfig.h"
+#include "support/AppCopyProcess.h"
 #include "support/ReadFile.h"
 #include "support/ShowArchive.h"
 #include "support/ShowFilesFixture.h"
@@ -27,114 +28,26 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-extern char** environ;
 
 namespace ks::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-// This test program started again as another copy of the application, sharing the data folder
-// under `root`: it plays `role` (the test OpenedShowRun.DISABLED_anotherCopy), then writes
-// "<role>.ready" beside the data folder and waits to be killed.
-class OtherCopy {
-public:
-    OtherCopy(const fs::path& root, const std::string& role)
-        : ready(root / (role + ".ready")), output(root / (role + ".log"))
-    {
-        const std::string self = fs::read_symlink("/proc/self/exe").string();
-        std::vector<std::string> args = {self, "--gtest_filter=OpenedShowRun.DISABLED_anotherCopy",
-                                         "--gtest_also_run_disabled_tests"};
-        std::vector<char*> argv;
-        for (auto& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        // This program's environment without its test-runner settings: a shard of a whole run
-        // would skip the one test asked for, and a report file would be written over.
-        std::vector<std::string> variables = {"KS_COPY_ROLE=" + role, "KS_COPY_ROOT=" + root.string()};
-        for (char** entry = environ; *entry; ++entry)
-            if (!std::string(*entry).starts_with("GTEST_"))
-                variables.emplace_back(*entry);
-        std::vector<char*> envp;
-        for (auto& variable : variables)
-            envp.push_back(variable.data());
-        envp.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~OtherCopy() { kill(); }
-
-    // Until the copy has played its role; false when it ended first. A sanitizer build on a
-    // loaded machine takes its time to start.
-    bool waitReady()
-    {
-        bool ended = pid < 0;
-        waitFor(
-            [&] {
-                ended = ended || ::waitpid(pid, nullptr, WNOHANG) == pid;
-                return ended || fs::exists(ready);
-            },
-            std::chrono::seconds(300));
-        if (ended)
-            pid = -1;
-        return !ended && fs::exists(ready);
-    }
-    void kill()
-    {
-        if (pid <= 0)
-            return;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-    std::string log() const { return readFileBytes(output); }
-
-private:
-    fs::path ready;
-    fs::path output;
-    pid_t pid = -1;
-};
-
 class OpenedShowRun : public ShowFilesFixture {
 protected:
+    static constexpr const char* copyTest = "OpenedShowRun.DISABLED_anotherCopy";
+
     void SetUp() override
     {
         ShowFilesFixture::SetUp();
         // The temporary folders of killed copies go with this test's folder.
         setenv("TMPDIR", data.root().c_str(), 1);
-    }
-
-    void startApp(std::vector<std::string> args = {"KsChoreon"})
-    {
-        start(std::move(args));
-        runToRunning();
-    }
-
-    // The next start is a new process: the show's bookkeeping starts as a fresh one does, only
-    // the data folder (settings, autosaves) and the shows on disk carry over.
-    void restartApp(std::vector<std::string> args = {"KsChoreon"})
-    {
-        stop();
-        forgetProcess();
-        startApp(std::move(args));
     }
 
     std::vector<std::string> alerts()
@@ -165,15 +78,7 @@ protected:
         frame();
     }
 
-    // Element times per group, and how many elements are selected, read under the project guard.
-    std::vector<std::vector<Span>> showTimes()
-    {
-        std::lock_guard guard(app->getProjectTree()->projectMutex);
-        std::vector<std::vector<Span>> out;
-        for (const auto& g : app->getTrackList()->getGroups(true))
-            out.push_back(spans(*g->getTracks().at(0)));
-        return out;
-    }
+    // How many elements are selected, read under the project guard.
     size_t selectedCount()
     {
         std::lock_guard guard(app->getProjectTree()->projectMutex);
@@ -181,47 +86,6 @@ protected:
         for (const auto& e : app->getTrackList()->getAllElements(true))
             n += e->selected ? 1 : 0;
         return n;
-    }
-
-    // Two groups of solids, saved as `name` with Ctrl+Shift+S.
-    fs::path savedShow(const std::string& name)
-    {
-        {
-            std::lock_guard guard(app->getProjectTree()->projectMutex);
-            auto list = app->getTrackList();
-            for (const char* group : {"Hoop", "Poi"}) {
-                auto g = list->addGroupFromProject(DeviceConfig(136), group);
-                g->getTracks()[0]->addElements({solid(0, 1000), solid(1000, 2500), solid(4000, 5000)}, false);
-                g->getTracks()[0]->deselectAll();
-            }
-        }
-        frame();
-        const fs::path file = shows / name;
-        answer = file;
-        press(SDLK_s, KMOD_LCTRL | KMOD_LSHIFT);
-        EXPECT_TRUE(framesUntil([&] { return projectSaved && app->getProjectTree()->getRunningSaves() == 0; }));
-        frame();
-        return file;
-    }
-
-    // Ctrl+O answered with `file`, then frames until it is read.
-    void openWithKeys(const fs::path& file)
-    {
-        answer = file;
-        press(SDLK_o, KMOD_LCTRL);
-        ASSERT_TRUE(framesUntil([&] { return !loading() && projectPath == file; }));
-        frame();
-    }
-
-    // A click on the first element of the first group and Delete: the show is then unsaved.
-    void deleteFirstElement()
-    {
-        const TrackRef track = app->getTrackList()->getTracks().at(0);
-        const AbstractElementRef first = track->getElements().at(0);
-        const int middle = (first->startTime + first->endTime) / 2;
-        click(vec2(track->getOffsetX() + utils::timeToPixels(middle), track->getRect().getCenter().y));
-        press(SDLK_DELETE);
-        ASSERT_TRUE(framesUntil([&] { return !projectSaved; }));
     }
 
     // The newest autosave, once every save has ended.
@@ -232,25 +96,32 @@ protected:
         return files.empty() ? fs::path() : fs::path(files.back());
     }
 
-    // An edit two minutes after the last autosave: the frame loop autosaves it.
+    // An edit two minutes after the last autosave: the frame loop autosaves it, into a new file
+    // or, in the same second as the last, over that one. Another copy's autosave of the same second
+    // may be named after it: the file this edit wrote is the one new or written again.
     fs::path autosavedEdit()
     {
-        // Autosaves are named to the second: one taken in the same second as the last replaces it.
         const auto written = [](const fs::path& file) {
             std::error_code ec;
-            return file.empty() ? fs::file_time_type() : fs::last_write_time(file, ec);
+            return fs::last_write_time(file, ec);
         };
-        const fs::path before = newestAutosave();
-        const fs::file_time_type beforeWritten = written(before);
+        EXPECT_TRUE(framesUntil([&] { return savesEnded(); }));
+        std::map<std::string, fs::file_time_type> before;
+        for (const auto& file : ProjectTree::listAutosaveFiles(appData() / "autosave"))
+            before[file] = written(file);
         clock.advance(121.0);
         deleteFirstElement();
+        fs::path made;
         EXPECT_TRUE(framesUntil([&] {
-            const fs::path newest = newestAutosave();
-            return newest != before || written(newest) != beforeWritten;
+            if (!savesEnded())
+                return false;
+            for (const auto& file : ProjectTree::listAutosaveFiles(appData() / "autosave"))
+                if (const auto it = before.find(file); it == before.end() || it->second != written(file))
+                    made = file;
+            return !made.empty();
         }));
-        return newestAutosave();
+        return made;
     }
-
 };
 
 // Opened with Ctrl+O or from the command line, nothing is selected: Delete deletes nothing.
@@ -344,21 +215,17 @@ TEST_F(OpenedShowRun, afterAKillTheStartOpensTheSavedShowOrOffersOnlyAnAutosaveN
     EXPECT_FALSE(projectSaved);
 }
 
-// Another copy of the application for the tests below, in a process of its own (OtherCopy);
+// Another copy of the application for the tests below, in a process of its own (AppCopyProcess);
 // skipped when run on its own. Roles: "idle" does nothing; "autosaved" saves copy.ksp and leaves
 // an edit of it in an autosave; "saved" does the same with live.ksp and saves it again.
 TEST_F(OpenedShowRun, DISABLED_anotherCopy)
 {
-    const char* role = std::getenv("KS_COPY_ROLE");
-    const char* root = std::getenv("KS_COPY_ROOT");
-    if (!role || !root)
+    const std::string played = AppCopyProcess::role();
+    if (played.empty())
         GTEST_SKIP() << "started by the tests of two copies";
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-    setenv("HOME", (fs::path(root) / "home").c_str(), 1);
-    setenv("XDG_DATA_HOME", (fs::path(root) / "data").c_str(), 1);
-    shows = fs::path(root) / "shows";
+    AppCopyProcess::joinSharedFolder();
+    shows = AppCopyProcess::sharedRoot() / "shows";
     startApp();
-    const std::string played = role;
     if (played == "autosaved" || played == "saved") {
         const std::string name = played == "saved" ? "live.ksp" : "copy.ksp";
         savedShow(name);
@@ -375,16 +242,14 @@ TEST_F(OpenedShowRun, DISABLED_anotherCopy)
         press(SDLK_s, KMOD_LCTRL);
         ASSERT_TRUE(framesUntil([&] { return projectSaved && app->getProjectTree()->getRunningSaves() == 0; }));
     }
-    std::ofstream(fs::path(root) / (played + ".ready")) << "ready";
-    for (;;)
-        ::pause();
+    AppCopyProcess::readyAndWait();
 }
 
 // A copy started while another runs is no start after a crash: it neither opens the running
 // copy's saved show nor offers its autosave. Once that copy is killed, its show comes back.
 TEST_F(OpenedShowRun, aSecondCopyLeavesTheShowOfACopyStillRunningAlone)
 {
-    OtherCopy first(data.root(), "saved");
+    AppCopyProcess first(data.root(), copyTest, "saved");
     ASSERT_TRUE(first.waitReady()) << first.log();
     const fs::path live = shows / "live.ksp";
     ASSERT_EQ(elementsInFile(live), (std::vector<size_t>{2, 3}));
@@ -426,7 +291,7 @@ TEST_F(OpenedShowRun, aCrashOffersOnlyWhatTheKilledRunAutosavedNamingTheShowAndT
     ASSERT_EQ(ProjectTree::listAutosaveFiles(data.appData() / "autosave").size(), 1u);
     const fs::path earlier = ProjectTree::listAutosaveFiles(data.appData() / "autosave").front();
     {
-        OtherCopy killed(data.root(), "idle");
+        AppCopyProcess killed(data.root(), copyTest, "idle");
         ASSERT_TRUE(killed.waitReady()) << killed.log();
     }
     startApp();
@@ -440,7 +305,7 @@ TEST_F(OpenedShowRun, aCrashOffersOnlyWhatTheKilledRunAutosavedNamingTheShowAndT
     EXPECT_TRUE(projectUntitled);
     EXPECT_TRUE(showTimes().empty());
 
-    OtherCopy copy(data.root(), "autosaved");
+    AppCopyProcess copy(data.root(), copyTest, "autosaved");
     ASSERT_TRUE(copy.waitReady()) << copy.log();
     const fs::path copyAutosave = newestAutosave();
     ASSERT_TRUE(copyAutosave.filename().string().ends_with("-copy.ksp")) << copyAutosave;

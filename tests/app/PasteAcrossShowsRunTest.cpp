@@ -63,22 +63,7 @@ protected:
             group->getTracks()[0]->deselectAll();
         }
         frame();
-        const fs::path file = shows / name;
-        answer = file;
-        press(SDLK_s, KMOD_LCTRL | KMOD_LSHIFT);
-        EXPECT_TRUE(framesUntil([&] { return projectSaved && app->getProjectTree()->getRunningSaves() == 0; }));
-        frame();
-        answer.clear();
-        return file;
-    }
-
-    void openWithKeys(const fs::path& file)
-    {
-        answer = file;
-        press(SDLK_o, KMOD_LCTRL);
-        ASSERT_TRUE(framesUntil([&] { return !loading() && projectPath == file; }));
-        frame();
-        answer.clear();
+        return saveAsWithKeys(shows / name);
     }
 
     struct Shown {

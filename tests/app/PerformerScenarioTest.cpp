@@ -35,6 +35,7 @@
 #include "sim/ZpoiSim.h"
 #include "support/AppFixture.h"
 #include "support/ImageFixtures.h"
+#include "support/NearProp.h"
 #include "support/OpenMenus.h"
 #include "support/PortSandbox.h"
 #include "support/SyntheticInput.h"
@@ -598,18 +599,8 @@ TEST_F(PerformerScenario, aShowUploadedToPropsLandsInTheChosenBankAndALostLineIs
     sim::RemoteSim remote;
     remote.setState({});
     const std::vector<std::string> oldBank = {"1:abcd1234 400 0 [Old]"};
-    for (const auto& [id, name] : {std::pair<std::string, std::string>{"2a", "Left"}, {"2b", "Right"}}) {
-        sim::RemoteSim::Prop prop;
-        prop.address = "0x" + id;
-        prop.listLine = "GRP>R:s;DA:" + id + ";FL:IG---+";
-        prop.name = name;
-        prop.productId = "K101";
-        prop.infoLine = "INF>HW:RQ1;DT:20210803120000;PD:K101;UN:" + name;
-        prop.bankLines = oldBank;
-        prop.totalMemory = 100000;
-        prop.freeMemory = 90000;
-        remote.addProp(prop);
-    }
+    for (const auto& [id, name] : {std::pair<std::string, std::string>{"2a", "Left"}, {"2b", "Right"}})
+        remote.addProp(radioProp(id, name, oldBank));
     remote.plugIn();
     startRunning();
 

@@ -52,18 +52,10 @@ protected:
     }
 
     // A new process: its clock starts again.
-    void startApp(std::vector<std::string> args = {"KsChoreon"})
+    void startApp(std::vector<std::string> args = {"KsChoreon"}) override
     {
         clock.set(1.0);
-        start(std::move(args));
-        runToRunning();
-    }
-
-    void restartApp(std::vector<std::string> args = {"KsChoreon"})
-    {
-        stop();
-        forgetProcess();
-        startApp(std::move(args));
+        ShowFilesFixture::startApp(std::move(args));
     }
 
     // The shared one in a copy, which plays in a data folder of its own.
@@ -142,23 +134,7 @@ protected:
         }
         frame();
         fs::create_directories(file.parent_path());
-        answer = file;
-        press(SDLK_s, KMOD_LCTRL | KMOD_LSHIFT);
-        EXPECT_TRUE(framesUntil([&] { return projectSaved && app->getProjectTree()->getRunningSaves() == 0; }));
-        frame();
-        return file;
-    }
-
-    // A click on the first element of the first group and Delete: the show is then unsaved.
-    void deleteFirstElement()
-    {
-        const TrackRef track = app->getTrackList()->getTracks().at(0);
-        const size_t before = track->getElements().size();
-        const AbstractElementRef first = track->getElements().at(0);
-        const int middle = (first->startTime + first->endTime) / 2;
-        click(vec2(track->getOffsetX() + utils::timeToPixels(middle), track->getRect().getCenter().y));
-        press(SDLK_DELETE);
-        ASSERT_TRUE(framesUntil([&] { return !projectSaved && track->getElements().size() == before - 1; }));
+        return saveAsWithKeys(file);
     }
 
     // This run's autosaves, oldest first, once every save has ended.
@@ -190,13 +166,6 @@ protected:
         return made;
     }
 
-    void saveWithKeys()
-    {
-        press(SDLK_s, KMOD_LCTRL);
-        ASSERT_TRUE(framesUntil([&] { return projectSaved && app->getProjectTree()->getRunningSaves() == 0; }));
-        frame();
-    }
-
     // Autosaves of other copies, which this run must leave alone.
     std::set<std::string> foreign;
 };
@@ -204,7 +173,7 @@ protected:
 // Another copy for the tests below, in a process of its own (AppCopyProcess); skipped when run on
 // its own. Roles: "autosaved:<tag>" saves shows/<tag>/<tag>.ksp and leaves an edit of it in an
 // autosave; "offers" starts and says whether a restore question came; "same" saves
-// shows/copy/same.ksp, edits it and, once "autosave-now" appears, autosaves it at once.
+// shows/copy/same.ksp, edits it and, told "autosave-now", autosaves it at once.
 TEST_F(RestoreOfferRun, DISABLED_anotherCopy)
 {
     const std::string role = AppCopyProcess::role();
@@ -227,9 +196,8 @@ TEST_F(RestoreOfferRun, DISABLED_anotherCopy)
         savedShow(shows / "copy" / "same.ksp", "copy");
         deleteFirstElement();
         const auto before = ProjectTree::listAutosaveFiles(autosaveFolder());
-        std::ofstream(AppCopyProcess::sharedRoot() / "same.waiting") << "waiting";
-        ASSERT_TRUE(framesUntil([&] { return fs::exists(AppCopyProcess::sharedRoot() / "autosave-now"); },
-                                std::chrono::seconds(300)));
+        AppCopyProcess::mark("waiting", "waiting");
+        ASSERT_TRUE(framesUntil([&] { return AppCopyProcess::told("autosave-now"); }, std::chrono::seconds(300)));
         clock.advance(121.0);
         ASSERT_TRUE(framesUntil([&] {
             return app->getProjectTree()->getRunningSaves() == 0 &&
@@ -405,13 +373,13 @@ TEST_F(RestoreOfferRun, twoCopiesAutosavingOneShowNameAtOnceKeepBoth)
     startApp();
     savedShow(shows / "mine" / "same.ksp", "mine");
     deleteFirstElement();
-    ASSERT_TRUE(copy.waitFile(data.root() / "same.waiting")) << copy.log();
+    ASSERT_TRUE(copy.waitMark("waiting")) << copy.log();
     const auto before = ProjectTree::listAutosaveFiles(autosaveFolder());
 
     // Both autosave early in one wall-clock second, as the stamps in the names count seconds.
     const auto now = std::chrono::system_clock::now();
     std::this_thread::sleep_until(std::chrono::ceil<std::chrono::seconds>(now) + std::chrono::milliseconds(50));
-    std::ofstream(data.root() / "autosave-now") << "now";
+    copy.tell("autosave-now");
     clock.advance(121.0);
     ASSERT_TRUE(framesUntil([&] {
         return app->getProjectTree()->getRunningSaves() == 0 &&

@@ -45,12 +45,6 @@ namespace fs = std::filesystem;
 
 class SaveOverFileRun : public ShowFilesFixture {
 protected:
-    void startApp()
-    {
-        start();
-        runToRunning();
-    }
-
     bool restoreOffered()
     {
         for (const auto& d : Dialog::openDialogs())
@@ -58,53 +52,6 @@ protected:
                 return true;
         return false;
     }
-    bool savesEnded() { return app->getProjectTree()->getRunningSaves() == 0; }
-
-    std::vector<std::vector<Span>> showTimes()
-    {
-        std::lock_guard guard(app->getProjectTree()->projectMutex);
-        std::vector<std::vector<Span>> out;
-        for (const auto& g : app->getTrackList()->getGroups(true))
-            out.push_back(spans(*g->getTracks().at(0)));
-        return out;
-    }
-
-    // Two groups of three solids, saved as `name` with Ctrl+Shift+S.
-    fs::path savedShow(const std::string& name)
-    {
-        {
-            std::lock_guard guard(app->getProjectTree()->projectMutex);
-            auto list = app->getTrackList();
-            for (const char* group : {"Hoop", "Poi"}) {
-                auto g = list->addGroupFromProject(DeviceConfig(136), group);
-                g->getTracks()[0]->addElements({solid(0, 1000), solid(1000, 2500), solid(4000, 5000)}, false);
-                g->getTracks()[0]->deselectAll();
-            }
-        }
-        frame();
-        const fs::path file = shows / name;
-        answer = file;
-        press(SDLK_s, KMOD_LCTRL | KMOD_LSHIFT);
-        EXPECT_TRUE(framesUntil([&] { return projectSaved && savesEnded(); }));
-        frame();
-        answer.clear();
-        return file;
-    }
-
-    // A click on the first element of the first group that has one, and Delete.
-    void deleteFirstElement()
-    {
-        const auto tracks = app->getTrackList()->getTracks();
-        const auto it = std::find_if(tracks.begin(), tracks.end(), [](const TrackRef& t) { return !t->getElements().empty(); });
-        ASSERT_NE(it, tracks.end());
-        const TrackRef track = *it;
-        const AbstractElementRef first = track->getElements().at(0);
-        const int middle = (first->startTime + first->endTime) / 2;
-        click(vec2(track->getOffsetX() + utils::timeToPixels(middle), track->getRect().getCenter().y));
-        press(SDLK_DELETE);
-        ASSERT_TRUE(framesUntil([&] { return !projectSaved; }));
-    }
-
     fs::path newestAutosave()
     {
         EXPECT_TRUE(framesUntil([&] { return savesEnded(); }));
@@ -277,13 +224,8 @@ TEST_F(SaveOverFileRun, aSaveOfAFileChangedOnDiskSinceThisCopyOpenedOrSavedItAsk
 
     for (const bool reopened : {false, true}) {
         SCOPED_TRACE(reopened ? "opened with Ctrl+O" : "saved with Ctrl+S");
-        if (reopened) {
-            answer = file;
-            press(SDLK_o, KMOD_LCTRL);
-            ASSERT_TRUE(framesUntil([&] { return !loading() && projectPath == file && projectSaved; }));
-            frame();
-            answer.clear();
-        }
+        if (reopened)
+            openWithKeys(file);
         // The other copy's save: an archive of another show renamed over the file.
         ASSERT_TRUE(fw::copyFileSafely(others, file));
         deleteFirstElement();

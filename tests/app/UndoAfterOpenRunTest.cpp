@@ -37,58 +37,6 @@ namespace fs = std::filesystem;
 
 class UndoAfterOpenRun : public ShowFilesFixture {
 protected:
-    void startApp(std::vector<std::string> args = {"KsChoreon"})
-    {
-        start(std::move(args));
-        runToRunning();
-    }
-
-    void restartApp(std::vector<std::string> args)
-    {
-        stop();
-        forgetProcess();
-        startApp(std::move(args));
-    }
-
-    // Element times per group, read under the project guard.
-    std::vector<std::vector<Span>> showTimes()
-    {
-        std::lock_guard guard(app->getProjectTree()->projectMutex);
-        std::vector<std::vector<Span>> out;
-        for (const auto& g : app->getTrackList()->getGroups(true))
-            out.push_back(spans(*g->getTracks().at(0)));
-        return out;
-    }
-
-    // `names` as groups of three solids each, saved as `name` with Ctrl+Shift+S.
-    fs::path savedShow(const std::string& name, const std::vector<std::string>& names = {"Hoop", "Poi"})
-    {
-        {
-            std::lock_guard guard(app->getProjectTree()->projectMutex);
-            auto list = app->getTrackList();
-            for (const auto& group : names) {
-                auto g = list->addGroupFromProject(DeviceConfig(136), group);
-                g->getTracks()[0]->addElements({solid(0, 1000), solid(1000, 2500), solid(4000, 5000)}, false);
-                g->getTracks()[0]->deselectAll();
-            }
-        }
-        frame();
-        const fs::path file = shows / name;
-        answer = file;
-        press(SDLK_s, KMOD_LCTRL | KMOD_LSHIFT);
-        EXPECT_TRUE(framesUntil([&] { return projectSaved && app->getProjectTree()->getRunningSaves() == 0; }));
-        frame();
-        return file;
-    }
-
-    void openWithKeys(const fs::path& file)
-    {
-        answer = file;
-        press(SDLK_o, KMOD_LCTRL);
-        ASSERT_TRUE(framesUntil([&] { return !loading() && projectPath == file; }));
-        frame();
-    }
-
     // A point over the first track, after its last element; in the rows' area when there is none.
     vec2 overTheTracks()
     {
@@ -105,12 +53,6 @@ protected:
         press(SDLK_z, KMOD_LCTRL);
         frame();
         frame();
-    }
-
-    void saveWithKeys()
-    {
-        press(SDLK_s, KMOD_LCTRL);
-        ASSERT_TRUE(framesUntil([&] { return projectSaved && app->getProjectTree()->getRunningSaves() == 0; }));
     }
 
     bool titleUnsaved() { return app->getTitle().ends_with(" (unsaved)"); }

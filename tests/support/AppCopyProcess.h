@@ -2,13 +2,15 @@
 // This test program started again as another copy of the application: it runs only the test
 // `test` (a disabled one, skipped when run on its own), which reads its role from KS_COPY_ROLE
 // and the folder it shares from KS_COPY_ROOT (data folder "data", home "home", shows "shows"),
-// plays the role, writes "<role>.ready" there and waits to be killed. The copy dies with this
+// plays the role, writes "<role>.ready" there and waits to be killed. Steps along the way are
+// files "<role>.<step>" in that folder, marked by the copy or told to it. The copy dies with this
 // process.
 #include "support/ReadFile.h"
 #include "support/Waiting.h"
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -27,7 +29,7 @@ namespace ks::test {
 class AppCopyProcess {
 public:
     AppCopyProcess(const std::filesystem::path& root, const std::string& test, const std::string& role)
-        : root(root), ready(root / (role + ".ready")), output(root / (role + ".log"))
+        : root(root), played(role), ready(root / (role + ".ready")), output(root / (role + ".log"))
     {
         std::filesystem::remove(ready);
         const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
@@ -61,22 +63,12 @@ public:
     // Until the copy has played its role; false when it ended first. A sanitizer build on a
     // loaded machine takes its time to start.
     bool waitReady() { return waitFile(ready); }
-    // Until the copy wrote `name` in the shared folder; false when it ended first.
-    bool waitFile(const std::filesystem::path& file)
-    {
-        bool ended = pid < 0;
-        waitFor(
-            [&] {
-                ended = ended || ::waitpid(pid, nullptr, WNOHANG) == pid;
-                return ended || std::filesystem::exists(file);
-            },
-            std::chrono::seconds(300));
-        if (ended)
-            pid = -1;
-        return !ended && std::filesystem::exists(file);
-    }
+    // Until the copy marked `step`; false when it ended first.
+    bool waitMark(const std::string& step) { return waitFile(root / (played + "." + step)); }
     // What the copy wrote into its ready file.
     std::string said() const { return readFileBytes(ready); }
+    // Lets the copy go on past `step`.
+    void tell(const std::string& step) { std::ofstream(root / (played + "." + step)) << step; }
     void kill()
     {
         if (pid <= 0)
@@ -106,18 +98,46 @@ public:
         setenv("XDG_DATA_HOME", (sharedRoot() / "data").c_str(), 1);
         setenv("TMPDIR", sharedRoot().c_str(), 1);
     }
+    // In the copy: tells the test it reached `step`, with `text` for it to read; the mark appears
+    // whole.
+    static void mark(const std::string& step, const std::string& text)
+    {
+        const std::filesystem::path file = sharedRoot() / (role() + "." + step);
+        std::ofstream(file.string() + ".new") << text;
+        std::filesystem::rename(file.string() + ".new", file);
+    }
+    // In the copy: whether the test told it `step`.
+    static bool told(const std::string& step) { return std::filesystem::exists(sharedRoot() / (role() + "." + step)); }
+    [[noreturn]] static void waitToBeKilled()
+    {
+        for (;;)
+            ::pause();
+    }
     // In the copy: tells the test it played its role (`text` for it to read), then waits to be
     // killed.
     [[noreturn]] static void readyAndWait(const std::string& text = "ready")
     {
-        std::ofstream(sharedRoot() / (role() + ".ready.new")) << text;
-        std::filesystem::rename(sharedRoot() / (role() + ".ready.new"), sharedRoot() / (role() + ".ready"));
-        for (;;)
-            ::pause();
+        mark("ready", text);
+        waitToBeKilled();
     }
 
 private:
+    // Until the copy wrote `file`; false when it ended first.
+    bool waitFile(const std::filesystem::path& file)
+    {
+        bool ended = pid < 0;
+        waitFor(
+            [&] {
+                ended = ended || ::waitpid(pid, nullptr, WNOHANG) == pid;
+                return ended || std::filesystem::exists(file);
+            },
+            std::chrono::seconds(300));
+        if (ended)
+            pid = -1;
+        return !ended && std::filesystem::exists(file);
+    }
     std::filesystem::path root;
+    std::string played;
     std::filesystem::path ready;
     std::filesystem::path output;
     pid_t pid = -1;

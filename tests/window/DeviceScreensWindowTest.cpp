@@ -51,30 +51,27 @@ glm::ivec2 serviceLineName(int line)
 // The status line's text, at the bottom left.
 const fw::Area kStatusLine(8, 778, 245, 798);
 
-// Pixels close to white: the text of a label or a button.
-int whitePixels(const fw::Surface& picture)
+// The pixels of `picture` that `is` holds for.
+template <typename Test>
+int pixelsWhere(const fw::Surface& picture, Test is)
 {
     int count = 0;
     for (int y = 0; y < picture.getHeight(); ++y)
-        for (int x = 0; x < picture.getWidth(); ++x) {
-            const fw::ColorA8u c = picture.getPixel({x, y});
-            if (c.r > 200 && c.g > 200 && c.b > 200)
-                ++count;
-        }
+        for (int x = 0; x < picture.getWidth(); ++x)
+            count += is(picture.getPixel({x, y})) ? 1 : 0;
     return count;
+}
+
+// Pixels close to white: the text of a label or a button.
+int whitePixels(const fw::Surface& picture)
+{
+    return pixelsWhere(picture, [](const fw::ColorA8u& c) { return c.r > 200 && c.g > 200 && c.b > 200; });
 }
 
 // Pixels of a strong red, as "Show running" is drawn.
 int redPixels(const fw::Surface& picture)
 {
-    int count = 0;
-    for (int y = 0; y < picture.getHeight(); ++y)
-        for (int x = 0; x < picture.getWidth(); ++x) {
-            const fw::ColorA8u c = picture.getPixel({x, y});
-            if (c.r > 150 && c.g < 80 && c.b < 80)
-                ++count;
-        }
-    return count;
+    return pixelsWhere(picture, [](const fw::ColorA8u& c) { return c.r > 150 && c.g < 80 && c.b < 80; });
 }
 
 // Which of the four bank rows offer "Erase".
@@ -92,7 +89,7 @@ bool waitForErase(WindowSession& app, const std::vector<bool>& offered)
 }
 
 // A show of one RQ group whose track holds one solid of `lengthMs`.
-void writeShow(const fs::path& file, int lengthMs)
+bool writeShow(const fs::path& file, int lengthMs)
 {
     const std::string end = std::to_string(lengthMs);
     const std::string document = R"({
@@ -107,29 +104,16 @@ void writeShow(const fs::path& file, int lengthMs)
   "solution": {"start": 0, "end": )" + end + R"(, "repeat": false},
   "appVersion": "4.5", "formatVersion": 5
 })";
-    ASSERT_TRUE(writeZipEntries(file, {{"project.ks3", document}}));
+    return writeZipEntries(file, {{"project.ks3", document}});
 }
 
-// Starts the application on `show` and waits until the show is open: the load's dialog takes every
-// key until then.
-bool startWith(WindowSession& app, const fs::path& show)
+// Writes that show of `lengthMs` as `name` in the session's folder, starts the application on it
+// and waits until the show is open: the load's dialog takes every key until then.
+bool startWithShow(WindowSession& app, const std::string& name, int lengthMs)
 {
-    return app.start({show.string()}) && app.waitForWindow(" - " + show.filename().string() + "$").has_value();
-}
-
-// A radio prop with an address, a name and its bank list.
-sim::RemoteSim::Prop radioProp(const std::string& id, const std::string& name, std::vector<std::string> banks)
-{
-    sim::RemoteSim::Prop prop;
-    prop.address = "0x" + id;
-    prop.listLine = "GRP>R:s;DA:" + id + ";FL:IG---+";
-    prop.name = name;
-    prop.productId = "K101";
-    prop.infoLine = "INF>HW:RQ1;DT:20210803120000;PD:K101;UN:" + name;
-    prop.bankLines = std::move(banks);
-    prop.totalMemory = 100000;
-    prop.freeMemory = 90000;
-    return prop;
+    const fs::path show = app.folder() / name;
+    return writeShow(show, lengthMs) && app.start({show.string()}) &&
+           app.waitForWindow(" - " + name + "$").has_value();
 }
 
 int countOf(const std::vector<std::string>& commands, const std::string& command)
@@ -171,9 +155,7 @@ TEST(DeviceScreensWindow, theBankRowsShowTheChosenDevicesOwnBanksNeverThoseOfThe
     sim::ZpoiSim bare;
     bare.setDeviceName("Bare");
     WindowSession app;
-    const fs::path show = app.folder() / "show.ksp";
-    writeShow(show, 3000);
-    ASSERT_TRUE(startWith(app, show));
+    ASSERT_TRUE(startWithShow(app, "show.ksp", 3000));
     remote.plugIn();
     ASSERT_TRUE(waitFor([&] { return remote.countCommands("dcmd 0x2a,sd") > 0; })) << "the prop's banks are read";
 
@@ -226,9 +208,7 @@ TEST(DeviceScreensWindow, anUploadTheRemoteFallsSilentInKeepsTheStatusLineTellin
     remote.setState({});
     remote.addProp(nearPropWithAShow());
     WindowSession app;
-    const fs::path show = app.folder() / "show.ksp";
-    writeShow(show, 3000);
-    ASSERT_TRUE(startWith(app, show));
+    ASSERT_TRUE(startWithShow(app, "show.ksp", 3000));
     remote.plugIn();
     ASSERT_TRUE(waitFor([&] { return remote.countCommands("dcmd 0x2a,sd") > 0; })) << "the prop's banks are read";
     ASSERT_TRUE(openDialog(app, "u"));
@@ -345,9 +325,7 @@ TEST(DeviceScreensWindow, rWarnsOfAnEmptyBankTheMomentItIsPressed)
     bare.setDeviceName("Bare");
     WindowSession app;
     // Long enough that the warning is read while the show still runs.
-    const fs::path show = app.folder() / "long.ksp";
-    writeShow(show, 300000);
-    ASSERT_TRUE(startWith(app, show));
+    ASSERT_TRUE(startWithShow(app, "long.ksp", 300000));
     poi.plugIn();
     bare.plugIn();
     ASSERT_TRUE(waitFor([&] { return countOf(poi.commands(), "i") > 0 && countOf(bare.commands(), "i") > 0; }))

@@ -108,23 +108,15 @@ void RemoteCmdQueue::tell(const Told& told)
 
 RemoteCmdQueue::Placement RemoteCmdQueue::addUniqueRaw(const RemoteCmd& record)
 {
-    const RemoteCmd copy = classified(record);
-    Told told;
-    Placement placement = Placement::Queued;
-    {
-        std::lock_guard guard(mutex);
-        if (closed)
-            placement = refuseOrHold(copy, told);
-        else if (!place(copy))
-            placement = Placement::Dropped;
-    }
-    tell(told);
-    if (placement == Placement::Queued)
-        added.notify_all();
-    return placement;
+    return add(record, false);
 }
 
 RemoteCmdQueue::Placement RemoteCmdQueue::addRecord(const RemoteCmd& record)
+{
+    return add(record, true);
+}
+
+RemoteCmdQueue::Placement RemoteCmdQueue::add(const RemoteCmd& record, bool heedLock)
 {
     const RemoteCmd copy = classified(record);
     Told told;
@@ -132,7 +124,7 @@ RemoteCmdQueue::Placement RemoteCmdQueue::addRecord(const RemoteCmd& record)
     {
         // Tested under the mutex that lock() takes, so that no add slips in behind a lock.
         std::lock_guard guard(mutex);
-        if (locked || closed)
+        if ((heedLock && locked) || closed)
             placement = refuseOrHold(copy, told);
         else if (!place(copy))
             placement = Placement::Dropped;

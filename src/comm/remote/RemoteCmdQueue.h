@@ -134,6 +134,8 @@ private:
     // While locked, or closed: a stop is held (once per command text), anything else dropped.
     // `mutex` held; a held or lost stop is added to `told`.
     Placement refuseOrHold(const RemoteCmd& record, Told& told);
+    // addUniqueRaw, or with `heedLock` addRecord.
+    Placement add(const RemoteCmd& record, bool heedLock);
     // Held stops are queued when the lock is off, also when something cleared `locked` without
     // unlock(). `mutex` held; returns the records queued, for their `onHold`.
     std::vector<RemoteCmd> releaseHeld();
