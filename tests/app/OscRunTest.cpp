@@ -306,6 +306,10 @@ TEST_F(OscRunTest, aStopBlackoutOrStandbyEndsWhatItMakesMootAndABrightnessOutliv
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(framesUntil([&] { return device->isIdle(); }));
         remote.clearCommands();
+        // The lines of an earlier case must not pass for this one's.
+        const auto echoes = app->getOscReceiver()->messageQueue;
+        while (echoes->size() > 0)
+            echoes->popFront();
         RemoteLoopHold hold(remote, *device);
         ASSERT_TRUE(hold.waitHolding());
 
