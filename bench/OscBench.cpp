@@ -109,6 +109,19 @@ void BM_DecodeBundle4K(benchmark::State& state)
 }
 BENCHMARK(BM_DecodeBundle4K);
 
+// A receiver listening on a free loopback port; none, and the benchmark skipped, when it cannot.
+std::shared_ptr<ks::OscReceiver> listeningReceiver(asio::io_context& io, benchmark::State& state)
+{
+    auto osc = std::make_shared<ks::OscReceiver>(io);
+    osc->port = ks::test::freeUdpPort();
+    osc->setOscOn();
+    if (!osc->receiver) {
+        state.SkipWithError("cannot listen");
+        return nullptr;
+    }
+    return osc;
+}
+
 void BM_FloodOfDatagrams(benchmark::State& state)
 {
     constexpr int perSecond = 10000;
@@ -116,15 +129,11 @@ void BM_FloodOfDatagrams(benchmark::State& state)
     constexpr auto frame = microseconds(16667);
     for (auto _ : state) {
         asio::io_context io;
-        auto osc = std::make_shared<ks::OscReceiver>(io);
         int known = 0;
         ks::onOscDynamic.add([&known](std::string) { ++known; });
-        osc->port = ks::test::freeUdpPort();
-        osc->setOscOn();
-        if (!osc->receiver) {
-            state.SkipWithError("cannot listen");
+        const auto osc = listeningReceiver(io, state);
+        if (!osc)
             return;
-        }
         std::atomic<bool> done = false;
         std::atomic<int> sent = 0;
         std::thread sender([&] {
@@ -331,13 +340,9 @@ void BM_StopDatagramToRemoteWithSlowFrames(benchmark::State& state)
     const auto burst = seconds(state.range(1));
     WatchedRemote watched;
     asio::io_context io;
-    auto osc = std::make_shared<ks::OscReceiver>(io);
-    osc->port = ks::test::freeUdpPort();
-    osc->setOscOn();
-    if (!osc->receiver) {
-        state.SkipWithError("cannot listen");
+    const auto osc = listeningReceiver(io, state);
+    if (!osc)
         return;
-    }
     const auto port = static_cast<uint16_t>(osc->port);
     Frames frames(io, *osc, *watched.remote, framePeriod);
     Desk out(port);
@@ -390,13 +395,9 @@ void BM_FloodOfStopsThenAPlay(benchmark::State& state)
     const auto flood = seconds(state.range(0));
     WatchedRemote watched;
     asio::io_context io;
-    auto osc = std::make_shared<ks::OscReceiver>(io);
-    osc->port = ks::test::freeUdpPort();
-    osc->setOscOn();
-    if (!osc->receiver) {
-        state.SkipWithError("cannot listen");
+    const auto osc = listeningReceiver(io, state);
+    if (!osc)
         return;
-    }
     const auto port = static_cast<uint16_t>(osc->port);
     for (auto _ : state) {
         Frames frames(io, *osc, *watched.remote, milliseconds(16));
