@@ -1,12 +1,13 @@
 #include "fw/SafeFile.h"
 
+#include "fw/FileLock.h"
+
 #include <atomic>
 #include <cerrno>
 #include <string>
 #include <system_error>
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,11 +35,11 @@ int openUniqueTemporary(const std::filesystem::path& file, std::filesystem::path
     for (int attempt = 0; attempt < 100; ++attempt) {
         tmp = file;
         tmp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             // Held until the descriptor closes, also by a kill: a lock nobody holds marks a
-            // temporary that no write will finish.
-            ::flock(fd, LOCK_EX | LOCK_NB);
+            // temporary that no write will finish. A file system that cannot lock still writes.
+            lockOpened(fd, tmp, FileLock::Wait::No);
             return fd;
         }
         if (errno != EEXIST)
@@ -218,22 +219,13 @@ std::filesystem::path followLinks(const std::filesystem::path& path, std::error_
     return path;
 }
 
+// "<folder>/.": a folder reached through a link is locked too.
 ReplaceLock::ReplaceLock(const std::filesystem::path& folder)
+    : lock((folder.empty() ? std::filesystem::path(".") : folder) / ".", FileLock::Open::Existing, FileLock::Wait::Yes)
 {
-    const std::filesystem::path opened = folder.empty() ? std::filesystem::path(".") : folder;
-    fd = ::open(opened.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    int result = -1;
-    if (fd >= 0)
-        while ((result = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-        }
-    locked = result == 0;
 }
 
-ReplaceLock::~ReplaceLock()
-{
-    if (fd >= 0)
-        ::close(fd);
-}
+ReplaceLock::~ReplaceLock() = default;
 
 StagedReplace::~StagedReplace()
 {
@@ -334,16 +326,10 @@ std::string safeWriteTarget(const std::string& temporaryName)
 
 bool removeUnlockedTemporary(const std::filesystem::path& temporary)
 {
-    int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat info {};
-    bool removed = false;
     // A write still running holds the lock.
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-        removed = ::unlink(temporary.c_str()) == 0;
-    ::close(fd);
-    return removed;
+    FileLock lock(temporary, FileLock::Open::Existing, FileLock::Wait::No);
+    struct stat info {};
+    return lock.held() && ::fstat(lock.fd(), &info) == 0 && S_ISREG(info.st_mode) && ::unlink(temporary.c_str()) == 0;
 }
 
 } // namespace ks::fw

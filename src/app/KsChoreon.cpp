@@ -244,7 +244,8 @@ void KsChoreon::postSetup()
     // The restore offer belongs to the runs that ended unclean or left unsaved work, never to a
     // copy still running. Marked before the settings say "running".
     const std::filesystem::path runsDir = appDataDir / runMarksFolderName;
-    auto endedRuns = std::make_shared<EndedRuns>();
+    auto endedRuns = options.removeRunMark ? std::make_shared<EndedRuns>(options.removeRunMark)
+                                           : std::make_shared<EndedRuns>();
     endedRuns->claim(runsDir);
     runMark.hold(runsDir);
     settings->setup(PreviewSettings::get(), trackList, oscReceiver, liveControlVariables);
@@ -262,6 +263,7 @@ void KsChoreon::postSetup()
     legacyProjectTree = std::make_shared<LegacyProjectTree>(trackList, mediaPlayback);
     projectManager = std::make_shared<ProjectManager>(projectTree, legacyProjectTree, history, settings, trackList,
                                                       [this] { resetProject(); });
+    projectTree->setWorkKeptCallback([this] { projectManager->workKept(); });
     if (projectManager->setEndedRuns(std::move(endedRuns)))
         postAction(action::OpenAutosave);
 

@@ -54,6 +54,8 @@ public:
         ImageBuffer::Options images;
         // The project files' test hooks; the application sets the rest.
         ProjectTree::Options project;
+        // Tests: how the mark of a settled run is removed (files/RunMarks.h); none: unlinked.
+        EndedRuns::RemoveMark removeRunMark;
     };
 
     KsChoreon();

@@ -12,6 +12,7 @@
 #include "elements/ElementType.h"
 #include "files/Filesystem.h"
 #include "files/PathUtils.h"
+#include "files/RunMarks.h"
 #include "model/TrackList.h"
 #include "project/ArchiveCheck.h"
 #include "project/LegacyProjectTree.h"
@@ -26,6 +27,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -283,7 +285,7 @@ void ProjectManager::openAutosave(const fs::path& path)
     guard(openProjectQuestion, "Open", [this, path] { openAutosaveFile(path); });
 }
 
-void ProjectManager::openAutosaveFile(const fs::path& path, std::function<void()> restored)
+void ProjectManager::openAutosaveFile(const fs::path& path, std::function<void(ProjectTree::OpenResult)> restored)
 {
     const std::optional<SaveNote> note = readSaveNote(path);
     const fs::path source = note ? usableNoteSource(*note) : fs::path();
@@ -292,8 +294,8 @@ void ProjectManager::openAutosaveFile(const fs::path& path, std::function<void()
     // The show's file as it is when the restore starts: a change after this is not the restore's.
     const std::optional<FileStamp> stamp = source.empty() ? std::nullopt : fileStampOf(source);
     openArchive(path, [this, path, note, source, stamp, restored](ProjectTree::OpenResult result) {
-        if (restored && result != ProjectTree::OpenResult::Cancelled)
-            restored();
+        if (restored)
+            restored(result);
         if (result != ProjectTree::OpenResult::Opened) {
             if (result != ProjectTree::OpenResult::Cancelled)
                 forgetShowFile();
@@ -329,10 +331,15 @@ void ProjectManager::openAutosaveFile(const fs::path& path, std::function<void()
 std::optional<fs::path> ProjectManager::savedSinceAutosave(const fs::path& autosave)
 {
     const std::optional<SaveNote> note = readSaveNote(autosave);
-    if (!note)
+    if (!note || note->run.empty())
         return std::nullopt;
     const fs::path source = usableNoteSource(*note);
     if (source.empty())
+        return std::nullopt;
+    // Only the run's own later save holds its work: another copy's save, or one whose note names
+    // no run (an older one), leaves the autosave offered, and Save asks before replacing it.
+    const std::optional<SaveNote> saveNote = readSaveNote(source);
+    if (!saveNote || saveNote->run != note->run)
         return std::nullopt;
     // A time still to come says nothing: the autosave is offered, and Save asks.
     const std::optional<int64_t> saved = lastSavedMs(source);
@@ -420,6 +427,16 @@ void ProjectManager::onExit()
     if (!projectSaved && worthKeeping)
         projectTree->autosave();
     projectTree->joinSaveThreads();
+    // The exit autosave keeps what is unsaved, or nothing was.
+    workKept();
+}
+
+void ProjectManager::workKept()
+{
+    if (!endedRuns)
+        return;
+    for (const std::string& run : std::exchange(restoredRuns, {}))
+        endedRuns->settle(run);
 }
 
 void ProjectManager::setAutosaveCallback(std::function<void()> callback)

@@ -57,15 +57,17 @@ public:
     // The restore offer (action 38): the newest autosave of each ended run, named with its show
     // and time (one question, or one list, newest first); also when a show was given at start,
     // asked once that show is read.
-    // It lasts until it is answered: Restore settles the run restored, once its show is read,
-    // and Cancel or Escape every run offered; a click beside the question does nothing, and a
-    // run that ends before the answer leaves the offer to the next start. A run whose show was
-    // saved after its newest autosave is settled unasked, and that show opens when nothing else
-    // is offered or open. (ProjectRestore.cpp)
+    // It lasts until it is answered: Restore holds the run restored, so that no other copy offers
+    // it, and settles it once this run has kept its work (a save, an autosave, or the exit); Cancel
+    // or Escape settles every run offered; a click beside the question does nothing, and a run
+    // that ends before the answer, or before it kept the restored work, leaves the offer to the
+    // next start. A run whose own save of its show came after its newest autosave is settled
+    // unasked, and that show opens when nothing else is offered or open. (ProjectRestore.cpp)
     void openAutosave();
     // The runs that ended without their clean exit or with unsaved work, claimed at start
     // (files/RunMarks.h): only their autosaves are offered back. Those that took none are
-    // settled at once. True when there is an autosave to offer.
+    // settled at once. True when there is an autosave to offer. When they could not be told (the
+    // claim's lock cannot be taken) an alert says so.
     bool setEndedRuns(std::shared_ptr<EndedRuns> runs);
     // Action 33: adds chosen parts of another archive to the show; no guard, no reset.
     void importWithDialog();
@@ -78,8 +80,11 @@ public:
     // the save stops and Save asks.
     void saveTo(const std::filesystem::path& path,
                 std::optional<std::optional<FileStamp>> accepted = std::nullopt);
-    // A last autosave of an unsaved show worth keeping, then waits for every save.
+    // A last autosave of an unsaved show worth keeping, then waits for every save; the runs
+    // restored here are then settled.
     void onExit();
+    // A save or autosave of this run reached its file: the runs restored here are settled.
+    void workKept();
     void setAutosaveCallback(std::function<void()> callback);
 
     static inline const std::string newProjectQuestion = "Any unsaved changes will be lost.\n\nCreate new project?";
@@ -89,6 +94,9 @@ public:
     static inline const std::string restoreChoiceNote =
         " shows were left unsaved, the newest first. Those not restored now are offered again at the next start; "
         "Cancel offers none of them again.";
+    // When the start could not tell which runs ended.
+    static inline const std::string restoreUncheckedAlert =
+        "Could not check for shows left unsaved by a run that ended: no restore is offered now.";
     static inline const std::string readPartQuestion = "Open what could be read as a new untitled show?";
     // After the reason Save gives for not writing the show's file.
     static inline const std::string saveElsewhereQuestion = "Choose where to save the show?";
@@ -125,14 +133,15 @@ private:
     // A read that failed: the show stays, under no name and unsaved, and the user is told.
     void markFailedOpen();
     // Opens an autosave as the unsaved show of the file it was taken of; `restored` runs once the
-    // reading ended, unless it was cancelled.
-    void openAutosaveFile(const std::filesystem::path& path, std::function<void()> restored = {});
+    // reading ended, with how it ended.
+    void openAutosaveFile(const std::filesystem::path& path,
+                          std::function<void(ProjectTree::OpenResult)> restored = {});
     // The question of the restore offer over `offered` (newest first).
     void askRestore(std::vector<RestoreEntry> offered);
     // Restores the autosave, after the load that runs, if any.
     void restoreAutosave(const RestoreEntry& entry);
-    // The show's own file when the show of this autosave was saved there after the autosave was
-    // taken; none otherwise.
+    // The show's own file when the run that took this autosave saved it there afterwards; none
+    // otherwise, also when another run saved it later (its save holds none of this run's work).
     static std::optional<std::filesystem::path> savedSinceAutosave(const std::filesystem::path& autosave);
 
     std::function<void()> resetCallback;
@@ -145,6 +154,8 @@ private:
     std::shared_ptr<EndedRuns> endedRuns;
     // The newest autosave of each ended run, newest first, until the offer is made.
     std::vector<RestoreEntry> restoreOffer;
+    // Runs whose autosave was restored here, settled once this run keeps its work.
+    std::vector<std::string> restoredRuns;
 
     // The show's file as this copy knows it; none while the show has no file of its own.
     std::shared_ptr<KnownFile> showFile;

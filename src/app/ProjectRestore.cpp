@@ -39,6 +39,10 @@ bool ProjectManager::setEndedRuns(std::shared_ptr<EndedRuns> runs)
     restoreOffer.clear();
     if (!endedRuns)
         return false;
+    if (endedRuns->unchecked()) {
+        ConfirmDialog::showAlert(restoreUncheckedAlert);
+        return false;
+    }
     // The newest autosave of each ended run, newest first, found by the names alone for this
     // version's autosaves: a start after many ended runs reads no archive to list them.
     const std::vector<std::string> ended = endedRuns->ids();
@@ -49,10 +53,16 @@ bool ProjectManager::setEndedRuns(std::shared_ptr<EndedRuns> runs)
         if (pending.erase(run) > 0)
             restoreOffer.push_back({*it, run});
     }
+    // The first few by name, then how many: ten thousand such runs make no ten thousand lines.
+    constexpr size_t namedInLog = 20;
+    size_t named = 0;
     for (const std::string& run : pending) {
-        KS_LOG_I("The run " << run << " that ended took no autosave");
+        if (named++ < namedInLog)
+            KS_LOG_I("The run " << run << " that ended took no autosave");
         endedRuns->settle(run);
     }
+    if (pending.size() > namedInLog)
+        KS_LOG_I(pending.size() << " runs that ended took no autosave");
     if (restoreOffer.empty())
         endedRuns->release();
     return !restoreOffer.empty();
@@ -100,7 +110,11 @@ void ProjectManager::askRestore(std::vector<RestoreEntry> offered)
 {
     const std::shared_ptr<EndedRuns> runs = endedRuns;
     auto restore = [this, runs, offered](size_t chosen) {
-        // Another start may offer the others now; this run is settled once its show is read.
+        // Held by this run until its work is kept, so that another start may offer the others
+        // now but not this one; one that cannot be held is settled first.
+        const std::string& run = offered.at(chosen).run;
+        if (!runs->adopt(run))
+            runs->settle(run);
         runs->release();
         restoreAutosave(offered.at(chosen));
     };
@@ -132,7 +146,16 @@ void ProjectManager::restoreAutosave(const RestoreEntry& entry)
 {
     const std::shared_ptr<EndedRuns> runs = endedRuns;
     const fs::path file = entry.file;
-    auto restored = [runs, run = entry.run] { runs->settle(run); };
+    // Read: settled once this run keeps its work. An autosave that cannot be read is offered no
+    // more; one not read for another reason (cancelled, changed meanwhile) by the next start.
+    auto restored = [this, runs, run = entry.run](ProjectTree::OpenResult result) {
+        if (result == ProjectTree::OpenResult::Opened && runs->adopted(run))
+            restoredRuns.push_back(run);
+        else if (result == ProjectTree::OpenResult::Failed)
+            runs->settle(run);
+        else
+            runs->letGo(run);
+    };
     if (!projectTree->loadRunning) {
         projectTree->runAfterSaves([this, file, restored] { openAutosaveFile(file, restored); });
         return;

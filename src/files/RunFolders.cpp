@@ -2,8 +2,6 @@
 
 #include "fw/Log.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,23 +29,16 @@ bool endsInTenNameChars(const std::string& name, size_t prefix)
 }
 
 // A folder of this user's that is no link, with a lock file of this user's that nobody holds.
-// The lock is then held through `fd` until the folder is gone.
-bool takeAbandoned(const fs::path& folder, int& fd)
+// The lock is then held until the folder is gone.
+fw::FileLock takeAbandoned(const fs::path& folder)
 {
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
-        return false;
-    const fs::path lock = RunFolderLock::lockFileOf(folder);
-    fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()
-        || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        fd = -1;
-        return false;
-    }
-    return true;
+        return {};
+    fw::FileLock lock(RunFolderLock::lockFileOf(folder), fw::FileLock::Open::Existing, fw::FileLock::Wait::No);
+    if (lock.held() && (::fstat(lock.fd(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()))
+        lock.release();
+    return lock;
 }
 
 } // namespace
@@ -72,33 +63,30 @@ bool RunFolderLock::hold(const fs::path& folder)
     const fs::path lock = lockFileOf(folder);
     fs::path fresh = lock;
     fresh += ".new";
-    fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::rename(fresh.c_str(), lock.c_str()) == 0) {
+    fw::FileLock made(fresh, fw::FileLock::Open::CreateNew, fw::FileLock::Wait::No);
+    if (made.held() && ::rename(fresh.c_str(), lock.c_str()) == 0) {
+        held_ = std::move(made);
         this->folder = folder;
         file = lock;
         return true;
     }
-    const int err = errno;
+    const int err = made.held() ? errno : made.busy() ? EWOULDBLOCK : made.error();
     KS_LOG_E("Could not lock the temporary folder " << folder.string() << ": " << std::strerror(err));
-    if (fd >= 0) {
+    if (err != EEXIST)
         ::unlink(fresh.c_str());
-        ::close(fd);
-    }
-    fd = -1;
     return false;
 }
 
 void RunFolderLock::release()
 {
-    if (fd < 0)
+    if (!held_.held())
         return;
     struct stat info {};
     if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
         KS_LOG_W("Kept the lock of " << folder.string() << ", which could not be removed: the next start tries again");
     else
         ::unlink(file.c_str());
-    ::close(fd);
-    fd = -1;
+    held_.release();
     folder.clear();
     file.clear();
 }
@@ -121,14 +109,14 @@ std::vector<fs::path> removeAbandonedRunFolders(const fs::path& tmpDir)
         if (isRunFolderName(it->path().filename().string()))
             candidates.push_back(it->path());
     for (const fs::path& folder : candidates) {
-        int fd = -1;
-        if (!takeAbandoned(folder, fd))
+        fw::FileLock lock = takeAbandoned(folder);
+        if (!lock.held())
             continue;
         std::error_code removeEc;
         fs::remove_all(folder, removeEc);
         if (!removeEc)
             ::unlink(RunFolderLock::lockFileOf(folder).c_str());
-        ::close(fd);
+        lock.release();
         if (removeEc) {
             KS_LOG_W("Could not remove the temporary folder of an ended run " << folder.string() << ": "
                                                                              << removeEc.message());

@@ -5,6 +5,8 @@
 // process ends, however it ends, so a folder whose lock nobody holds was left by a run that was
 // killed. At start the application removes those; a folder without its lock file, of another
 // user, or that is a link is never touched.
+#include "fw/FileLock.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,12 +26,12 @@ public:
     // Lets go of the lock. The lock file goes only when the folder is gone: a folder that could
     // not be removed keeps it, so that the next start finds it abandoned and tries again.
     void release();
-    bool held() const { return fd >= 0; }
+    bool held() const { return held_.held(); }
 
     static std::filesystem::path lockFileOf(const std::filesystem::path& folder);
 
 private:
-    int fd = -1;
+    fw::FileLock held_;
     std::filesystem::path folder;
     std::filesystem::path file;
 };

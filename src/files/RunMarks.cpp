@@ -2,10 +2,10 @@
 
 #include "files/FileUtils.h"
 
+#include "fw/FileLock.h"
 #include "fw/Log.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,6 +24,10 @@ constexpr size_t idLength = 10;
 // Another mark has the drawn id this rarely; this many draws find a free one unless the folder
 // itself is unusable.
 constexpr int kIdAttempts = 100;
+// What a settled mark that could not be removed holds.
+constexpr char settledText[] = "settled\n";
+// Ended runs named one by one in the log; the rest are counted.
+constexpr size_t runsNamedInLog = 20;
 
 } // namespace
 
@@ -34,16 +38,13 @@ bool isRunMarkName(const std::string& name)
            isRunId(name.substr(0, idLength));
 }
 
-RunMark::~RunMark()
-{
-    if (fd >= 0)
-        ::close(fd);
-}
+RunMark::~RunMark() = default;
 
 bool RunMark::hold(const fs::path& folder)
 {
     std::error_code ec;
     fs::create_directories(folder, ec);
+    int err = 0;
     for (int attempt = 0; attempt < kIdAttempts; ++attempt) {
         const std::string id = utils::randomString(idLength);
         const fs::path mark = folder / (id + markExtension);
@@ -51,43 +52,42 @@ bool RunMark::hold(const fs::path& folder)
         // never finds it unlocked.
         fs::path fresh = mark;
         fresh += ".new";
-        const int made = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (made < 0) {
-            if (errno == EEXIST)
+        fw::FileLock made(fresh, fw::FileLock::Open::CreateNew, fw::FileLock::Wait::No);
+        if (!made.held()) {
+            err = made.busy() ? EWOULDBLOCK : made.error();
+            if (err == EEXIST)
                 continue;
+            // Made but not locked, if made at all.
+            ::unlink(fresh.c_str());
             break;
         }
         // link() never replaces a mark that has the same id.
-        const bool taken = ::flock(made, LOCK_EX | LOCK_NB) == 0 && ::link(fresh.c_str(), mark.c_str()) == 0;
-        const int err = errno;
+        const bool taken = ::link(fresh.c_str(), mark.c_str()) == 0;
+        err = errno;
         ::unlink(fresh.c_str());
         if (taken) {
-            fd = made;
+            lock = std::move(made);
             file = mark;
             id_ = id;
             return true;
         }
-        ::close(made);
-        if (err != EEXIST) {
-            errno = err;
+        if (err != EEXIST)
             break;
-        }
     }
-    KS_LOG_E("Could not mark this run in " << folder.string() << ": " << std::strerror(errno)
+    KS_LOG_E("Could not mark this run in " << folder.string() << ": " << std::strerror(err)
                                            << "; its autosaves will not be offered after a crash");
     return false;
 }
 
 void RunMark::end(bool unsavedWorkLeft)
 {
-    if (fd < 0)
+    if (!lock.held())
         return;
     if (unsavedWorkLeft)
         KS_LOG_I("Unsaved work left in the last autosave: offered at the next start");
     else
         ::unlink(file.c_str());
-    ::close(fd);
-    fd = -1;
+    lock.release();
 }
 
 std::set<std::string> markedRuns(const fs::path& folder)
@@ -102,70 +102,127 @@ std::set<std::string> markedRuns(const fs::path& folder)
     return ids;
 }
 
-EndedRuns::~EndedRuns()
+EndedRuns::EndedRuns()
+    : EndedRuns([](const fs::path& mark) { return ::unlink(mark.c_str()) == 0 || errno == ENOENT; })
 {
-    release();
 }
+
+EndedRuns::EndedRuns(RemoveMark removeMark) : removeMark(std::move(removeMark)) {}
+
+EndedRuns::~EndedRuns() = default;
+
+namespace {
+
+// The mark's lock, when its run has ended: a regular file of this user's that nobody holds, still
+// the file of that name once locked (a clean exit may have removed it meanwhile), and not settled.
+fw::FileLock lockEnded(const fs::path& mark)
+{
+    fw::FileLock lock(mark, fw::FileLock::Open::Existing, fw::FileLock::Wait::No);
+    if (!lock.held())
+        return lock;
+    struct stat opened {};
+    struct stat named {};
+    char text[sizeof settledText] = {};
+    const bool ended = ::fstat(lock.fd(), &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == ::geteuid() &&
+                       ::lstat(mark.c_str(), &named) == 0 && named.st_dev == opened.st_dev &&
+                       named.st_ino == opened.st_ino;
+    const bool settled = ended && ::pread(lock.fd(), text, sizeof text - 1, 0) == ssize_t(sizeof text - 1) &&
+                         std::strcmp(text, settledText) == 0;
+    if (!ended || settled)
+        lock.release();
+    return lock;
+}
+
+} // namespace
 
 const std::vector<std::string>& EndedRuns::claim(const fs::path& folder_)
 {
     release();
     runs.clear();
+    unchecked_ = false;
     folder = folder_;
     std::error_code ec;
     fs::create_directories(folder, ec);
-    const fs::path lock = folder / offerLockName;
-    fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    claimLock = fw::FileLock(folder / offerLockName, fw::FileLock::Open::Create, fw::FileLock::Wait::No);
+    if (claimLock.busy())
         KS_LOG_I("Another copy offers what ended runs left");
-        ::close(fd);
-        fd = -1;
-    }
-    if (fd < 0)
+    if (!claimLock.held()) {
+        unchecked_ = !claimLock.busy();
+        if (unchecked_)
+            KS_LOG_E("Could not tell which runs ended: " << (folder / offerLockName).string() << " cannot be locked");
         return runs;
+    }
     std::vector<fs::path> marks;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         if (isRunMarkName(it->path().filename().string()))
             marks.push_back(it->path());
-    for (const fs::path& mark : marks) {
-        const int markFd = ::open(mark.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-        if (markFd < 0)
-            continue;
-        struct stat held {};
-        struct stat named {};
-        // Still the file of that name once locked: a clean exit may have removed it meanwhile.
-        const bool ended = ::fstat(markFd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-                           ::flock(markFd, LOCK_EX | LOCK_NB) == 0 && ::lstat(mark.c_str(), &named) == 0 &&
-                           named.st_dev == held.st_dev && named.st_ino == held.st_ino;
-        ::close(markFd);
-        if (!ended)
-            continue;
-        runs.push_back(mark.filename().string().substr(0, idLength));
-    }
-    // Each one named, up to a log's worth.
-    constexpr size_t namedInLog = 20;
-    for (size_t i = 0; i < runs.size() && i < namedInLog; ++i)
+    for (const fs::path& mark : marks)
+        if (lockEnded(mark).held())
+            runs.push_back(mark.filename().string().substr(0, idLength));
+    // The first few by name, then how many: ten thousand ended runs make no ten thousand lines.
+    for (size_t i = 0; i < runs.size() && i < runsNamedInLog; ++i)
         KS_LOG_I("A run that did not end cleanly or left unsaved work: " << runs[i]);
-    if (runs.size() > namedInLog)
+    if (runs.size() > runsNamedInLog)
         KS_LOG_I("Runs that did not end cleanly or left unsaved work: " << runs.size());
     return runs;
 }
 
-void EndedRuns::settle(const std::string& id)
+bool EndedRuns::adopt(const std::string& id)
 {
     if (std::find(runs.begin(), runs.end(), id) == runs.end())
-        return;
+        return false;
+    if (held.count(id) > 0)
+        return true;
+    fw::FileLock lock = lockEnded(folder / (id + markExtension));
+    if (!lock.held()) {
+        KS_LOG_W("Could not hold the mark of the run " << id << " while it is restored");
+        return false;
+    }
+    held.emplace(id, std::move(lock));
+    return true;
+}
+
+void EndedRuns::letGo(const std::string& id)
+{
+    held.erase(id);
+}
+
+void EndedRuns::settleAdopted()
+{
+    while (!held.empty())
+        settle(held.begin()->first);
+}
+
+bool EndedRuns::settle(const std::string& id)
+{
+    if (std::find(runs.begin(), runs.end(), id) == runs.end())
+        return true;
     std::erase(runs, id);
-    ::unlink((folder / (id + markExtension)).c_str());
-    KS_LOG_I("Settled what the run " << id << " left");
+    const fs::path mark = folder / (id + markExtension);
+    bool removed = removeMark(mark);
+    if (!removed) {
+        const int err = errno;
+        // Written into the mark itself: a folder that keeps its files may still let them change.
+        const int fd = ::open(mark.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        const bool written = fd >= 0 && ::pwrite(fd, settledText, std::strlen(settledText), 0) ==
+                                            ssize_t(std::strlen(settledText));
+        if (fd >= 0)
+            ::close(fd);
+        if (written)
+            KS_LOG_W("Could not remove the mark " << mark.string() << ": " << std::strerror(err)
+                                                  << "; it is marked settled and not offered again");
+        else
+            KS_LOG_E("Could not remove the mark " << mark.string() << " nor mark it settled: " << std::strerror(err)
+                                                  << "; its run may be offered again");
+        removed = written;
+    }
+    held.erase(id);
+    return removed;
 }
 
 void EndedRuns::release()
 {
-    if (fd < 0)
-        return;
-    ::close(fd);
-    fd = -1;
+    claimLock.release();
 }
 
 } // namespace ks

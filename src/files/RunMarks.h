@@ -7,7 +7,11 @@
 // Autosaves carry the id of the run that took them, so that a start offers back only what ended
 // runs autosaved, never what a copy still running did, and a run never prunes the autosaves of
 // a run whose mark is still there. Main thread.
+#include "fw/FileLock.h"
+
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,7 +35,7 @@ public:
     void end(bool unsavedWorkLeft);
 
 private:
-    int fd = -1;
+    fw::FileLock lock;
     std::filesystem::path file;
     std::string id_;
 };
@@ -60,29 +64,50 @@ std::set<std::string> markedRuns(const std::filesystem::path& folder);
 // shared by every copy and held until `release` (or the process ends, however it ends): of
 // several starts at once only one claims, and a copy started while another's offer is still
 // open offers nothing. A mark goes only when its run is settled, that is its offer answered;
-// the marks of the others stay for a later start.
+// the marks of the others stay for a later start. A run being restored is held by the restoring
+// run (`adopt`), so that no other start offers it, until its work is kept and it is settled; if
+// the restoring run dies first, the next start offers it again. A mark that cannot be removed is
+// written "settled" instead, and never offered again.
 class EndedRuns {
 public:
-    EndedRuns() = default;
-    // Lets go of the claim; the marks stay.
+    // Removes a mark; false, with errno set, when it could not. Tests replace it.
+    using RemoveMark = std::function<bool(const std::filesystem::path&)>;
+    EndedRuns();
+    explicit EndedRuns(RemoveMark removeMark);
+    // Lets go of the claim and of the runs adopted; the marks stay.
     ~EndedRuns();
     EndedRuns(const EndedRuns&) = delete;
     EndedRuns& operator=(const EndedRuns&) = delete;
 
-    // The runs whose marks in `folder` nobody holds, each logged; none, and no claim, while
-    // another copy holds it.
+    // The runs whose marks in `folder` nobody holds, the first few logged by name; none, and no
+    // claim, while another copy holds it or when the claim cannot be taken (`unchecked`).
     const std::vector<std::string>& claim(const std::filesystem::path& folder);
     const std::vector<std::string>& ids() const { return runs; }
-    bool claimed() const { return fd >= 0; }
+    bool claimed() const { return claimLock.held(); }
+    // The claim's lock could not be taken (not merely held by another copy): nothing could be told.
+    bool unchecked() const { return unchecked_; }
+    // Holds the mark of a run this claim listed, as its own run did, until it is settled or let
+    // go: other starts take it for a run still going. False (logged) when it could not be held.
+    bool adopt(const std::string& id);
+    // Lets go of an adopted run without settling it: a later start offers it again.
+    void letGo(const std::string& id);
+    // Settles every adopted run: the work restored from them is kept.
+    void settleAdopted();
+    bool adopted(const std::string& id) const { return held.count(id) > 0; }
     // Removes the mark of a run this claim listed: it is offered no more. Also after `release`.
-    void settle(const std::string& id);
-    // Another start may offer what is not settled.
+    // A mark that cannot be removed is written "settled" (logged once); false (logged) when
+    // neither could be done, and a later start may offer the run again.
+    bool settle(const std::string& id);
+    // Another start may offer what is neither settled nor adopted.
     void release();
 
 private:
-    int fd = -1;
+    RemoveMark removeMark;
+    fw::FileLock claimLock;
+    bool unchecked_ = false;
     std::filesystem::path folder;
     std::vector<std::string> runs;
+    std::map<std::string, fw::FileLock> held;
 };
 
 } // namespace ks

@@ -17,6 +17,12 @@ RemoteForUpdate::RemoteForUpdate(const std::shared_ptr<RemoteDevice>& remote, ui
     update(remote);
 }
 
+int RemoteForUpdate::getNumber() const
+{
+    std::lock_guard lock(mutex);
+    return number;
+}
+
 int RemoteForUpdate::remoteStatus(bool isPro, int version, const VersionPair<int>& pair, int chip,
                                   const VersionPair<int>& chipPair)
 {

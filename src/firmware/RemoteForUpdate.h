@@ -15,6 +15,8 @@ public:
     // Refreshes from the remote; main thread.
     void update(const std::shared_ptr<RemoteDevice>& remote);
     bool isPro() const;
+    // The number in its name ("Remote control <number>").
+    int getNumber() const;
     bool hasOldRemote() const override;
 
     // The status of a remote's own firmware: the worse of its chips for a Zuvevu Ziv.

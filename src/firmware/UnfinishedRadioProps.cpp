@@ -2,13 +2,11 @@
 
 #include "utils/HexUint.h"
 
+#include "fw/FileLock.h"
 #include "fw/JsonTree.h"
 #include "fw/Log.h"
 #include "fw/SafeFile.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -96,29 +94,12 @@ std::vector<UnfinishedRadioProp> readFile(const std::filesystem::path& file)
 // Held by one change of the file at a time, across every copy; the kernel lets go of it however
 // the process ends. Without a lock file (a folder that cannot be written) the change goes on
 // unguarded: its write fails there too.
-class FileLock {
-public:
-    explicit FileLock(const std::filesystem::path& file)
-    {
-        std::filesystem::path lock = file;
-        lock += ".lock";
-        fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0)
-            return;
-        while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-        }
-    }
-    ~FileLock()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-    FileLock(const FileLock&) = delete;
-    FileLock& operator=(const FileLock&) = delete;
-
-private:
-    int fd = -1;
-};
+fw::FileLock lockFileOf(const std::filesystem::path& file)
+{
+    std::filesystem::path lock = file;
+    lock += ".lock";
+    return fw::FileLock(lock, fw::FileLock::Open::Create, fw::FileLock::Wait::Yes);
+}
 
 } // namespace
 
@@ -206,7 +187,7 @@ void UnfinishedRadioProps::changeFile(const std::function<bool(std::vector<Unfin
 {
     if (file.empty())
         return;
-    const FileLock shared(file);
+    const fw::FileLock shared = lockFileOf(file);
     std::vector<UnfinishedRadioProp> stored = readFile(file);
     if (!change(stored))
         return;

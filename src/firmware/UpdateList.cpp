@@ -13,6 +13,8 @@
 #include "firmware/ZpoiForUpdate.h"
 #include "fw/Log.h"
 
+#include <set>
+
 namespace ks {
 namespace {
 
@@ -166,8 +168,7 @@ void UpdateList::addRemoteDevice(const std::shared_ptr<RemoteDevice>& remote)
     // A classic remote never gets an entry.
     if (remote->getRemoteKind() == RemoteType::Classic)
         return;
-    ++remoteCount;
-    auto entry = std::make_shared<RemoteForUpdate>(remote, getDevices().size(), remoteCount);
+    auto entry = std::make_shared<RemoteForUpdate>(remote, getDevices().size(), freeRemoteNumber());
     append(entry);
     KS_LOG_I("Remote device Added: " << entry->getPort());
 }
@@ -235,6 +236,18 @@ std::shared_ptr<ZpoiForUpdate> UpdateList::findZpoi(const std::string& port) con
         if (entry->getPort() == port)
             return entry;
     return nullptr;
+}
+
+int UpdateList::freeRemoteNumber() const
+{
+    std::set<int> taken;
+    for (const auto& remote : deviceList->getRemoteDevices())
+        if (const auto entry = findRemote(remote->getName()))
+            taken.insert(entry->getNumber());
+    int number = 1;
+    while (taken.count(number) > 0)
+        ++number;
+    return number;
 }
 
 std::shared_ptr<RemoteForUpdate> UpdateList::findRemote(const std::string& port) const

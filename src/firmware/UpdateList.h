@@ -58,6 +58,8 @@ public:
     void addZpoiDevice(const std::shared_ptr<ZpoiDevice>& device);
     // The pixel prop being updated is back as `device`: its row follows it.
     void zpoiBack(const std::shared_ptr<ZpoiDevice>& device);
+    // A remote's new entry is numbered as the lowest number no connected remote's entry holds: a
+    // remote plugged back (under another port name) gets its number again.
     void addRemoteDevice(const std::shared_ptr<RemoteDevice>& remote);
     void addSlaveDevice(const std::shared_ptr<SlaveDevice>& slave, const std::shared_ptr<RemoteDevice>& remote);
     // Rows of the props left half written that their remote's group does not show, behind the
@@ -156,7 +158,6 @@ public:
     // The last update was started with the update button of a radio prop in error.
     std::atomic<bool> errorButtonMode{false};
     int batchCount = 0;
-    int remoteCount = 0;
     double slaveStartTime = 0.0;
     // Application time the loop last handed an entry over.
     double handOverTime = 0.0;
@@ -179,6 +180,8 @@ private:
     // Nothing more to hand over: the attempts start from zero again and the wizard closes.
     void endBatch();
     void unselectAll();
+    // The lowest remote number that no entry of a remote connected now holds.
+    int freeRemoteNumber() const;
 
     mutable std::mutex devicesMutex;
     std::vector<DeviceForUpdateRef> devices;

@@ -278,11 +278,11 @@ bool ProjectTree::saveProject(const fs::path& path, SaveSettled settled, std::sh
         composeWindowTitle();
         pushStatusMessage("Saved " + utils::replaceNonAscii(path.filename(), '?'), true);
     };
-    return startSaveThread(path, std::move(onDone), {}, {}, std::move(settled), std::move(known));
+    return startSaveThread(path, std::move(onDone), {}, options.runId, std::move(settled), std::move(known));
 }
 
 bool ProjectTree::startSaveThread(const fs::path& path, std::function<void()> onDone, const std::string& autosaveSource,
-                                  const std::string& autosaveRun, SaveSettled settled, std::shared_ptr<KnownFile> known)
+                                  const std::string& run, SaveSettled settled, std::shared_ptr<KnownFile> known)
 {
     ++runningSaves;
     // Taken before the snapshot: a later ticket holds a later show.
@@ -290,7 +290,7 @@ bool ProjectTree::startSaveThread(const fs::path& path, std::function<void()> on
     try {
         ProjectData snapshot = getProjectData();
         snapshot.note.source = autosaveSource;
-        snapshot.note.run = autosaveRun;
+        snapshot.note.run = run;
         auto thread = std::make_shared<std::thread>([this, path, onDone, settled, known, ticket, data = std::move(snapshot)] {
             tSaveProject(path, data, onDone, known, ticket, settled);
         });
@@ -372,6 +372,8 @@ bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, 
     }
     if (copied && onDone)
         postCompletion(std::move(onDone));
+    if (copied && workKeptCallback)
+        postCompletion(workKeptCallback);
     if (!copied && !told.superseded)
         pushStatusMessage("Error: Project not saved: " + utils::replaceNonAscii(failure, '?'), true);
     // Told before the save stops counting: whoever waits for the saves to end finds it told.

@@ -155,6 +155,9 @@ public:
     static std::string autosaveRun(const std::filesystem::path& file);
     // Runs on the save thread after each autosave that reached its file.
     void setAutosaveCallback(std::function<void()> callback) { autosaveCallback = std::move(callback); }
+    // Queued like a save's end after each save or autosave that reached its file. Set before the
+    // first save.
+    void setWorkKeptCallback(std::function<void()> callback) { workKeptCallback = std::move(callback); }
     static constexpr size_t autosavePrefixLength = 29;
 
     // --- opening ---------------------------------------------------------------------------
@@ -278,10 +281,10 @@ private:
     // The last step of `update`.
     void applyAutosaveRule();
     void pruneAutosaves(const std::filesystem::path& folder);
-    // For an autosave, `autosaveSource` is the file of the show it keeps and `autosaveRun` the run
-    // that takes it (both empty for other saves).
+    // For an autosave, `autosaveSource` is the file of the show it keeps (empty for other saves);
+    // `run` is the run that writes the archive, named in its note.
     bool startSaveThread(const std::filesystem::path& target, std::function<void()> onDone,
-                         const std::string& autosaveSource = {}, const std::string& autosaveRun = {},
+                         const std::string& autosaveSource = {}, const std::string& run = {},
                          SaveSettled settled = {}, std::shared_ptr<KnownFile> known = nullptr);
     // Reads the state; a requested cancel becomes 5 and true is returned.
     bool takeCancel();
@@ -311,6 +314,7 @@ private:
     // The autosaves this run wrote or is writing: a name is never taken twice.
     std::set<std::filesystem::path> autosavesTaken;
     std::function<void()> autosaveCallback;
+    std::function<void()> workKeptCallback;
     std::shared_ptr<LoadDialog> loadDialog;
     // The dialog of a load that ended, closed at the next update.
     std::shared_ptr<LoadDialog> finishedDialog;

@@ -1,7 +1,7 @@
 #pragma once
 // A small entry every project archive carries beside its document: when the show was taken for
-// this save (wall clock), and, for an autosave, the file the show came from and the run that took
-// it. The restore offer at start takes only autosaves of runs that have ended, and compares one
+// this save (wall clock), the run that wrote it, and, for an autosave, the file the show came
+// from. The restore offer at start takes only autosaves of runs that have ended, and compares one
 // with the last save of its own show; a restored show saves back into its own file. Archives
 // without the entry (older ones) read as having none. Any thread.
 #include <cstdint>
@@ -17,7 +17,8 @@ struct SaveNote {
     // An autosave's show file as the user knows it; empty for a show never saved and for other
     // archives.
     std::string source;
-    // The id of the run that took an autosave (files/RunMarks.h); empty for other archives.
+    // The id of the run that wrote the archive, a save or an autosave (files/RunMarks.h); empty
+    // for older archives.
     std::string run;
 };
 

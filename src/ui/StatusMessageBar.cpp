@@ -97,6 +97,8 @@ void StatusMessageBar::update()
         loggedText_ = currentText_;
         KS_LOG_I("Status: " << utils::oneLine(currentText_));
     }
+    // The pointer may rest on the line already: an outcome read there needs no move to be whole.
+    offerWholeText();
 }
 
 std::vector<std::string> StatusMessageBar::waiting() const
@@ -107,13 +109,19 @@ std::vector<std::string> StatusMessageBar::waiting() const
     return texts;
 }
 
-void StatusMessageBar::mouseMove(const glm::vec2& pointer) const
+void StatusMessageBar::mouseMove(const glm::vec2& pointer)
 {
-    if ((isPlaying && !showsOverShow()) || counter_ <= 0)
+    pointer_ = pointer;
+    offerWholeText();
+}
+
+void StatusMessageBar::offerWholeText() const
+{
+    if ((isPlaying && !showsOverShow()) || counter_ <= 0 || !pointer_)
         return;
     const glm::vec2 at = position_ ? *position_ : glm::vec2(0.0f);
     const Rectf line(at.x, at.y, at.x + kTextOffset.x + kMaxTextWidth, at.y + kLineHeight);
-    if (!line.contains(pointer))
+    if (!line.contains(*pointer_))
         return;
     const std::string shown = utils::replaceNonAscii(currentText_, '?');
     if (utils::fitText(shown, true, kMaxTextWidth, kTextSize) != shown)

@@ -4,6 +4,7 @@
 
 #include <glm/vec2.hpp>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +19,9 @@ public:
     // "Show running" in red while the show plays, unless the message shown is a warning about the
     // show; else the message being shown, cut to 225 points.
     void draw() const;
-    // Over a message that had to be cut, the whole message shows as a tooltip.
-    void mouseMove(const glm::vec2& pointer) const;
+    // Over a message that had to be cut, the whole message shows as a tooltip: also when the
+    // message comes while the pointer already rests on the line.
+    void mouseMove(const glm::vec2& pointer);
 
     // The text shown now; empty when nothing is shown. An operation's outcome shows until the
     // next message, every other message for its time.
@@ -34,8 +36,12 @@ public:
 
 private:
     void addMessage(const StatusMessage& message);
+    // Asks for the tooltip when the pointer is over the line and the message shown is cut.
+    void offerWholeText() const;
 
     const glm::vec2* position_ = nullptr;
+    // Where the pointer was last seen; none before the first move.
+    std::optional<glm::vec2> pointer_;
     std::string currentText_;
     bool currentOverShow_ = false;
     int counter_ = 0;

@@ -3,7 +3,9 @@
 // again once it answers, never the list shown before it), Erase asks first, a double click on a device's name renames it however
 // slow the frames between its presses, a failed upload to a radio prop says what failed on the
 // status line, R warns of a bank that is empty on a device, live control names the props it no
-// longer reaches, and the service list says why the props of a remote too old for them are grey.
+// longer reaches, the service list says why the props of a remote too old for them are grey and
+// offers them no action, devices that come and go while the upload dialog is open change no choice,
+// and an outcome cut on the status line shows whole under a pointer resting there.
 #include "app/Cursor.h"
 #include "app/KsChoreon.h"
 #include "comm/DeviceList.h"
@@ -13,6 +15,7 @@
 #include "core/CursorState.h"
 #include "core/ViewState.h"
 #include "gui/DeviceIndicator.h"
+#include "gui/dialogs/ConfigDialog.h"
 #include "gui/dialogs/LiveControlDialog.h"
 #include "gui/dialogs/ServiceDetailRadio.h"
 #include "gui/dialogs/ServiceDialog.h"
@@ -596,6 +599,179 @@ TEST_F(DeviceScreensRunTest, theServiceListSaysWhyThePropsOfARemoteTooOldForThem
                                                      << notice.y2;
         }
     }
+
+    // Nothing on the page asks the prop for what its remote cannot carry to it.
+    const auto button = [&](const std::string& label) -> std::shared_ptr<Button> {
+        for (const auto& c : page->components)
+            if (auto b = std::dynamic_pointer_cast<Button>(c); b && b->label.text == label)
+                return b;
+        return nullptr;
+    };
+    const int pings = remote.countCommands("gping 0x2a");
+    for (const char* label : {"Ping", "Device Config", "Switch Off"}) {
+        const auto b = button(label);
+        ASSERT_TRUE(b) << label;
+        EXPECT_TRUE(b->isInactive()) << label;
+        clickAt(b->rect.getCenter());
+    }
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_EQ(remote.countCommands("gping 0x2a"), pings);
+    const auto commands = remote.commands();
+    EXPECT_TRUE(std::none_of(commands.begin(), commands.end(), [](const std::string& c) { return c.rfind("goff", 0) == 0; }))
+        << testing::PrintToString(commands);
+    EXPECT_FALSE(openQuestion()) << "no password asked for the configurator";
+    EXPECT_FALSE(app->getGui().configDialog->isOpen());
+}
+
+TEST_F(DeviceScreensRunTest, devicesThatComeAndGoWhileTheUploadDialogIsOpenChangeNoChoice)
+{
+    sim::ZpoiSim pix;
+    pix.setDeviceName("Pix");
+    pix.plugIn();
+    sim::RemoteSim first;
+    first.setState({});
+    first.addProp(radioProp("2a", "PoiL", {}));
+    first.plugIn();
+    startRunning();
+    show.addTo(*app);
+    openUploadDialog();
+    ASSERT_TRUE(framesUntil([&] { return ready({"Pix", "PoiL"}); })) << "the devices are offered";
+
+    // PoiL clicked; the show goes to its bank 4.
+    clickAt(rowNamed("PoiL")->rect.getCenter());
+    ASSERT_TRUE(framesUntil([&] { return ready({"PoiL"}); }));
+    sendKeyPress(SDLK_4);
+    ASSERT_TRUE(framesUntil([&] { return first.prop("0x2a")->fileBank == 4 && ready({"PoiL"}); }))
+        << testing::PrintToString(statusTexts);
+
+    // Who is chosen: "s" selected, "p" primary, "." neither, per name.
+    const auto choice = [&] {
+        std::string text;
+        for (const auto& row : uploadDialog()->devicesPage->getDeviceRows())
+            text += row->handle->getName() + ":" + (row->isSelected() ? "s" : ".") + (row->isPrimary() ? "p" : ".") + " ";
+        return text;
+    };
+    // A second remote and another pixel prop arrive; the pixel prop takes a row above PoiL's.
+    sim::RemoteSim second;
+    second.setState({});
+    second.addProp(radioProp("40", "NewA", {}));
+    second.addProp(radioProp("41", "NewB", {}));
+    second.plugIn();
+    sim::ZpoiSim late;
+    late.setDeviceName("Late");
+    late.plugIn();
+    ASSERT_TRUE(framesUntil([&] { return ready({"Pix", "Late", "PoiL", "NewA", "NewB"}); })) << choice();
+    for (int i = 0; i < 120; ++i)
+        frame();
+    EXPECT_EQ(choice(), "Pix:.. Late:.. PoiL:sp NewA:.. NewB:.. ");
+    EXPECT_TRUE(uploadDialog()->banksPage->primary && uploadDialog()->banksPage->primary->getName() == "PoiL");
+
+    // Bank 2 goes to PoiL alone.
+    sendKeyPress(SDLK_2);
+    ASSERT_TRUE(framesUntil([&] { return first.prop("0x2a")->fileBank == 2 && ready({"PoiL"}); }))
+        << testing::PrintToString(statusTexts);
+    for (const char* address : {"0x40", "0x41"})
+        EXPECT_EQ(second.prop(address)->fileBank, -1) << address;
+    EXPECT_TRUE(pix.showOf(2).name.empty());
+    EXPECT_TRUE(late.showOf(2).name.empty());
+
+    // The prop that leaves takes the choice with it, and a device leaving chooses no other.
+    first.unplug();
+    ASSERT_TRUE(framesUntil([&] { return !rowNamed("PoiL") && ready({"Pix", "Late", "NewA", "NewB"}); })) << choice();
+    EXPECT_EQ(choice(), "Pix:.. Late:.. NewA:.. NewB:.. ");
+    statusTexts.clear();
+    sendKeyPress(SDLK_3);
+    EXPECT_TRUE(framesUntil([&] {
+        return statusTexts.count("No device selected, or the selected ones are busy: nothing was uploaded.") > 0;
+    })) << testing::PrintToString(statusTexts);
+    for (const char* address : {"0x40", "0x41"})
+        EXPECT_EQ(second.prop(address)->fileBank, -1) << address;
+    EXPECT_TRUE(pix.showOf(3).name.empty());
+    EXPECT_TRUE(late.showOf(3).name.empty());
+}
+
+TEST_F(DeviceScreensRunTest, aCutOutcomeShowsWholeUnderAPointerThatRestsOnTheStatusLine)
+{
+    sim::ZpoiSim poi("ZPOI4_72_v0.44_x", 4096);
+    poi.setDeviceName("Poi");
+    poi.refuseWrite("E1: Can't write data");
+    poi.plugIn();
+    startRunning();
+    show.addTo(*app);
+    openUploadDialog();
+    ASSERT_TRUE(framesUntil([&] { return ready({"Poi"}) && rowNamed("Poi")->isPrimary(); }));
+
+    // The pointer rests on the status line before the outcome comes, and does not move again.
+    sendMouseMove(60, 790);
+    frame();
+    const auto& bar = app->getGui().statusMessageBar;
+    sendKeyPress(SDLK_2);
+    ASSERT_TRUE(framesUntil([&] { return bar.visibleText().rfind("Upload to Bank 2 failed: ", 0) == 0; }))
+        << testing::PrintToString(statusTexts);
+    const std::string outcome = bar.visibleText();
+    EXPECT_NE(outcome.find("Can't write data"), std::string::npos) << outcome;
+    EXPECT_TRUE(framesUntil([&] { return Cursor::get()->getTooltipText() == outcome; }))
+        << Cursor::get()->getTooltipText();
+}
+
+TEST_F(DeviceScreensRunTest, theRemotePagesActionsThatGoUnansweredSayItOnTheStatusLine)
+{
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.addProp(nearProp());
+    remote.plugIn();
+    startRunning();
+    sendKeyPress(SDLK_d);
+    const auto service = app->getGui().serviceDialog;
+    const auto remoteLine = [&]() -> std::shared_ptr<ServiceListLine> {
+        for (const auto& line : service->listContent->lines())
+            if (line->handle->isMasterHandle())
+                return line;
+        return nullptr;
+    };
+    ASSERT_TRUE(framesUntil([&] { return service->isOpen() && remoteLine() && remoteLine()->handle->isInRange(); }));
+    clickAt(remoteLine()->rect.getUpperLeft() + vec2(300.0f, 15.0f));
+    const auto page = service->masterPage;
+    const auto sent = [&](const std::string& prefix) {
+        const auto commands = remote.commands();
+        return std::count_if(commands.begin(), commands.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+    };
+    // The page's buttons are there to press, and the remote has had its say.
+    const auto answering = [&] {
+        const auto remotes = devices()->getRemoteDevices();
+        return service->shownPage() == ServiceDialog::masterPageIndex && page->addToGroupButton &&
+               !page->addToGroupButton->isInactive() && !page->resetButton->isInactive() && remotes.size() == 1 &&
+               remotes.front()->isIdle();
+    };
+    const auto told = [&] { return statusTexts.count(RemoteDevice::liveSilenceText) > 0; };
+    ASSERT_TRUE(framesUntil(answering));
+
+    // Reset Remote's replies come cut; later the remote falls silent as Add to Group reaches it.
+    remote.watchCommands([&](const std::string& command) {
+        if (command.rfind("mset ureset", 0) == 0)
+            remote.peer().corruptReplies(1000000, [](std::string& reply) { reply.resize(reply.size() / 2); });
+        if (command.rfind("gadd", 0) == 0)
+            remote.peer().dropReplies(1000000);
+    });
+    statusTexts.clear();
+    clickAt(page->resetButton->rect.getCenter());
+    const auto question = openQuestion();
+    ASSERT_TRUE(question);
+    answer(question, "Reset");
+    EXPECT_TRUE(framesUntil(told)) << testing::PrintToString(statusTexts);
+    EXPECT_GT(sent("mset ureset,1"), 0);
+
+    // The replies come whole again; then Add to Group.
+    remote.peer().corruptReplies(0);
+    const auto& bar = app->getGui().statusMessageBar;
+    ASSERT_TRUE(framesUntil([&] { return answering() && bar.visibleText() != RemoteDevice::liveSilenceText; }));
+    statusTexts.clear();
+    clickAt(page->addToGroupButton->rect.getCenter());
+    EXPECT_TRUE(framesUntil(told)) << testing::PrintToString(statusTexts);
+    EXPECT_GT(sent("gadd"), 0);
+    remote.watchCommands(nullptr);
+    remote.peer().dropReplies(0);
 }
 
 } // namespace

@@ -7,11 +7,13 @@
 #include "app/ProjectManager.h"
 #include "core/SettingsValues.h"
 #include "core/ViewState.h"
+#include "files/RunMarks.h"
 #include "model/TrackGroup.h"
 #include "model/TrackList.h"
 #include "project/ProjectTree.h"
 #include "props/DeviceConfig.h"
 #include "support/AppCopyProcess.h"
+#include "support/LogCapture.h"
 #include "support/ReadFile.h"
 #include "support/ShowArchive.h"
 #include "support/ShowFilesFixture.h"
@@ -27,6 +29,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -459,6 +464,174 @@ TEST_F(RestoreOfferRun, aThousandEndedRunsAreOfferedInOneList)
     EXPECT_EQ(left.size(), 1000u);
     EXPECT_EQ(std::count(left.begin(), left.end(), oldest), 0);
     EXPECT_EQ(std::count(left.begin(), left.end(), "base.ksp"), 2);
+}
+
+
+// Copy A autosaves its edit of a show and is killed after copy B saved the same show later with
+// edits of its own: B's save holds none of A's work, so the next start still offers A's autosave,
+// and Save then asks before it replaces B's newer file.
+TEST_F(RestoreOfferRun, anotherCopysLaterSaveLeavesAKilledCopysAutosaveOffered)
+{
+    AppCopyProcess copyA(data.root(), copyTest, "autosaved:shared");
+    ASSERT_TRUE(copyA.waitReady()) << copyA.log();
+    const fs::path file = shows / "shared" / "shared.ksp";
+    startApp();
+    startSettled(false);
+    openWithKeys(file);
+    deleteFirstElement();
+    deleteFirstElement();
+    saveWithKeys();
+    ASSERT_EQ(elementsInFile(file), (std::vector<size_t>{2, 3}));
+    copyA.kill();
+
+    restartApp();
+    startSettled(true);
+    answerRestore();
+    EXPECT_EQ(show(), (std::vector<std::pair<std::string, size_t>>{{"shared hoop", 3}, {"shared poi", 3}}));
+    EXPECT_EQ(projectPath, file);
+    press(SDLK_s, KMOD_LCTRL);
+    ASSERT_TRUE(framesUntil([&] {
+        for (const auto& d : Dialog::openDialogs())
+            if (auto c = std::dynamic_pointer_cast<ConfirmDialog>(d);
+                c && c->open && c->text.find("shared.ksp was saved after this autosave was taken") != std::string::npos)
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(elementsInFile(file), (std::vector<size_t>{2, 3})) << "B's save is not replaced unasked";
+}
+
+// A copy started while a restore reads the autosave does not offer it again; the restoring run
+// killed before it kept the restored work leaves it offered to the next start, and once a save
+// kept it, it is settled.
+TEST_F(RestoreOfferRun, aRestoredRunStaysOfferedUntilTheRestoringRunKeptItsWork)
+{
+    {
+        AppCopyProcess killed(data.root(), copyTest, "autosaved:left");
+        ASSERT_TRUE(killed.waitReady()) << killed.log();
+    }
+    // The restore's read waits until the copy started meanwhile has answered.
+    std::atomic<bool> copyAnswered{false};
+    options.project.beforeDocumentRead = [&](const fs::path& path) {
+        if (path.parent_path().filename() == "autosave")
+            waitFor([&] { return copyAnswered.load(); }, std::chrono::seconds(300));
+    };
+    startApp();
+    startSettled(true);
+    press(SDLK_RETURN);
+    {
+        AppCopyProcess second(data.root(), copyTest, "offers");
+        ASSERT_TRUE(second.waitReady()) << second.log();
+        EXPECT_EQ(second.said(), "none");
+    }
+    copyAnswered = true;
+    ASSERT_TRUE(framesUntil([&] { return !loading() && !offered(); }));
+    frame();
+    EXPECT_EQ(show(), (std::vector<std::pair<std::string, size_t>>{{"left hoop", 3}, {"left poi", 3}}));
+    options.project.beforeDocumentRead = {};
+    killNow();
+
+    startApp();
+    startSettled(true);
+    EXPECT_NE(question()->text.find("left.ksp, autosaved "), std::string::npos) << question()->text;
+    answerRestore();
+    EXPECT_EQ(show(), (std::vector<std::pair<std::string, size_t>>{{"left hoop", 3}, {"left poi", 3}}));
+    saveWithKeys();
+    {
+        AppCopyProcess third(data.root(), copyTest, "offers");
+        ASSERT_TRUE(third.waitReady()) << third.log();
+        EXPECT_EQ(third.said(), "none");
+    }
+    restartApp();
+    startSettled(false);
+}
+
+// A run whose mark cannot be removed is said once when its offer is answered (Cancel, or Restore
+// and a save), and is not offered again.
+TEST_F(RestoreOfferRun, aRunWhoseMarkCannotBeRemovedIsOfferedNoMoreOnceAnswered)
+{
+    options.removeRunMark = [](const fs::path&) {
+        errno = EPERM;
+        return false;
+    };
+    startApp();
+    const fs::path left = savedShow(shows / "left.ksp", "left");
+    for (const bool restore : {false, true}) {
+        SCOPED_TRACE(restore ? "Restore" : "Cancel");
+        ASSERT_FALSE(autosavedEdit().empty());
+        killNow();
+        test::LogCapture log;
+        startApp();
+        startSettled(true);
+        if (restore) {
+            answerRestore();
+            saveWithKeys();
+        } else {
+            press(SDLK_ESCAPE);
+            frame();
+        }
+        restartApp();
+        startSettled(false);
+        EXPECT_EQ(log.count("Could not remove the mark "), 1) << log.text();
+        restartApp();
+        startSettled(false);
+        openWithKeys(left);
+    }
+}
+
+// A folder named as the claim's lock locks as well as a file: the offer comes. When the claim
+// cannot be locked at all (a link has its name), the start says the restore could not be
+// checked; once it can, the offer comes again.
+TEST_F(RestoreOfferRun, aStartThatCannotCheckForEndedRunsSaysSo)
+{
+    startApp();
+    savedShow(shows / "left.ksp", "left");
+    ASSERT_FALSE(autosavedEdit().empty());
+    killNow();
+    const fs::path lock = data.appData() / "runs" / "offer.lock";
+    const auto alertOpen = [&] {
+        for (const auto& d : Dialog::openDialogs())
+            if (auto c = std::dynamic_pointer_cast<ConfirmDialog>(d);
+                c && c->open && c->text == ProjectManager::restoreUncheckedAlert)
+                return true;
+        return false;
+    };
+    fs::remove(lock);
+    fs::create_directories(lock);
+    startApp();
+    startSettled(true);
+    killNow();
+
+    fs::remove(lock);
+    fs::create_symlink(data.root() / "elsewhere", lock);
+    startApp();
+    ASSERT_TRUE(framesUntil([&] { return !loading() && alertOpen(); }));
+    EXPECT_FALSE(offered());
+    killNow();
+    fs::remove(lock);
+    startApp();
+    startSettled(true);
+    EXPECT_FALSE(alertOpen());
+}
+
+// Ten thousand ended runs that took no autosave: settled at one start, which logs a few of them
+// by name and a count, not a line or two for each.
+TEST_F(RestoreOfferRun, tenThousandEndedRunsWithoutAutosavesLogAFewLines)
+{
+    const fs::path runs = data.appData() / "runs";
+    fs::create_directories(runs);
+    for (int i = 0; i < 10000; ++i) {
+        char id[16];
+        std::snprintf(id, sizeof id, "N%09d", i);
+        std::ofstream(runs / (std::string(id) + ".run")).close();
+    }
+    test::LogCapture log;
+    startApp();
+    startSettled(false);
+    EXPECT_EQ(log.count("took no autosave"), 21);
+    EXPECT_EQ(log.count("10000 runs that ended took no autosave"), 1);
+    EXPECT_EQ(log.count("did not end cleanly"), 21);
+    EXPECT_LT(log.text().size(), 64u * 1024u);
+    EXPECT_EQ(markedRuns(runs).size(), 1u) << "only this run's own mark is left";
 }
 
 } // namespace

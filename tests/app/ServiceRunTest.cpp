@@ -1,7 +1,8 @@
 // The service dialog in the running application: the D key, the menu bar's "Devices" button and
 // a click on the status bar's device indicator each open it; the devices connected on simulated
 // ports are listed, a click on a line marks that device and shows its page, and the two-chip
-// remote's "Upload Audio" opens the music dialog above the service dialog.
+// remote's "Upload Audio" opens the music dialog above the service dialog; a rename shows in the
+// page's heading.
 #include "comm/DeviceHandle.h"
 #include "comm/DeviceList.h"
 #include "gui/DeviceIndicator.h"
@@ -255,9 +256,11 @@ TEST_F(ServiceRunTest, aDoubleClickOneSlowFrameTakesWholeOpensTheNameAndTheNewNa
     renameInOneFrame("Near", "far");
     EXPECT_TRUE(framesUntil([&] { return remote.countCommands("gname 0x2a,far") == 1; })) << "the rename is sent";
     EXPECT_EQ(remote.countCommands("gping 0x2a"), 1) << "one click, one ping";
+    EXPECT_TRUE(framesUntil([&] { return dialog->pageTitle == "far"; })) << "the heading follows: " << dialog->pageTitle;
 
     renameInOneFrame("Poi", "bo");
     EXPECT_TRUE(framesUntil([&] { return poi.deviceName() == "bo"; })) << poi.deviceName();
+    EXPECT_TRUE(framesUntil([&] { return dialog->pageTitle == "bo"; })) << "the heading follows: " << dialog->pageTitle;
     const auto commands = poi.commands();
     EXPECT_EQ(std::count(commands.begin(), commands.end(), "l0x0f0f0f"), 1) << "one click, one blink: " << testing::PrintToString(commands);
     EXPECT_LT(std::find(commands.begin(), commands.end(), "l0x000000"), std::find(commands.begin(), commands.end(), "jbo"));

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <fstream>
 #include <set>
 
@@ -88,6 +90,88 @@ TEST(RunMarksTest, endedRunsAreClaimedByOneStartAndStayUntilSettled)
                                      running.id() + ".run"};
     std::sort(left.begin(), left.end());
     EXPECT_EQ(names(runs), left);
+}
+
+// A restored run is held by the run that restores it: another claim takes it for a run still
+// going, until it is settled or let go (let go, it is listed again). A mark that cannot be removed
+// is written settled, said once, and never listed again.
+TEST(RunMarksTest, anAdoptedRunIsNotListedAndAMarkThatStaysIsSettledForGood)
+{
+    test::TempDataDir data;
+    const fs::path runs = data.root() / "runs";
+    fs::create_directories(runs);
+    for (const char* id : {"Adopted000", "Stays00000", "Settled000"})
+        std::ofstream(runs / (std::string(id) + ".run")).close();
+    test::LogCapture log;
+    bool refuse = true;
+    EndedRuns first([&](const fs::path& mark) {
+        if (!refuse)
+            return fs::remove(mark);
+        errno = EPERM;
+        return false;
+    });
+    ASSERT_EQ(first.claim(runs).size(), 3u);
+    EXPECT_FALSE(first.adopt("Unlisted00"));
+    ASSERT_TRUE(first.adopt("Adopted000"));
+    EXPECT_TRUE(first.adopted("Adopted000"));
+    EXPECT_TRUE(first.settle("Stays00000")) << "marked settled";
+    refuse = false;
+    EXPECT_TRUE(first.settle("Settled000"));
+    first.release();
+    EXPECT_EQ(log.count("Could not remove the mark " + (runs / "Stays00000.run").string()), 1) << log.text();
+    EXPECT_TRUE(log.contains("it is marked settled and not offered again"));
+    EXPECT_TRUE(fs::exists(runs / "Stays00000.run"));
+    EXPECT_FALSE(fs::exists(runs / "Settled000.run"));
+
+    EXPECT_TRUE(EndedRuns().claim(runs).empty()) << "adopted, or settled";
+    first.letGo("Adopted000");
+    EXPECT_FALSE(first.adopted("Adopted000"));
+    EXPECT_EQ(EndedRuns().claim(runs), std::vector<std::string>{"Adopted000"});
+
+    // Adopted again, then settled with the work kept.
+    EndedRuns second;
+    ASSERT_EQ(second.claim(runs), std::vector<std::string>{"Adopted000"});
+    ASSERT_TRUE(second.adopt("Adopted000"));
+    second.release();
+    second.settleAdopted();
+    EXPECT_FALSE(second.adopted("Adopted000"));
+    EXPECT_FALSE(fs::exists(runs / "Adopted000.run"));
+    EXPECT_EQ(log.count("Could not remove"), 1) << "said once";
+}
+
+// A claim whose lock cannot be taken (a link has its name) tells nothing and says so; one held by
+// another copy is no failure, and a folder of that name locks as well as a file. Ten thousand
+// ended runs log twenty names and a count.
+TEST(RunMarksTest, aClaimThatCannotBeLockedIsToldAndManyRunsLogFewLines)
+{
+    test::TempDataDir data;
+    const fs::path runs = data.root() / "runs";
+    fs::create_directories(runs);
+    fs::create_symlink(data.root() / "elsewhere", runs / "offer.lock");
+    for (int i = 0; i < 10000; ++i) {
+        char id[16];
+        std::snprintf(id, sizeof id, "M%09d", i);
+        std::ofstream(runs / (std::string(id) + ".run")).close();
+    }
+    {
+        test::LogCapture log;
+        EndedRuns unchecked;
+        EXPECT_TRUE(unchecked.claim(runs).empty());
+        EXPECT_TRUE(unchecked.unchecked());
+        EXPECT_FALSE(unchecked.claimed());
+        EXPECT_TRUE(log.contains("Could not tell which runs ended")) << log.text();
+    }
+    fs::remove(runs / "offer.lock");
+    fs::create_directories(runs / "offer.lock");
+    test::LogCapture log;
+    EndedRuns first;
+    EXPECT_EQ(first.claim(runs).size(), 10000u);
+    EXPECT_FALSE(first.unchecked());
+    EXPECT_EQ(log.count("A run that did not end cleanly or left unsaved work: "), 20);
+    EXPECT_EQ(log.count("Runs that did not end cleanly or left unsaved work: 10000"), 1);
+    EndedRuns second;
+    EXPECT_TRUE(second.claim(runs).empty());
+    EXPECT_FALSE(second.unchecked()) << "held by another copy";
 }
 
 } // namespace

@@ -192,11 +192,11 @@ TEST_F(UpdateListTest, remotesOfTheNewTypesAndTheirGroupsGetEntriesThatStay)
     EXPECT_EQ(list->findSlave(utils::HexUint(0x2bu))->getPort(), first.path());
     EXPECT_EQ(list->getDevicesForDisplay(), (std::vector<uint64_t>{0, 3}));
 
-    // The first unplugged: the second keeps its number, and a Zuvevu Ziv takes the next.
+    // The first unplugged: the second keeps its number, and a Zuvevu Ziv takes the one freed.
     unplug(first.path());
     addRemote(RemoteType::Pro, {});
     discover();
-    EXPECT_EQ(displayedNames(), (std::vector<std::string>{"Remote control 2", "Remote control Pro 3"}));
+    EXPECT_EQ(displayedNames(), (std::vector<std::string>{"Remote control 2", "Remote control Pro 1"}));
     EXPECT_FALSE(list->getRemotes()[0]->isConnected());
     EXPECT_EQ(list->getRemotes()[1]->getName(), "Remote control 2");
     EXPECT_EQ(list->getRemotes()[1]->getPort(), second.path());
@@ -204,6 +204,12 @@ TEST_F(UpdateListTest, remotesOfTheNewTypesAndTheirGroupsGetEntriesThatStay)
     EXPECT_EQ(list->getRemotes()[2]->getFwSelection(), fwkind::remotePro);
     const auto log = list->getRemotes()[0]->getLog();
     EXPECT_EQ(log.back().substr(8), "   Device disconnected");
+
+    // The second plugged back, under another port name: its own number again, not the next.
+    unplug(second.path());
+    addRemote(RemoteType::New, {{"3a"}});
+    discover();
+    EXPECT_EQ(displayedNames(), (std::vector<std::string>{"Remote control Pro 1", "Remote control 2"}));
 }
 
 TEST_F(UpdateListTest, aPixelPropKeepsItsEntryOnItsPortAndGetsAnotherOnAnother)

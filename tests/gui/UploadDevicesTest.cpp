@@ -1,6 +1,6 @@
 // The upload dialog's device page over simulated pixel props: which devices are selected and
 // primary after clicks with and without Shift and Cmd, what a row shows for each device state,
-// devices connected while the dialog is open, and renaming a device in its row.
+// devices connected while the dialog is open (they choose nothing), and renaming a device in its row.
 #include "UploadFixture.h"
 
 #include "comm/zpoi/ZpoiDevice.h"
@@ -132,7 +132,7 @@ TEST_F(UploadDevicesTest, aRowShowsTheDeviceStateInItsBoxAndABarInTheBankColour)
     zpoi->isFormatting = false;
 }
 
-TEST_F(UploadDevicesTest, aDeviceConnectedWhileOpenBecomesTheOnlySelectedAndPrimaryOne)
+TEST_F(UploadDevicesTest, aDeviceConnectedWhileOpenChangesNoChoiceNorAtTheNextOpening)
 {
     std::vector<std::unique_ptr<ZpoiSim>> sims;
     plugIn(sims, 1);
@@ -148,8 +148,14 @@ TEST_F(UploadDevicesTest, aDeviceConnectedWhileOpenBecomesTheOnlySelectedAndPrim
         frame();
         return deviceRows().size() == 2 && deviceRows()[1]->handle->getModelType() > 0;
     }));
-    EXPECT_EQ(selection(), ".. sp ");
+    EXPECT_EQ(selection(), "sp .. ");
     EXPECT_EQ(dialog->devicesPage->size.y, 48.0f);
+
+    // Seen while the dialog was open, it is no newcomer when it opens again.
+    dialog->close();
+    dialog->show();
+    frame();
+    EXPECT_EQ(selection(), "sp .. ");
 }
 
 TEST_F(UploadDevicesTest, aRenameSendsTheNameWithoutControlCharactersAndOnlyWhenChanged)

@@ -4,6 +4,8 @@
 // The data reaches the disk before the rename and the rename before the call returns. Each call
 // has its own temporary, so threads writing the same file never mix their data: the last
 // rename wins.
+#include "fw/FileLock.h"
+
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -73,11 +75,10 @@ public:
     ~ReplaceLock();
     ReplaceLock(const ReplaceLock&) = delete;
     ReplaceLock& operator=(const ReplaceLock&) = delete;
-    bool held() const { return locked; }
+    bool held() const { return lock.held(); }
 
 private:
-    int fd = -1;
-    bool locked = false;
+    FileLock lock;
 };
 
 // The file a path names with its links followed (the path itself when it is no link, or the

@@ -9,11 +9,25 @@
 #include "core/ViewState.h"
 #include "fw/Log.h"
 
+#include <utility>
+
 namespace ks {
 namespace {
 
 constexpr int hexWriteDate = 20180814;
 constexpr int groupAddFlagDate = 20210802;
+
+// A command of a button on the remote's page: a reply that never came (or came unusable) is told
+// on the status line, in live control's words.
+RemoteCmd askedOnScreen(std::string command)
+{
+    RemoteCmd record(std::move(command));
+    record.setReplyCallbackAlways([](const RemoteCmdList& reply) {
+        if (reply.noResponse)
+            pushStatusMessage(RemoteDevice::liveSilenceText, false);
+    });
+    return record;
+}
 
 // A stop, blackout or standby (`what`, empty for the second record of one): queued at once, or,
 // while an upload or update holds the queue, the moment it lets go. The status line says when it
@@ -176,7 +190,9 @@ void RemoteDevice::groupOff()
 
 void RemoteDevice::groupOffAll()
 {
-    cmdQueue->addExclusiveDelayed("goff " + groupText(), 5000);
+    RemoteCmd off = askedOnScreen("goff " + groupText());
+    off.delayAfterMs = 5000;
+    cmdQueue->addExclusiveRecord(off);
     slaveList->setAllOutOfGroupMarks();
 }
 
@@ -200,14 +216,16 @@ void RemoteDevice::groupAdd(bool newGroup)
     const std::string text = std::string("gadd ") + (rqFirmware->firmwareDate > groupAddFlagDate ? "b" : "") +
                              (newGroup ? "1" : "0") + suffix;
     KS_LOG_I("group add: " << text);
-    cmdQueue->addExclusive(text);
+    RemoteCmd add = askedOnScreen(text);
+    cmdQueue->addExclusiveRecord(add);
     initialize();
 }
 
 void RemoteDevice::groupStop()
 {
     KS_LOG_I("gstop");
-    cmdQueue->addExclusive("gstop");
+    RemoteCmd stop = askedOnScreen("gstop");
+    cmdQueue->addExclusiveRecord(stop);
     initialize();
 }
 
@@ -237,7 +255,9 @@ void RemoteDevice::formatSlaveMemory(const std::shared_ptr<SlaveDevice>& prop)
 
 void RemoteDevice::resetAndTurnOff()
 {
-    cmdQueue->addExclusive("mset ureset,1");
+    RemoteCmd reset = askedOnScreen("mset ureset,1");
+    cmdQueue->addExclusiveRecord(reset);
+    // Once reset, the remote turns off: its silence after "moff" is what was asked for.
     cmdQueue->add("moff");
 }
 

@@ -48,6 +48,12 @@ void ServiceDetailContent::update()
 {
     if (!active)
         return;
+    // The heading follows a rename, made here or anywhere else.
+    if (handle)
+        if (std::string name = handle->getName(); name != *pageTitle) {
+            *pageTitle = std::move(name);
+            dirty = true;
+        }
     for (const auto& c : components)
         c->update();
 }
@@ -262,8 +268,13 @@ void ServiceDetailContent::addConfigButton(vec2 pos, bool bottom)
 {
     if (!handle)
         return;
-    configButton = std::make_shared<Button>(
-        contentRect, viewRect, [this] { openConfiguration(); }, pos, serviceFormat("Device Config", bottom));
+    configButton = makeBlockableButton(
+        "Device Config",
+        [this] {
+            if (!buttonsBlocked)
+                openConfiguration();
+        },
+        pos, bottom);
     components.push_back(configButton);
 }
 

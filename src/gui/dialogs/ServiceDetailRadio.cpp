@@ -101,13 +101,13 @@ void ServiceDetailSlave::init()
                                                           SimpleText::Format()));
         addEraseChipButton(bottomPos, true);
         formatButton->setEnabled(false);
-        components.push_back(std::make_shared<Button>(
-            contentRect, viewRect,
+        components.push_back(makeBlockableButton(
+            "Switch Off",
             [this] {
-                if (handle)
+                if (handle && !buttonsBlocked)
                     handle->switchOff();
             },
-            bottomPos + vec2(0.0f, 30.0f), serviceFormat("Switch Off", true)));
+            bottomPos + vec2(0.0f, 30.0f), true));
         addConfigButton(bottomPos + vec2(0.0f, 60.0f), true);
         addPingButton(bottomPos + vec2(0.0f, 90.0f), true);
     }
@@ -129,13 +129,6 @@ void ServiceDetailSlave::update()
     updateFormatButton();
     updateRemoteNotice();
     ServiceDetailContent::update();
-    if (handle) {
-        *pageTitle = handle->getName();
-        if (*pageTitle != lastName) {
-            lastName = *pageTitle;
-            dirty = true;
-        }
-    }
 }
 
 void ServiceDetailSlave::draw()
@@ -170,6 +163,11 @@ void ServiceDetailSlave::updateRemoteNotice()
     const auto prop = handle ? handle->getSlaveDevice() : nullptr;
     remoteNotice = prop && prop->needsNewerRemote() ? SlaveDevice::remoteTooOldText : "";
     const bool shown = !remoteNotice.empty();
+    // Its remote cannot reach such a prop: Ping, Device Config and Switch Off would ask it in vain.
+    if (buttonsBlocked != shown) {
+        buttonsBlocked = shown;
+        dirty = true;
+    }
     setHiddenIfChanged(remoteNoticeLabel.get(), !shown);
     for (const auto& c : memoryRow)
         setHiddenIfChanged(c.get(), shown);

@@ -17,7 +17,7 @@ class Combobox;
 template <typename T>
 class TextArrayNumeric;
 
-// A radio prop behind a remote.
+// A radio prop behind a remote. While the remote is too old to serve it, its actions are inactive.
 class ServiceDetailSlave : public ServiceDetailContent {
 public:
     using ServiceDetailContent::ServiceDetailContent;
@@ -34,7 +34,6 @@ public:
     std::string remoteNotice;
     std::shared_ptr<SimpleText> remoteNoticeLabel;
     std::vector<std::shared_ptr<UiComponent>> memoryRow;
-    std::string lastName;
     // The stage light's second (STM) chip; shown while such a prop is in its group.
     std::shared_ptr<ImgButton> stmButton;
 

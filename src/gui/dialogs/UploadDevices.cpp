@@ -201,7 +201,14 @@ void UploadDevices::rebuild(bool keepDeparted)
         row->dirty = true;
         components.push_back(row);
     }
-    restoreSelection();
+    // A device that arrives while the rows are on screen chooses nothing: the choice stays with
+    // the props the performer clicked, whatever their rows' places. It is seen, so the next
+    // opening does not take it for new either.
+    if (keepDeparted)
+        for (const auto& h : deviceList->getDeviceHandles())
+            h->clearNewDevice();
+    else
+        restoreSelection();
     rowCount = static_cast<int>(handles.size());
     resize();
 }

@@ -69,7 +69,8 @@ public:
     // Rebuilds the rows; the rows of departed devices go (the dialog opens again).
     void refresh();
     void selectFirstIfNone();
-    // Rebuilds the rows when the number of devices changed.
+    // Rebuilds the rows when the number of devices changed; a device that came or went changes
+    // no choice.
     void update() override;
     void resize() override;
     void mouseDown(fw::MouseEvent& event) override;
@@ -86,7 +87,8 @@ public:
     void clearPrimary();
     void selectRange(int a, int b);
     void promoteFirstSelected();
-    // A device found since the rows were last built becomes the only selected and primary one.
+    // A device found while the dialog was closed becomes the only selected and primary one as it
+    // opens.
     void restoreSelection();
 
     std::shared_ptr<DeviceList> deviceList;
@@ -96,7 +98,8 @@ public:
     int rowCount = 0;
 
 private:
-    // Rebuilds the rows; `keepDeparted`: rows of devices that left during an upload stay.
+    // Rebuilds the rows; `keepDeparted` (the dialog is open): rows of devices that left during an
+    // upload stay, and the devices that arrived are chosen by no one.
     void rebuild(bool keepDeparted);
 };
 

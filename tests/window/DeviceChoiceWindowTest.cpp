@@ -1,0 +1,240 @@
+// The device screens through the window system, as a performer's hands use them, with the devices
+// on simulated ports that come and go: the upload lands only in the prop that was clicked, whatever
+// devices arrive or leave while the upload dialog is open (and with that prop gone, a bank key
+// uploads nothing and says so); the remote's page says on the status line that the remote did not
+// answer; and an outcome too long for the status line shows whole under the pointer resting there.
+#include "sim/RemoteSim.h"
+#include "sim/ZpoiSim.h"
+#include "support/DeviceWindowSteps.h"
+#include "support/NearProp.h"
+#include "support/Waiting.h"
+#include "support/WindowSession.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace ks::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The upload dialog's device row `row`, right of its box: white all over on the chosen (primary)
+// device, grey with white letters on the others.
+fw::Area uploadRow(int row)
+{
+    return fw::Area(525, 212 + 29 * row, 685, 227 + 29 * row);
+}
+
+bool isChosenRow(const fw::Surface& picture)
+{
+    const int white = countPixels(picture, [](const fw::ColorA8u& c) { return c.r > 240 && c.g > 240 && c.b > 240; });
+    return white * 2 > picture.getWidth() * picture.getHeight();
+}
+
+// Which of the first `rows` device rows are shown chosen.
+std::vector<bool> chosenRows(WindowSession& app, int rows)
+{
+    std::vector<bool> chosen;
+    for (int row = 0; row < rows; ++row)
+        chosen.push_back(isChosenRow(app.grab(uploadRow(row))));
+    return chosen;
+}
+
+int countExactly(const std::vector<std::string>& commands, const std::string& command)
+{
+    return static_cast<int>(std::count(commands.begin(), commands.end(), command));
+}
+
+int countStartingWith(const std::vector<std::string>& commands, const std::string& prefix)
+{
+    return static_cast<int>(
+        std::count_if(commands.begin(), commands.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
+}
+
+TEST(DeviceChoiceWindow, theUploadLandsOnlyInThePropThatWasClickedWhateverDevicesComeAndGo)
+{
+    sim::ZpoiSim pix;
+    pix.setDeviceName("Pix");
+    sim::RemoteSim first;
+    first.setState({});
+    first.addProp(radioProp("2a", "PoiL", {}));
+    sim::RemoteSim second;
+    second.setState({});
+    second.addProp(radioProp("40", "NewA", {}));
+    second.addProp(radioProp("41", "NewB", {}));
+    sim::ZpoiSim late;
+    late.setDeviceName("Late");
+    WindowSession app;
+    ASSERT_TRUE(startWithOneGroupShow(app, "show.ksp", 3000));
+    pix.plugIn();
+    first.plugIn();
+    ASSERT_TRUE(waitFor([&] { return countExactly(pix.commands(), "i") > 0 && first.countCommands("dcmd 0x2a,sd") > 0; }))
+        << "the props are read";
+
+    // Rows: Pix, PoiL. PoiL clicked; 4 sends the show to its bank 4.
+    ASSERT_TRUE(openDeviceDialog(app, "u"));
+    ASSERT_FALSE(app.waitForPicture(uploadRow(1), [](const fw::Surface& row) { return !WindowSession::isPlain(row); })
+                     .empty())
+        << app.screenshot("two-rows").string();
+    ASSERT_TRUE(app.click(uploadRowName(1)));
+    ASSERT_TRUE(waitFor([&] { return chosenRows(app, 2) == std::vector<bool>{false, true}; }, 30s, 50ms))
+        << app.screenshot("poil-clicked").string();
+    size_t mark = app.logMark();
+    ASSERT_TRUE(app.key("4"));
+    ASSERT_TRUE(app.waitForStatus("^Upload finished", mark, 120s));
+    ASSERT_TRUE(waitFor([&] { return first.prop("0x2a")->fileBank == 4; }));
+
+    // A second remote with two props and another pixel prop arrive: Late's row comes above PoiL's,
+    // and PoiL stays the one chosen.
+    second.plugIn();
+    late.plugIn();
+    ASSERT_TRUE(waitFor([&] { return second.countCommands("dcmd 0x41,sd") > 0 && countExactly(late.commands(), "i") > 0; }, 60s))
+        << "the new devices are read";
+    ASSERT_FALSE(app.waitForPicture(uploadRow(4), [](const fw::Surface& row) { return !WindowSession::isPlain(row); })
+                     .empty())
+        << app.screenshot("five-rows").string();
+    EXPECT_EQ(chosenRows(app, 5), (std::vector<bool>{false, false, true, false, false}))
+        << app.screenshot("after-arrivals").string();
+
+    // 2 sends the show to PoiL alone.
+    mark = app.logMark();
+    ASSERT_TRUE(app.key("2"));
+    ASSERT_TRUE(app.waitForStatus("^Upload finished", mark, 120s)) << app.screenshot("second-upload").string();
+    EXPECT_TRUE(waitFor([&] { return first.prop("0x2a")->fileBank == 2; }));
+    for (const char* address : {"0x40", "0x41"})
+        EXPECT_EQ(second.prop(address)->fileBank, -1) << address;
+    EXPECT_EQ(countStartingWith(second.commands(), "hswr "), 0);
+    EXPECT_TRUE(pix.showOf(2).name.empty());
+    EXPECT_TRUE(late.showOf(2).name.empty());
+
+    // PoiL's remote leaves: nothing is chosen, and 3 uploads nothing and says so.
+    first.unplug();
+    ASSERT_FALSE(app.waitForPicture(uploadRow(4), [](const fw::Surface& row) { return WindowSession::isPlain(row); })
+                     .empty())
+        << app.screenshot("four-rows").string();
+    EXPECT_EQ(chosenRows(app, 4), (std::vector<bool>{false, false, false, false}))
+        << app.screenshot("after-leaving").string();
+    mark = app.logMark();
+    ASSERT_TRUE(app.key("3"));
+    EXPECT_TRUE(app.waitForStatus("^No device selected, or the selected ones are busy: nothing was uploaded\\.$", mark));
+    EXPECT_EQ(countStartingWith(second.commands(), "hswr "), 0);
+    EXPECT_TRUE(pix.showOf(3).name.empty());
+    EXPECT_TRUE(late.showOf(3).name.empty());
+    ASSERT_TRUE(closeDeviceDialog(app));
+    const auto exit = app.quit();
+    ASSERT_TRUE(exit);
+    EXPECT_TRUE(exit->clean()) << exit->describe();
+}
+
+// The service dialog (1035 x 530, centred): the name in the list's line `line`, 30 points apart,
+// and the remote's page on the right: "Add to Group" at its top, "Reset Remote" at its bottom.
+glm::ivec2 serviceLine(int line)
+{
+    return {190, 210 + 30 * line};
+}
+const glm::ivec2 kAddToGroup{1037, 209};
+const glm::ivec2 kResetRemote{1037, 615};
+
+TEST(DeviceChoiceWindow, theRemotesPageSaysOnTheStatusLineThatTheRemoteDidNotAnswer)
+{
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.addProp(nearProp());
+    // Reset Remote's replies come cut; later the remote falls silent as Add to Group reaches it.
+    remote.watchCommands([&](const std::string& command) {
+        if (command.rfind("mset ureset", 0) == 0)
+            remote.peer().corruptReplies(1000000, [](std::string& reply) { reply.resize(reply.size() / 2); });
+        if (command.rfind("gadd", 0) == 0)
+            remote.peer().dropReplies(1000000);
+    });
+    WindowSession app;
+    ASSERT_TRUE(app.start());
+    remote.plugIn();
+    ASSERT_TRUE(waitFor([&] { return remote.countCommands("dcmd 0x2a,sd") > 0; })) << "the prop is read";
+    ASSERT_TRUE(openDeviceDialog(app, "d"));
+    ASSERT_TRUE(app.click(serviceLine(0)));
+    const fw::Surface quiet = app.grab(kStatusLineArea);
+
+    size_t mark = app.logMark();
+    ASSERT_TRUE(app.click(kResetRemote));
+    ASSERT_TRUE(app.waitForAsked("Reset RQ remote to factory default\\?", mark)) << app.screenshot("reset").string();
+    ASSERT_TRUE(app.key("Return"));
+    EXPECT_TRUE(app.waitForStatus("^The RQ Remote did not answer$", mark, 60s)) << app.screenshot("reset-cut").string();
+    EXPECT_GT(countStartingWith(remote.commands(), "mset ureset,1"), 0);
+    EXPECT_FALSE(app.waitForPicture(kStatusLineArea, [&](const fw::Surface& now) {
+                        return !(now == quiet) && !WindowSession::isPlain(now);
+                    }).empty())
+        << "the status line shows it " << app.screenshot("reset-line").string();
+
+    // Whole replies again; the page's buttons come back once the remote answers.
+    remote.peer().corruptReplies(0);
+    ASSERT_FALSE(app.waitForPicture(kStatusLineArea, [](const fw::Surface& now) { return WindowSession::isPlain(now); })
+                     .empty())
+        << "the notice has had its time " << app.screenshot("line-empty").string();
+    mark = app.logMark();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            const int adds = countStartingWith(remote.commands(), "gadd");
+            if (adds > 0)
+                return true;
+            // Pressed again until it takes: it is inactive while the remote counts as silent.
+            app.click(kAddToGroup);
+            return waitFor([&] { return countStartingWith(remote.commands(), "gadd") > 0; }, 2s);
+        },
+        90s))
+        << app.screenshot("add").string();
+    EXPECT_TRUE(app.waitForStatus("^The RQ Remote did not answer$", mark, 60s)) << app.screenshot("add-silent").string();
+    ASSERT_TRUE(closeDeviceDialog(app));
+    remote.watchCommands(nullptr);
+    remote.peer().dropReplies(0);
+    const auto exit = app.quit();
+    ASSERT_TRUE(exit);
+    EXPECT_TRUE(exit->clean()) << exit->describe();
+}
+
+TEST(DeviceChoiceWindow, anOutcomeTooLongForTheStatusLineShowsWholeUnderThePointerRestingThere)
+{
+    // A prop of the older generation that refuses the show.
+    sim::ZpoiSim poi("ZPOI4_72_v0.44_x", 4096);
+    poi.setDeviceName("Poi");
+    poi.refuseWrite("E1: Can't write data");
+    WindowSession app;
+    ASSERT_TRUE(startWithOneGroupShow(app, "show.ksp", 3000));
+    poi.plugIn();
+    ASSERT_TRUE(waitFor([&] { return countExactly(poi.commands(), "i") > 0; })) << "the prop is read";
+    ASSERT_TRUE(openDeviceDialog(app, "u"));
+    ASSERT_TRUE(waitFor([&] { return chosenRows(app, 1) == std::vector<bool>{true}; }, 30s, 50ms))
+        << app.screenshot("chosen").string();
+
+    // The pointer rests on the status line before the outcome comes.
+    const glm::ivec2 resting{60, 790};
+    ASSERT_TRUE(app.moveTo(resting));
+    const fw::Area above(0, 700, 1280, 777);
+    const fw::Surface before = app.grab(above);
+    const size_t mark = app.logMark();
+    ASSERT_TRUE(app.key("2"));
+    const auto outcome = app.waitForStatus("^Upload to Bank 2 failed: .*Can't write data", mark, 60s);
+    ASSERT_TRUE(outcome) << app.screenshot("failed").string();
+    // A box over the line, wider than the line's 250 points: the whole text.
+    int rightmost = -1;
+    const fw::Surface shown = app.waitForPicture(above, [&](const fw::Surface& now) {
+        rightmost = -1;
+        for (int y = 0; y < now.getHeight(); ++y)
+            for (int x = 0; x < now.getWidth(); ++x)
+                if (!(now.getPixel({x, y}) == before.getPixel({x, y})))
+                    rightmost = std::max(rightmost, x);
+        return rightmost > 260;
+    });
+    EXPECT_FALSE(shown.empty()) << "rightmost change at " << rightmost << " " << app.screenshot("whole").string();
+    ASSERT_TRUE(closeDeviceDialog(app));
+    const auto exit = app.quit();
+    ASSERT_TRUE(exit);
+    EXPECT_TRUE(exit->clean()) << exit->describe();
+}
+
+} // namespace
+} // namespace ks::test
