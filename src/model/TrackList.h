@@ -318,6 +318,8 @@ private:
     void onGroupsChanged();
     // Action 8: elements on the timeline, groups in the custom preview.
     void selectAllByPriority();
+    // Runs one of the actions update() takes; true when the tracks' heights are to follow.
+    bool runAction(int id);
 };
 
 } // namespace ks

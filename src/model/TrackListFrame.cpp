@@ -43,61 +43,72 @@ ColorA stripeColor(size_t index, float alpha)
 
 } // namespace
 
-void TrackList::update()
+bool TrackList::runAction(int id)
 {
-    if (takeAction(action::NewTrackGroup)) {
+    switch (id) {
+    case action::NewTrackGroup:
         if (newGroupConfig.getType() == -1)
             postAction(action::NewTrackFromTools);
         else
             addNewGroup(newGroupConfig, newGroupFlag);
-    }
-    if (takeAction(action::DuplicateGroups))
-        duplicateSelectedGroups(true);
-    if (takeAction(action::DeleteGroups))
-        deleteActiveGroups();
-    if (takeAction(action::DeleteElements)) {
+        return false;
+    case action::DuplicateGroups: duplicateSelectedGroups(true); return false;
+    case action::DeleteGroups: deleteActiveGroups(); return false;
+    case action::DeleteElements:
         if (hasSelectedElements()) {
             deleteSelectedElements(false);
             purgeUnusedImages();
         } else {
             postAction(action::DeleteMarkers);
         }
-    }
-    if (takeAction(action::DeselectAll))
-        deselectAll();
-    if (takeAction(action::SelectAll))
-        selectAllByPriority();
-    if (takeAction(action::MergeGroups))
-        groupSelected();
-    if (takeAction(action::UngroupSelected))
-        ungroupSelected();
-
-    bool heightsChanged = takeAction(action::TrackViewChanged);
-    if (takeAction(action::ToggleCollapsedView)) {
+        return false;
+    case action::DeselectAll: deselectAll(); return false;
+    case action::SelectAll: selectAllByPriority(); return false;
+    case action::MergeGroups: groupSelected(); return false;
+    case action::UngroupSelected: ungroupSelected(); return false;
+    case action::TrackViewChanged: return true;
+    case action::ToggleCollapsedView:
         if (globTrackView == viewCollapsed) {
             globTrackView = globTrackViewOption;
         } else {
             globTrackViewOption = globTrackView;
             globTrackView = viewCollapsed;
         }
-        heightsChanged = true;
-    }
-    if (takeAction(action::NextTrackView)) {
+        return true;
+    case action::NextTrackView:
         globTrackView = nextTrackView(globTrackView);
         globTrackViewOption = globTrackView;
-        heightsChanged = true;
+        return true;
+    case action::SplitAtCurrentTime: splitAtCurrentTime(); return false;
+    case action::Escape:
+        postAction(action::DeselectAll);
+        onShowOptions.call(ElementType::Grouped);
+        return false;
+    default: return false;
     }
+}
+
+void TrackList::update()
+{
+    // In the order they were asked: Select All then Delete, pressed within one frame (a busy
+    // machine's frames are long), delete what was selected. What they ask in turn waits for the
+    // next frame.
+    static const std::vector<int> own = {action::NewTrackGroup,      action::DuplicateGroups,
+                                         action::DeleteGroups,       action::DeleteElements,
+                                         action::DeselectAll,        action::SelectAll,
+                                         action::MergeGroups,        action::UngroupSelected,
+                                         action::TrackViewChanged,   action::ToggleCollapsedView,
+                                         action::NextTrackView,      action::SplitAtCurrentTime,
+                                         action::Escape};
+    bool heightsChanged = false;
+    const std::vector<int> asked = pendingActions();
+    for (const int id : asked)
+        if (std::find(own.begin(), own.end(), id) != own.end() && takeAction(id))
+            heightsChanged = runAction(id) || heightsChanged;
     // Each of the three asks once; one pass animates to the final mode.
     if (heightsChanged)
         for (const auto& g : getGroups(true))
             g->updateTrackHeights(true);
-
-    if (takeAction(action::SplitAtCurrentTime))
-        splitAtCurrentTime();
-    if (takeAction(action::Escape)) {
-        postAction(action::DeselectAll);
-        onShowOptions.call(ElementType::Grouped);
-    }
 
     auto& current = getGroups();
     for (const auto& g : current)

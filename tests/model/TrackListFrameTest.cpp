@@ -60,22 +60,40 @@ TEST_F(TrackListFrameTest, deletingWithoutSelectionDeletesTheMarkersInstead)
     EXPECT_EQ(list->getElementCount(), 1u);
 }
 
-TEST_F(TrackListFrameTest, deletingAndDeselectingInOneFrameDeletesFirst)
+TEST_F(TrackListFrameTest, theActionsOfOneFrameRunInTheOrderTheyWereAsked)
 {
-    addGroups({makeGroup("A", {{{0, 1000}, {1000, 2000}}}), makeGroup("B", {{}})});
-    int calls = 0;
-    list->addElementsChangedCallback([&calls] { ++calls; });
-    element(0, 1)->selected = true;
-    named["A"]->setActive(true);
-    named["B"]->select();
+    // Keys pressed within one frame, as a quick hand and a busy machine's long frames give them.
+    struct Case {
+        const char* name;
+        std::vector<int> asked;
+        size_t elementsLeft;
+        size_t markerDeletes;
+    };
+    const Case cases[] = {
+        {"select all, delete", {action::SelectAll, action::DeleteElements}, 0, 0},
+        {"delete, select all", {action::DeleteElements, action::SelectAll}, 2, 0},
+        {"deselect, delete", {action::DeselectAll, action::DeleteElements}, 3, 1},
+        {"delete, deselect", {action::DeleteElements, action::DeselectAll}, 2, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        pendingActions().clear();
+        KeyPriority::get() = 0;
+        addGroups({makeGroup("A", {{{0, 1000}, {1000, 2000}}}), makeGroup("B", {{{0, 500}}})});
+        // The first element of A selected.
+        element(0, 0)->selected = true;
+        named["A"]->setActive(true);
 
-    frameWith({action::DeselectAll, action::DeleteElements});
+        for (int id : c.asked)
+            postAction(id);
+        list->update();
 
-    EXPECT_EQ(list->getElementCount(), 1u);
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(countAction(action::DeleteMarkers), 0u);
-    EXPECT_EQ(activeNames(), "");
-    EXPECT_FALSE(list->hasSelectedGroup());
+        EXPECT_EQ(list->getElementCount(), c.elementsLeft);
+        EXPECT_EQ(countAction(action::DeleteMarkers), c.markerDeletes);
+        for (int id : c.asked)
+            EXPECT_EQ(countAction(id), 0u) << "taken in this frame: " << id;
+    }
 }
 
 TEST_F(TrackListFrameTest, deletingPurgesThePicturesNeitherTheShowNorAnEditorUses)

@@ -160,8 +160,8 @@ bool WindowSession::start(const std::vector<std::string>& args,
         ADD_FAILURE() << "the picture library did not finish loading";
         return false;
     }
-    // As a desktop gives a new window the keyboard.
-    return options_.windowManager || focusWindow(window_);
+    // As a desktop gives a new window the keyboard; a window manager may not have yet.
+    return focusWindow(window_);
 }
 
 bool WindowSession::running()
@@ -226,10 +226,25 @@ bool WindowSession::click(glm::ivec2 at, int button)
     return xdotool(args);
 }
 
-bool WindowSession::doubleClick(glm::ivec2 at, std::chrono::milliseconds delay, int button)
+bool WindowSession::doubleClick(glm::ivec2 at, std::chrono::milliseconds pause, int button)
 {
+    if (pause > kDoubleClickPause) {
+        ADD_FAILURE() << "a double click " << pause.count() << " ms apart is too near the desktop's limit";
+        return false;
+    }
     auto args = pointerTo(at);
-    args.insert(args.end(), {"click", "--repeat", "2", "--delay", std::to_string(delay.count()), std::to_string(button)});
+    args.insert(args.end(), {"click", "--repeat", "2", "--delay", std::to_string(pause.count()), std::to_string(button)});
+    return xdotool(args);
+}
+
+bool WindowSession::twoSingleClicks(glm::ivec2 at, std::chrono::milliseconds pause, int button)
+{
+    if (pause < kSingleClicksPause) {
+        ADD_FAILURE() << "two clicks " << pause.count() << " ms apart are too near the desktop's limit";
+        return false;
+    }
+    auto args = pointerTo(at);
+    args.insert(args.end(), {"click", "--repeat", "2", "--delay", std::to_string(pause.count()), std::to_string(button)});
     return xdotool(args);
 }
 
@@ -409,6 +424,36 @@ fw::Surface WindowSession::waitForPicture(fw::Area area, const std::function<boo
             if (picture.empty() || !condition(picture))
                 return false;
             found = std::move(picture);
+            return true;
+        },
+        limit, kToolPoll);
+    return found;
+}
+
+fw::Surface WindowSession::waitForStill(fw::Area area, std::chrono::milliseconds still,
+                                        std::chrono::milliseconds limit) const
+{
+    // Several pictures, not only the first and the last: a frame that stalls on a busy machine
+    // holds the screen for a while.
+    constexpr int kLeastPictures = 4;
+    fw::Surface last;
+    int same = 0;
+    auto since = std::chrono::steady_clock::now();
+    fw::Surface found;
+    waitFor(
+        [&] {
+            fw::Surface picture = grab(area);
+            const auto now = std::chrono::steady_clock::now();
+            if (picture.empty() || !(picture == last)) {
+                last = std::move(picture);
+                same = 1;
+                since = now;
+                return false;
+            }
+            ++same;
+            if (same < kLeastPictures || now - since < still)
+                return false;
+            found = last;
             return true;
         },
         limit, kToolPoll);

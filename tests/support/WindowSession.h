@@ -20,9 +20,10 @@
 //   const auto exit = app.quit();             // SIGTERM: the normal cleanup
 //   EXPECT_TRUE(exit && exit->clean());       // also no leak or fault under the sanitizers
 // Every wait polls for its event with a limit; none waits a fixed time. Wait for each step's
-// effect before the next step that needs it: two keys that land in one frame are taken in the
-// order the frame handles their actions, not in the order they were pressed. Give a wait the
-// logMark() taken before the step, so that an earlier line does not answer it. A test that fails
+// effect before the next step that needs it (the keys of one frame reach parts of the
+// application that act on them in an order of their own), and take a picture to tell a change
+// by once the screen has settled (waitForStill). Give a wait the logMark() taken before the
+// step, so that an earlier line does not answer it. A test that fails
 // keeps its folder (printed, with a picture of the screen and the end of the log); one that
 // passes leaves nothing behind.
 //
@@ -62,6 +63,12 @@ namespace ks::test {
 
 class WindowSession {
 public:
+    // Generous: a wait costs its limit only when it fails, and a loaded two-core machine is slow.
+    static constexpr std::chrono::milliseconds kWaitLimit = std::chrono::seconds(120);
+    // The widest pause of a double click and the narrowest between two single clicks.
+    static constexpr std::chrono::milliseconds kDoubleClickPause = std::chrono::milliseconds(100);
+    static constexpr std::chrono::milliseconds kSingleClicksPause = std::chrono::milliseconds(800);
+
     struct Options {
         // The X server's screen; the main window's size follows from it (see above).
         glm::ivec2 screen{1380, 900};
@@ -88,8 +95,8 @@ public:
 
     // Starts the built application with `args` after its name and `environment` over the one it
     // gets (a value of nullopt removes a variable), and waits until its main window runs: its title
-    // reads "Kestrelon Choreon ...", it has its size and its picture library has loaded; without a
-    // window manager it is then given the keyboard. Fails the test (and returns false) when it does not come up. Once the
+    // reads "Kestrelon Choreon ...", it has its size and its picture library has loaded; it is
+    // then given the keyboard (with a window manager: activated), as a desktop gives a new window. Fails the test (and returns false) when it does not come up. Once the
     // application has ended, a second start runs it again on the same data folder.
     bool start(const std::vector<std::string>& args = {},
                const std::map<std::string, std::optional<std::string>>& environment = {});
@@ -102,10 +109,18 @@ public:
     static glm::ivec2 mainWindowSize(glm::ivec2 screen);
 
     // ---- input, in main-window points; each returns once xdotool has handed it over ----
+    // As a performer's hands give it: a pause is well inside or well outside any limit it meets,
+    // as a busy machine stretches the pause a tool means (never shortens it). Before a step, wait
+    // for the state it needs (a title, a picture, a log line): input that lands early does
+    // something else.
     bool moveTo(glm::ivec2 at);
     bool click(glm::ivec2 at, int button = 1);
-    // Two clicks `delay` apart (the desktop's double-click time is 300 ms).
-    bool doubleClick(glm::ivec2 at, std::chrono::milliseconds delay = std::chrono::milliseconds(80), int button = 1);
+    // Two clicks `pause` apart, well inside the desktop's double-click time of 300 ms (at most
+    // kDoubleClickPause).
+    bool doubleClick(glm::ivec2 at, std::chrono::milliseconds pause = std::chrono::milliseconds(60), int button = 1);
+    // Two single clicks `pause` apart, well outside the double-click time (at least
+    // kSingleClicksPause).
+    bool twoSingleClicks(glm::ivec2 at, std::chrono::milliseconds pause = kSingleClicksPause, int button = 1);
     bool mouseDown(glm::ivec2 at, int button = 1);
     bool mouseUp(glm::ivec2 at, int button = 1);
     // Press at `from`, move in `steps` to `to`, release there.
@@ -123,9 +138,9 @@ public:
     // (A zenity chooser has the title the application gives it, e.g. "Save Project As".)
     std::vector<std::string> findWindows(const std::string& title);
     std::optional<std::string> waitForWindow(const std::string& title,
-                                             std::chrono::milliseconds limit = std::chrono::seconds(60));
+                                             std::chrono::milliseconds limit = kWaitLimit);
     // True once no window's title matches.
-    bool waitForNoWindow(const std::string& title, std::chrono::milliseconds limit = std::chrono::seconds(60));
+    bool waitForNoWindow(const std::string& title, std::chrono::milliseconds limit = kWaitLimit);
     std::string windowName(const std::string& id);
     // Gives `id` the keyboard (with a window manager: raises and activates it).
     bool focusWindow(const std::string& id);
@@ -140,7 +155,7 @@ public:
     // The first line from `from` on that the ECMAScript regular expression `pattern` finds; nullopt
     // after `limit`, or as soon as the application has ended without one.
     std::optional<std::string> waitForLog(const std::string& pattern, size_t from = 0,
-                                          std::chrono::milliseconds limit = std::chrono::seconds(60));
+                                          std::chrono::milliseconds limit = kWaitLimit);
     // The texts the status line showed (from line `from` on), in order, each on one line; the
     // same text shown again right after itself is there once.
     std::vector<std::string> statusTexts(size_t from = 0) const;
@@ -148,14 +163,19 @@ public:
     std::vector<std::string> askedTexts(size_t from = 0) const;
     // The first status text, or question, from `from` on that `pattern` finds (as waitForLog).
     std::optional<std::string> waitForStatus(const std::string& pattern, size_t from = 0,
-                                             std::chrono::milliseconds limit = std::chrono::seconds(60));
+                                             std::chrono::milliseconds limit = kWaitLimit);
     std::optional<std::string> waitForAsked(const std::string& pattern, size_t from = 0,
-                                            std::chrono::milliseconds limit = std::chrono::seconds(60));
+                                            std::chrono::milliseconds limit = kWaitLimit);
     // What the screen shows now in `area` of the main window (points from its corner), as RGB.
     fw::Surface grab(fw::Area area) const;
     // Polls pictures of `area` until `condition` holds for one; that picture, else an empty one.
     fw::Surface waitForPicture(fw::Area area, const std::function<bool(const fw::Surface&)>& condition,
-                               std::chrono::milliseconds limit = std::chrono::seconds(60)) const;
+                               std::chrono::milliseconds limit = kWaitLimit) const;
+    // The picture of `area` once it has stayed the same for `still` (several pictures in a row):
+    // the screen has settled, as a picture to tell the next step's change by needs; else an
+    // empty one.
+    fw::Surface waitForStill(fw::Area area, std::chrono::milliseconds still = std::chrono::seconds(1),
+                             std::chrono::milliseconds limit = kWaitLimit) const;
     // One colour throughout: nothing drawn there (yet).
     static bool isPlain(const fw::Surface& picture);
     // A PNG of the main window (the screen when `wholeScreen`) in the folder's "screens"; empty
@@ -165,13 +185,13 @@ public:
     // ---- the end ----
     // SIGTERM, as a desktop's logout or `kill` ends it: SDL turns it into a quit through the normal
     // cleanup, without a question. Nullopt while it still runs after `limit`.
-    std::optional<ChildExit> quit(std::chrono::milliseconds limit = std::chrono::seconds(60));
+    std::optional<ChildExit> quit(std::chrono::milliseconds limit = kWaitLimit);
     // The window's close button (WM_DELETE_WINDOW): the application may ask first.
     bool closeWindow();
     // SIGKILL: the end at any moment, with no cleanup.
     ChildExit kill();
     // The end it comes to by itself (a quit by its menu or keys).
-    std::optional<ChildExit> waitForExit(std::chrono::milliseconds limit = std::chrono::seconds(60));
+    std::optional<ChildExit> waitForExit(std::chrono::milliseconds limit = kWaitLimit);
 
 private:
     // Runs xdotool with `arguments`; a failure fails the test.

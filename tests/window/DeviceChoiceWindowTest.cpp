@@ -138,6 +138,8 @@ glm::ivec2 serviceLine(int line)
 }
 const glm::ivec2 kAddToGroup{1037, 209};
 const glm::ivec2 kResetRemote{1037, 615};
+// The remote's page, its buttons from "Add to Group" to "Reset Remote".
+const fw::Area kRemotePage(960, 195, 1105, 625);
 
 TEST(DeviceChoiceWindow, theRemotesPageSaysOnTheStatusLineThatTheRemoteDidNotAnswer)
 {
@@ -157,7 +159,14 @@ TEST(DeviceChoiceWindow, theRemotesPageSaysOnTheStatusLineThatTheRemoteDidNotAns
     ASSERT_TRUE(waitFor([&] { return remote.countCommands("dcmd 0x2a,sd") > 0; })) << "the prop is read";
     ASSERT_TRUE(openDeviceDialog(app, "d"));
     ASSERT_TRUE(app.click(serviceLine(0)));
-    const fw::Surface quiet = app.grab(kStatusLineArea);
+    // The page of the remote chosen, whole, before a press on it.
+    ASSERT_FALSE(app.waitForPicture(fw::Area(kResetRemote.x - 20, kResetRemote.y - 4, kResetRemote.x + 20,
+                                             kResetRemote.y + 4),
+                                    [](const fw::Surface& now) { return !WindowSession::isPlain(now); })
+                     .empty())
+        << app.screenshot("page").string();
+    ASSERT_FALSE(app.waitForStill(kRemotePage).empty());
+    const fw::Surface quiet = app.waitForStill(kStatusLineArea);
 
     size_t mark = app.logMark();
     ASSERT_TRUE(app.click(kResetRemote));

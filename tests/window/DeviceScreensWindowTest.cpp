@@ -280,7 +280,8 @@ TEST(DeviceScreensWindow, aDoubleClickOnAPropsNameOpensItsRenameWhateverThePause
 
     // The service dialog lists the pixel prop first, then the remote and its radio prop.
     ASSERT_TRUE(openDialog(app, "d"));
-    for (const int delay : {50, 150, 280}) {
+    // Pauses well inside the desktop's 0.3 s: a busy machine stretches them, a hand varies them.
+    for (const int delay : {20, 60, 100}) {
         const std::string tag = std::to_string(delay);
         const int pings = remote.countCommands("gping 0x2a");
         ASSERT_TRUE(app.doubleClick(serviceLineName(2), std::chrono::milliseconds(delay)));
@@ -300,16 +301,21 @@ TEST(DeviceScreensWindow, aDoubleClickOnAPropsNameOpensItsRenameWhateverThePause
             << app.screenshot("pixel-" + tag).string();
         EXPECT_EQ(countOf(poi.commands(), "l0x0f0f0f"), blinks + 1) << "one blink for the double click";
     }
+    // Well outside it: two single clicks, a ping each (a double click pings once).
+    const int pings = remote.countCommands("gping 0x2a");
+    ASSERT_TRUE(app.twoSingleClicks(serviceLineName(2)));
+    EXPECT_TRUE(waitFor([&] { return remote.countCommands("gping 0x2a") == pings + 2; }))
+        << "a ping for each single click " << app.screenshot("single-clicks").string();
     ASSERT_TRUE(closeDialog(app));
 
     // The pixel prop's row in the upload dialog.
     ASSERT_TRUE(openDialog(app, "u"));
-    const int blinks = countOf(poi.commands(), "l0x0f0f0f");
-    ASSERT_TRUE(app.doubleClick(deviceRowName(0), 150ms));
+    const int uploadBlinks = countOf(poi.commands(), "l0x0f0f0f");
+    ASSERT_TRUE(app.doubleClick(deviceRowName(0)));
     ASSERT_TRUE(app.type("up"));
     ASSERT_TRUE(app.key("Return"));
     EXPECT_TRUE(waitFor([&] { return poi.deviceName() == "up"; })) << app.screenshot("upload-dialog").string();
-    EXPECT_EQ(countOf(poi.commands(), "l0x0f0f0f"), blinks + 1);
+    EXPECT_EQ(countOf(poi.commands(), "l0x0f0f0f"), uploadBlinks + 1);
     ASSERT_TRUE(closeDialog(app));
     const auto exit = app.quit();
     ASSERT_TRUE(exit);

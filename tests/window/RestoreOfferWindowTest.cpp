@@ -119,7 +119,8 @@ protected:
     {
         const glm::ivec2 staticView(1225, 78);
         const fw::Area onButton(staticView.x - 20, staticView.y - 4, staticView.x + 20, staticView.y + 4);
-        const fw::Surface before = app.grab(onButton);
+        const fw::Surface before = app.waitForStill(onButton);
+        ASSERT_FALSE(before.empty());
         ASSERT_TRUE(app.moveTo(staticView));
         ASSERT_FALSE(app.waitForPicture(onButton, [&](const fw::Surface& now) { return !(now == before); }).empty())
             << "the window takes no input";

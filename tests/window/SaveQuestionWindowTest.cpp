@@ -57,10 +57,13 @@ TEST(SaveQuestionWindow, afterAnotherCopysSaveCtrlSSaysWhyAndTheNewerSaveStaysUn
     ASSERT_TRUE(fw::copyFileSafely(others, show));
     const std::string othersShow = readFileBytes(show);
 
-    // This copy deletes its two solids, each key once the last one took effect.
+    // This copy deletes its two solids, each key once the last one took effect: Ctrl+A once the
+    // options panel has settled after the open (the change it makes is Ctrl+A's, not the open's).
     const fw::Area options(20, 590, 230, 615);
-    const fw::Surface nothingSelected =
-        app.waitForPicture(options, [](const fw::Surface& now) { return !WindowSession::isPlain(now); });
+    ASSERT_FALSE(
+        app.waitForPicture(options, [](const fw::Surface& now) { return !WindowSession::isPlain(now); }).empty());
+    const fw::Surface nothingSelected = app.waitForStill(options);
+    ASSERT_FALSE(nothingSelected.empty());
     ASSERT_TRUE(app.key("ctrl+a"));
     ASSERT_FALSE(app.waitForPicture(options, [&](const fw::Surface& now) { return !(now == nothingSelected); }).empty());
     ASSERT_TRUE(app.key("Delete"));

@@ -42,11 +42,13 @@ TEST(ShowFileWindow, aShowNamedOnTheCommandLineIsEditedWithKeysAndSavedOverItsFi
     // The title names the show once it is open.
     ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp$"));
 
-    // Each key waits for the last one's effect: two keys in one frame are taken in the order the
-    // frame handles its actions, not in the order they were pressed.
+    // Each key waits for the last one's effect: Ctrl+A once the options panel has settled after
+    // the open (the change it makes is Ctrl+A's, not the open's).
     const fw::Area options(20, 590, 230, 615);
-    const fw::Surface nothingSelected =
-        app.waitForPicture(options, [](const fw::Surface& now) { return !WindowSession::isPlain(now); });
+    ASSERT_FALSE(
+        app.waitForPicture(options, [](const fw::Surface& now) { return !WindowSession::isPlain(now); }).empty());
+    const fw::Surface nothingSelected = app.waitForStill(options);
+    ASSERT_FALSE(nothingSelected.empty());
     ASSERT_TRUE(app.key("ctrl+a"));
     ASSERT_FALSE(app.waitForPicture(options, [&](const fw::Surface& now) { return !(now == nothingSelected); }).empty())
         << "nothing selected";
@@ -72,13 +74,14 @@ TEST(ShowFileWindow, aNewShowMadeWithTheTrackMenuIsSavedUnderTheNameTypedIntoThe
     ASSERT_TRUE(app.start());
     // The "New track" button opens its menu below it; the first row's submenu opens on hover.
     const fw::Area firstRow(250, 434, 360, 450);
-    const fw::Surface closed = app.grab(firstRow);
+    const fw::Surface closed = app.waitForStill(firstRow);
     ASSERT_TRUE(app.click({289, 416}));
     ASSERT_FALSE(app.waitForPicture(firstRow, [&](const fw::Surface& now) { return !(now == closed); }).empty())
         << "the menu did not open";
-    ASSERT_TRUE(app.moveTo({298, 442}));
+    // Taken before the hover, once the menu is drawn whole: the submenu may open at once.
     const fw::Area colorTrack(370, 434, 490, 450);
-    const fw::Surface before = app.grab(colorTrack);
+    const fw::Surface before = app.waitForStill(colorTrack);
+    ASSERT_TRUE(app.moveTo({298, 442}));
     ASSERT_FALSE(app.waitForPicture(colorTrack, [&](const fw::Surface& now) { return !(now == before); }).empty())
         << "the submenu did not open";
     ASSERT_TRUE(app.click({418, 443}));
