@@ -23,12 +23,11 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // The batch window (800 x 544, centred in the 1280 x 800 main window): its first row's update
-// button, the first row's status column, and the status line's first and second lines in the
-// footer below the list.
+// button, the first row's status column, and the status line in the footer below the list, up to
+// three lines of 300 points left of the footer's buttons.
 const glm::ivec2 kFirstRowUpdate{942, 430};
 const fw::Area kFirstRowStatus(812, 420, 920, 440);
-const fw::Area kFooterFirstLine(336, 608, 636, 626);
-const fw::Area kFooterSecondLine(336, 627, 636, 645);
+const fw::Area kFooterStatus(336, 604, 636, 662);
 
 // The remote's own firmware, which names the remote in its data, under a pixel prop's file name.
 fs::path remoteFirmwareAs(const fs::path& file)
@@ -59,13 +58,21 @@ TEST(FirmwareRefusalWindow, theReasonARefusedFileWasRefusedShowsInTheBatchWindow
 
     // Tools (alt+a), its first row "Firmware Update".
     ASSERT_TRUE(app.focusWindow(app.window()));
-    const fw::Surface footerBefore = app.grab(kFooterSecondLine);
     ASSERT_TRUE(app.key("alt+a"));
     ASSERT_TRUE(app.key("Down"));
     ASSERT_TRUE(app.key("Return"));
     ASSERT_FALSE(app.waitForPicture(kFirstRowStatus, [](const fw::Surface& now) { return !WindowSession::isPlain(now); })
                      .empty())
         << "the prop's row " << app.screenshot("row").string();
+    // The status line says the prop did not tell its model; the row says its model is unknown.
+    fw::Surface footerBefore;
+    ASSERT_FALSE(app.waitForPicture(kFooterStatus, [&](const fw::Surface& now) {
+                        const bool steady = !WindowSession::isPlain(now) && now == footerBefore;
+                        footerBefore = now;
+                        return steady;
+                    }).empty())
+        << app.screenshot("footer-before").string();
+    const fw::Surface rowBefore = app.grab(kFirstRowStatus);
 
     mark = app.logMark();
     ASSERT_TRUE(app.click(kFirstRowUpdate));
@@ -77,12 +84,15 @@ TEST(FirmwareRefusalWindow, theReasonARefusedFileWasRefusedShowsInTheBatchWindow
     ASSERT_TRUE(app.waitForLog("Firmware file refused: It is the firmware of an RQ Remote, not of a pixel prop\\.", mark))
         << app.screenshot("refused").string();
 
-    // On the screen: the status line runs to a second line, which only the reason fills.
-    const fw::Surface shown = app.waitForPicture(kFooterSecondLine, [&](const fw::Surface& now) {
-        return !(now == footerBefore) && !WindowSession::isPlain(now);
-    });
-    EXPECT_FALSE(shown.empty()) << app.screenshot("footer").string();
-    EXPECT_FALSE(WindowSession::isPlain(app.grab(kFooterFirstLine)));
+    // On the screen: the status line and the row both tell something else now.
+    EXPECT_FALSE(app.waitForPicture(kFooterStatus, [&](const fw::Surface& now) {
+                        return !(now == footerBefore) && !WindowSession::isPlain(now);
+                    }).empty())
+        << app.screenshot("footer").string();
+    EXPECT_FALSE(app.waitForPicture(kFirstRowStatus, [&](const fw::Surface& now) {
+                        return !(now == rowBefore) && !WindowSession::isPlain(now);
+                    }).empty())
+        << app.screenshot("row-after").string();
     EXPECT_TRUE(prop.bootLines().empty()) << "nothing is written";
 
     const auto exit = app.quit();

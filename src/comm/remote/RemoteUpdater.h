@@ -329,7 +329,8 @@ private:
     // The run's image passed its test: only then does the prop's list take the library's version
     // for it until it is read again. A run stopped or failed leaves the version as it was.
     std::atomic<bool> imageTested{false};
-    // Set as the erase or the start of the write goes out; cleared by the next run's start.
+    // Set as the erase or the start of the write goes out; cleared by a passed test and by the
+    // next run's start.
     std::atomic<bool> appWriteBegun{false};
     std::atomic<bool> running{false};
     std::atomic<bool> reported{false};

@@ -230,6 +230,8 @@ void RemoteUpdater::onResultReply(const RemoteCmdList& reply, const std::string&
     const std::string title = getFinishTitle();
     if (passed) {
         imageTested = true;
+        // Whole and tested: what comes after (a stage light's second chip) leaves it whole.
+        appWriteBegun = false;
         endOfUpdateSlaveFw(false);
         finish(makeSuccessText(title, "You can now turn off the RQ device."), false);
         return;
