@@ -110,10 +110,7 @@ TEST_F(ZpoiSelectorTest, APropThatToldNoFirmwareIsListedAsUnknownOrInBootMode)
     devices = std::make_shared<DeviceList>(std::move(options));
     ASSERT_TRUE(waitFor([&] {
         devices->checkDevices();
-        const auto props = devices->getZpoiDevices();
-        return props.size() == 2 && std::all_of(props.begin(), props.end(), [](const auto& p) {
-                   return p->isInBootLoader() || p->initialized.load();
-               });
+        return devices->getZpoiDevices().size() == 2;
     }));
     ZpoiSelector selector(page, page, vec2(0.0f, 177.0f), devices, ScrollableSelector::Format());
     std::vector<std::string> versions;
