@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exception>
 #include <utility>
 
 namespace ks {
@@ -150,9 +151,17 @@ void UpdateFwManager::startFromFile(int kind, const fs::path& path)
         read.path = path;
         // A file that cannot be read whole is refused like a wrong one: a part of it would be
         // written to the device as if it were the firmware.
-        read.read = fw::readRegularFile(path, read.text, read.error, maxFirmwareFileBytes) == fw::ReadOutcome::Read;
-        if (read.read && kind == fwkind::zpoi)
-            read.image = readFirmwareImage(read.text);
+        try {
+            read.read =
+                fw::readRegularFile(path, read.text, read.error, maxFirmwareFileBytes) == fw::ReadOutcome::Read;
+            if (read.read && kind == fwkind::zpoi)
+                read.image = readFirmwareImage(read.text);
+        } catch (const std::exception& e) {
+            // Told as a file that could not be read: the run waiting for it goes on.
+            read.read = false;
+            read.text.clear();
+            read.error = e.what();
+        }
         std::lock_guard lock(reads->mutex);
         reads->done.push_back(std::move(read));
     });
