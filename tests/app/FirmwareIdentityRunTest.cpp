@@ -509,9 +509,10 @@ TEST_F(FirmwareIdentityRunTest, aFileOfAnotherKindUnderAPixelPropsNameIsRefusedO
         ASSERT_TRUE(runningFramesUntil(
             [&] { return !batchRunning() && statusOf(entry) == DeviceForUpdate::fileRefusedText; }))
             << shown(rowOf(entry));
-        const std::string footer = batch().footerContent->statusLabel->lastText;
-        EXPECT_EQ(footer, entry->getName() + ": the firmware file was refused. " + entry->getRefusal());
-        EXPECT_NE(footer.find(reasons[i]), std::string::npos) << footer;
+        const std::string said = entry->getName() + ": the firmware file was refused. " + entry->getRefusal();
+        EXPECT_NE(said.find(reasons[i]), std::string::npos) << said;
+        EXPECT_TRUE(runningFramesUntil([&] { return batch().footerContent->statusLabel->lastText == said; }))
+            << batch().footerContent->statusLabel->lastText;
         EXPECT_EQ(asked.size(), i + 1) << "the chooser opened once";
         EXPECT_EQ(openQuestion(), nullptr);
         const auto log = entry->getLog();
