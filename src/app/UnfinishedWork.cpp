@@ -3,12 +3,24 @@
 #include "comm/DeviceList.h"
 #include "comm/zpoi/ZpoiDevice.h"
 #include "firmware/UpdateFwManager.h"
+#include "firmware/ZpoiForUpdate.h"
 #include "upload/UploadManager.h"
 #include "utils/HexUint.h"
 
 #include <set>
 
 namespace ks {
+namespace {
+
+// A pixel prop by the name it told (the performer's), not by its model and port.
+std::string givenName(const DeviceForUpdate& entry)
+{
+    if (const auto* zpoi = dynamic_cast<const ZpoiForUpdate*>(&entry))
+        return zpoi->getGivenName();
+    return entry.getName();
+}
+
+} // namespace
 
 std::vector<std::string> describeUnfinishedWork(const UpdateFwManager& firmware, const UploadManager& uploads,
                                                 DeviceList& devices)
@@ -22,7 +34,7 @@ std::vector<std::string> describeUnfinishedWork(const UpdateFwManager& firmware,
         if (entry->getState() == updstate::updating)
             lines.push_back("Firmware update of " + entry->getName());
         else if (entry->waitsInBootLoader())
-            leftInBoot.push_back("Left in its boot loader: " + entry->getName());
+            leftInBoot.push_back("Left in its boot loader: " + givenName(*entry));
     }
     // Radio props left half written behind a remote that is not connected have no row.
     for (const auto& prop : firmware.updateList.unfinished->list())

@@ -42,4 +42,10 @@ std::string pixelPropRefusal(const FirmwareImage& image, int propGeneration);
 // another chip (or to a configuration or EEPROM area no pixel prop firmware writes).
 inline constexpr uint64_t pixelPropProgramEnd = 0x100000;
 
+// The largest firmware file taken for any device. No device's chip holds more program than the
+// pixel prop's main chip (up to pixelPropProgramEnd); an Intel HEX text of that in 16-byte records
+// takes under three characters per byte, and four leave room for shorter records and the address
+// records (the radio props' Base64 lines take under two). A larger file is no firmware.
+inline constexpr uint64_t maxFirmwareFileBytes = 4 * pixelPropProgramEnd;
+
 } // namespace ks

@@ -216,6 +216,20 @@ bool DeviceForUpdate::waitsInBootLoader() const
     return leftInBootLoader || (connected && inBootLoader);
 }
 
+void DeviceForUpdate::setFileRefused(const std::string& reason)
+{
+    std::lock_guard lock(mutex);
+    errorNote = fileRefusedText;
+    refusal = reason;
+    updateStatusText();
+}
+
+std::string DeviceForUpdate::getRefusal() const
+{
+    std::lock_guard lock(mutex);
+    return state == updstate::error ? refusal : std::string();
+}
+
 void DeviceForUpdate::updateStatusText()
 {
     statusText.clear();
@@ -276,8 +290,10 @@ void DeviceForUpdate::setState(int value)
     state = value;
     if (state == updstate::updating || state == updstate::done)
         leftInBootLoader = false;
-    if (state != updstate::error)
+    if (state != updstate::error) {
         errorNote.clear();
+        refusal.clear();
+    }
     // At once: a row whose device is gone gets no refresh from it.
     updateStatusText();
 }

@@ -87,6 +87,11 @@ public:
     // The device sits in its boot loader with no whole firmware (found there, or its update
     // failed), or went during its update and is taken to wait there.
     bool waitsInBootLoader() const;
+    // The firmware file chosen for the device was refused for `reason`: the run's error says so
+    // (the row briefly, the batch window's status line whole). Any thread.
+    void setFileRefused(const std::string& reason);
+    // Why the file of the error was refused; empty when the error is another.
+    std::string getRefusal() const;
 
     std::string getPort() const;
     std::string getName() const;
@@ -121,6 +126,7 @@ public:
     // Status texts of a device that did not tell its model and of an update stopped by the user.
     static constexpr const char* unidentifiedText = "Model unknown";
     static constexpr const char* stoppedText = "Stopped";
+    static constexpr const char* fileRefusedText = "File refused";
 
 protected:
     // The log starts with the application's version.
@@ -162,6 +168,8 @@ protected:
     bool updateFailed = false;
     // What the row says of its error in place of "Error"; cleared by any other state.
     std::string errorNote;
+    // Why the chosen file was refused, with errorNote; cleared with it.
+    std::string refusal;
     bool unidentified = false;
 };
 

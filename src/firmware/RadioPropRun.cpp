@@ -25,6 +25,11 @@ bool signalLost(const RemoteDevice& remote)
     return remote.updater->isSignalLost();
 }
 
+bool writeBegun(const RemoteDevice& remote)
+{
+    return remote.updater->isAppWriteBegun();
+}
+
 bool isUpdateModeOn(const RemoteDevice& remote)
 {
     return remote.updater->isUpdateModeOn();

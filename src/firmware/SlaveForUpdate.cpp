@@ -9,6 +9,7 @@
 #include "firmware/RemoteForUpdate.h"
 
 #include <optional>
+#include <utility>
 
 namespace ks {
 
@@ -191,13 +192,30 @@ void SlaveForUpdate::update(const std::shared_ptr<SlaveDevice>& slave, const std
             latestVersionText = std::to_string(versions.versionPair.latest);
         }
         progress = -1;
-        halfWritten = false;
-        inBootLoader = false;
+        if (state == updstate::done)
+            writeLeftOff = false;
+        // The remote's group keeps telling the application the prop ran before its write.
+        halfWritten = writeLeftOff;
+        inBootLoader = writeLeftOff;
+        if (writeLeftOff)
+            installedVersionText = "boot mode";
         current = state;
     }
     const int running = runningProgress(current);
     std::lock_guard lock(mutex);
     progress = running;
+    updateStatusText();
+}
+
+void SlaveForUpdate::noteWriteLeftOff()
+{
+    std::lock_guard lock(mutex);
+    if (std::exchange(writeLeftOff, true))
+        return;
+    halfWritten = true;
+    inBootLoader = true;
+    installedVersionText = "boot mode";
+    logInternal("The firmware write began and did not end: the device waits in its boot loader", true, true);
     updateStatusText();
 }
 

@@ -51,6 +51,9 @@ public:
     // Refreshes a prop left unfinished from its record and its remote; main thread.
     void updateUnfinished(const UnfinishedRadioProp& prop, const std::shared_ptr<RemoteDevice>& remote);
     utils::HexUint getUid() const override;
+    // A run that had begun to write the prop ended without its image: the prop waits in its boot
+    // loader, whatever its remote still tells of it, until an update of it is done. Any thread.
+    void noteWriteLeftOff();
 
     bool isSlave() const override;
     bool needsRemoteUpdate() const override;
@@ -76,6 +79,8 @@ private:
     SlaveVersionInfo versions;
     // Known only from its kept record: no firmware it could run, whatever the library says.
     bool halfWritten = false;
+    // Set by noteWriteLeftOff, cleared once the entry is done.
+    bool writeLeftOff = false;
     utils::HexUint uid;
     bool remoteNeedsUpdate = false;
     bool oldRemote = false;

@@ -218,6 +218,21 @@ void UpdateList::endBatch()
     KS_LOG_I("End of batch");
 }
 
+void UpdateList::noteWriteLeftOff(const DeviceForUpdateRef& entry) const
+{
+    const auto slave = std::dynamic_pointer_cast<SlaveForUpdate>(entry);
+    if (!slave)
+        return;
+    const auto remote = getRemoteForSlaveUpdate();
+    if (!remote || !radioprop::writeBegun(*remote))
+        return;
+    const utils::HexUint held = radioprop::heldUid(*remote);
+    const utils::HexUint uid = slave->getUid();
+    if (!held.invalid && (uid.invalid || held.value != uid.value))
+        return;
+    slave->noteWriteLeftOff();
+}
+
 void UpdateList::setEnd(FormatedText finishText, bool error)
 {
     // The entries this report ends are taken before the first is marked: once none updates, the
@@ -228,6 +243,8 @@ void UpdateList::setEnd(FormatedText finishText, bool error)
             ended.push_back(entry);
     for (const auto& entry : ended) {
         entry->logFinishText(finishText);
+        if (error)
+            noteWriteLeftOff(entry);
         entry->setSelected(false);
         resetUpdaters();
         markEnd(*entry, error);
@@ -243,8 +260,11 @@ void UpdateList::setEnd(FormatedText finishText, bool error)
     const utils::HexUint uid = radioprop::heldUid(*remote);
     if (uid.invalid)
         return;
-    if (auto entry = findSlave(uid))
+    if (auto entry = findSlave(uid)) {
+        if (error)
+            noteWriteLeftOff(entry);
         markEnd(*entry, error);
+    }
 }
 
 void UpdateList::abort()
@@ -255,6 +275,7 @@ void UpdateList::abort()
             continue;
         any = true;
         entry->log("The process aborted");
+        noteWriteLeftOff(entry);
         entry->setSelected(false);
         entry->setState(updstate::aborted);
         resetUpdaters();
@@ -290,6 +311,7 @@ void UpdateList::stopBatch()
         }
         if (entry->getProgress() > 0)
             continue;
+        noteWriteLeftOff(entry);
         if (auto remote = getRemoteForSlaveUpdate())
             radioprop::end(*remote, false);
         entry->log("Stop batch - Aborted");

@@ -14,6 +14,9 @@
 #include "fw/RegularFile.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <utility>
 
 namespace ks {
 
@@ -104,33 +107,109 @@ void UpdateFwManager::refuseFile(const std::string& reason)
     status = WrongFile;
 }
 
+namespace {
+
+// "107.0 MB"
+std::string megabytes(uintmax_t bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
+    return text;
+}
+
+} // namespace
+
 void UpdateFwManager::startFromFile(int kind, const fs::path& path)
 {
+    if (kind == fwkind::remote ? !updateList.getRemoteForOwnUpdate()
+        : kind == fwkind::remotePro ? !updateList.getRemoteProForUpdate()
+        : kind == fwkind::zpoi      ? !updateList.getZpoiForUpdate()
+                                    : !slaveRemote())
+        return;
+    // Refused before any of it is read: a file this large is no device's firmware.
+    std::error_code sizeError;
+    const uintmax_t size = fs::file_size(path, sizeError);
+    if (!sizeError && size > maxFirmwareFileBytes) {
+        KS_LOG_I("Firmware file too large: " << size << " bytes");
+        refuseFile("The file is too large to be firmware: it holds " + megabytes(size) +
+                   ", a device's firmware file at most " + megabytes(maxFirmwareFileBytes) + ".");
+        return;
+    }
+    if (kind == fwkind::remotePro) {
+        // Its uploader reads the file itself.
+        status = Updating;
+        updateList.getRemoteProForUpdate()->proUploader->updateFirmwareFromFile(callbackFinishUpdate, path);
+        return;
+    }
+    const uint64_t id = ++lastReadId;
+    readingFile = id;
+    KS_LOG_I("Reading firmware file " << path.filename().string());
+    fileReaders.start([reads = fileReads, id, kind, path](const std::stop_token&) {
+        FileRead read;
+        read.id = id;
+        read.kind = kind;
+        read.path = path;
+        // A file that cannot be read whole is refused like a wrong one: a part of it would be
+        // written to the device as if it were the firmware.
+        try {
+            read.read =
+                fw::readRegularFile(path, read.text, read.error, maxFirmwareFileBytes) == fw::ReadOutcome::Read;
+            if (read.read && kind == fwkind::zpoi)
+                read.image = readFirmwareImage(read.text);
+        } catch (const std::exception& e) {
+            // Told as a file that could not be read: the run waiting for it goes on.
+            read.read = false;
+            read.text.clear();
+            read.error = e.what();
+        }
+        std::lock_guard lock(reads->mutex);
+        reads->done.push_back(std::move(read));
+    });
+}
+
+void UpdateFwManager::takeFileRead()
+{
+    std::vector<FileRead> done;
+    {
+        std::lock_guard lock(fileReads->mutex);
+        done.swap(fileReads->done);
+    }
+    for (auto& read : done) {
+        // A later choice, or the run's end, made it moot.
+        if (read.id != readingFile)
+            continue;
+        readingFile = 0;
+        const bool endsRun = std::exchange(readEndsRun, false);
+        if (selection != read.kind)
+            continue;
+        continueFromFile(std::move(read));
+        if (endsRun && status == WrongFile)
+            endRefusedRun(wrongFileReason);
+    }
+}
+
+void UpdateFwManager::continueFromFile(FileRead read)
+{
+    const int kind = read.kind;
     std::shared_ptr<RemoteDevice> remote;
     std::shared_ptr<ZpoiDevice> zpoi;
     if (kind == fwkind::remote)
         remote = updateList.getRemoteForOwnUpdate();
-    else if (kind == fwkind::remotePro)
-        remote = updateList.getRemoteProForUpdate();
     else if (kind == fwkind::zpoi)
         zpoi = updateList.getZpoiForUpdate();
     else
         remote = slaveRemote();
     if (!remote && !zpoi)
         return;
-    // A file that cannot be read whole is refused like a wrong one: a part of it would be
-    // written to the device as if it were the firmware.
-    std::string text;
-    std::string error;
-    if (fw::readRegularFile(path, text, error) != fw::ReadOutcome::Read) {
-        KS_LOG_I("Firmware file not read: " << error);
+    if (!read.read) {
+        KS_LOG_I("Firmware file not read: " << read.error);
         refuseFile("The firmware file could not be read.");
         return;
     }
-    const std::string name = path.filename().string();
+    const std::string name = read.path.filename().string();
     if (zpoi) {
         // Its name proves nothing: what the content is built for must fit the prop.
-        const FirmwareImage image = readFirmwareImage(text);
+        const FirmwareImage image = read.image ? *read.image : readFirmwareImage(read.text);
         KS_LOG_I("Firmware file " << name << ": " << image.describe());
         const int generation = !zpoi->isIdentified() ? -1
                                : zpoi->isGeneration5() ? 5
@@ -141,17 +220,15 @@ void UpdateFwManager::startFromFile(int kind, const fs::path& path)
             refuseFile(refusal);
             return;
         }
-        askToWrite(zpoi, std::move(text), name, image.describe());
+        askToWrite(zpoi, std::move(read.text), name, image.describe());
         return;
     }
     status = Updating;
-    if (kind == fwkind::remote)
-        remote->updater->setUpdateFw(text, name, callbackFinishUpdate);
-    else if (kind == fwkind::remotePro)
-        remote->proUploader->updateFirmwareFromFile(callbackFinishUpdate, path);
-    else {
+    if (kind == fwkind::remote) {
+        remote->updater->setUpdateFw(read.text, name, callbackFinishUpdate);
+    } else {
         rememberRadioRun(*remote);
-        radioprop::startFromFile(*remote, text, name);
+        radioprop::startFromFile(*remote, read.text, name);
     }
 }
 

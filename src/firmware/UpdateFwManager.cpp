@@ -77,6 +77,7 @@ bool UpdateFwManager::hasOwnDevice(int kind) const
 void UpdateFwManager::update()
 {
     updateList.refresh();
+    takeFileRead();
 
     // A running radio-prop update that lost its remote or its prop waits for them again.
     if (status == Updating && isRadioPropKind(selection)) {
@@ -91,7 +92,8 @@ void UpdateFwManager::update()
     // The user's answer to a question about the file is no hand-over that never started.
     if (int kind = selection; (status == HardwareInteraction || status == FileSelection) && isKind(kind) &&
                               !isRadioPropKind(kind) && updateList.startingPoint == UpdateList::StartingPoint::Batch &&
-                              !pendingFile && appElapsedSeconds() - updateList.handOverTime > handOverLimit) {
+                              !pendingFile && readingFile == 0 &&
+                              appElapsedSeconds() - updateList.handOverTime > handOverLimit) {
         // Its device went, or never let its update start: the run ends instead of waiting on.
         KS_LOG_I("The device handed over was not updated in time");
         finishUpdate(utils::buildFailedText("Error, the device is not there", "Connect it and update it again."), true);
@@ -112,7 +114,8 @@ void UpdateFwManager::update()
 
 void UpdateFwManager::stepZpoiRestart()
 {
-    auto outcome = zpoiRestart.check(deviceList->getZpoiDevices(), appElapsedSeconds());
+    auto outcome = zpoiRestart.check(deviceList->getZpoiDevices(), appElapsedSeconds(),
+                                     [this](const std::string& serial) { return deviceList->isSerialShared(serial); });
     if (!outcome.ended)
         return;
     // Its row follows the prop back before it tells the end: the list may not have seen the
@@ -123,6 +126,10 @@ void UpdateFwManager::stepZpoiRestart()
         for (const auto& entry : updateList.getZpois())
             if (entry->getState() == updstate::updating)
                 entry->setReturnUnsure();
+    if (outcome.late && outcome.awaited)
+        for (const auto& entry : updateList.getZpois())
+            if (entry->getState() == updstate::updating)
+                entry->awaitLateReturn(*outcome.awaited);
     markZpoiRestarting(false);
     finishUpdate(std::move(outcome.text), outcome.error);
 }
@@ -190,7 +197,7 @@ void UpdateFwManager::stepFileSelection(int kind)
     if (!isRadioPropKind(kind)) {
         if (!hasOwnDevice(kind))
             status = HardwareInteraction;
-        else if (batch && !pendingFile)
+        else if (batch && !pendingFile && readingFile == 0)
             updateFirmware();
         return;
     }
@@ -395,13 +402,16 @@ void UpdateFwManager::startUnidentifiedZpoi()
         return;
     }
     startFromFile(fwkind::zpoi, path);
-    // A refused file starts nothing: the run ends here, once.
+    // A refused file starts nothing: the run ends, once, when the refusal comes.
     if (status == WrongFile)
         endRefusedRun(wrongFileReason);
+    else if (readingFile != 0)
+        readEndsRun = true;
 }
 
 void UpdateFwManager::stopUnidentifiedRun()
 {
+    dropFileRead();
     zpoiRestart.clear();
     updateList.abort();
     selection = -1;
@@ -412,8 +422,10 @@ void UpdateFwManager::endRefusedRun(const std::string& reason)
 {
     // Asking again at once would only offer the same choice.
     for (const auto& entry : updateList.getDevices())
-        if (entry->getState() == updstate::updating)
+        if (entry->getState() == updstate::updating) {
             entry->endAttempts();
+            entry->setFileRefused(reason);
+        }
     finishUpdate(utils::buildFailedText("Error, incorrect file selected.", reason), true);
 }
 
@@ -449,9 +461,16 @@ void UpdateFwManager::retry()
     radioprop::start(*remote, callbackAfterBootloader);
 }
 
+void UpdateFwManager::dropFileRead()
+{
+    readingFile = 0;
+    readEndsRun = false;
+}
+
 void UpdateFwManager::abort()
 {
     KS_LOG_I("Abort");
+    dropFileRead();
     const int kind = selection;
     if (!isKind(kind))
         return;
@@ -495,6 +514,7 @@ void UpdateFwManager::done()
 {
     KS_LOG_I("Done");
     pendingFile.reset();
+    dropFileRead();
     updateList.resetUpdaters();
     const int kind = selection;
     if (kind == fwkind::remote || kind == fwkind::remotePro)

@@ -12,11 +12,13 @@
 // before the status that shows them is published. A finish callback runs under `finishGate`,
 // which closes first when the manager goes; under it the manager takes its own locks and the
 // list's one at a time, as everywhere else.
+#include "comm/FirmwareImage.h"
 #include "firmware/UpdateList.h"
 #include "firmware/ZpoiRestartWatch.h"
 #include "utils/CallGate.h"
 #include "utils/FormatedText.h"
 #include "utils/UpdateTexts.h"
+#include "utils/WorkerSet.h"
 
 #include <atomic>
 #include <chrono>
@@ -109,6 +111,8 @@ public:
     void selectFile();
     // The question waiting for its answer, if any; main thread.
     std::optional<FileQuestion> getFileQuestion() const;
+    // A chosen file is being read and looked at on a worker; the next frames take its end.
+    bool isReadingFile() const { return readingFile != 0; }
     // Writes the file asked about (when `write` and the prop is still the one to update), or
     // leaves it: the wizard then lets the user choose another, a batch's entry stops.
     void answerFileQuestion(uint64_t id, bool write);
@@ -213,7 +217,24 @@ private:
     // The kind's device is there (kinds 0, 1 and 7).
     bool hasOwnDevice(int kind) const;
     void startFromLibrary(int kind);
+    // Refuses a file too large at once; reads the rest on a worker (fileReaders).
     void startFromFile(int kind, const std::filesystem::path& path);
+    // What a worker read of a chosen file: taken in update.
+    struct FileRead {
+        uint64_t id = 0;
+        int kind = -1;
+        std::filesystem::path path;
+        bool read = false;
+        std::string error;
+        std::string text;
+        // A pixel prop's file, looked at.
+        std::optional<FirmwareImage> image;
+    };
+    // The worker's end of the read under way (a later read, or a stop, drops it).
+    void takeFileRead();
+    // The read under way, if any, ends nothing when it comes.
+    void dropFileRead();
+    void continueFromFile(FileRead read);
     // A pixel prop that did not tell its model: its update from a file the user chooses.
     void startUnidentifiedZpoi();
     // A chosen file that exists and whose name holds one of the kind's markers.
@@ -264,6 +285,18 @@ private:
     // Application time the stage light of the over-the-air step was last found.
     double otaTargetSeen = 0.0;
     ZpoiRestartWatch zpoiRestart;
+    // The id of the chosen file being read (0: none), and whether a refusal ends the run of a
+    // prop of unknown model. Main thread.
+    uint64_t readingFile = 0;
+    uint64_t lastReadId = 0;
+    bool readEndsRun = false;
+    // Where the readers leave what they read; shared with them.
+    struct FileReads {
+        std::mutex mutex;
+        std::vector<FileRead> done;
+    };
+    std::shared_ptr<FileReads> fileReads = std::make_shared<FileReads>();
+    utils::WorkerSet fileReaders;
     // The finish callbacks go through it: the devices' threads keep copies of them and may
     // report while the manager is destroyed. Last, so that it closes first.
     utils::CallGate finishGate;

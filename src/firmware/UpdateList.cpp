@@ -446,11 +446,12 @@ void UpdateList::updateStatusText()
             }
     }
     int errors = 0, belowStable = 0, belowLatest = 0, withoutImage = 0, unknown = 0;
-    std::string errorName, stableName, latestName, imageName, unknownName;
+    std::string errorName, stableName, latestName, imageName, unknownName, refusal;
     for (const auto& entry : getDisplayedDevices()) {
         if (entry->getState() == updstate::error) {
             ++errors;
             errorName = entry->getName();
+            refusal = entry->getRefusal();
         }
         if (entry->isUnidentified() && entry->isConnected()) {
             ++unknown;
@@ -468,7 +469,11 @@ void UpdateList::updateStatusText()
             imageName = entry->getName();
         }
     }
-    if (errors > 0) {
+    if (errors == 1 && !refusal.empty()) {
+        // Why, where the user looks: the row has no room for it.
+        statusColor = colRed;
+        statusText = errorName + ": the firmware file was refused. " + refusal;
+    } else if (errors > 0) {
         statusColor = colRed;
         statusText = getSubjectText(errors, errorName) + " update failed, try again.";
     } else if (unknown > 0) {

@@ -180,6 +180,9 @@ private:
     // Nothing more to hand over: the attempts start from zero again and the wizard closes.
     void endBatch();
     void unselectAll();
+    // A run that ends stopped or failed after it began to write the radio prop of `entry` leaves
+    // that prop in its boot loader: its row says so. Before the entry is unselected.
+    void noteWriteLeftOff(const DeviceForUpdateRef& entry) const;
     // The lowest remote number that no entry of a remote connected now holds.
     int freeRemoteNumber() const;
 

@@ -67,7 +67,29 @@ void ZpoiForUpdate::update(const std::shared_ptr<ZpoiDevice>& from)
     // Without a known model or the library's image there is nothing to install.
     latestVersionText = !known ? "-" : missing ? "no file" : FirmwareConfig::getVersionText(fwVersionPair.latest);
     progress = state == updstate::updating ? deviceProgress : -1;
+    if (lateVersion && state != updstate::error)
+        lateVersion.reset();
+    if (lateVersion && !bootMode && known && fwVersion >= *lateVersion) {
+        // Back after the run gave up on it, with the version it was given.
+        logInternal("Back after its update with firmware " + FirmwareConfig::getVersionText(fwVersion), true, true);
+        lateVersion.reset();
+        state = updstate::done;
+        leftInBootLoader = false;
+        errorNote.clear();
+    }
     updateRowStatus();
+}
+
+void ZpoiForUpdate::awaitLateReturn(float version)
+{
+    std::lock_guard lock(mutex);
+    lateVersion = version;
+}
+
+std::string ZpoiForUpdate::getGivenName() const
+{
+    std::lock_guard lock(mutex);
+    return propName.empty() ? name : propName;
 }
 
 void ZpoiForUpdate::setRestarting(bool on)
@@ -89,7 +111,7 @@ void ZpoiForUpdate::setReturnUnsure()
     errorNote = returnUnsureText;
     // Another attempt could restart the other prop.
     updateAttempt = maxAttempts;
-    logInternal("Another prop that could be this one came back as well: check which one was updated", true, true);
+    logInternal("A prop came back that cannot be told from this one: check which one was updated", true, true);
     updateRowStatus();
 }
 

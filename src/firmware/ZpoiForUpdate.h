@@ -5,6 +5,9 @@
 #include "comm/PropTrace.h"
 #include "firmware/DeviceForUpdate.h"
 
+#include <optional>
+#include <string>
+
 namespace ks {
 
 class ZpoiDevice;
@@ -19,9 +22,15 @@ public:
     // The prop took its firmware and restarts: the row says so while it updates. Any thread.
     void setRestarting(bool restarting);
     bool isRestarting() const;
-    // The prop came back from its restart, but so did another that could be it: the update ends
-    // in error, saying so, and the batch does not try it again. Any thread.
+    // A prop came back from the restart that cannot be told from this one (another that could be
+    // it came back as well, or it came on another port with a serial number props share): the
+    // update ends in error, saying so, and the batch does not try it again. Any thread.
     void setReturnUnsure();
+    // The prop did not come back in time to report `version`: should it come back with it later,
+    // its update is done after all. Any thread.
+    void awaitLateReturn(float version);
+    // The name the prop told (the one the performer gave it), else the row's name.
+    std::string getGivenName() const;
     // What tells the row's prop: its serial number, the port it was last on, the name it told.
     PropTrace trace() const;
     // The device object the row was last refreshed from is `device`: the row follows it to
@@ -53,6 +62,8 @@ private:
     std::string propPort;
     std::weak_ptr<ZpoiDevice> device;
     bool restarting = false;
+    // Set by awaitLateReturn until the row is done or runs another update.
+    std::optional<float> lateVersion;
 };
 
 } // namespace ks

@@ -25,8 +25,21 @@ void ZpoiRestartWatch::expect(const std::shared_ptr<ZpoiDevice>& device, std::op
     waiting = false;
     previous = std::exchange(updating, device);
     sought = device->trace();
+    portsHad.clear();
+    notePort(sought.port);
     version = newVersion;
     before.clear();
+}
+
+void ZpoiRestartWatch::notePort(const std::string& port)
+{
+    if (!port.empty() && !hadPort(port))
+        portsHad.push_back(port);
+}
+
+bool ZpoiRestartWatch::hadPort(const std::string& port) const
+{
+    return std::find(portsHad.begin(), portsHad.end(), port) != portsHad.end();
 }
 
 bool ZpoiRestartWatch::begin(FormatedText text, const std::vector<std::shared_ptr<ZpoiDevice>>& present, double now)
@@ -40,6 +53,7 @@ bool ZpoiRestartWatch::begin(FormatedText text, const std::vector<std::shared_pt
     start = now;
     lastAsk = -1.0e9;
     before.assign(present.begin(), present.end());
+    notePort(updating->getPortName());
     answersAtBegin = updating->identityAnswers.load();
     KS_LOG_I("Zpoi FW written, waiting for the device to restart");
     return true;
@@ -58,13 +72,15 @@ bool ZpoiRestartWatch::foundAfterUpdatingWent(const ZpoiDevice& device) const
     return gone != 0 && device.foundInPass.load() >= gone;
 }
 
-ZpoiRestartWatch::Outcome ZpoiRestartWatch::check(const std::vector<std::shared_ptr<ZpoiDevice>>& devices, double now)
+ZpoiRestartWatch::Outcome ZpoiRestartWatch::check(const std::vector<std::shared_ptr<ZpoiDevice>>& devices, double now,
+                                                  const SerialShared& serialShared)
 {
     std::shared_ptr<ZpoiDevice> letGo;
     std::lock_guard lock(mutex);
     Outcome outcome;
     if (!waiting)
         return outcome;
+    notePort(updating->getPortName());
     const auto isNew = [&](const std::shared_ptr<ZpoiDevice>& device) {
         return std::none_of(before.begin(), before.end(),
                             [&](const std::weak_ptr<ZpoiDevice>& old) { return sameObject(old, device); });
@@ -93,7 +109,17 @@ ZpoiRestartWatch::Outcome ZpoiRestartWatch::check(const std::vector<std::shared_
         for (const auto& device : candidates)
             traces.push_back(device->trace());
         const PropChoice choice = chooseSameProp(sought, traces);
-        if (choice.index) {
+        const PropTrace* const chosen = choice.index ? &traces[*choice.index] : nullptr;
+        if (chosen && !hadPort(chosen->port) && serialShared && serialShared(chosen->usbSerial)) {
+            KS_LOG_I("Zpoi device back on " << chosen->port << ", a port the updated one never had, with a serial "
+                                                               "number other props share: it cannot be told");
+            outcome.ended = true;
+            outcome.error = true;
+            outcome.unsure = true;
+            outcome.text = ZpoiDevice::makeFailedText(
+                unsureError, "A prop came back on another port, and other props share its serial number: it may "
+                             "not be the updated one. See which prop runs the new firmware.");
+        } else if (choice.index) {
             back = candidates[*choice.index];
         } else if (choice.unsure) {
             KS_LOG_I("Zpoi devices back after an update: more than one can be the updated one");
@@ -124,6 +150,8 @@ ZpoiRestartWatch::Outcome ZpoiRestartWatch::check(const std::vector<std::shared_
         KS_LOG_I("Zpoi device did not come back after its update");
         outcome.ended = true;
         outcome.error = true;
+        outcome.late = true;
+        outcome.awaited = version;
         outcome.text = ZpoiDevice::makeFailedText("Error, the device did not restart after the update",
                                                   "It may still wait in its boot loader: plug it in again and "
                                                   "update it once more.");

@@ -5,7 +5,9 @@
 // told by the rule of comm/PropTrace.h, among the devices that can be it: one the device list
 // found while the updating prop was still listed is another prop, whatever it shares with it.
 // When several can be it and nothing tells which, the wait ends in error, saying so: a prop that
-// shares a serial number is never taken for the updated one by a guess.
+// shares a serial number is never taken for the updated one by a guess. Nor is one that came back
+// on a port name the updated prop never had, when its serial number is known to be shared: only
+// the port could have told it.
 //
 // The update manager says what it expects when it starts the update (main thread), begins the
 // wait when the upload reports its end (the upload's thread) and checks the connected props every
@@ -14,6 +16,7 @@
 #include "comm/PropTrace.h"
 #include "utils/FormatedText.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -30,11 +33,15 @@ public:
     struct Outcome {
         bool ended = false;
         bool error = false;
-        // More than one prop came back that can be the updated one.
+        // More than one prop came back that can be the updated one, or one that cannot be told
+        // from another.
         bool unsure = false;
         FormatedText text;
         // The prop that came back; null when none did, or when it cannot be told.
         std::shared_ptr<ZpoiDevice> device;
+        // None came back in time; the version it was to report, when one was expected.
+        bool late = false;
+        std::optional<float> awaited;
     };
 
     // The prop about to be updated; `version` is the one it is to report afterwards (none for a
@@ -46,8 +53,11 @@ public:
     bool begin(FormatedText text, const std::vector<std::shared_ptr<ZpoiDevice>>& present, double now);
     bool isWaiting() const;
     // The prop back: the held text when it reports the expected version, else the failure; the
-    // failure too once `limit` seconds passed without it. Main thread.
-    Outcome check(const std::vector<std::shared_ptr<ZpoiDevice>>& devices, double now);
+    // failure too once `limit` seconds passed without it. `serialShared` tells a USB serial number
+    // that other props share. Main thread.
+    using SerialShared = std::function<bool(const std::string& usbSerial)>;
+    Outcome check(const std::vector<std::shared_ptr<ZpoiDevice>>& devices, double now,
+                  const SerialShared& serialShared = {});
     // Main thread.
     void clear();
 
@@ -61,6 +71,9 @@ public:
 private:
     // A device the device list found after the updating prop had gone from it.
     bool foundAfterUpdatingWent(const ZpoiDevice& device) const;
+    // Under `mutex`: the updating prop's port names so far.
+    void notePort(const std::string& port);
+    bool hadPort(const std::string& port) const;
 
     mutable std::mutex mutex;
     bool expected = false;
@@ -68,6 +81,8 @@ private:
     std::shared_ptr<ZpoiDevice> updating;
     // What told the updating prop when its update started.
     PropTrace sought;
+    // Every port name the updating prop was seen on: its own, its boot loader's.
+    std::vector<std::string> portsHad;
     std::optional<float> version;
     FormatedText heldText;
     double start = 0.0;

@@ -231,15 +231,17 @@ protected:
         EXPECT_EQ(manager().status.load(), UpdateFwManager::Updating);
         EXPECT_EQ(statusOf(entry), ZpoiForUpdate::restartingText);
     }
-    // Once the batch ended: `entry` is done at v0.40 on the port `updated` came back on, and
-    // `otherEntry` is still out of date at v0.30 on `other`'s port, never restarted.
+    // Once the batch ended: `entry` is done at v0.40 on the port `updated` came back on (behind
+    // its fixed link when `fixedLink`), and `otherEntry` is still out of date at v0.30 on `other`'s
+    // port, never restarted.
     void expectOnlyTheUpdatedOneUpdated(const DeviceForUpdateRef& entry, sim::ZpoiSim& updated,
-                                        const DeviceForUpdateRef& otherEntry, sim::ZpoiSim& other)
+                                        const DeviceForUpdateRef& otherEntry, sim::ZpoiSim& other,
+                                        bool fixedLink = false)
     {
         ASSERT_TRUE(runningFramesUntil([&] { return !batchRunning() && statusOf(entry) == "Done"; }))
             << statusOf(entry);
         ASSERT_TRUE(updated.restartedPeer());
-        EXPECT_EQ(entry->getPort(), updated.restartedPeer()->path());
+        EXPECT_EQ(entry->getPort(), fixedLink ? updated.path() : updated.restartedPeer()->path());
         EXPECT_EQ(rowOf(entry)->currentLabel->displayText, "v0.40");
         const auto otherRow = rowOf(otherEntry);
         ASSERT_TRUE(otherRow);
@@ -359,8 +361,8 @@ TEST_F(FirmwareIdentityRunTest, aPropWhoseReplyDoesNotTellItsModelIsListedUnknow
     const DeviceForUpdateRef entry = row->device;
     EXPECT_EQ(row->currentLabel->displayText, "unknown");
     EXPECT_EQ(row->availableLabel->displayText, "-");
-    EXPECT_NE(batch().footerContent->statusLabel->displayText.find("did not tell its model"), std::string::npos)
-        << batch().footerContent->statusLabel->displayText;
+    EXPECT_NE(batch().footerContent->statusLabel->lastText.find("did not tell its model"), std::string::npos)
+        << batch().footerContent->statusLabel->lastText;
     EXPECT_FALSE(batch().footerContent->updateAllButton->enabled);
 
     ASSERT_TRUE(runningFramesUntil([&] { return portsFree(); }));
@@ -478,8 +480,9 @@ TEST_F(FirmwareIdentityRunTest, aPropBackInItsBootLoaderKeepsItsModelAndRowOnlyW
 
 // The remote's firmware renamed to a pixel prop's file name, chosen for a prop of unknown model in
 // its boot loader: its content names the remote, so it is refused before anything is written, the
-// row ends in error saying why, and the chooser is not opened again by itself. The same file under
-// its own name is refused by its name, once as well.
+// row ends saying the file was refused and the window's status line says why, and the chooser is
+// not opened again by itself. The same file under its own name is refused by its name, once as
+// well.
 TEST_F(FirmwareIdentityRunTest, aFileOfAnotherKindUnderAPixelPropsNameIsRefusedOnceAndNothingIsWritten)
 {
     writeLibraryImage();
@@ -503,8 +506,13 @@ TEST_F(FirmwareIdentityRunTest, aFileOfAnotherKindUnderAPixelPropsNameIsRefusedO
         row = rowOf(entry);
         ASSERT_TRUE(row);
         click(row->updateButton->rect.getCenter());
-        ASSERT_TRUE(runningFramesUntil([&] { return !batchRunning() && statusOf(entry) == "Error"; }))
+        ASSERT_TRUE(runningFramesUntil(
+            [&] { return !batchRunning() && statusOf(entry) == DeviceForUpdate::fileRefusedText; }))
             << shown(rowOf(entry));
+        const std::string said = entry->getName() + ": the firmware file was refused. " + entry->getRefusal();
+        EXPECT_NE(said.find(reasons[i]), std::string::npos) << said;
+        EXPECT_TRUE(runningFramesUntil([&] { return batch().footerContent->statusLabel->lastText == said; }))
+            << batch().footerContent->statusLabel->lastText;
         EXPECT_EQ(asked.size(), i + 1) << "the chooser opened once";
         EXPECT_EQ(openQuestion(), nullptr);
         const auto log = entry->getLog();
@@ -611,12 +619,14 @@ TEST_F(FirmwareIdentityRunTest, closingTheWindowDuringAnUpdateAsksFirstAndSaysWh
 }
 
 // A batch whose prop vanished in its boot loader has ended in error: closing the window asks
-// first and names the prop left there, also once it is plugged in again still in its boot loader.
-// Once its update is done the close quits at once.
+// first and names the prop left there by the name it was given (not its model and port), also
+// once it is plugged in again still in its boot loader. Once its update is done the close quits
+// at once.
 TEST_F(FirmwareIdentityRunTest, closingTheWindowAfterAFailedBatchNamesThePropLeftInItsBootLoader)
 {
     writeLibraryImage();
     sim::ZpoiSim prop("ZPOI4_72_v0.30_x", 4096);
+    prop.setDeviceName("PoiA");
     prop.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
     prop.planBootFault(sim::ZpoiSim::Fault::Vanish, 4);
     prop.plugIn();
@@ -639,13 +649,14 @@ TEST_F(FirmwareIdentityRunTest, closingTheWindowAfterAFailedBatchNamesThePropLef
         if (!question)
             return;
         EXPECT_FALSE(app->isQuitRequested());
-        EXPECT_NE(question->text.find("Left in its boot loader: " + name), std::string::npos) << question->text;
+        EXPECT_NE(question->text.find("Left in its boot loader: " + name + "\n"), std::string::npos) << question->text;
+        EXPECT_EQ(question->text.find("in boot mode ("), std::string::npos) << question->text;
         EXPECT_EQ(question->text.find("Firmware update of"), std::string::npos) << question->text;
         sendKeyPress(SDLK_ESCAPE);
         EXPECT_TRUE(runningFramesUntil([&] { return openQuestion() == nullptr; }));
         EXPECT_FALSE(app->isQuitRequested());
     };
-    askedToQuit(entry->getName());
+    askedToQuit("PoiA");
 
     prop.plugInAgainInBootLoader();
     const std::string bootPort = prop.bootPeer()->path();
@@ -654,7 +665,8 @@ TEST_F(FirmwareIdentityRunTest, closingTheWindowAfterAFailedBatchNamesThePropLef
         return row && entry->getPort() == bootPort && entry->isConnected() &&
                row->currentLabel->displayText == "boot mode" && portsFree();
     })) << shown(row);
-    askedToQuit(entry->getName());
+    EXPECT_NE(entry->getName(), "PoiA") << "the row names the prop in its boot loader by model and port";
+    askedToQuit("PoiA");
 
     clockRuns = true;
     row = rowOf(entry);
@@ -669,7 +681,8 @@ TEST_F(FirmwareIdentityRunTest, closingTheWindowAfterAFailedBatchNamesThePropLef
 // Two props that share one serial number (cheap clones do) and the name they were given: the
 // second is plugged in while the first, its image written, still sits in its boot loader. Listed
 // beside it, the second is another prop, whatever it shares: the update waits for the first and
-// is done with it; the second keeps its own row and is sent nothing.
+// is done with it once it is back on its own port name; the second keeps its own row and is sent
+// nothing.
 TEST_F(FirmwareIdentityRunTest, aClonePluggedInWhileTheUpdatedPropIsInItsBootLoaderIsNotTakenForIt)
 {
     writeLibraryImage();
@@ -677,6 +690,7 @@ TEST_F(FirmwareIdentityRunTest, aClonePluggedInWhileTheUpdatedPropIsInItsBootLoa
     sim::ZpoiSim clone("ZPOI4_72_v0.30_x", 4096);
     for (sim::ZpoiSim* sim : {&updated, &clone})
         sim->setUsbSerial("CLONE-1");
+    updated.useFixedLink();
     updated.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
     updated.holdBootLoaderAfterImage(true);
     updated.plugIn();
@@ -700,7 +714,56 @@ TEST_F(FirmwareIdentityRunTest, aClonePluggedInWhileTheUpdatedPropIsInItsBootLoa
     expectStillRestarting(entry);
 
     updated.holdBootLoaderAfterImage(false);
-    expectOnlyTheUpdatedOneUpdated(entry, updated, cloneEntry, clone);
+    expectOnlyTheUpdatedOneUpdated(entry, updated, cloneEntry, clone, true);
+}
+
+// Two props that share a serial number and a name are listed together; one is updated and, its
+// boot loader gone, never comes back. A third like them (already at the new version) is plugged
+// in on a port name the updated one never had: only the port could have told it, so it is not
+// taken for the updated one. The row says it cannot tell, never "Done", and no prop but the
+// updated one was restarted.
+TEST_F(FirmwareIdentityRunTest, aPropOnAPortTheUpdatedOneNeverHadIsNotTakenForItWhenItsSerialNumberIsShared)
+{
+    writeLibraryImage();
+    sim::ZpoiSim updated("ZPOI4_72_v0.30_x", 4096);
+    sim::ZpoiSim twin("ZPOI4_72_v0.30_x", 4096);
+    sim::ZpoiSim clone("ZPOI4_72_v0.40_x", 4096);
+    for (sim::ZpoiSim* sim : {&updated, &twin, &clone}) {
+        sim->setUsbSerial("CLONE-1");
+        sim->setDeviceName("PoiA");
+    }
+    updated.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
+    updated.holdApplicationStart(true);
+    updated.plugIn();
+    twin.plugIn();
+    ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
+    std::shared_ptr<BatchUpdateLine> row;
+    ASSERT_TRUE(runningFramesUntil([&] {
+        row = rowOnPort(updated.path());
+        const auto twinRow = rowOnPort(twin.path());
+        return row && twinRow && row->statusLabel->displayText == "Out of date" && portsFree();
+    })) << shown(row);
+    ASSERT_TRUE(manager().deviceList->isSerialShared("CLONE-1"));
+    const DeviceForUpdateRef entry = row->device;
+    click(row->updateButton->rect.getCenter());
+    ASSERT_TRUE(runningFramesUntil([&] {
+        return updated.confirmedBootLines() == static_cast<int>(imageLines().size()) && updated.bootPeer() &&
+               updated.bootPeer()->hasVanished() && statusOf(entry) == ZpoiForUpdate::restartingText;
+    })) << statusOf(entry);
+
+    clone.plugIn();
+    const std::string cannotTell = ZpoiForUpdate::returnUnsureText;
+    ASSERT_TRUE(runningFramesUntil([&] { return !batchRunning() && statusOf(entry) == cannotTell; }))
+        << statusOf(entry);
+    EXPECT_EQ(manager().status.load(), UpdateFwManager::FinishedError);
+    EXPECT_NE(textOf(manager().getFinishText()).find(ZpoiRestartWatch::unsureError), std::string::npos)
+        << textOf(manager().getFinishText());
+    EXPECT_EQ(updated.countCommands("R55"), 1);
+    EXPECT_EQ(twin.countCommands("R55"), 0);
+    EXPECT_EQ(clone.countCommands("R55"), 0);
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_EQ(statusOf(entry), cannotTell);
 }
 
 // Props without serial numbers: while the updated one is between its boot loader and its

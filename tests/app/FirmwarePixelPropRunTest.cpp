@@ -251,6 +251,30 @@ TEST_P(FirmwarePixelPropNoReturnRunTest, endsInErrorAndTheRowShowsTheVersionTheP
     EXPECT_EQ(rowVersion(), "v0.37") << "the version the prop reported, never the library's";
 }
 
+// A prop that did not come back in time fails the batch; once it does come back, reporting the
+// version it was given, its row says it is done after all.
+TEST_F(FirmwarePixelPropRunTest, aPropBackAfterTheRunGaveUpWithTheNewVersionIsDone)
+{
+    prop.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
+    prop.holdApplicationStart(true);
+    ASSERT_NO_FATAL_FAILURE(updateAllFromTheBatchWindow());
+    ASSERT_TRUE(framesUntil([&] { return rowStatus() == ZpoiForUpdate::restartingText; })) << rowStatus();
+    clock.advance(ZpoiRestartWatch::limit + 1.0);
+    ASSERT_TRUE(framesUntil([&] {
+        const int status = manager().status.load();
+        if (status == UpdateFwManager::HardwareInteraction || status == UpdateFwManager::Updating)
+            clock.advance(0.5);
+        return manager().updateList.startingPoint == UpdateList::StartingPoint::Manual;
+    }));
+    EXPECT_EQ(manager().status.load(), UpdateFwManager::FinishedError);
+    ASSERT_TRUE(framesUntil([&] { return rowStatus() == "Error, in boot mode"; })) << rowStatus();
+
+    prop.holdApplicationStart(false);
+    ASSERT_TRUE(runningFramesUntil([&] { return rowStatus() == "Done"; })) << rowStatus();
+    EXPECT_EQ(rowVersion(), "v0.40");
+    EXPECT_EQ(prop.countCommands("R55"), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Props, FirmwarePixelPropNoReturnRunTest,
     ::testing::Values(NoReturn{"backWithItsOldVersion", true, "Error, the device restarted with firmware v0.37"},

@@ -200,6 +200,58 @@ TEST_F(RadioPropManagerSimTest, aCancelledOrStoppedRunLeavesThePropsVersionAsItW
     }
 }
 
+// Once the erase has gone to the prop (its application with it), the run can no longer give it
+// back: a "Stop update" while the first line's answer is still out (the progress still 0), and a
+// wizard run whose image fails its test, each leave the prop in its boot loader, and its row says
+// "boot mode" and offers the update, not the version it ran before.
+TEST_F(RadioPropManagerSimTest, aRunStoppedOrFailedAfterTheWriteBeganLeavesTheRowInBootMode)
+{
+    discover();
+    ASSERT_NE(entry()->getInfo().installedVersionText, "boot mode");
+    std::atomic<bool> lineOut{false};
+    sim().watchCommands([&](const std::string& command) {
+        if (command.rfind("ufwcmd 8,", 0) == 0 && !lineOut.exchange(true))
+            sim().peer().holdReplies(true);
+    });
+    list().setMode(UpdateList::modeRadio);
+    list().startBatch();
+    ASSERT_TRUE(framesUntil([&] { return lineOut.load(); }));
+    ASSERT_EQ(remote()->updater->getFwProgress(), 0);
+    EXPECT_GT(sim().radioProps().prop(0x2a)->erases, 0);
+    list().stopBatch();
+    frame();
+    EXPECT_EQ(entry()->getState(), updstate::aborted);
+    EXPECT_EQ(entry()->getInfo().installedVersionText, "boot mode");
+    EXPECT_EQ(entry()->getInfo().statusText, DeviceForUpdate::stoppedText);
+    EXPECT_EQ(entry()->getFwStatusLocked(), 2);
+    EXPECT_TRUE(entry()->waitsInBootLoader());
+    sim().watchCommands(nullptr);
+    sim().peer().holdReplies(false);
+    ASSERT_TRUE(waitFor([&] { return runClosed() && sent("ufwcmd 2,0x2a,0"); }, std::chrono::seconds(60)));
+    // Its remote still tells the application the prop ran: the row keeps saying where it is.
+    for (int i = 0; i < 10; ++i)
+        frame();
+    EXPECT_EQ(sim().radioProps().prop(0x2a)->mode, RadioPropBootSim::Mode::Boot);
+    EXPECT_EQ(entry()->getInfo().installedVersionText, "boot mode");
+    takeAction(action::CloseFirmwareUpdate);
+    manager->onDialogClosed();
+
+    // The wizard: the image is written whole but fails its test.
+    sim().radioProps().editProp(0x2a, [](RadioPropBootSim::BootProp& prop) { prop.testResult = "0x95"; });
+    manager->selectRq1();
+    ASSERT_TRUE(framesUntil([&] { return status() == M::FileSelection; }));
+    manager->updateFirmware();
+    ASSERT_TRUE(framesUntil([&] { return status() != M::Updating; }, std::chrono::seconds(120)));
+    EXPECT_EQ(status(), M::FinishedError) << runsOf(manager->getFinishText());
+    ASSERT_TRUE(waitFor([&] { return entry()->getState() == updstate::error; }, std::chrono::seconds(60)));
+    EXPECT_EQ(entry()->getInfo().installedVersionText, "boot mode");
+    manager->abort();
+    ASSERT_TRUE(waitFor([&] { return runClosed(); }, std::chrono::seconds(60)));
+    frame();
+    EXPECT_EQ(entry()->getInfo().installedVersionText, "boot mode");
+    EXPECT_EQ(sim().radioProps().prop(0x2a)->mode, RadioPropBootSim::Mode::Boot);
+}
+
 // Faults of the link in the middle of the transfer, as a user meets them in a batch and in the
 // wizard: the remote drops the answer to a line, stalls until the test lets it go, or is
 // unplugged until it is plugged in again. Every step of the updater against every fault is the

@@ -256,9 +256,10 @@ TEST_F(UpdateFwManagerTest, aChosenFileMustSuitTheKindAndBeReadWhole)
     }
 }
 
-// The wizard's "Select file..." for a pixel prop: its content is checked against the prop; a file
-// that does not fit is refused once with why, and one that fits is written only once the question
-// naming the file and the prop is answered.
+// The wizard's "Select file..." for a pixel prop: its content is checked against the prop, read
+// and looked at on a worker while the frames go on; a file that does not fit is refused once with
+// why (one too large to be firmware at once, before it is read), and one that fits is written only
+// once the question naming the file and the prop is answered.
 TEST_F(UpdateFwManagerTest, aPixelPropsChosenFileIsCheckedAndWrittenOnlyOnceTheQuestionIsAnswered)
 {
     auto& sim = addZpoi();
@@ -279,12 +280,19 @@ TEST_F(UpdateFwManagerTest, aPixelPropsChosenFileIsCheckedAndWrittenOnlyOnceTheQ
             text += line + "\r\n";
         return text + test::hexRecord(0x40, 0, test::hexOf(identity)) + "\r\n" + test::hexEndRecord + "\r\n";
     };
+    // A gigabyte that takes no room: a sparse file.
+    const auto huge = writeFile("zav-poi4-huge.hex", "");
+    std::filesystem::resize_file(huge, 1024ull * 1024 * 1024);
     struct Refused {
         const char* name;
         std::filesystem::path path;
         std::string reason;
+        // Refused before anything is read: no frame needed.
+        bool atOnce = false;
     };
     const Refused refused[] = {
+        {"too large", huge,
+         "The file is too large to be firmware: it holds 1024.0 MB, a device's firmware file at most 4.0 MB.", true},
         {"unreadable", folder, "The firmware file could not be read."},
         {"the remote's under a pixel prop's name", writeFile("zav-poi4-0.40.hex", image("KSCTRL 20200101")),
          "It is the firmware of an RQ Remote, not of a pixel prop."},
@@ -297,6 +305,8 @@ TEST_F(UpdateFwManagerTest, aPixelPropsChosenFileIsCheckedAndWrittenOnlyOnceTheQ
         answerDialog(r.path);
         dialogArgs.clear();
         manager->selectFile();
+        EXPECT_NE(manager->isReadingFile(), r.atOnce);
+        ASSERT_TRUE(framesUntil([&] { return !manager->isReadingFile(); }));
         EXPECT_EQ(status(), M::WrongFile);
         EXPECT_FALSE(manager->getFileQuestion());
         ASSERT_EQ(dialogArgs.size(), 1u) << "asked once";
@@ -315,6 +325,10 @@ TEST_F(UpdateFwManagerTest, aPixelPropsChosenFileIsCheckedAndWrittenOnlyOnceTheQ
     const std::string text = image("ZPOI4_72_v");
     answerDialog(writeFile("zav-poi4-custom.hex", text));
     manager->selectFile();
+    // The question comes with a frame after the worker's read.
+    EXPECT_TRUE(manager->isReadingFile());
+    EXPECT_FALSE(manager->getFileQuestion());
+    ASSERT_TRUE(framesUntil([&] { return manager->getFileQuestion().has_value(); }));
     EXPECT_EQ(status(), M::FileSelection);
     auto question = manager->getFileQuestion();
     ASSERT_TRUE(question);
@@ -329,6 +343,7 @@ TEST_F(UpdateFwManagerTest, aPixelPropsChosenFileIsCheckedAndWrittenOnlyOnceTheQ
     EXPECT_EQ(sim.countCommands("R55"), 0);
 
     manager->selectFile();
+    ASSERT_TRUE(framesUntil([&] { return manager->getFileQuestion().has_value(); }));
     question = manager->getFileQuestion();
     ASSERT_TRUE(question);
     // An answer to a question no longer asked writes nothing.

@@ -310,6 +310,11 @@ TEST_F(UpdateListTest, theStatusLineSaysWhatMattersMost)
     const Step steps[] = {
         {"one failed", [&] { props[1]->setState(updstate::error); }, props[1]->getName() + " update failed, try again.",
          colRed},
+        // Why its file was refused, whole; the row says only that it was.
+        {"its file refused",
+         [&] { props[1]->setFileRefused("It is the firmware of an RQ Remote, not of a pixel prop."); },
+         props[1]->getName() + ": the firmware file was refused. It is the firmware of an RQ Remote, not of a pixel prop.",
+         colRed},
         {"two failed", [&] { props[2]->setState(updstate::error); }, "2 devices update failed, try again.", colRed},
         {"one below stable",
          [&] {
@@ -337,6 +342,8 @@ TEST_F(UpdateListTest, theStatusLineSaysWhatMattersMost)
         EXPECT_EQ(list->statusText, step.text);
         EXPECT_EQ(list->statusColor, step.color);
     }
+    EXPECT_EQ(props[1]->getInfo().statusText, "Done") << "the refusal goes with the error";
+    EXPECT_EQ(props[1]->getRefusal(), "");
     // Nothing out of date, but "Update All" counts every shown device.
     EXPECT_FALSE(list->hasOutOfDate());
     ignoreVersionStatus = true;

@@ -32,6 +32,7 @@ void RemoteUpdater::prepareUpdateSlaveFw(FinishCallback onFinish, int selection,
     }
     imageLoaded = false;
     imageTested = false;
+    appWriteBegun = false;
     lineIndex = 0;
     slaveLines.clear();
     hsrFw.reset();

@@ -59,11 +59,13 @@ void RemoteUpdater::onAddressReply(const RemoteCmdList& reply, const std::string
         std::snprintf(value, sizeof value, "0x%04x", slaveEraseValue);
         const std::string erase = "ufwcmd 7," + uid + "," + value;
         log("-> ufwcmd 4,: App Address is ok, erase memory -> " + erase);
+        appWriteBegun = true;
         sendCommand(erase);
         return;
     }
     const std::string start = startCommand();
     log("-> ufwcmd 4,: App Address is ok, prepare upload -> " + start);
+    appWriteBegun = true;
     sendCommand(start);
 }
 
@@ -228,6 +230,8 @@ void RemoteUpdater::onResultReply(const RemoteCmdList& reply, const std::string&
     const std::string title = getFinishTitle();
     if (passed) {
         imageTested = true;
+        // Whole and tested: what comes after (a stage light's second chip) leaves it whole.
+        appWriteBegun = false;
         endOfUpdateSlaveFw(false);
         finish(makeSuccessText(title, "You can now turn off the RQ device."), false);
         return;

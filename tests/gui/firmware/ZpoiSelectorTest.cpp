@@ -95,5 +95,30 @@ TEST_F(ZpoiSelectorTest, AHiddenListChoosesNoPropUntilItShows)
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "l0x0f0f0f"), 1);
 }
 
+// A prop whose reply did not tell its model told no firmware either, and a prop in its boot loader
+// holds none whole: their rows say so, never "v0.00".
+TEST_F(ZpoiSelectorTest, APropThatToldNoFirmwareIsListedAsUnknownOrInBootMode)
+{
+    sim::ZpoiSim unknown("ZPOI5A_160_v0.52");
+    unknown.setDeviceName("Mine");
+    unknown.plugIn();
+    sim::ZpoiSim boot("ZPOI4_72_v0.30_x", 4096);
+    boot.startInBootLoaderOnOwnPort();
+    boot.plugIn();
+    DeviceList::Options options;
+    options.startPolling = false;
+    devices = std::make_shared<DeviceList>(std::move(options));
+    ASSERT_TRUE(waitFor([&] {
+        devices->checkDevices();
+        return devices->getZpoiDevices().size() == 2;
+    }));
+    ZpoiSelector selector(page, page, vec2(0.0f, 177.0f), devices, ScrollableSelector::Format());
+    std::vector<std::string> versions;
+    for (const auto& item : selector.getItems())
+        versions.push_back(item->getTexts().at(1));
+    std::sort(versions.begin(), versions.end());
+    EXPECT_EQ(versions, (std::vector<std::string>{"boot mode", "unknown"}));
+}
+
 } // namespace
 } // namespace ks::test

@@ -126,10 +126,9 @@ BatchUpdateFooterContent::BatchUpdateFooterContent(Rectf& contentRect_, Rectf& w
     UpdateList& list = manager->updateList;
     SimpleText::Format status;
     status.color = white;
-    status.verticalAlign = 1;
-    status.maxWidth = 300;
-    status.ellipsize = true;
-    statusLabel = std::make_shared<SimpleText>(area, clip, vec2(96.0f, 46.0f), list.statusText, status);
+    // Told whole: a long text (why a file was refused) wraps downwards into the footer.
+    status.wrapWidth = 300.0f;
+    statusLabel = std::make_shared<SimpleText>(area, clip, vec2(96.0f, 18.0f), list.statusText, status);
     components.push_back(statusLabel);
     auto button = [&](const std::string& text, vec2 offset, std::function<void()> action) {
         auto format = Button::Format()

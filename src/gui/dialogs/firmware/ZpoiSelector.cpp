@@ -14,7 +14,11 @@ SelectZpoiItem::~SelectZpoiItem() = default;
 
 std::vector<std::string> SelectZpoiItem::getTexts()
 {
-    return {device->getModelName(), FirmwareConfig::getVersionText(device->firmwareVersion)};
+    // A prop in its boot loader, or one whose reply did not tell its model, told no firmware.
+    const std::string version = device->isInBootLoader()  ? "boot mode"
+                                : !device->isIdentified() ? "unknown"
+                                                          : FirmwareConfig::getVersionText(device->firmwareVersion);
+    return {device->getModelName(), version};
 }
 
 void SelectZpoiItem::select()
