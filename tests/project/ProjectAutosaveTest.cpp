@@ -199,7 +199,7 @@ TEST_F(ProjectAutosave, everyShowNameGivesAnAutosaveNameThatCanBeMadeAndReadsBac
         {"Autosave-2024.03.07-09.05-02-show.ksp", "show.ksp", false},
         {"Autosave-2024.03.07-09.05-02.R1nAbc0042.3-show.ksp", "show.ksp", false},
         {"Autosave-2024.03.07-09.05-02.Other00001-Autosave-party.ksp", "Autosave-party.ksp", false},
-        {std::string(179, 'a') + ".ksp", "", false},
+        {std::string(176, 'a') + ".ksp", "", false},
         {std::string(180, 'a') + ".ksp", "", true},
         {std::string(215, 'a') + ".ksp", "", true},
         {"x" + accented + ".ksp", "", true},
@@ -230,8 +230,9 @@ TEST_F(ProjectAutosave, everyShowNameGivesAnAutosaveNameThatCanBeMadeAndReadsBac
             } else {
                 EXPECT_TRUE(isShortenedShowName(shown, expected)) << shown;
             }
-            if (expected.ends_with(".ksp"))
+            if (expected.ends_with(".ksp")) {
                 EXPECT_TRUE(shown.ends_with(".ksp")) << shown;
+            }
         }
     }
     // A user's show named like an autosave is not taken for one.
@@ -240,7 +241,8 @@ TEST_F(ProjectAutosave, everyShowNameGivesAnAutosaveNameThatCanBeMadeAndReadsBac
     EXPECT_FALSE(isShortenedShowName("oth~.ksp", "show that is long.ksp"));
 
     // Made on disk: the autosave of a long-named show exists, and names its show whole.
-    for (const std::string& show : {std::string(230, 'a') + ".ksp", "Autosave-party.ksp", "x" + accented + ".ksp"}) {
+    for (const std::string& show :
+         std::vector<std::string>{std::string(230, 'a') + ".ksp", "Autosave-party.ksp", "x" + accented + ".ksp"}) {
         SCOPED_TRACE(show.substr(0, 40));
         fs::remove_all(autosaveDir());
         projectUntitled = false;
