@@ -87,6 +87,20 @@ bool copyAll(int fd, const std::filesystem::path& source)
     return ok;
 }
 
+// The permission bits of the file a write replaces, given to its replacement: a replaced file
+// keeps its mode. Nothing when no regular file is there.
+void keepModeOf(const std::filesystem::path& file, int fd, const std::filesystem::path& replacement)
+{
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return;
+    const mode_t mode = info.st_mode & 07777;
+    if (fd >= 0)
+        ::fchmod(fd, mode);
+    else
+        ::chmod(replacement.c_str(), mode);
+}
+
 std::error_code lastError()
 {
     return std::error_code(errno, std::generic_category());
@@ -136,6 +150,7 @@ bool replaceSafely(const std::filesystem::path& file, Fill fill, std::error_code
     std::filesystem::path tmp;
     if (!writeTemporary(file, fill, tmp, error))
         return false;
+    keepModeOf(file, -1, tmp);
     std::error_code ec;
     std::filesystem::rename(tmp, file, ec);
     if (ec) {
@@ -256,8 +271,18 @@ bool StagedReplace::stage(const std::filesystem::path& source, const std::filesy
             *error = ec;
         return false;
     }
-    if (file.has_parent_path())
+    if (file != target) {
+        // A link's target is where the user's file is to be: a folder that is not there is not
+        // made for it (the link may be stale, or point anywhere).
+        const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+        if (!std::filesystem::is_directory(folder, ec)) {
+            if (error)
+                *error = std::make_error_code(std::errc::no_such_file_or_directory);
+            return false;
+        }
+    } else if (file.has_parent_path()) {
         std::filesystem::create_directories(file.parent_path(), ec);
+    }
     held = openUniqueTemporary(file, staged);
     if (held < 0) {
         if (error)
@@ -289,6 +314,7 @@ bool StagedReplace::commit(const std::function<bool()>& mayReplace, const std::f
         if (mayReplace && !mayReplace()) {
             ec = std::make_error_code(std::errc::operation_canceled);
         } else {
+            keepModeOf(file, held, staged);
             std::filesystem::rename(staged, file, ec);
             renamed = !ec;
             if (renamed) {

@@ -5,9 +5,14 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
 #include <limits>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ks {
 
@@ -27,16 +32,48 @@ uint32_t le32(const unsigned char* p)
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
+// The regular file at `path`, open for reading; null for anything else there. Opened without
+// waiting (a FIFO without a writer would hold an ordinary open for good) and judged by the open
+// descriptor, so a path swapped after a look is never read.
+std::FILE* openRegular(const char* path, bool& notRegular)
+{
+    notRegular = false;
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        notRegular = true;
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
+voidpf ZCALLBACK openRegularFunc(voidpf opaque, const void* filename, int mode)
+{
+    if (!filename || (mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ)
+        return nullptr;
+    return openRegular(static_cast<const char*>(filename), *static_cast<bool*>(opaque));
+}
+
 // Nothing but an end record (with its comment): an archive without entries.
 bool isEmptyArchive(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
-    constexpr std::streamoff recordSize = 22;
+    bool notRegular = false;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(openRegular(path.c_str(), notRegular), &std::fclose);
+    if (!in || std::fseek(in.get(), 0, SEEK_END) != 0)
+        return false;
+    const long size = std::ftell(in.get());
+    constexpr long recordSize = 22;
     if (size < recordSize || size > recordSize + 0xFFFF)
         return false;
     unsigned char r[recordSize];
-    if (!in.seekg(0) || !in.read(reinterpret_cast<char*>(r), recordSize))
+    if (std::fseek(in.get(), 0, SEEK_SET) != 0 || std::fread(r, 1, recordSize, in.get()) != recordSize)
         return false;
     const bool noEntries = std::all_of(r + 4, r + 20, [](unsigned char b) { return b == 0; });
     return le32(r) == 0x06054b50 && noEntries && (r[20] | r[21] << 8) == size - recordSize;
@@ -52,8 +89,15 @@ ZipReader::~ZipReader()
 bool ZipReader::open(const std::string& path)
 {
     close();
-    handle_ = unzOpen64(path.c_str());
+    notRegular_ = false;
+    zlib_filefunc64_def functions{};
+    fill_fopen64_filefunc(&functions);
+    functions.zopen64_file = &openRegularFunc;
+    functions.opaque = &notRegular_;
+    handle_ = unzOpen2_64(path.c_str(), &functions);
     if (!handle_) {
+        if (notRegular_)
+            return false;
         emptyArchive_ = isEmptyArchive(path);
         listComplete_ = emptyArchive_;
         return emptyArchive_;

@@ -22,8 +22,12 @@ public:
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
 
-    // Closes what is open, opens the archive and lists its entries. False leaves it closed.
+    // Closes what is open, opens the archive and lists its entries. False leaves it closed. Only
+    // a regular file is read: anything else at the path (a FIFO, a device, a folder) is refused
+    // at once, without waiting for it.
     bool open(const std::string& path);
+    // The last open found something other than a regular file at the path.
+    bool notRegularFile() const { return notRegular_; }
     bool isOpen() const { return handle_ != nullptr || emptyArchive_; }
     void close();
 
@@ -70,6 +74,7 @@ private:
     std::unordered_map<std::string, EntryPos> positions_;
     // minizip does not open an archive without entries; it still opens here, empty.
     bool emptyArchive_ = false;
+    bool notRegular_ = false;
     bool listComplete_ = false;
     bool entryRead_ = false;
     std::string readError_;

@@ -24,6 +24,7 @@
 #include "utils/Text.h"
 
 #include "fw/Log.h"
+#include "fw/SafeFile.h"
 
 #include <algorithm>
 #include <optional>
@@ -37,6 +38,33 @@ namespace {
 bool hasExactExtension(const fs::path& path, const std::string& extension)
 {
     return path.extension().string() == "." + extension;
+}
+
+// Something other than a regular file at the path (a FIFO, a device, a folder) is refused at
+// once, before any question: reading it could wait for good.
+bool refusedAsNoFile(const fs::path& path)
+{
+    const std::string problem = notRegularFileProblem(path);
+    if (problem.empty())
+        return false;
+    KS_LOG_W("Not opened: " << path.string() << ": " << problem);
+    ConfirmDialog::showAlert("Failed to load project.\n\n" + problem);
+    return true;
+}
+
+// Why a save may not write `file` at all; empty when it may. The save itself looks again.
+std::string whyNotWritable(const fs::path& file)
+{
+    const std::string name = utils::replaceNonAscii(file.filename(), '?');
+    if (isWriteProtected(file))
+        return name + " is read-only";
+    std::error_code ec;
+    if (fs::is_symlink(fs::symlink_status(file, ec))) {
+        const fs::path real = fw::followLinks(file);
+        if (!fs::is_directory(real.parent_path(), ec))
+            return name + " is a link to a folder that is not there";
+    }
+    return {};
 }
 
 // Why Save does not write `file`, which is no longer as this copy knew it.
@@ -130,6 +158,8 @@ void ProjectManager::importProject(const fs::path& path)
     std::error_code ec;
     if (!fs::exists(path, ec))
         return;
+    if (refusedAsNoFile(path))
+        return;
     KS_LOG_I("Imprort << " << std::quoted(path.string()));
     projectTree->importProject(path);
     importProjectDir = path.parent_path();
@@ -151,6 +181,8 @@ std::string ProjectManager::whySaveAsks() const
 {
     if (!saveMustAsk.empty())
         return saveMustAsk;
+    if (const std::string why = whyNotWritable(projectPath); !why.empty())
+        return why;
     // While a save of this copy runs, that save looks at the file itself before it replaces it.
     if (showFile && showFile->path() == projectPath && showFile->changedOnDisk())
         return changedOnDiskReason(projectPath);
@@ -206,6 +238,8 @@ void ProjectManager::openProject(const fs::path& path)
     }
     std::error_code ec;
     if (!fs::exists(path, ec))
+        return;
+    if (refusedAsNoFile(path))
         return;
     guard(openProjectQuestion, "Open", [this, path, archive] {
         // The file as it is before it is read: a change after this is someone else's.
@@ -281,6 +315,8 @@ void ProjectManager::openAutosave(const fs::path& path)
     }
     std::error_code ec;
     if (!fs::exists(path, ec))
+        return;
+    if (refusedAsNoFile(path))
         return;
     guard(openProjectQuestion, "Open", [this, path] { openAutosaveFile(path); });
 }
@@ -407,9 +443,9 @@ void ProjectManager::saveTo(const fs::path& path, std::optional<std::optional<Fi
     std::weak_ptr<bool> alive = this->alive;
     auto settled = [this, alive, known = showFile](const ProjectTree::SaveEnd& end) {
         // A save of an earlier file of the show, or of a show since given up, is no news.
-        if (alive.expired() || known != showFile || !end.changedOnDisk)
+        if (alive.expired() || known != showFile || (!end.changedOnDisk && end.refused.empty()))
             return;
-        saveMustAsk = changedOnDiskReason(known->path());
+        saveMustAsk = end.refused.empty() ? changedOnDiskReason(known->path()) : end.refused;
         if (projectPath == known->path())
             askWhereToSave(saveMustAsk);
     };

@@ -132,7 +132,7 @@ void ProjectManager::askRestore(std::vector<RestoreEntry> offered)
     } else {
         std::vector<std::vector<std::string>> rows;
         for (const RestoreEntry& entry : offered)
-            rows.push_back({utils::replaceNonAscii(fs::path(ProjectTree::autosaveShowName(entry.file)), '?'),
+            rows.push_back({utils::replaceNonAscii(fs::path(ProjectTree::autosaveShowTitle(entry.file)), '?'),
                             stampText(entry.file)});
         question = ChoiceDialog::showChoice(restoreQuestion + "\n\n" + std::to_string(offered.size()) + restoreChoiceNote,
                                             {"Show", "Autosaved"}, std::move(rows), "Restore", restore);

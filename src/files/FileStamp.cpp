@@ -1,6 +1,9 @@
 #include "files/FileStamp.h"
 
+#include <cerrno>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace ks {
 
@@ -17,6 +20,17 @@ std::optional<FileStamp> fileStampOf(const std::filesystem::path& path)
     stamp.modifiedNs = ns(st.st_mtim);
     stamp.changedNs = ns(st.st_ctim);
     return stamp;
+}
+
+bool isWriteProtected(const std::filesystem::path& path)
+{
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    // The bits first: the system lets an administrator write any file.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return true;
+    return ::access(path.c_str(), W_OK) != 0 && errno == EACCES;
 }
 
 } // namespace ks

@@ -22,4 +22,9 @@ struct FileStamp {
 // read.
 std::optional<FileStamp> fileStampOf(const std::filesystem::path& path);
 
+// The file at `path` (links followed) is one the user may not write: a regular file that has no
+// write permission for anyone, or none for this user. Its owner meant it to stay as it is, so a
+// save does not replace it. False when nothing is there.
+bool isWriteProtected(const std::filesystem::path& path);
+
 } // namespace ks

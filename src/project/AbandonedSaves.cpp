@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
+#include <set>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -44,17 +47,37 @@ std::vector<fs::path> removeAbandonedSaves(const std::vector<std::string>& recen
                                            fs::file_time_type startedAt)
 {
     std::vector<fs::path> removed;
-    std::vector<fs::path> folders;
+    // Each folder with the names of the files saved there whose temporaries are swept.
+    std::vector<std::pair<fs::path, std::set<std::string>>> folders;
+    auto add = [&folders](const fs::path& file) {
+        const fs::path folder = file.parent_path();
+        if (folder.empty() || !file.has_filename())
+            return;
+        auto it = std::find_if(folders.begin(), folders.end(), [&](const auto& f) { return f.first == folder; });
+        if (it == folders.end()) {
+            folders.emplace_back(folder, std::set<std::string>());
+            it = std::prev(folders.end());
+        }
+        it->second.insert(file.filename().string());
+    };
     for (const std::string& project : recentProjects) {
-        const fs::path folder = fs::path(project).parent_path();
-        if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
-            folders.push_back(folder);
+        add(fs::path(project));
+        // A save through a link stages its temporary beside the file the link names.
+        std::error_code ec;
+        const fs::path real = fw::followLinks(project, &ec);
+        if (!ec && real != fs::path(project))
+            add(real);
     }
-    // Beside the projects only archives are saved through a temporary.
-    const auto archive = [](const fs::path& target) { return target.extension() == "." + extOlderProject; };
-    for (const fs::path& folder : folders)
-        if (folder != autosaveFolder)
-            removeIn(folder, archive, startedAt, removed);
+    // Beside the projects only archives are saved through a temporary, and through a link the
+    // file the link names, whatever its name.
+    for (const auto& [folder, names] : folders) {
+        if (folder == autosaveFolder)
+            continue;
+        const auto ours = [&names](const fs::path& target) {
+            return target.extension() == "." + extOlderProject || names.count(target.filename().string()) > 0;
+        };
+        removeIn(folder, ours, startedAt, removed);
+    }
     removeIn(autosaveFolder, [](const fs::path& target) { return ProjectTree::isAutosaveName(target); }, startedAt,
              removed);
     return removed;

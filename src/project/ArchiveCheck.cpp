@@ -4,13 +4,17 @@
 #include "utils/Text.h"
 
 #include "fw/Log.h"
+#include "fw/RegularFile.h"
 #include "zip/ZipReader.h"
 
 #include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <limits>
 #include <regex>
 #include <set>
 #include <sstream>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -31,11 +35,20 @@ std::string shown(const std::string& name)
 // Zip archives begin with a local entry or, without entries, with the end record.
 bool beginsLikeZip(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    char magic[4] = {};
-    if (!in.read(magic, sizeof magic))
+    std::uintmax_t size = 0;
+    fw::ReadOutcome outcome = fw::ReadOutcome::Read;
+    std::string error;
+    const int fd = fw::openRegularFile(file, std::numeric_limits<std::uintmax_t>::max(), size, outcome, error);
+    if (fd < 0)
         return false;
-    return magic[0] == 'P' && magic[1] == 'K' && ((magic[2] == 3 && magic[3] == 4) || (magic[2] == 5 && magic[3] == 6));
+    char magic[4] = {};
+    ssize_t got = 0;
+    do {
+        got = ::read(fd, magic, sizeof magic);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    return got == sizeof magic && magic[0] == 'P' && magic[1] == 'K' &&
+           ((magic[2] == 3 && magic[3] == 4) || (magic[2] == 5 && magic[3] == 6));
 }
 
 // "Line 3, Column 7" out of the reader's message, as the user counts them.
@@ -73,6 +86,19 @@ std::exception_ptr nothingReadable(const DocumentRecords& records)
 
 } // namespace
 
+std::string notRegularFileProblem(const fs::path& file)
+{
+    std::uintmax_t size = 0;
+    fw::ReadOutcome outcome = fw::ReadOutcome::Read;
+    std::string error;
+    const int fd = fw::openRegularFile(file, std::numeric_limits<std::uintmax_t>::max(), size, outcome, error);
+    if (fd >= 0)
+        ::close(fd);
+    if (fd >= 0 || outcome != fw::ReadOutcome::NotRegular)
+        return {};
+    return "\"" + shown(file.filename().string()) + "\" is " + error + ": only a regular file can be opened as a show.";
+}
+
 bool isEscapingEntryName(const std::string& name)
 {
     if (name.empty())
@@ -106,8 +132,11 @@ ArchiveCheck checkProjectArchive(const fs::path& archive, bool needShow)
     };
 
     ZipReader zip;
-    if (!zip.open(archive.string()))
+    if (!zip.open(archive.string())) {
+        if (zip.notRegularFile())
+            return refuse(notRegularFileProblem(archive));
         return refuse(beginsLikeZip(archive) ? damaged : file + " is not a project archive.");
+    }
     if (!zip.listComplete())
         return refuse(damaged);
     std::set<std::string> names;

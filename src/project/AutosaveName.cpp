@@ -16,7 +16,48 @@ constexpr size_t runIdLength = 10;
 
 bool isAutosaveFileName(const std::string& name)
 {
-    return name.rfind(prefix, 0) == 0;
+    // "Autosave-YYYY.MM.DD-HH.MM-SS" and what follows the stamp.
+    static const std::string form = "Autosave-0000.00.00-00.00-00";
+    if (name.size() <= stampLength || name.rfind(prefix, 0) != 0 || (name[stampLength] != '-' && name[stampLength] != '.'))
+        return false;
+    for (size_t i = prefix.size(); i < stampLength; ++i) {
+        const bool digit = name[i] >= '0' && name[i] <= '9';
+        if (form[i] == '0' ? !digit : name[i] != form[i])
+            return false;
+    }
+    return true;
+}
+
+std::string fitAutosaveShowName(const std::string& show, size_t room)
+{
+    if (show.size() <= room)
+        return show;
+    const std::string mark = "~";
+    // The extension stays, unless it is no short one.
+    const size_t dot = show.rfind('.');
+    std::string extension = dot != std::string::npos && dot > 0 && show.size() - dot <= 8 ? show.substr(dot) : "";
+    if (extension.size() + mark.size() >= room)
+        extension.clear();
+    const std::string stem = show.substr(0, show.size() - extension.size());
+    if (mark.size() >= room)
+        return {};
+    size_t cut = std::min(stem.size(), room - mark.size() - extension.size());
+    // Not inside a character: back over its continuation bytes.
+    while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
+        --cut;
+    return stem.substr(0, cut) + mark + extension;
+}
+
+bool isShortenedShowName(const std::string& show, const std::string& full)
+{
+    const size_t mark = show.rfind('~');
+    if (mark == std::string::npos || show.size() >= full.size())
+        return false;
+    const std::string extension = show.substr(mark + 1);
+    const std::string stem = show.substr(0, mark);
+    return full.compare(0, stem.size(), stem) == 0 &&
+           (extension.empty() || (full.size() >= extension.size() &&
+                                  full.compare(full.size() - extension.size(), extension.size(), extension) == 0));
 }
 
 AutosaveNameParts splitAutosaveName(const std::string& name)

@@ -13,8 +13,8 @@
 #include "utils/Text.h"
 
 #include "fw/Log.h"
+#include "fw/RegularFile.h"
 
-#include <fstream>
 #include <sstream>
 #include <typeinfo>
 
@@ -40,12 +40,14 @@ bool isPlainName(const std::string& name)
     return isSafeEntryName(name) && name.rfind("images/", 0) != 0;
 }
 
+// Only a regular file is read, and without waiting: a FIFO would hold the open for good.
 LegacyDocument readFile(const fs::path& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    return readLegacyDocument(buffer.str());
+    std::string text;
+    std::string error;
+    if (fw::readRegularFile(path, text, error) != fw::ReadOutcome::Read)
+        KS_LOG_W("Older project file not read: " << path.string() << ": " << error);
+    return readLegacyDocument(text);
 }
 
 } // namespace

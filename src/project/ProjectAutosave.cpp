@@ -73,11 +73,12 @@ std::string ProjectTree::autosaveName(const fs::path& project, std::chrono::syst
     localtime_r(&t, &local);
     char stamp[64];
     std::strftime(stamp, sizeof stamp, "Autosave-%Y.%m.%d-%H.%M-%S", &local);
-    // An autosave of an autosave keeps one stamp.
-    const std::string name = autosaveShowName(project);
-    if (!isRunId(run))
-        return std::string(stamp) + "-" + name;
-    return std::string(stamp) + "." + run + (repeat > 1 ? "." + std::to_string(repeat) : std::string()) + "-" + name;
+    const std::string head = !isRunId(run)
+                                 ? std::string(stamp) + "-"
+                                 : std::string(stamp) + "." + run + (repeat > 1 ? "." + std::to_string(repeat) : std::string()) + "-";
+    // An autosave of an autosave keeps one stamp; a long show name is shortened, so that the
+    // file can be made.
+    return head + fitAutosaveShowName(autosaveShowName(project), maxAutosaveNameBytes - head.size());
 }
 
 void ProjectTree::pruneAutosaves(const fs::path& folder)
@@ -181,12 +182,26 @@ std::vector<std::pair<std::string, std::string>> ProjectTree::listAutosaves()
     return out;
 }
 
+std::string ProjectTree::autosaveShowTitle(const fs::path& file)
+{
+    const std::string show = autosaveShowName(file);
+    if (!isAutosaveName(file) || show.find('~') == std::string::npos)
+        return show;
+    // A shortened name: the show's file, as its note names it.
+    const std::optional<SaveNote> note = readSaveNote(file);
+    if (!note || note->source.empty())
+        return show;
+    const std::string full = fs::path(note->source).filename().string();
+    return isShortenedShowName(show, full) ? full : show;
+}
+
 std::string ProjectTree::describeAutosave(const fs::path& file)
 {
     const std::string name = utils::replaceNonAscii(file.filename(), '?');
     if (name.size() < autosavePrefixLength)
         return name;
-    return splitAutosaveName(name).show + ", autosaved " + autosaveStampDate(name) + " at " + autosaveStampTime(name);
+    return utils::replaceNonAscii(fs::path(autosaveShowTitle(file)), '?') + ", autosaved " + autosaveStampDate(name) +
+           " at " + autosaveStampTime(name);
 }
 
 } // namespace ks

@@ -332,6 +332,7 @@ bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, 
     SaveEnd told;
     if (built) {
         std::error_code ec;
+        std::error_code linkError;
         lockFile(target);
         // The copy beside the target may take long (a large show, a USB stick): the target is
         // looked at again only once it is done, under the lock of every copy, just before the rename.
@@ -340,6 +341,11 @@ bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, 
             if (options.beforeReplace)
                 options.beforeReplace(target);
             const auto mayReplace = [&] {
+                // Looked at under the lock, as it is when it would be replaced.
+                if (isWriteProtected(replace.target())) {
+                    told.refused = utils::replaceNonAscii(target.filename(), '?') + " is read-only";
+                    return false;
+                }
                 if (!known)
                     return true;
                 const KnownFile::Verdict verdict = known->judge(ticket, fileStampOf(target));
@@ -353,9 +359,14 @@ bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, 
                     known->written(ticket, told.written);
             };
             copied = replace.commit(mayReplace, replaced, &ec);
+        } else if (ec == std::errc::no_such_file_or_directory && fs::is_symlink(fs::symlink_status(target, linkError))) {
+            told.refused = utils::replaceNonAscii(target.filename(), '?') + " is a link to a folder that is not there";
         }
         unlockFile(target);
-        if (told.changedOnDisk) {
+        if (!told.refused.empty()) {
+            failure = told.refused;
+            KS_LOG_W("File not saved: " << failure);
+        } else if (told.changedOnDisk) {
             failure = utils::replaceNonAscii(target.filename(), '?') + " changed on disk since it was opened or saved here";
             KS_LOG_W("File not saved: " << failure);
         } else if (told.superseded) {

@@ -96,6 +96,9 @@ public:
         bool changedOnDisk = false;
         // Not replaced because a later save of this copy had written the file already.
         bool superseded = false;
+        // Not replaced because the file may not be written there: why, naming the file (it is
+        // read-only; it is a link whose target's folder is missing). Empty otherwise.
+        std::string refused;
     };
     using SaveSettled = std::function<void(const SaveEnd&)>;
     // With `known` (the target as this copy knows it), the target is replaced only while it is
@@ -149,6 +152,9 @@ public:
                                     const std::string& run = {}, int repeat = 1);
     // The show's file name in an autosave's name, stamp and run dropped; other names as they are.
     static std::string autosaveShowName(const std::filesystem::path& path);
+    // The same, but for a name that was shortened the whole name of the show's file, as the
+    // autosave's note names it.
+    static std::string autosaveShowTitle(const std::filesystem::path& file);
     // The run's id in an autosave's name; empty for older names.
     static std::string autosaveRunOf(const std::filesystem::path& path);
     // The run that took the autosave: from its name, else from its save note; empty when unknown.

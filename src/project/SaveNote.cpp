@@ -5,10 +5,10 @@
 #include "utils/Text.h"
 
 #include "fw/JsonTree.h"
+#include "fw/RegularFile.h"
 #include "zip/ZipReader.h"
 
 #include <chrono>
-#include <fstream>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -39,14 +39,11 @@ bool isProjectArchive(const fs::path& file)
 // An older project file from which the open makes a show.
 bool isOlderProjectFile(const fs::path& file)
 {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file, ec);
-    if (ec || size > kMostOlderProjectBytes)
+    std::string text;
+    std::string error;
+    if (fw::readRegularFile(file, text, error, kMostOlderProjectBytes) != fw::ReadOutcome::Read)
         return false;
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    const LegacyDocument document = readLegacyDocument(text.str());
+    const LegacyDocument document = readLegacyDocument(text);
     return document.soundLoaded && document.buff && document.devType;
 }
 

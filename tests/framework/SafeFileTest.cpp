@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -201,4 +202,74 @@ TEST(SafeFile, aStagedReplaceRenamesOnlyWhenItsLastLookAgreesAndWritesThroughLin
     std::error_code ec;
     EXPECT_FALSE(loop.stage(source, dir.root() / "loop-a", &ec));
     EXPECT_EQ(ec, std::errc::too_many_symbolic_link_levels);
+}
+
+// A replaced file keeps its permission bits, whichever way it is replaced; a new file gets the
+// usual ones.
+TEST(SafeFile, aReplacedFileKeepsItsMode)
+{
+    ks::test::TempDataDir dir;
+    const fs::path source = dir.root() / "archive.zip";
+    { std::ofstream(source, std::ios::binary) << "new show"; }
+    const fs::path file = dir.root() / "show.ksp";
+    const fs::path link = dir.root() / "link.ksp";
+    fs::create_symlink("show.ksp", link);
+    const std::vector<std::pair<const char*, std::function<bool()>>> ways = {
+        {"write", [&] { return ks::fw::writeFileSafely(file, "new show"); }},
+        {"copy", [&] { return ks::fw::copyFileSafely(source, file); }},
+        {"staged", [&] {
+             ks::fw::StagedReplace replace;
+             return replace.stage(source, file) && replace.commit({}, {});
+         }},
+        {"staged through a link", [&] {
+             ks::fw::StagedReplace replace;
+             return replace.stage(source, link) && replace.commit({}, {});
+         }},
+    };
+    for (const auto& [way, replace] : ways) {
+        for (const fs::perms mode : {fs::perms(0640), fs::perms(0604), fs::perms(0755)}) {
+            SCOPED_TRACE(std::string(way) + " " + std::to_string(static_cast<int>(mode)));
+            ASSERT_TRUE(ks::fw::writeFileSafely(file, "old show"));
+            fs::permissions(file, mode);
+            ASSERT_TRUE(replace());
+            EXPECT_EQ(readAll(file), "new show");
+            EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, mode);
+            EXPECT_TRUE(fs::is_symlink(link));
+        }
+    }
+}
+
+// Through a link whose target's folder is missing nothing is staged and no folder is made; a
+// plain path still gets its folders.
+TEST(SafeFile, aStagedReplaceThroughADanglingLinkMakesNoFolder)
+{
+    ks::test::TempDataDir dir;
+    const fs::path source = dir.root() / "archive.zip";
+    { std::ofstream(source, std::ios::binary) << "new show"; }
+    const fs::path gone = dir.root() / "gone";
+    const fs::path link = dir.root() / "link.ksp";
+    fs::create_symlink(gone / "deeper" / "show.ksp", link);
+    {
+        ks::fw::StagedReplace replace;
+        std::error_code ec;
+        EXPECT_FALSE(replace.stage(source, link, &ec));
+        EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+    }
+    EXPECT_FALSE(fs::exists(gone));
+    EXPECT_TRUE(fs::is_symlink(link));
+
+    // A link into a folder that is there makes the file the link names.
+    fs::create_directories(gone / "deeper");
+    {
+        ks::fw::StagedReplace replace;
+        ASSERT_TRUE(replace.stage(source, link));
+        ASSERT_TRUE(replace.commit({}, {}));
+    }
+    EXPECT_EQ(readAll(gone / "deeper" / "show.ksp"), "new show");
+
+    const fs::path plain = dir.root() / "new" / "folder" / "show.ksp";
+    ks::fw::StagedReplace replace;
+    ASSERT_TRUE(replace.stage(source, plain));
+    ASSERT_TRUE(replace.commit({}, {}));
+    EXPECT_EQ(readAll(plain), "new show");
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -455,7 +456,34 @@ TEST_F(ZipTest, filesThatAreNoArchiveDoNotOpen)
     }
     ZipReader reader;
     EXPECT_FALSE(reader.open(file("missing.zip").string()));
+    EXPECT_FALSE(reader.notRegularFile());
     EXPECT_FALSE(reader.open(data.root().string())) << "a folder";
+    EXPECT_TRUE(reader.notRegularFile());
+}
+
+// Only a regular file is read: a FIFO without a writer (whose ordinary open would wait for one for
+// good), a device or a link to one is refused at once.
+TEST_F(ZipTest, aReaderRefusesAnythingButARegularFileWithoutWaiting)
+{
+    const fs::path fifo = file("show.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path device = file("device.zip");
+    fs::create_symlink("/dev/zero", device);
+    for (const fs::path& path : {fifo, device}) {
+        SCOPED_TRACE(path.filename().string());
+        ZipReader reader;
+        EXPECT_FALSE(reader.open(path.string()));
+        EXPECT_TRUE(reader.notRegularFile());
+        EXPECT_FALSE(reader.isOpen());
+    }
+    // A regular file after a refused one reads as usual.
+    const fs::path good = file("good.zip");
+    python("zipfile.ZipFile(path, 'w').writestr('a.txt', 'a' * 100)", good);
+    ZipReader reader;
+    EXPECT_FALSE(reader.open(fifo.string()));
+    ASSERT_TRUE(reader.open(good.string()));
+    EXPECT_FALSE(reader.notRegularFile());
+    EXPECT_EQ(reader.files(), std::vector<std::string>{"a.txt"});
 }
 
 TEST_F(ZipTest, largeEntriesRoundTripThroughBothClasses)

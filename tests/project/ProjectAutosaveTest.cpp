@@ -3,10 +3,12 @@
 
 #include "core/AppClock.h"
 #include "files/RunMarks.h"
+#include "project/AutosaveName.h"
 #include "project/SaveNote.h"
 #include "support/FakeClock.h"
 #include "support/Waiting.h"
 #include "support/ZipEntries.h"
+#include "utils/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +140,8 @@ TEST_F(ProjectAutosave, theNameCarriesTheRunAndAnAutosaveOfAnAutosaveHasOneStamp
         {"Autosave-2024.03.07-09.05-02.R1nAbc004-x.ksp", "", "R1nAbc004-x.ksp"},
         {"Autosave-2024.03.07-09.05-02.R1nAbc0042.3-show.ksp", run, "show.ksp"},
         {"Autosave-2024.03.07-09.05-02.R1nAbc0042.-show.ksp", "", "R1nAbc0042.-show.ksp"},
-        {"Autosave-2024", "", ""},
+        // No whole stamp: a show's own name.
+        {"Autosave-2024", "", "Autosave-2024"},
         {"show.ksp", "", "show.ksp"},
     };
     for (const Case& c : cases) {
@@ -169,6 +172,91 @@ TEST_F(ProjectAutosave, theNameCarriesTheRunAndAnAutosaveOfAnAutosaveHasOneStamp
     ASSERT_EQ(files.size(), 2u);
     for (const auto& file : files)
         EXPECT_EQ(ProjectTree::autosaveShowName(file), "show.ksp") << file;
+}
+
+// Every show gets an autosave name that can be made and that reads back to the show: a show
+// whose own name begins "Autosave-" keeps it whole, an autosave's name gives its show, and a name
+// too long for the folder is cut (never inside a character) and marked, with its extension kept.
+TEST_F(ProjectAutosave, everyShowNameGivesAnAutosaveNameThatCanBeMadeAndReadsBack)
+{
+    const auto when = std::chrono::system_clock::now();
+    const std::string run = "R1nAbc0042";
+    std::string accented;
+    for (int i = 0; i < 120; ++i)
+        accented += "\xC3\xA9"; // é
+    struct Case {
+        std::string show;
+        // What the name reads back as; the show itself when empty.
+        std::string readBack;
+        bool shortened = false;
+    };
+    const std::vector<Case> cases = {
+        {"show.ksp", "", false},
+        {"Autosave-party.ksp", "", false},
+        {"Autosave-.ksp", "", false},
+        {"Autosave-", "", false},
+        {"Autosave-2024.03.07-09.05-0x-show.ksp", "", false},
+        {"Autosave-2024.03.07-09.05-02-show.ksp", "show.ksp", false},
+        {"Autosave-2024.03.07-09.05-02.R1nAbc0042.3-show.ksp", "show.ksp", false},
+        {"Autosave-2024.03.07-09.05-02.Other00001-Autosave-party.ksp", "Autosave-party.ksp", false},
+        {std::string(176, 'a') + ".ksp", "", false},
+        {std::string(180, 'a') + ".ksp", "", true},
+        {std::string(215, 'a') + ".ksp", "", true},
+        {"x" + accented + ".ksp", "", true},
+        {accented + ".ksp", "", true},
+        {std::string(300, 'b'), "", true},
+        {std::string(250, 'c') + ".averylongending", "", true},
+    };
+    for (const Case& c : cases) {
+        for (const int repeat : {1, 12}) {
+            SCOPED_TRACE(c.show.substr(0, 60) + " (" + std::to_string(c.show.size()) + " bytes), repeat " +
+                         std::to_string(repeat));
+            const std::string name = ProjectTree::autosaveName(folder.root() / c.show, when, run, repeat);
+            EXPECT_LE(name.size(), maxAutosaveNameBytes);
+            EXPECT_TRUE(utils::isValidUtf8(name));
+            EXPECT_TRUE(ProjectTree::isAutosaveName(name));
+            EXPECT_EQ(ProjectTree::autosaveRunOf(name), run);
+            const std::string shown = ProjectTree::autosaveShowName(name);
+            const std::string expected = c.readBack.empty() ? c.show : c.readBack;
+            if (c.shortened && repeat == 1) {
+                // As long as it may be, but for the rest of a character that did not fit.
+                EXPECT_GE(name.size(), maxAutosaveNameBytes - 3);
+                EXPECT_NE(shown, expected);
+                EXPECT_TRUE(isShortenedShowName(shown, expected)) << shown;
+                EXPECT_NE(shown.find('~'), std::string::npos) << shown;
+            } else if (!c.shortened) {
+                EXPECT_EQ(shown, expected);
+                EXPECT_FALSE(isShortenedShowName(shown, expected));
+            } else {
+                EXPECT_TRUE(isShortenedShowName(shown, expected)) << shown;
+            }
+            if (expected.ends_with(".ksp")) {
+                EXPECT_TRUE(shown.ends_with(".ksp")) << shown;
+            }
+        }
+    }
+    // A user's show named like an autosave is not taken for one.
+    EXPECT_FALSE(ProjectTree::isAutosaveName("Autosave-party.ksp"));
+    EXPECT_FALSE(isShortenedShowName("show.ksp", "show.ksp"));
+    EXPECT_FALSE(isShortenedShowName("oth~.ksp", "show that is long.ksp"));
+
+    // Made on disk: the autosave of a long-named show exists, and names its show whole.
+    for (const std::string& show :
+         std::vector<std::string>{std::string(230, 'a') + ".ksp", "Autosave-party.ksp", "x" + accented + ".ksp"}) {
+        SCOPED_TRACE(show.substr(0, 40));
+        fs::remove_all(autosaveDir());
+        projectUntitled = false;
+        projectPath = folder.root() / show;
+        tree->autosave();
+        finishSaves();
+        const auto files = ProjectTree::listAutosaveFiles(autosaveDir());
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(ProjectTree::autosaveShowTitle(files[0]), show);
+        const auto note = readSaveNote(files[0]);
+        ASSERT_TRUE(note);
+        EXPECT_EQ(note->source, projectPath.string());
+    }
+    projectUntitled = true;
 }
 
 // A run prunes its own autosaves and those nobody answers for (their run has no mark, or there

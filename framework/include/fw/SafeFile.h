@@ -1,7 +1,8 @@
 #pragma once
 // Every file the application writes goes through here: the data goes to a temporary file
 // beside the target, which is then renamed over it, so a crash never leaves a half-written file.
-// The data reaches the disk before the rename and the rename before the call returns. Each call
+// The data reaches the disk before the rename and the rename before the call returns. A file
+// replaced keeps its permission bits. Each call
 // has its own temporary, so threads writing the same file never mix their data: the last
 // rename wins.
 #include "fw/FileLock.h"
@@ -43,7 +44,9 @@ public:
     StagedReplace& operator=(const StagedReplace&) = delete;
 
     // Copies `source` beside the file `file` names; false, with the reason in `error`, when the
-    // copy could not be made (nothing is left then).
+    // copy could not be made (nothing is left then). Missing folders are made for a plain path,
+    // never for a link's target: a link whose target's folder is missing fails with
+    // no_such_file_or_directory and makes nothing.
     bool stage(const std::filesystem::path& source, const std::filesystem::path& file, std::error_code* error = nullptr);
     // Under the folder's lock: `mayReplace` is asked, and only when it agrees the staged copy is
     // renamed over the target; `replaced` then runs, still under the lock, so what it sees of
