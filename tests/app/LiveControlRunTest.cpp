@@ -302,6 +302,8 @@ TEST_F(LiveControlRunTest, anOlderRemotesPingOfOnePropLeavesTheGroupsColourToGo)
     closeWithEscape();
 
     const auto service = app->getGui().serviceDialog;
+    sendMouseMove(600, 600);
+    frame();
     sendKeyPress(SDLK_d);
     std::shared_ptr<ServiceListLine> near;
     ASSERT_TRUE(framesUntil([&] {
