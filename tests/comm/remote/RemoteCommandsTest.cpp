@@ -363,8 +363,9 @@ TEST(RemoteCommands, anOlderRemotesPingEndsOnlyWhatWaitsForThePropItPings)
     const Case cases[] = {
         {"one prop", [](RemoteDevice& r) { r.stopAndPing("0x1a"); },
          {"lprog 0,S5", "leach 0,1,2,3", "lstop 0x1a", "gping 0x1a"}, true, false},
-        // Pinging the whole group stops it all: what was chosen for it before is moot.
-        {"whole group", [](RemoteDevice& r) { r.pingAll(); }, {"lstop 0", "gping 0"}, false, false},
+        // Pinging the whole group stops it all: what was chosen for the group before is moot; the
+        // setting for one prop goes before the stop, which ends it too.
+        {"whole group", [](RemoteDevice& r) { r.pingAll(); }, {"lprog 0x1a,S7", "lstop 0", "gping 0"}, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

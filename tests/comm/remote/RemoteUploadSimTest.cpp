@@ -301,9 +301,9 @@ TEST(RemoteUploadSim, aPingDuringAnUploadIsDroppedWithItsStop)
         }
     });
     up.rig.remote->uploader->uploadQsfSequence(up.prop, 2, qsfCache(qsfShow(19)));
+    ASSERT_TRUE(waitFor([&] { return pings == 1; }));
     ASSERT_TRUE(up.waitDone());
     up.expectReleased();
-    EXPECT_EQ(pings, 1);
     EXPECT_EQ(up.prop->mainVariables->getBank(2).name, "legacy");
     for (const auto& command : up.rig.sim.commands()) {
         EXPECT_NE(command.rfind("lstop", 0), 0u) << command;
