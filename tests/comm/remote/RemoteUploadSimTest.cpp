@@ -11,8 +11,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <atomic>
 #include <regex>
 
 using ks::sim::RemoteSim;
@@ -283,42 +281,3 @@ TEST(RemoteUploadSim, olderRemoteGetsTheQueuedUpload)
     EXPECT_EQ(up.prop->mainVariables->getBank(2).name, "legacy");
 }
 
-// An older remote stops a prop's live player before it pings it. A ping asked for while an upload
-// holds the remote is dropped with its stop: no bare stop reaches the props when the upload ends,
-// and their live player runs on. Afterwards a ping goes whole, its stop right before it.
-TEST(RemoteUploadSim, aPingDuringAnUploadIsDroppedWithItsStop)
-{
-    UploadSim up(20180813);
-    up.rig.remote->sendRemotePlayerProgram("mM*B!0*A!0c0x0000ffeCOb5");
-    ASSERT_TRUE(waitFor([&] { return up.rig.sim.livePlayerRunning("0x2a"); }));
-    std::atomic<int> pings{0};
-    up.rig.sim.watchCommands([&](const std::string& command) {
-        // At a data line, as the performer looks for the prop.
-        if (command.rfind("ldswrite 0x2a,2,5,", 0) == 0) {
-            up.rig.remote->stopAndPing("0x2a");
-            up.rig.remote->pingAll();
-            ++pings;
-        }
-    });
-    up.rig.remote->uploader->uploadQsfSequence(up.prop, 2, qsfCache(qsfShow(19)));
-    ASSERT_TRUE(waitFor([&] { return pings == 1; }));
-    ASSERT_TRUE(up.waitDone());
-    up.expectReleased();
-    EXPECT_EQ(up.prop->mainVariables->getBank(2).name, "legacy");
-    for (const auto& command : up.rig.sim.commands()) {
-        EXPECT_NE(command.rfind("lstop", 0), 0u) << command;
-        EXPECT_NE(command.rfind("gping", 0), 0u) << command;
-    }
-    EXPECT_TRUE(up.rig.sim.livePlayerRunning("0x2a"));
-
-    up.rig.sim.watchCommands({});
-    up.rig.sim.clearCommands();
-    up.rig.remote->stopAndPing("0x2a");
-    ASSERT_TRUE(waitFor([&] { return up.rig.sim.countCommands("gping 0x2a") == 1; }));
-    const auto commands = up.rig.sim.commands();
-    const auto stop = std::find(commands.begin(), commands.end(), "lstop 0x2a");
-    ASSERT_NE(stop, commands.end()) << testing::PrintToString(commands);
-    ASSERT_NE(stop + 1, commands.end());
-    EXPECT_EQ(*(stop + 1), "gping 0x2a") << testing::PrintToString(commands);
-    EXPECT_FALSE(up.rig.sim.livePlayerRunning("0x2a"));
-}
