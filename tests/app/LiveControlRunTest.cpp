@@ -6,6 +6,8 @@
 #include "comm/remote/RemoteDevice.h"
 #include "fw/JsonTree.h"
 #include "gui/dialogs/LiveControlDialog.h"
+#include "gui/dialogs/ServiceDialog.h"
+#include "gui/dialogs/ServiceList.h"
 #include "live/FavoriteSelector.h"
 #include "live/LiveControlContent.h"
 #include "live/LiveControlVariables.h"
@@ -13,12 +15,14 @@
 #include "props/DeviceConfig.h"
 #include "sim/RemoteSim.h"
 #include "support/AppFixture.h"
+#include "support/NearProp.h"
 #include "support/OpenMenus.h"
 #include "support/PortSandbox.h"
 #include "support/ReadFile.h"
 #include "support/RemoteLoopHold.h"
 #include "support/SyntheticInput.h"
 #include "support/Waiting.h"
+#include "ui/Button.h"
 #include "ui/CheckBox.h"
 #include "ui/ColorEdit.h"
 #include "ui/ColorWheel.h"
@@ -101,6 +105,47 @@ protected:
     }
 
     fw::JsonTree settingsFile() const { return fw::JsonTree::load(data.appData() / "setting.json"); }
+
+    // The one remote, once it answers and has nothing left to send.
+    std::shared_ptr<RemoteDevice> readyRemote()
+    {
+        std::shared_ptr<RemoteDevice> device;
+        const bool ready = framesUntil([&] {
+            const auto remotes = dialog()->content->devices->getRemoteDevices();
+            device = remotes.size() == 1 && remotes.front()->isInitialized() && remotes.front()->isIdle()
+                         ? remotes.front()
+                         : nullptr;
+            return device != nullptr;
+        });
+        return ready ? device : nullptr;
+    }
+    // A hue on the colour wheel's ring, `turns` of the way round.
+    void pickHue(float turns)
+    {
+        const auto& wheel = *dialog()->content->colorEdit->wheel;
+        const float radius = (wheel.innerRadius + wheel.outerRadius) / 2.0f;
+        const float angle = 2.0f * 3.14159265f * turns;
+        clickAt(wheel.center + radius * vec2(std::cos(angle), std::sin(angle)));
+    }
+    void clickButton(const std::string& text)
+    {
+        for (const auto& c : dialog()->content->components)
+            if (auto b = std::dynamic_pointer_cast<Button>(c); b && b->label.text == text) {
+                clickAt(b->rect.getCenter());
+                return;
+            }
+        FAIL() << "no button " << text;
+    }
+    // The lines of the live player and the pings the remote got, in order.
+    static std::vector<std::string> liveLines(const sim::RemoteSim& remote)
+    {
+        std::vector<std::string> lines;
+        for (const auto& command : remote.commands())
+            for (const char* verb : {"lprog", "leach", "lrand", "lstop", "gmute", "gping"})
+                if (command.starts_with(std::string(verb) + " "))
+                    lines.push_back(command);
+        return lines;
+    }
 };
 
 TEST_F(LiveControlRunTest, jAndTheToolsMenuOpenTheDialog)
@@ -193,6 +238,89 @@ TEST_F(LiveControlRunTest, aBrightnessChosenBeforeTheTimelinesStopStillReachesTh
         if (command.starts_with("sstop") || command.starts_with("splay") || command.starts_with("lprog"))
             live.push_back(command);
     EXPECT_EQ(live, (std::vector<std::string>{"sstop 0", "lprog 0,b2"})) << testing::PrintToString(remote.commands());
+}
+
+// The brightness chosen in the panel while the remote is slow to answer, then STANDBY: the
+// brightness is a line of the live player, which runs on it, so it must not follow the stop. The
+// props stay stopped.
+TEST_F(LiveControlRunTest, aBrightnessChosenJustBeforeStandbyLeavesThePropsStopped)
+{
+    PortSandbox ports;
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.plugIn();
+    startRunning();
+    const auto device = readyRemote();
+    ASSERT_TRUE(device);
+    openWithKey();
+    pickHue(1.0f / 3.0f);
+    ASSERT_TRUE(framesUntil([&] { return device->isIdle() && remote.livePlayerRunning(); }))
+        << testing::PrintToString(remote.commands());
+    remote.clearCommands();
+
+    RemoteLoopHold hold(remote, *device);
+    ASSERT_TRUE(hold.waitHolding());
+    clickCell(brightness, 2); // "40"
+    ASSERT_TRUE(framesUntil([&] { return device->cmdQueue->size() >= 1; }));
+    clickButton("STANDBY");
+    ASSERT_TRUE(framesUntil([&] { return device->cmdQueue->size() >= 2; }));
+    hold.release();
+    ASSERT_TRUE(framesUntil([&] { return device->isIdle() && remote.countCommands("gmute 0") == 1; }))
+        << testing::PrintToString(remote.commands());
+    EXPECT_EQ(liveLines(remote), (std::vector<std::string>{"lstop 0", "gmute 0"}))
+        << testing::PrintToString(remote.commands());
+    EXPECT_FALSE(remote.livePlayerRunning());
+    EXPECT_EQ(app->getLiveControlVariables()->brightness, 2) << "the panel keeps it for the next program";
+}
+
+// A remote dated 20180813 stops a prop's live player before it pings it. A click on the prop in
+// the service dialog, while the colour just picked still waits: the colour reaches the group, and
+// only the pinged prop stops, right before its ping.
+TEST_F(LiveControlRunTest, anOlderRemotesPingOfOnePropLeavesTheGroupsColourToGo)
+{
+    PortSandbox ports;
+    sim::RemoteSim remote;
+    sim::RemoteSim::State state;
+    state.date = "20180813120000";
+    remote.setState(state);
+    remote.addProp(radioProp("2a", "Near", {}));
+    remote.plugIn();
+    startRunning();
+    const auto device = readyRemote();
+    ASSERT_TRUE(device);
+    openWithKey();
+    pickHue(1.0f / 3.0f);
+    ASSERT_TRUE(framesUntil([&] { return device->isIdle() && remote.livePlayerRunning("0x2a"); }))
+        << testing::PrintToString(remote.commands());
+    remote.clearCommands();
+
+    RemoteLoopHold hold(remote, *device);
+    ASSERT_TRUE(hold.waitHolding());
+    pickHue(2.0f / 3.0f);
+    const std::string colour = "lprog 0," + app->getLiveControlVariables()->buildProgramCommand();
+    ASSERT_TRUE(framesUntil([&] { return device->cmdQueue->size() >= 1; }));
+    closeWithEscape();
+
+    const auto service = app->getGui().serviceDialog;
+    sendMouseMove(600, 600);
+    frame();
+    sendKeyPress(SDLK_d);
+    std::shared_ptr<ServiceListLine> near;
+    ASSERT_TRUE(framesUntil([&] {
+        near = nullptr;
+        for (const auto& line : service->listContent->lines())
+            if (line->handle->getName() == "Near")
+                near = line;
+        return service->isOpen() && near;
+    }));
+    clickAt(vec2(near->rect.x1 + 200.0f, near->rect.y1 + 8.0f));
+    hold.release();
+    ASSERT_TRUE(framesUntil([&] { return device->isIdle() && remote.countCommands("gping 0x2a") == 1; }))
+        << testing::PrintToString(remote.commands());
+    EXPECT_EQ(liveLines(remote), (std::vector<std::string>{colour, "lstop 0x2a", "gping 0x2a"}))
+        << testing::PrintToString(remote.commands());
+    EXPECT_TRUE(remote.livePlayerRunning());
+    EXPECT_FALSE(remote.livePlayerRunning("0x2a"));
 }
 
 TEST_F(LiveControlRunTest, liveSettingsSurviveARestart)

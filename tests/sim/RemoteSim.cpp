@@ -568,6 +568,8 @@ std::string RemoteSim::onLine(PtyPeer& peer, const std::string& line)
         } else if (auto answer = propReply(command)) {
             reply = *answer;
         }
+        if (!inBoot_ && !reply.silent && (reply.final.empty() || reply.final == "CMD>OK"))
+            playLive(command);
     }
     {
         std::lock_guard lock(mutex_);
@@ -581,6 +583,40 @@ std::string RemoteSim::onLine(PtyPeer& peer, const std::string& line)
     std::string out;
     peer.answer(out, text(command, reply), planned);
     return out;
+}
+
+void RemoteSim::playLive(const std::string& command)
+{
+    const size_t space = command.find(' ');
+    const std::string verb = command.substr(0, space);
+    bool running = false;
+    if (verb == "lprog" || verb == "lrand" || verb == "leach")
+        running = true;
+    else if (verb != "lstop")
+        return;
+    const std::string args = space == std::string::npos ? std::string() : command.substr(space + 1);
+    const std::string target = args.substr(0, args.find(','));
+    // A mode "G" remote's group is its mask, sent in decimal.
+    const std::string group = state_ ? std::to_string(std::strtoul(state_->mask.c_str(), nullptr, 16)) : "0";
+    if (target == "0" || target == group || target.empty()) {
+        liveRunning_ = running;
+        liveTargets_.clear();
+    } else {
+        liveTargets_[target] = running;
+    }
+}
+
+bool RemoteSim::livePlayerRunning() const
+{
+    std::lock_guard lock(mutex_);
+    return liveRunning_;
+}
+
+bool RemoteSim::livePlayerRunning(const std::string& target) const
+{
+    std::lock_guard lock(mutex_);
+    const auto own = liveTargets_.find(target);
+    return own != liveTargets_.end() ? own->second : liveRunning_;
 }
 
 RadioPropBootSim& RemoteSim::radioProps()

@@ -12,6 +12,9 @@
 // commands over a parameter store per prop, with scripted wrong line counts, differing reads and
 // refused writes. A script for a command still wins.
 //
+// The remote's live player runs on every live program line it takes ("lprog", "lrand", "leach",
+// a brightness-only "lprog <g>,b<n>" too) and stops on "lstop", as a real remote's does.
+//
 // The radio props' boot loaders (radioProps()) take the relayed firmware update: "ufwon", "goff
 // <uid>,0xB007", "ufwcmd", "ufwhsr" packets, "ufwoff".
 #include "sim/PtyPeer.h"
@@ -256,6 +259,13 @@ public:
     void editState(const std::function<void(State&)>& edit);
     std::optional<State> state() const;
 
+    // The live player as the live lines taken so far left it: for the whole group (target "0",
+    // or the group's mask in decimal), or for the one target named ("0x2a"), which follows the
+    // group's until a line names it. A line refused with an error, or taken by a boot loader,
+    // changes nothing.
+    bool livePlayerRunning() const;
+    bool livePlayerRunning(const std::string& target) const;
+
     // The bytes a reply to `command` is made of.
     static std::string text(const std::string& command, const Reply& reply);
 
@@ -270,6 +280,8 @@ private:
     Reply hexWriteReply(Prop& prop, const std::string& args);
     Reply legacyReply(Prop& prop, const std::string& verb, const std::string& args);
     Prop* findProp(const std::string& address);
+    // What a line the remote took does to its live player. `mutex_` held.
+    void playLive(const std::string& command);
     // The file store's answer; nothing when it is no file command. `mutex_` held.
     std::optional<Reply> fileReply(const std::string& command);
     // The boot loader's and the image's answers; nothing for other commands. `mutex_` held.
@@ -298,6 +310,9 @@ private:
     std::vector<Prop> props_;
     std::string masterLine_;
     std::optional<State> state_;
+    bool liveRunning_ = false;
+    // Targets a live line named on their own: running or not.
+    std::map<std::string, bool> liveTargets_;
     std::map<std::string, StoredFile> files_;
     std::map<int, std::string> bankLinks_;
     std::string fileLock_;

@@ -48,6 +48,9 @@ public:
     bool noReply = false;
     // Without line end.
     std::string command;
+    // Written just before `command` as its part, no reply read for it: the two go out, or are
+    // dropped, together (an older remote's ping stops the prop's live player first).
+    std::string leadIn;
     static constexpr int defaultReadAttempts = 100;
     // Read passes of 10 ms each; below 1 nothing is read and the reply is a no-response.
     int readAttempts = defaultReadAttempts;

@@ -20,7 +20,7 @@ RemoteCmdQueue::RemoteCmdQueue(std::shared_ptr<AbstractSerial> serial, std::shar
 RemoteCmd RemoteCmdQueue::classified(const RemoteCmd& record)
 {
     RemoteCmd copy = record;
-    copy.live = liveKindOfCommand(copy.command);
+    copy.live = liveKindOfCommand(copy.command, copy.leadIn);
     return copy;
 }
 

@@ -16,8 +16,10 @@
 // - Live commands, by the table of LiveCommands: at most one setting waits per key, the newest,
 //   at the place of its latest arrival. A stop drops the waiting settings it ends and, a show
 //   stop, the waiting starts; it goes behind the other commands waiting, but ahead of a waiting
-//   brightness, which outlives it. The same stop twice with only stops between them is one. So a
-//   burst of fader moves never holds back a stop, and a stop never leaves the props playing.
+//   brightness, which outlives it (a standby ends the live control's brightness, a line that
+//   would start the live player again). The same stop twice with only stops between them is one.
+//   So a burst of fader moves never holds back a stop, and a stop never leaves the props playing.
+//   A ping is one record with the stop an older remote needs before it, so the two go together.
 #include "comm/remote/RemoteCmd.h"
 
 #include <atomic>

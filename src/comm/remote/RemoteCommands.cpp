@@ -155,14 +155,11 @@ void RemoteDevice::stopLivePlayer()
 
 void RemoteDevice::stopAndPing(const std::string& address)
 {
-    if (rqFirmware->firmwareDate <= hexWriteDate - 1) {
-        // Protected: the exclusive ping right behind it must not drop it.
-        RemoteCmd stopLive("lstop " + address);
-        stopLive.noReply = true;
-        stopLive.setProtected(true);
-        cmdQueue->addRecord(stopLive);
-    }
-    cmdQueue->addExclusive("gping " + address);
+    RemoteCmd ping("gping " + address);
+    // Part of the ping, not a performer's standby: one record, so that it never goes without it.
+    if (rqFirmware->firmwareDate <= hexWriteDate - 1)
+        ping.leadIn = "lstop " + address;
+    cmdQueue->addExclusiveRecord(ping);
 }
 
 void RemoteDevice::pingAll()

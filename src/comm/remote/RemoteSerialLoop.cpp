@@ -28,17 +28,6 @@ bool isFinalLine(const std::string& line)
     return line.rfind("CMD>", 0) == 0 || line.rfind("CFG>", 0) == 0;
 }
 
-// The commands the user sends to the props while they perform: live programmes, colours,
-// brightness, blackout, standby, show play and stop, ping.
-bool isLiveCommand(const std::string& command)
-{
-    const std::string verb = command.substr(0, command.find(' '));
-    for (const char* live : {"lprog", "lrand", "leach", "lstop", "gmute", "splay", "sstop", "gping", "bright"})
-        if (verb == live)
-            return true;
-    return false;
-}
-
 } // namespace
 
 void RemoteDevice::serialLoop(std::stop_token stop)
@@ -72,7 +61,7 @@ bool RemoteDevice::writeCommand(const std::string& text)
 
 void RemoteDevice::process(RemoteCmd& record)
 {
-    const bool written = writeCommand(record.command);
+    const bool written = (record.leadIn.empty() || writeCommand(record.leadIn)) && writeCommand(record.command);
     // Nothing answers a command that never went out. The pause keeps a procedure that asks again
     // at once from spinning on a port that is gone.
     pauseMs(written ? record.delayBeforeReadMs : lostPortPauseMs);
@@ -126,7 +115,7 @@ void RemoteDevice::handleReply(const RemoteCmd& record, RemoteCmdList reply)
         // the screens must not show a silent remote as answering meanwhile.
         if (record.command == "minfo" || (uploader && uploader->uploading))
             notResponding.exchange(true);
-        if (isLiveCommand(record.command)) {
+        if (record.live.isLive()) {
             // The user pressed something that did not reach the props: say so once, and show the
             // remote as not answering until it answers again.
             notResponding.exchange(true);

@@ -22,7 +22,7 @@ TEST(LiveCommands, commandsAndAddressesByWhatTheyDoToTheProps)
         {"lrand 0,B0s3", LiveRole::Setting, false},  {"splay 0,1,o0,b5", LiveRole::Start, false},
         {"sstart 31,0,0,0", LiveRole::Start, false}, {"sstop 0", LiveRole::Stop, false},
         {"gmute 1", LiveRole::Stop, false},          {"gmute 3,1", LiveRole::Stop, false},
-        {"lstop 0", LiveRole::Stop, false},          {"gping 0", LiveRole::Other, false},
+        {"lstop 0", LiveRole::Stop, false},          {"gping 0", LiveRole::Ping, false},
         {"minfo", LiveRole::Other, false},           {"", LiveRole::Other, false},
         {"lprog", LiveRole::Other, false},
     };
@@ -79,6 +79,56 @@ TEST(LiveCommands, theSameSettingIsTheSameKeyAndAStopEndsWhatItMakesMoot)
     }
     EXPECT_FALSE(stop.makesMoot(liveKindOfCommand("gping 0")));
     EXPECT_FALSE(liveKindOfCommand("lprog 0,S5").makesMoot(liveKindOfCommand("lprog 0,B5")));
+}
+
+// The live control's brightness is a program line: the live player runs on it. A standby ends
+// it; the stops that leave the player running still pass it.
+TEST(LiveCommands, aStandbyEndsTheLiveBrightnessThatWouldRestartThePlayer)
+{
+    const LiveKind standby = liveKindOfCommand("lstop 0");
+    const LiveKind liveBrightness = liveKindOfCommand("lprog 0,b3");
+    EXPECT_TRUE(liveBrightness.startsLive);
+    EXPECT_TRUE(standby.endsLive);
+    EXPECT_TRUE(standby.makesMoot(liveBrightness));
+    EXPECT_FALSE(standby.passes(liveBrightness));
+    EXPECT_TRUE(liveKindOfAddress("/kestrelon/standby").endsLive);
+    // The remote's own brightness is no player line.
+    EXPECT_FALSE(standby.makesMoot(liveKindOfCommand("bright 3")));
+    EXPECT_TRUE(standby.passes(liveKindOfCommand("bright 3")));
+    for (const char* stop : {"sstop 0", "gmute 1", "gmute 0"}) {
+        EXPECT_FALSE(liveKindOfCommand(stop).makesMoot(liveBrightness)) << stop;
+        EXPECT_TRUE(liveKindOfCommand(stop).passes(liveBrightness)) << stop;
+    }
+}
+
+// An older remote's ping stops the prop's live player first, as part of the ping: no standby. It
+// ends only what waits for its own target; a newer remote's ping ends nothing.
+TEST(LiveCommands, aPingsStopEndsOnlyWhatWaitsForItsOwnTarget)
+{
+    const LiveKind ping = liveKindOfCommand("gping 0x1a", "lstop 0x1a");
+    EXPECT_EQ(ping.role, LiveRole::Ping);
+    EXPECT_FALSE(ping.isStop());
+    EXPECT_TRUE(ping.isLive());
+    EXPECT_EQ(ping.target, "0x1a");
+    struct Case {
+        const char* waiting;
+        bool moot;
+    };
+    const Case cases[] = {
+        {"lprog 0x1a,S5", true},  {"lprog 0x1a,b3", true},  {"leach 0x1a,1,2,3", true},
+        {"lprog 0,S5", false},    {"lprog 0,b3", false},    {"leach 0,1,2,3", false},
+        {"lrand 0,B0s3", false},  {"bright 3", false},      {"splay 0,1o0,b5", false},
+        {"lprog 0x1b,S5", false}, {"gping 0x1a", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.waiting);
+        EXPECT_EQ(ping.makesMoot(liveKindOfCommand(c.waiting)), c.moot);
+        EXPECT_FALSE(ping.passes(liveKindOfCommand(c.waiting)));
+        EXPECT_FALSE(liveKindOfCommand("gping 0x1a").makesMoot(liveKindOfCommand(c.waiting)));
+    }
+    // Pinging the whole group ends the group's settings.
+    EXPECT_TRUE(liveKindOfCommand("gping 0", "lstop 0").makesMoot(liveKindOfCommand("leach 0,1,2,3")));
+    EXPECT_FALSE(liveKindOfCommand("gping 0", "lstop 0").makesMoot(liveKindOfCommand("bright 3")));
 }
 
 } // namespace

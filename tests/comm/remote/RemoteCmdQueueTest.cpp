@@ -296,6 +296,9 @@ TEST(RemoteCmdQueue, aStopEndsTheWaitingStartsAndSettingsItMakesMootAndPassesABr
         {{"program", "play", "show change", "stop"}, {"sstop 0"}},
         {{"older play", "older stop"}, {"sstop 31"}},
         {{"live brightness", "stop"}, {"sstop 0", "lprog 0,b3"}},
+        // The live control's brightness would start the live player again: a standby ends it.
+        {{"live brightness", "brightness", "standby"}, {"lstop 0", "gmute 0", "bright 3"}},
+        {{"live brightness", "blackout"}, {"gmute 1", "lprog 0,b3"}},
         // A live program or colour chosen before Standby or Blackout does not relight the props.
         {{"program", "colour", "standby"}, {"lstop 0", "gmute 0"}},
         {{"colour", "random", "blackout"}, {"gmute 1"}},
@@ -356,6 +359,7 @@ TEST(RemoteCmdQueue, aStopWhileAProcedureHoldsTheQueueGoesWhenItLetsGo)
         {{}, {"stop"}, false, {"dsend 1", "sstop 0"}, 1},
         {{}, {"stop", "stop", "program", "play"}, false, {"dsend 1", "sstop 0"}, 1},
         {{}, {"standby"}, false, {"dsend 1", "lstop 0", "gmute 0"}, 1},
+        {{"live brightness"}, {"standby"}, false, {"dsend 1", "lstop 0", "gmute 0"}, 1},
         // The colour left from before the procedure is stale once the held blackout goes; the
         // brightness outlives it.
         {{"colour", "brightness"}, {"blackout"}, false, {"dsend 1", "gmute 1", "bright 3"}, 1},
@@ -412,6 +416,49 @@ TEST(RemoteCmdQueue, aStopWhileAProcedureHoldsTheQueueGoesWhenItLetsGo)
     EXPECT_EQ(queue.addRecord(RemoteCmd("gmute 0")), RemoteCmdQueue::Placement::Queued);
     queue.lock();
     EXPECT_EQ(queue.addRecord(RemoteCmd("ginfo 0")), RemoteCmdQueue::Placement::Dropped);
+}
+
+// An older remote's ping stops the prop's live player first: one record, the stop its lead-in, so
+// the queue never has one without the other, and no standby.
+TEST(RemoteCmdQueue, anOlderRemotesPingGoesWithItsStopOrIsDroppedWithIt)
+{
+    const auto ping = [](RemoteCmdQueue& queue, const std::string& address) {
+        RemoteCmd record("gping " + address);
+        record.leadIn = "lstop " + address;
+        return queue.addExclusiveRecord(record);
+    };
+    const auto whole = [](RemoteCmdQueue& queue) {
+        std::vector<std::string> out;
+        while (auto record = queue.popFront())
+            out.push_back(record->leadIn.empty() ? record->command : record->leadIn + " + " + record->command);
+        return out;
+    };
+    auto queue = makeQueue();
+    act(queue, "program");
+    act(queue, "colour");
+    queue.add("lprog 0x1a,S5");
+    EXPECT_EQ(ping(queue, "0x1a"), RemoteCmdQueue::Placement::Queued);
+    EXPECT_EQ(whole(queue), (std::vector<std::string>{"lprog 0,S1", "leach 0,9,9,9", "lstop 0x1a + gping 0x1a"}));
+
+    // Pinging the whole group ends the group's program; a standby after it leaves it in place.
+    act(queue, "program");
+    ping(queue, "0");
+    act(queue, "standby");
+    EXPECT_EQ(whole(queue), (std::vector<std::string>{"lstop 0 + gping 0", "lstop 0", "gmute 0"}));
+
+    // While a procedure holds the remote the ping is dropped whole: nothing held, nothing after.
+    queue.lock();
+    EXPECT_EQ(ping(queue, "0x1a"), RemoteCmdQueue::Placement::Dropped);
+    EXPECT_EQ(queue.heldCount(), 0u);
+    queue.unlock();
+    EXPECT_TRUE(whole(queue).empty());
+
+    // Taken over while it waits: it goes whole too.
+    ping(queue, "0x1a");
+    queue.lock();
+    queue.clear();
+    queue.unlock();
+    EXPECT_TRUE(whole(queue).empty());
 }
 
 TEST(RemoteCmdQueue, clearKeepsTheStopsAndHoldsThemWhileAProcedureRuns)

@@ -338,3 +338,87 @@ TEST(RemoteCommands, directCommandRepliesReachEveryListenerAndOneLineOnly)
     EXPECT_EQ(rig.sim.countCommands("a"), 0);
     EXPECT_EQ(rig.sim.countCommands("b"), 0);
 }
+
+// A remote dated 20180813 stops a prop's live player before it pings it. That stop is part of the
+// ping: the live program and colours the performer chose for the group still reach it, only what
+// waited for the pinged prop alone is dropped, and the stop goes right before its ping.
+TEST(RemoteCommands, anOlderRemotesPingEndsOnlyWhatWaitsForThePropItPings)
+{
+    RemoteDeviceRig rig(stateOf("20180813", "P"));
+    ASSERT_TRUE(rig.handshake());
+    rig.sim.clearCommands();
+    rig.remote->sendRemotePlayerProgram("mM*B!0*A!0c0x0000ffeCOb5");
+    ASSERT_TRUE(rig.waitSent(1));
+    ASSERT_TRUE(rig.settle());
+    ASSERT_TRUE(rig.sim.livePlayerRunning());
+
+    struct Case {
+        const char* name;
+        std::function<void(RemoteDevice&)> ping;
+        Sent sent;
+        // The live player afterwards, for the group and for the pinged prop.
+        bool groupRunning;
+        bool propRunning;
+    };
+    const Case cases[] = {
+        {"one prop", [](RemoteDevice& r) { r.stopAndPing("0x1a"); },
+         {"lprog 0,S5", "leach 0,1,2,3", "lstop 0x1a", "gping 0x1a"}, true, false},
+        // Pinging the whole group stops it all: what was chosen for the group before is moot; the
+        // setting for one prop goes before the stop, which ends it too.
+        {"whole group", [](RemoteDevice& r) { r.pingAll(); }, {"lprog 0x1a,S7", "lstop 0", "gping 0"}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.sim.clearCommands();
+        rig.holdLoop();
+        rig.remote->sendRemotePlayerProgram("S5");
+        rig.remote->sendRemotePlayerColor("1,2,3");
+        // A setting for the prop alone, as a direct command sends it.
+        rig.remote->cmdQueue->add("lprog 0x1a,S7");
+        c.ping(*rig.remote);
+        rig.releaseLoop();
+        ASSERT_TRUE(rig.waitSent(c.sent.size()));
+        ASSERT_TRUE(rig.settle());
+        EXPECT_EQ(rig.sent(), c.sent);
+        EXPECT_EQ(rig.sim.livePlayerRunning(), c.groupRunning);
+        EXPECT_EQ(rig.sim.livePlayerRunning("0x1a"), c.propRunning);
+        rig.remote->sendRemotePlayerProgram("mM*B!0*A!0c0x0000ffeCOb5");
+        ASSERT_TRUE(waitFor([&] { return rig.sim.livePlayerRunning("0x1a"); }, 20s));
+        ASSERT_TRUE(rig.settle());
+    }
+}
+
+// The live control's brightness is a line of the live player, and a real remote's player runs on
+// it. Dragged just before Standby, it must not go after the stop: the props stay stopped. A
+// blackout or a show stop leaves the player running, so the brightness still follows them.
+TEST(RemoteCommands, aBrightnessChosenJustBeforeStandbyLeavesTheLivePlayerStopped)
+{
+    RemoteDeviceRig rig(stateOf("20210803", "P"));
+    ASSERT_TRUE(rig.handshake());
+    struct Case {
+        const char* name;
+        std::function<void(RemoteDevice&)> act;
+        Sent sent;
+        bool running;
+    };
+    const Case cases[] = {
+        {"standby", [](RemoteDevice& r) { r.stopLivePlayer(); }, {"lstop 0", "gmute 0"}, false},
+        {"blackout", [](RemoteDevice& r) { r.muteGroup(); }, {"gmute 1", "lprog 0,b2"}, true},
+        {"show stop", [](RemoteDevice& r) { r.stopShow(); }, {"sstop 0", "lprog 0,b2"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rig.remote->sendRemotePlayerProgram("mM*B!0*A!0c0x0000ffeCOb5");
+        ASSERT_TRUE(waitFor([&] { return rig.sim.livePlayerRunning(); }, 20s));
+        ASSERT_TRUE(rig.settle());
+        rig.sim.clearCommands();
+        rig.holdLoop();
+        rig.remote->sendLiveProgram(2);
+        c.act(*rig.remote);
+        rig.releaseLoop();
+        ASSERT_TRUE(waitFor([&] { return rig.sim.countCommands(c.sent.back()) == 1; }, 20s));
+        ASSERT_TRUE(rig.settle());
+        EXPECT_EQ(rig.sent(), c.sent);
+        EXPECT_EQ(rig.sim.livePlayerRunning(), c.running);
+    }
+}

@@ -3,6 +3,7 @@
 #include "RemoteRig.h"
 #include "comm/DeviceList.h"
 #include "support/LogCapture.h"
+#include "core/StatusMessages.h"
 #include "support/PortSandbox.h"
 
 #include <gtest/gtest.h>
@@ -350,4 +351,38 @@ TEST(RemoteDiscovery, aRemotePortBecomesARemoteThatTalksAndIsStoppedWhenItGoes)
     remote->cmdQueue->add("late");
     EXPECT_EQ(remote->cmdQueue->size(), 0u);
     EXPECT_TRUE(remote->cmdQueue->isEmpty());
+}
+
+// The performer's commands are the live command table's: one the remote leaves unanswered is told
+// on the status line, a ping too; other traffic is not. An older remote's ping goes out with its
+// stop right before it.
+TEST(RemoteSerialLoop, aPerformersCommandLeftUnansweredIsToldOnTheStatusLine)
+{
+    struct Case {
+        std::string command;
+        std::string leadIn;
+        bool told;
+    };
+    const Case cases[] = {
+        {"gping 0x1a", "lstop 0x1a", true}, {"gping 0", "", true},   {"lprog 0,b3", "", true},
+        {"sstart 31,0,0,0", "", true},      {"gmute 1", "", true},   {"ginfo 0", "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        ks::takeStatusMessages();
+        RemoteRig rig;
+        rig.sim.silence(c.command);
+        // Its callback runs once the silence was handled, status line included.
+        RemoteCmd record = rig.recording(c.command);
+        record.leadIn = c.leadIn;
+        rig.queue(record);
+        ASSERT_TRUE(rig.waitReplies(1));
+        EXPECT_TRUE(rig.replies()[0].reply.noResponse);
+        bool told = false;
+        for (const auto& message : ks::takeStatusMessages())
+            told = told || message.text == ks::RemoteDevice::liveSilenceText;
+        EXPECT_EQ(told, c.told);
+        const std::string sent = c.leadIn.empty() ? c.command + "\n" : c.leadIn + "\n" + c.command + "\n";
+        EXPECT_EQ(rig.sim.peer().received().substr(0, sent.size()), sent);
+    }
 }

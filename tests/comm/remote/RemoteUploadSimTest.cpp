@@ -280,3 +280,4 @@ TEST(RemoteUploadSim, olderRemoteGetsTheQueuedUpload)
     }
     EXPECT_EQ(up.prop->mainVariables->getBank(2).name, "legacy");
 }
+
