@@ -182,8 +182,54 @@ void History::startFromShow()
         callbackStarted();
 }
 
+void History::storePending()
+{
+    requestStoreIfChanged();
+    store();
+}
+
+void History::revertToCurrent()
+{
+    if (!trackList)
+        return;
+    const bool saved = projectSaved;
+    KS_LOG_I("Back to the show of the current step");
+    restore();
+    // Nothing was stored since: the show is as saved as it was, or as a save of this step made it.
+    if (saved && !projectSaved) {
+        projectSaved.exchange(true);
+        composeWindowTitle();
+    }
+}
+
+std::uint64_t History::savePoint()
+{
+    if (!trackList)
+        return 0;
+    storePending();
+    if (held() || storeRequested || showChangePending || trackList->isShowChangePending())
+        return 0;
+    return steps[static_cast<size_t>(currentStep)].serial;
+}
+
+bool History::saveReached(std::uint64_t point, double saveTime)
+{
+    if (point == 0 || !trackList)
+        return false;
+    const auto slot = std::find_if(steps.begin(), steps.end(), [point](const HistoryStep& s) { return s.serial == point; });
+    if (slot == steps.end())
+        return false;
+    const bool current = slot == steps.begin() + currentStep;
+    if (current && !held() && !showChangePending && !trackList->isShowChangePending())
+        return true;
+    // The show on screen moved on: the step keeps the save for an undo back to it.
+    slot->saveTime = saveTime;
+    return false;
+}
+
 void History::capture(HistoryStep& step)
 {
+    step.serial = nextSerial++;
     step.saveTime = -1.0;
     step.showStartTime = showStartTime;
     step.showEndTime = showEndTime;
