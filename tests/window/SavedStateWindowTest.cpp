@@ -27,23 +27,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// `names` as RQ props of three solids each; with `picture`, the picture "noise.png" in the store.
-std::string propsShow(const std::vector<std::string>& names, bool picture, const std::string& markers = "[]")
+// `names` as RQ props of three solids each; with `picture`, the first one shows the picture
+// "noise.png" after them.
+std::string propsShow(const std::vector<std::string>& names, bool picture)
 {
     std::string groups;
     for (const std::string& name : names) {
+        const std::string shown =
+            picture && groups.empty() ? R"(,
+      {"type": 1, "id": 1, "startTime": 5000, "endTime": 6000})" : "";
         if (!groups.empty())
             groups += ",";
         groups += R"({"name": ")" + name + R"(", "deviceConfig": {"formatVersion": 3, "type": 1},
     "tracks": [{"elements": [
       {"type": 2, "startTime": 0, "endTime": 1000, "color": {"r": 1, "g": 0, "b": 0}},
       {"type": 2, "startTime": 1000, "endTime": 2500, "color": {"r": 0, "g": 0, "b": 1}},
-      {"type": 2, "startTime": 4000, "endTime": 5000, "color": {"r": 0, "g": 1, "b": 0}}
+      {"type": 2, "startTime": 4000, "endTime": 5000, "color": {"r": 0, "g": 1, "b": 0}})" + shown + R"(
     ]}]})";
     }
-    const std::string images = picture ? R"([{"name": "noise.png", "id": 1}])" : "[]";
+    const std::string images = picture ? R"([{"name": "noise.png", "id": 1}])" : "{}";
     return R"({"trackGroups": [)" + groups + R"(],
-  "images": )" + images + R"(, "music": {}, "video": {}, "markers": )" + markers + R"(,
+  "images": )" + images + R"(, "music": {}, "video": {}, "markers": {},
   "solution": {"start": 0, "end": 5000, "repeat": false},
   "appVersion": "4.5", "formatVersion": 5})";
 }
@@ -79,7 +83,8 @@ TEST(SavedStateWindow, anEditRightAfterCtrlSStaysUnsavedAndTheQuitKeepsIt)
     const fs::path show = app.folder() / "four.ksp";
     ASSERT_TRUE(writeZipEntries(show, {{"project.ks3", propsShow({"Hoop", "Poi", "Fan", "Staff"}, true)},
                                        {"images/noise.png", noisePicture(2500)}}));
-    const std::vector<size_t> whole = {3, 3, 3, 3};
+    const std::vector<size_t> whole = {4, 3, 3, 3};
+    ASSERT_EQ(elementsInFile(show), whole);
     ASSERT_TRUE(app.start({show.string()}));
     ASSERT_TRUE(app.waitForWindow(" - four\\.ksp$"));
     ASSERT_FALSE(app.waitForPicture(loadingBar, noLoadingBar).empty());
