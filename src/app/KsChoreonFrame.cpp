@@ -76,8 +76,9 @@ void KsChoreon::updateRunning()
 
 void KsChoreon::noteUnsavedWork()
 {
-    // As the exit: an empty show with no out point is nothing to lose.
-    const bool unsaved = !projectSaved && (showEndTime != 0 || (trackList && !trackList->isEmpty()));
+    // Edits no save or autosave holds yet; an empty show with no out point is nothing to lose.
+    const bool unsaved = !projectSaved && history && history->changedSteps > 0 &&
+                         (showEndTime != 0 || (trackList && !trackList->isEmpty()));
     if (!unsaved)
         unsavedSince.clear();
     else if (unsavedSince.empty())
