@@ -5,6 +5,7 @@
 // (under the import's loading window or after it), the import is taken back as one step, and
 // Ctrl+Y brings it again.
 #include "support/ShowArchive.h"
+#include "support/Waiting.h"
 #include "support/WindowSession.h"
 #include "support/ZipEntries.h"
 
@@ -35,7 +36,8 @@ std::string propsShow(const std::vector<std::string>& names, bool picture)
     for (const std::string& name : names) {
         const std::string shown =
             picture && groups.empty() ? R"(,
-      {"type": 1, "id": 1, "startTime": 5000, "endTime": 6000})" : "";
+      {"type": 1, "id": 1, "startTime": 5000, "endTime": 6000, "scale": 1.0, "spacing": 1.0,
+       "lockSizing": false})" : "";
         if (!groups.empty())
             groups += ",";
         groups += R"({"name": ")" + name + R"(", "deviceConfig": {"formatVersion": 3, "type": 1},
@@ -149,7 +151,7 @@ TEST(SavedStateWindow, ctrlZRightAfterAnImportTakesItBackAsOneStep)
     // Import, and Ctrl+Z at once.
     ASSERT_TRUE(app.key("Return ctrl+z"));
     ASSERT_TRUE(app.waitForLog("History::undo\\(\\).*Undo", mark)) << "the undo was taken";
-    EXPECT_TRUE(app.findWindows("\\(unsaved\\)$").empty()) << "the show is the file's again";
+    EXPECT_TRUE(app.waitForWindow(" - two\\.ksp$")) << "the show is the file's again";
 
     mark = app.logMark();
     ASSERT_TRUE(app.key("ctrl+s"));
@@ -161,8 +163,9 @@ TEST(SavedStateWindow, ctrlZRightAfterAnImportTakesItBackAsOneStep)
     ASSERT_TRUE(app.key("ctrl+y"));
     ASSERT_TRUE(app.waitForWindow(" - two\\.ksp \\(unsaved\\)$"));
     ASSERT_TRUE(app.key("ctrl+s"));
-    ASSERT_TRUE(app.waitForStatus("^Saved two\\.ksp$", mark));
-    EXPECT_EQ(groupNamesIn(show), (std::vector<std::string>{"Hoop", "Poi", "Fan", "Staff"}));
+    // The status line already reads "Saved two.ksp": the file tells.
+    const std::vector<std::string> all = {"Hoop", "Poi", "Fan", "Staff"};
+    EXPECT_TRUE(waitFor([&] { return groupNamesIn(show) == all; })) << ::testing::PrintToString(groupNamesIn(show));
 
     const auto exit = app.quit();
     ASSERT_TRUE(exit);
