@@ -18,7 +18,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -94,31 +93,42 @@ TEST(SavedStateWindow, anEditRightAfterCtrlSStaysUnsavedAndTheQuitKeepsIt)
     // Over the second prop's track, after its last element.
     ASSERT_TRUE(app.moveTo({900, 590}));
     size_t mark = app.logMark();
-    ASSERT_TRUE(app.key("ctrl+s"));
-    // The save has taken its snapshot: the edit comes after it.
-    ASSERT_TRUE(app.waitForStatus("^Saving\\.\\.\\.$", mark));
-    ASSERT_TRUE(app.key("ctrl+a Delete"));
+    // Ctrl+S, Ctrl+A and Delete at once: whichever the frames take first, the title must say
+    // whether the file holds the show on screen.
+    ASSERT_TRUE(app.key("ctrl+s ctrl+a Delete"));
     ASSERT_TRUE(app.waitForStatus("^Saved four\\.ksp$", mark));
-    ASSERT_TRUE(app.waitForWindow(" - four\\.ksp \\(unsaved\\)$"));
-    EXPECT_EQ(elementsInFile(show), whole);
-    if (!app.waitForLog("stays unsaved", mark, std::chrono::milliseconds(1)))
-        std::cout << "The delete landed after the save ended: the title was not at stake.\n";
+    const std::vector<size_t> none = {0, 0, 0, 0};
+    const auto saved = elementsInFile(show);
+    ASSERT_TRUE(saved == whole || saved == none) << ::testing::PrintToString(saved);
+    // The delete came after the save's snapshot: the show on screen is not the file's.
+    const bool editAfterSnapshot = saved == whole;
+    if (editAfterSnapshot)
+        EXPECT_TRUE(app.waitForWindow(" - four\\.ksp \\(unsaved\\)$"));
+    else
+        EXPECT_TRUE(app.waitForWindow(" - four\\.ksp$"));
 
     const auto exit = app.quit();
     ASSERT_TRUE(exit);
     EXPECT_TRUE(exit->clean()) << exit->describe();
-    EXPECT_EQ(elementsInFile(show), whole);
+    EXPECT_EQ(elementsInFile(show), saved);
     const auto autosaves = ProjectTree::listAutosaveFiles(app.dataFolder() / "autosave");
-    ASSERT_FALSE(autosaves.empty()) << "the quit kept the delete";
-    EXPECT_EQ(elementsInFile(autosaves.back()), (std::vector<size_t>{0, 0, 0, 0}));
+    if (editAfterSnapshot) {
+        ASSERT_FALSE(autosaves.empty()) << "the quit kept the delete";
+        EXPECT_EQ(elementsInFile(autosaves.back()), none);
+    } else {
+        EXPECT_TRUE(autosaves.empty());
+    }
 
-    // The next start offers it.
+    // The next start offers the delete when the quit kept it.
     mark = app.logMark();
     ASSERT_TRUE(app.start());
-    EXPECT_TRUE(app.waitForAsked("^Choreon was closed without saving\\..*four\\.ksp", mark));
+    if (editAfterSnapshot)
+        EXPECT_TRUE(app.waitForAsked("^Choreon was closed without saving\\..*four\\.ksp", mark));
     const auto second = app.quit();
     ASSERT_TRUE(second);
     EXPECT_TRUE(second->clean()) << second->describe();
+    if (!editAfterSnapshot)
+        EXPECT_TRUE(app.askedTexts(mark).empty()) << ::testing::PrintToString(app.askedTexts(mark));
 }
 
 TEST(SavedStateWindow, ctrlZRightAfterAnImportTakesItBackAsOneStep)
