@@ -105,6 +105,8 @@ protected:
         answer = file;
         press(SDLK_i, KMOD_LCTRL);
         EXPECT_TRUE(framesUntil([&] { return importChoice() != nullptr; }));
+        // The window's list of dialogs takes it at its next update: from then on it has the keys.
+        frame();
         answer.clear();
         return importChoice();
     }
