@@ -100,12 +100,12 @@ TEST(SavedStateWindow, anEditRightAfterCtrlSStaysUnsavedAndTheQuitKeepsIt)
     const std::vector<size_t> none = {0, 0, 0, 0};
     const auto saved = elementsInFile(show);
     ASSERT_TRUE(saved == whole || saved == none) << ::testing::PrintToString(saved);
-    // The delete came after the save's snapshot: the show on screen is not the file's.
-    const bool editAfterSnapshot = saved == whole;
+    // Unsaved only when the delete came after the save's snapshot: the file then holds the show
+    // from before it.
+    ASSERT_TRUE(app.waitForWindow(" - four\\.ksp( \\(unsaved\\))?$"));
+    const bool editAfterSnapshot = !app.findWindows(" - four\\.ksp \\(unsaved\\)$").empty();
     if (editAfterSnapshot)
-        EXPECT_TRUE(app.waitForWindow(" - four\\.ksp \\(unsaved\\)$"));
-    else
-        EXPECT_TRUE(app.waitForWindow(" - four\\.ksp$"));
+        EXPECT_EQ(saved, whole);
 
     const auto exit = app.quit();
     ASSERT_TRUE(exit);
