@@ -80,6 +80,15 @@ void Keyboard::setup()
     action(code(MOD_CMD_ALT_SHIFT, 'p'), a::FitWindow16x9);
 }
 
+std::vector<int> Keyboard::actionsFor(const fw::KeyEvent& event) const
+{
+    std::vector<int> ids;
+    for (const auto& entry : actionShortcuts)
+        if (entry.shortcut.matches(event))
+            ids.push_back(entry.action);
+    return ids;
+}
+
 void Keyboard::keyDown(fw::KeyEvent& event)
 {
     if (event.isHandled())

@@ -26,6 +26,8 @@ public:
     // Posts every matching action id, runs every matching callback, then handles Space, Enter,
     // "=" and keypad minus. Ignores an event already handled and never marks it handled.
     void keyDown(fw::KeyEvent& event);
+    // The action ids whose shortcuts match the event, handled or not.
+    std::vector<int> actionsFor(const fw::KeyEvent& event) const;
 
     std::vector<ActionShortcut> actionShortcuts;
     std::vector<CallbackShortcut> callbackShortcuts;

@@ -254,6 +254,13 @@ void KsChoreon::postSetup()
     projectOptions.getChangeCount = [this] { return history->changedSteps; };
     projectOptions.resetChangeCount = [this] { history->changedSteps = 0; };
     projectOptions.autosaveHeld = [this] { return history->gestureEngaged && history->gestureEngaged(); };
+    projectOptions.savePoint = [this] { return history->savePoint(); };
+    projectOptions.saveReached = [this](std::uint64_t point, double startedAt) {
+        return history->saveReached(point, startedAt);
+    };
+    projectOptions.beforeImport = [this] { history->storePending(); };
+    projectOptions.importEnded = [this] { history->storePending(); };
+    projectOptions.importCancelled = [this] { history->revertToCurrent(); };
     projectOptions.chooseSavePath = [](const std::filesystem::path& start, const std::vector<std::string>& extensions) {
         return utils::getSaveFilePath(start, extensions, "Save Project Document");
     };

@@ -118,9 +118,14 @@ private:
     void drawSplash();
     void sizeMainWindow();
     void updateRunning();
+    // Keeps in the run's mark what a kill now would lose: the unsaved show and since when.
+    void noteUnsavedWork();
     void drawRunning();
     void clearFrame();
     void noteInput();
+    // A key an open window took: undo, redo and save still act (after a running load) or the
+    // status line says why not.
+    void keyTakenByWindow(const fw::KeyEvent& event);
     void dispatchActions();
     void fitWindowTo16x9();
     void handleDroppedFiles(const std::vector<std::filesystem::path>& paths);
@@ -131,6 +136,9 @@ private:
     Filesystem filesystem;
     // This run's mark in the data folder, held from post-setup; cleanup ends it.
     RunMark runMark;
+    // What the mark holds now, and when the show last became unsaved (local time).
+    std::string markNote;
+    std::string unsavedSince;
     Keyboard keyboard;
     Options options;
     // The OSC sockets' I/O: polled at the start of every update, so their completions run on

@@ -8,6 +8,7 @@
 #include "app/ExportDialogs.h"
 #include "core/Developer.h"
 #include "app/KsChoreon.h"
+#include "app/ProjectManager.h"
 #include "app/UnfinishedWork.h"
 #include "upload/UploadManager.h"
 #include "app/Settings.h"
@@ -26,7 +27,10 @@
 #include "files/PathUtils.h"
 #include "export/ZpoiGenerator.h"
 #include "osc/OscReceiver.h"
+#include "utils/Time.h"
 #include "fw/Log.h"
+
+#include <algorithm>
 
 namespace ks {
 
@@ -64,9 +68,27 @@ void KsChoreon::updateRunning()
     if (updateChecker)
         updateChecker->update();
     dispatchActions();
+    noteUnsavedWork();
     // Last: OSC messages that came after a stop go on once the stop has been acted on.
     if (oscReceiver)
         oscReceiver->update();
+}
+
+void KsChoreon::noteUnsavedWork()
+{
+    // Edits no save or autosave holds yet; an empty show with no out point is nothing to lose.
+    const bool unsaved = !projectSaved && history && history->changedSteps > 0 &&
+                         (showEndTime != 0 || (trackList && !trackList->isEmpty()));
+    if (!unsaved)
+        unsavedSince.clear();
+    else if (unsavedSince.empty())
+        unsavedSince = utils::getTimestamp();
+    const std::string note = ProjectManager::unsavedWorkNote(
+        unsaved, projectUntitled ? std::string() : projectPath.filename().string(), unsavedSince);
+    if (note == markNote)
+        return;
+    markNote = note;
+    runMark.note(note);
 }
 
 bool KsChoreon::needsDraw()
@@ -218,8 +240,33 @@ void KsChoreon::keyDown(fw::KeyEvent event)
     if (startupState != StateRunning)
         return;
     noteInput();
+    const bool windowOpen = std::any_of(Dialog::openDialogs().begin(), Dialog::openDialogs().end(),
+                                        [](const auto& dialog) { return dialog && dialog->isOpen(); });
     gui.keyDown(event);
+    if (windowOpen && event.isHandled())
+        keyTakenByWindow(event);
     keyboard.keyDown(event);
+}
+
+void KsChoreon::keyTakenByWindow(const fw::KeyEvent& event)
+{
+    const bool loading = projectTree && projectTree->loadRunning;
+    for (const int id : keyboard.actionsFor(event)) {
+        const bool undo = id == action::Undo;
+        if (!undo && id != action::Redo && id != action::Save && id != action::SaveAs)
+            continue;
+        if (loading) {
+            // Undo and redo wait in the history for the load's end; Save says why it waits.
+            postAction(id);
+            if (id == action::Undo || id == action::Redo)
+                pushStatusMessage(std::string(undo ? "Undo" : "Redo") + " follows once the project is loaded", true);
+            continue;
+        }
+        KS_LOG_I("Key taken by an open window: action " << id);
+        pushStatusMessage(std::string(undo ? "Not undone" : id == action::Redo ? "Not redone" : "Not saved")
+                              + ": close the open window first",
+                          true);
+    }
 }
 
 void KsChoreon::keyUp(fw::KeyEvent event)

@@ -384,8 +384,20 @@ std::optional<fs::path> ProjectManager::savedSinceAutosave(const fs::path& autos
     return source;
 }
 
+bool ProjectManager::refuseSaveWhileLoading()
+{
+    if (!projectTree->loadRunning)
+        return false;
+    // The show on screen is not whole yet, and not yet the file being read: nothing to save.
+    KS_LOG_I("Save refused: a project is loading");
+    pushStatusMessage(saveWhileLoadingText, true);
+    return true;
+}
+
 void ProjectManager::save()
 {
+    if (refuseSaveWhileLoading())
+        return;
     if (hasExactExtension(projectPath, extPixelProject)) {
         saveWithDialog(saveProjectDir);
     } else if (ProjectTree::isAutosaveName(projectPath)) {
@@ -404,6 +416,8 @@ void ProjectManager::save()
 
 void ProjectManager::saveAs()
 {
+    if (refuseSaveWhileLoading())
+        return;
     saveWithDialog(saveProjectDir);
 }
 

@@ -69,6 +69,12 @@ public:
     // settled at once. True when there is an autosave to offer. When they could not be told (the
     // claim's lock cannot be taken) an alert says so.
     bool setEndedRuns(std::shared_ptr<EndedRuns> runs);
+    // What this run would lose if it ended now, for its mark (RunMark::note): the show's name
+    // (empty when untitled) and since when it is unsaved; empty when nothing would be lost.
+    static std::string unsavedWorkNote(bool unsaved, const std::string& showName, const std::string& since);
+    // The alert after ended runs that took no autosave: what each lost since its last save; empty
+    // when their notes say nothing was lost.
+    static std::string lostWorkText(const std::vector<std::string>& notes);
     // Action 33: adds chosen parts of another archive to the show; no guard, no reset.
     void importWithDialog();
     void importProject(const std::filesystem::path& path);
@@ -100,6 +106,8 @@ public:
     static inline const std::string readPartQuestion = "Open what could be read as a new untitled show?";
     // After the reason Save gives for not writing the show's file.
     static inline const std::string saveElsewhereQuestion = "Choose where to save the show?";
+    // Save or Save As while a project is being read.
+    static inline const std::string saveWhileLoadingText = "Not saved: wait until the project is loaded";
     static inline const std::string openTitle = "Open Project";
     static inline const std::string importTitle = "Import Project";
     static inline const std::string saveAsTitle = "Save Project As";
@@ -110,6 +118,8 @@ private:
         std::string run;
     };
 
+    // True, with the reason on the status line, while a load runs: Save waits for the show read.
+    bool refuseSaveWhileLoading();
     // Runs `action` at once when the project is saved, else after the user confirms.
     void guard(const std::string& text, const std::string& label, std::function<void()> action);
     // The flags and view of a new, saved, untitled project.

@@ -56,16 +56,56 @@ bool ProjectManager::setEndedRuns(std::shared_ptr<EndedRuns> runs)
     // The first few by name, then how many: ten thousand such runs make no ten thousand lines.
     constexpr size_t namedInLog = 20;
     size_t named = 0;
+    std::vector<std::string> notes;
     for (const std::string& run : pending) {
         if (named++ < namedInLog)
             KS_LOG_I("The run " << run << " that ended took no autosave");
+        // Read before the mark goes: what that run had not saved is lost, and the user is told.
+        if (std::string note = endedRuns->noteOf(run); !note.empty())
+            notes.push_back(std::move(note));
         endedRuns->settle(run);
     }
     if (pending.size() > namedInLog)
         KS_LOG_I(pending.size() << " runs that ended took no autosave");
+    if (const std::string lost = lostWorkText(notes); !lost.empty()) {
+        KS_LOG_I("Told: " << lost);
+        ConfirmDialog::showAlert(lost);
+    }
     if (restoreOffer.empty())
         endedRuns->release();
     return !restoreOffer.empty();
+}
+
+namespace {
+constexpr const char* unsavedNoteHead = "unsaved";
+} // namespace
+
+std::string ProjectManager::unsavedWorkNote(bool unsaved, const std::string& showName, const std::string& since)
+{
+    if (!unsaved)
+        return {};
+    return std::string(unsavedNoteHead) + "\n" + showName + "\n" + since + "\n";
+}
+
+std::string ProjectManager::lostWorkText(const std::vector<std::string>& notes)
+{
+    std::vector<std::string> lines;
+    for (const std::string& note : notes) {
+        std::vector<std::string> parts;
+        size_t from = 0;
+        for (size_t at; (at = note.find('\n', from)) != std::string::npos; from = at + 1)
+            parts.push_back(note.substr(from, at - from));
+        if (parts.size() != 3 || parts[0] != unsavedNoteHead)
+            continue;
+        const std::string show = parts[1].empty() ? "an untitled show" : utils::replaceNonAscii(parts[1], '?');
+        lines.push_back(show + ", changed since " + utils::replaceNonAscii(parts[2], '?'));
+    }
+    if (lines.empty())
+        return {};
+    std::string text = "Choreon was closed before it could autosave.\n\nChanges made after the last save were lost:";
+    for (const std::string& line : lines)
+        text += "\n" + line;
+    return text;
 }
 
 void ProjectManager::openAutosave()

@@ -90,6 +90,18 @@ void RunMark::end(bool unsavedWorkLeft)
     lock.release();
 }
 
+bool RunMark::note(const std::string& text)
+{
+    if (!lock.held())
+        return false;
+    // Short enough for one write; a kill between the two steps leaves an empty or shorter note.
+    const bool written = ::ftruncate(lock.fd(), 0) == 0 &&
+                         (text.empty() || ::pwrite(lock.fd(), text.data(), text.size(), 0) == ssize_t(text.size()));
+    if (!written)
+        KS_LOG_W("Could not write into the mark " << file.string() << ": " << std::strerror(errno));
+    return written;
+}
+
 std::set<std::string> markedRuns(const fs::path& folder)
 {
     std::set<std::string> ids;
@@ -223,6 +235,23 @@ bool EndedRuns::settle(const std::string& id)
 void EndedRuns::release()
 {
     claimLock.release();
+}
+
+std::string EndedRuns::noteOf(const std::string& id) const
+{
+    if (std::find(runs.begin(), runs.end(), id) == runs.end())
+        return {};
+    const fs::path mark = folder / (id + markExtension);
+    const int fd = ::open(mark.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    // A note is a few lines: what is longer is not one.
+    char text[4096];
+    const ssize_t got = ::pread(fd, text, sizeof text, 0);
+    ::close(fd);
+    if (got <= 0 || size_t(got) == sizeof text)
+        return {};
+    return std::string(text, size_t(got));
 }
 
 } // namespace ks

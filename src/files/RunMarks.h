@@ -33,6 +33,9 @@ public:
     const std::string& id() const { return id_; }
     // The clean exit: the mark goes, or stays for the next start when unsaved work was left.
     void end(bool unsavedWorkLeft);
+    // Writes what the run would lose if it ended now into its mark (empty: nothing), for a start
+    // after a kill that took no autosave; false (logged) when it could not.
+    bool note(const std::string& text);
 
 private:
     fw::FileLock lock;
@@ -100,6 +103,8 @@ public:
     bool settle(const std::string& id);
     // Another start may offer what is neither settled nor adopted.
     void release();
+    // What a run this claim listed wrote with RunMark::note; empty when nothing or unreadable.
+    std::string noteOf(const std::string& id) const;
 
 private:
     RemoveMark removeMark;

@@ -376,6 +376,9 @@ void ProjectTree::loadMarkers(const RecordList<int>& markers)
 {
     std::lock_guard guard(projectMutex);
     for (int time : markers.items) {
+        // One marker per time: an imported show's marker where the show has one already is that one.
+        if (std::any_of(timeMarkers.begin(), timeMarkers.end(), [time](const Marker& m) { return m.time == time; }))
+            continue;
         Marker marker;
         marker.time = time;
         marker.committedTime = marker.time;

@@ -174,10 +174,13 @@ void ProjectTree::showImportDialog()
 
 void ProjectTree::importAfterSelection()
 {
-    if (loadRunning.exchange(true)) {
+    if (loadRunning) {
         pushStatusMessage("Wait until the project is loaded", true);
         return;
     }
+    // The show as it is now is the step a cancel comes back to.
+    options.beforeImport();
+    loadRunning = true;
     closeFinishedDialog();
     resetLoadControl();
     {
@@ -303,6 +306,8 @@ void ProjectTree::tImportAfterSelection()
         KS_LOG_E("Failed import project., exception type: unknown");
         importFailed = true;
     }
+    if (options.beforeImportEnd)
+        options.beforeImportEnd();
     std::lock_guard lock(loadControl->mutex);
     if (loadControl->state == 4)
         loadControl->state = 5;
@@ -373,6 +378,8 @@ void ProjectTree::finishImport()
     if (showEndTime > 0)
         fitTimelineZoom(showEndTime + 10000);
     trackList->removeEmptyFilters();
+    // What the import added is one step, whatever follows it.
+    options.importEnded();
     if (importFailed.exchange(false))
         ConfirmDialog::showAlert("Failed to import project.\n\nWhat could be read was added.");
     tellReadNotes();

@@ -310,11 +310,16 @@ void ProjectTree::finishOpen()
 void ProjectTree::finishCancel()
 {
     endLoad(false);
-    postAction(90);
     openFailed = false;
-    // A cancelled import leaves nothing behind: its folder goes with its selection.
-    if (std::exchange(importRunning, false))
+    // A cancelled import leaves nothing behind: the show from just before it comes back (never an
+    // edit from before that), and its folder goes with its selection.
+    if (std::exchange(importRunning, false)) {
+        options.importCancelled();
         importSelection.clear();
+    } else {
+        // An open's show was reset: the undo goes back to the show from before it.
+        postAction(90);
+    }
     if (auto done = std::exchange(openDone, {}))
         done(OpenResult::Cancelled);
 }

@@ -269,12 +269,17 @@ bool ProjectTree::saveProject(const fs::path& path, SaveSettled settled, std::sh
 {
     if (isFileBusy(path) && options.getChangeCount() == 0)
         return false;
+    // The file holds the show of this moment: an edit made while the save runs stays unsaved.
+    const std::uint64_t point = options.savePoint();
     options.resetChangeCount();
     lastSaveTime = appElapsedSeconds();
     pushStatusMessage("Saving...", false);
-    auto onDone = [path] {
+    auto onDone = [path, point, startedAt = lastSaveTime, reached = options.saveReached] {
         projectUntitled = false;
-        projectSaved = true;
+        if (reached(point, startedAt))
+            projectSaved = true;
+        else
+            KS_LOG_I("Saved " << path.string() << "; the show changed since, it stays unsaved");
         composeWindowTitle();
         pushStatusMessage("Saved " + utils::replaceNonAscii(path.filename(), '?'), true);
     };

@@ -54,6 +54,16 @@ public:
         // The undo history's count of changed steps; a save zeroes it.
         std::function<int()> getChangeCount = [] { return 0; };
         std::function<void()> resetChangeCount = [] {};
+        // The undo step a save's snapshot holds (0: unknown), and whether the show on screen is
+        // still that step once the save reached its file (History::savePoint, saveReached).
+        std::function<std::uint64_t()> savePoint = [] { return std::uint64_t(0); };
+        std::function<bool(std::uint64_t, double)> saveReached = [](std::uint64_t, double) { return true; };
+        // An import: before it changes the show (the show so far becomes a step), when it ended
+        // (what it added becomes one step) and when it was cancelled (the show from before it
+        // comes back).
+        std::function<void()> beforeImport = [] {};
+        std::function<void()> importEnded = [] {};
+        std::function<void()> importCancelled = [] {};
         // True while a timeline gesture holds elements out of their tracks: no autosave then.
         std::function<bool()> autosaveHeld = [] { return false; };
         // Asks the user for a file to write (start folder, extensions without the dot); empty
@@ -69,6 +79,8 @@ public:
         // each entry of an opened archive is unpacked.
         std::function<void(const std::filesystem::path&)> beforeDocumentRead;
         std::function<void(const std::string&)> beforeExtract;
+        // Tests: run on the import thread once it added what it read, before it ends.
+        std::function<void()> beforeImportEnd;
         // Tests: run on a save thread once its archive waits beside the target, before the last
         // look at the target and the rename.
         std::function<void(const std::filesystem::path&)> beforeReplace;

@@ -176,11 +176,13 @@ TEST_F(ProjectImport, tickedGroupsAndViewsFollowTheShowsGroups)
     EXPECT_TRUE(tree->importSelection.tracks.empty());
 }
 
-TEST_F(ProjectImport, markersAloneAddNoGroupAndTheLaterEndWins)
+// The show's marker at 7000 is the imported one at that time: no second marker stacked on it.
+TEST_F(ProjectImport, markersAloneAddNoGroupNoMarkerTwiceAndTheLaterEndWins)
 {
     const std::string doc = otherProject();
     fs::path archive = writeArchive("other.ksp", {{"project.ks3", doc}});
     threeGroupsOpen();
+    timeMarkers.push_back(Marker{7000});
     ASSERT_TRUE(startImport(archive));
     auto dialog = importDialog();
     ASSERT_TRUE(dialog);
@@ -188,8 +190,9 @@ TEST_F(ProjectImport, markersAloneAddNoGroupAndTheLaterEndWins)
     confirm(*dialog, {true, false, false, false, false});
     EXPECT_EQ(list->getGroups(true).size(), 3u);
     ASSERT_EQ(timeMarkers.size(), 3u);
-    EXPECT_EQ(timeMarkers[1].time, 5000);
-    EXPECT_EQ(timeMarkers[2].time, 7000);
+    EXPECT_EQ(timeMarkers[0].time, 100);
+    EXPECT_EQ(timeMarkers[1].time, 7000);
+    EXPECT_EQ(timeMarkers[2].time, 5000);
     EXPECT_EQ(showEndTime, 20000);
     EXPECT_TRUE(list->getFilters().empty());
 }
@@ -273,10 +276,16 @@ TEST_F(ProjectImport, hostileEntryNamesRefuseTheArchive)
     }
 }
 
-// Cancelled while it runs: nothing of the other show arrives, the undo is asked for and the
-// folder the archive was unpacked into is gone.
+// Cancelled while it runs: nothing of the other show arrives, the show from before is asked back
+// once (no undo, which would go a step further) and the folder the archive was unpacked into is gone.
 TEST_F(ProjectImport, cancelAddsNothingAndRemovesTheFolder)
 {
+    int before = 0;
+    int cancelled = 0;
+    ProjectTree::Options options;
+    options.beforeImport = [&] { ++before; };
+    options.importCancelled = [&] { ++cancelled; };
+    tree = std::make_shared<ProjectTree>(list, nullptr, preview, options);
     const std::string doc = otherProject();
     fs::path archive = writeArchive("other.ksp", {{"project.ks3", doc}});
     threeGroupsOpen();
@@ -300,7 +309,9 @@ TEST_F(ProjectImport, cancelAddsNothingAndRemovesTheFolder)
         return !tree->loadRunning.load();
     }));
     EXPECT_EQ(list->getGroups(true).size(), 3u);
-    EXPECT_EQ(pendingActions(), std::vector<int>{90});
+    EXPECT_TRUE(pendingActions().empty());
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(cancelled, 1);
     EXPECT_FALSE(fs::exists(importFolder));
     EXPECT_TRUE(tree->importSelection.tracks.empty());
     EXPECT_EQ(timeMarkers.size(), 1u);

@@ -79,18 +79,18 @@ protected:
         const std::filesystem::path settings = data.appData() / "setting.json";
         const std::string left = readFileBytes(settings);
         ASSERT_TRUE(fw::JsonTree::parse(left).getValueForKey<bool>("appCrashed")) << left;
-        std::vector<std::filesystem::path> marks;
+        // Each mark with what its run wrote into it.
+        std::vector<std::pair<std::filesystem::path, std::string>> marks;
         for (const auto& entry : std::filesystem::directory_iterator(data.appData() / "runs"))
             if (entry.path().extension() == ".run")
-                marks.push_back(entry.path());
+                marks.emplace_back(entry.path(), readFileBytes(entry.path()));
         ASSERT_FALSE(marks.empty());
         const auto autosaves = ProjectTree::listAutosaveFiles(data.appData() / "autosave");
         stop();
         forgetProcess();
         std::ofstream(settings, std::ios::binary | std::ios::trunc) << left;
-        for (const auto& mark : marks)
-            if (!std::filesystem::exists(mark))
-                std::ofstream(mark).close();
+        for (const auto& [mark, text] : marks)
+            std::ofstream(mark, std::ios::binary | std::ios::trunc) << text;
         for (const auto& file : ProjectTree::listAutosaveFiles(data.appData() / "autosave"))
             if (std::find(autosaves.begin(), autosaves.end(), file) == autosaves.end())
                 std::filesystem::remove(file);

@@ -91,8 +91,10 @@ void History::store()
     // A selection alone is no change of the project.
     const bool changed = std::exchange(showChangePending, false) ||
                          (!leavingResetBase && layoutChanged(step, steps[left]));
-    if (changed)
+    if (changed) {
         projectSaved.exchange(false);
+        step.serial |= 1;
+    }
     composeWindowTitle();
     if (changed) {
         ++changedSteps;
@@ -182,8 +184,63 @@ void History::startFromShow()
         callbackStarted();
 }
 
+void History::storePending()
+{
+    requestStoreIfChanged();
+    store();
+}
+
+void History::revertToCurrent()
+{
+    if (!trackList)
+        return;
+    const bool saved = projectSaved;
+    KS_LOG_I("Back to the show of the current step");
+    restore();
+    // Nothing was stored since: the show is as saved as it was, or as a save of this step made it.
+    if (saved && !projectSaved) {
+        projectSaved.exchange(true);
+        composeWindowTitle();
+    }
+}
+
+std::uint64_t History::savePoint()
+{
+    if (!trackList)
+        return 0;
+    storePending();
+    if (held() || storeRequested || showChangePending || trackList->isShowChangePending())
+        return 0;
+    return steps[static_cast<size_t>(currentStep)].serial;
+}
+
+bool History::saveReached(std::uint64_t point, double saveTime)
+{
+    if (point == 0 || !trackList)
+        return false;
+    const auto slot = std::find_if(steps.begin(), steps.end(), [point](const HistoryStep& s) { return s.serial == point; });
+    if (slot == steps.end())
+        return false;
+    // From the saved step on, the steps that changed nothing (a selection) hold what the file
+    // holds too: each keeps the save, and when the walk reaches the show on screen it is saved.
+    size_t i = static_cast<size_t>(slot - steps.begin());
+    for (int walked = 0; walked < maxSteps; ++walked) {
+        steps[i].saveTime = saveTime;
+        if (i == static_cast<size_t>(currentStep))
+            return !held() && !showChangePending && !trackList->isShowChangePending();
+        const size_t next = (i + 1) % static_cast<size_t>(maxSteps);
+        // A later capture has a larger serial; an older one is a slot the ring has not reached again.
+        if ((steps[next].serial >> 1) <= (steps[i].serial >> 1) || (steps[next].serial & 1) != 0)
+            return false;
+        i = next;
+    }
+    return false;
+}
+
 void History::capture(HistoryStep& step)
 {
+    // The lowest bit of a serial tells whether the step changed the show (set by store).
+    step.serial = nextSerial++ << 1;
     step.saveTime = -1.0;
     step.showStartTime = showStartTime;
     step.showEndTime = showEndTime;

@@ -15,6 +15,7 @@
 // Main thread only.
 #include "timeline/history/HistoryStep.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -42,6 +43,20 @@ public:
     // Starts the ring again with the show on screen as its first step, nothing to undo before it:
     // the show just opened, restored or made new.
     void startFromShow();
+    // Stores a step now when the show changed since the last one, so that the current step is
+    // the show on screen (before an import changes it).
+    void storePending();
+    // Puts the show back to the current step without moving in the ring (a cancelled import's
+    // part goes); the saved state stays, or becomes saved when a save holds that step.
+    void revertToCurrent();
+
+    // The step a save's snapshot holds: a change not stored yet is stored first; the current
+    // step's serial, or 0 when the show on screen may differ from it (a gesture or a read under way).
+    std::uint64_t savePoint();
+    // A save started at `saveTime` (lastSaveTime) wrote the show of `point`: true when that step
+    // is still the show on screen, which is then what the file holds. Otherwise the step, when
+    // still in the ring, keeps the save, so that undoing back to it shows the show saved.
+    bool saveReached(std::uint64_t point, double saveTime);
 
     // Steps with a real change since the last save or autosave; the project code zeroes it.
     int changedSteps = 0;
@@ -82,6 +97,8 @@ private:
     bool showChangePending = false;
     // The current slot is the base of a reset: the show from before a new or opened project.
     bool resetBaseCurrent = false;
+    // The serial of the next capture.
+    std::uint64_t nextSerial = 1;
     // The store listener holds this weakly: the global queue may outlive the history.
     std::shared_ptr<History*> self;
 };

@@ -7,6 +7,7 @@
 #include "model/TrackViewItem.h"
 #include "props/DeviceConfig.h"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,8 @@ struct HistoryFilter {
 };
 
 struct HistoryStep {
+    // Names the capture this slot holds, never reused in a run; 0 in a fresh slot.
+    std::uint64_t serial = 0;
     // lastSaveTime stamped while the slot was current and the project saved; -1 when not.
     double saveTime = -1.0;
     int showStartTime = 0;
