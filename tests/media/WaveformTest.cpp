@@ -60,18 +60,28 @@ TEST_F(WaveformTest, statusListsThePendingRatesWithDotsEveryTwentyFrames)
     Waveform w;
     w.onOutputSelected(fw::audio::Device::getDefaultOutput());
     w.setPreloadSampleRates({44100});
+    // The decoding stands still at its start, however fast the machine.
+    test::HoldDecodingAt hold(0);
     w.loadMusic(media("long.flac"), false);
+    ASSERT_TRUE(test::waitFor([&] { return w.getStoredBuffers().getProgress().rate == 48000; }));
     std::vector<std::string> dots;
     for (int frame = 1; frame <= 61; ++frame) {
         w.update();
         ASSERT_TRUE(w.isBusy()) << "decoded before frame " << frame;
         if (frame == 1) {
-            EXPECT_EQ(w.getStatusText(), "Buffering 48000Hz, 44100Hz.");
+            // The rate being decoded says how far it has come.
+            EXPECT_EQ(w.getStatusText(), "Buffering 48000Hz 0%, 44100Hz.");
         }
         if (frame == 1 || frame == 20 || frame == 21 || frame == 41 || frame == 61)
             dots.push_back(w.getStatusText().substr(withoutDots(w.getStatusText()).size()));
     }
     EXPECT_EQ(dots, (std::vector<std::string>{".", ".", "..", "...", ""}));
+    hold.set(60);
+    ASSERT_TRUE(test::waitFor([&] {
+        w.update();
+        return withoutDots(w.getStatusText()) == "Buffering 48000Hz 60%, 44100Hz";
+    })) << w.getStatusText();
+    EXPECT_EQ(w.getBufferingPercent(), 60);
     w.clearMusic();
     w.update();
     EXPECT_EQ(w.getStatusText(), "");
