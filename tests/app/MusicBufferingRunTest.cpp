@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace ks::test {
@@ -34,6 +35,7 @@ protected:
 TEST_F(MusicBufferingRun, theHeaderShowsTheBufferingsProgressAndPlayWaitsForTheMusicSayingWhy)
 {
     ScopedEnv driver{"SDL_AUDIODRIVER", "dummy"};
+    useDevices({{"Speakers", "spk", 48000}}, "spk");
     start();
     runToRunning();
     // Keys go to the window under the pointer: the timeline.
@@ -45,12 +47,16 @@ TEST_F(MusicBufferingRun, theHeaderShowsTheBufferingsProgressAndPlayWaitsForTheM
     sendFileDrop({std::filesystem::path(KS_TEST_MEDIA_DIR) / "long.flac"});
     input();
     ASSERT_TRUE(framesUntil([&] { return music.getBufferingPercent() == 30; }));
-    const std::string header = music.getStatusText();
-    EXPECT_EQ(header.rfind("Buffering ", 0), 0u) << header;
-    EXPECT_NE(header.find("Hz 30%"), std::string::npos) << header;
+    std::string header = music.getStatusText();
+    while (!header.empty() && header.back() == '.')
+        header.pop_back();
+    EXPECT_EQ(header, "Buffering 48000Hz 30%");
 
     const int before = currentTime;
-    press(SDLK_SPACE);
+    sendKeyDown(SDLK_SPACE);
+    input();
+    sendKeyUp(SDLK_SPACE);
+    input();
     ASSERT_TRUE(playFramesUntil([&] { return statusLine() == "Play waits for the music: 30% buffered"; }))
         << statusLine();
     clock.advance(3.0);
