@@ -47,6 +47,8 @@ TEST_F(MusicBufferingRun, theHeaderShowsTheBufferingsProgressAndPlayWaitsForTheM
     sendFileDrop({std::filesystem::path(KS_TEST_MEDIA_DIR) / "long.flac"});
     input();
     ASSERT_TRUE(framesUntil([&] { return music.getBufferingPercent() == 30; }));
+    // The header's text is made in the frame.
+    frame();
     std::string header = music.getStatusText();
     while (!header.empty() && header.back() == '.')
         header.pop_back();
