@@ -76,15 +76,25 @@ TEST_F(WaveformTest, statusListsThePendingRatesWithDotsEveryTwentyFrames)
             dots.push_back(w.getStatusText().substr(withoutDots(w.getStatusText()).size()));
     }
     EXPECT_EQ(dots, (std::vector<std::string>{".", ".", "..", "...", ""}));
-    hold.set(60);
+    w.clearMusic();
+    w.update();
+    EXPECT_EQ(w.getStatusText(), "");
+}
+
+// Further on, the rate being decoded tells how far it has come; so does the player's wait.
+TEST_F(WaveformTest, theStatusTellsHowFarTheRateBeingDecodedHasCome)
+{
+    Waveform w;
+    w.onOutputSelected(fw::audio::Device::getDefaultOutput());
+    w.setPreloadSampleRates({44100});
+    test::HoldDecodingAt hold(60);
+    w.loadMusic(media("long.flac"), false);
     ASSERT_TRUE(test::waitFor([&] {
         w.update();
         return withoutDots(w.getStatusText()) == "Buffering 48000Hz 60%, 44100Hz";
     })) << w.getStatusText();
     EXPECT_EQ(w.getBufferingPercent(), 60);
     w.clearMusic();
-    w.update();
-    EXPECT_EQ(w.getStatusText(), "");
 }
 
 TEST_F(WaveformTest, whileOnlyThePeaksRunTheStatusSaysCreatingWaveform)
