@@ -22,12 +22,13 @@ AudioReader::~AudioReader() = default;
 AudioReader::AudioReader(AudioReader&&) noexcept = default;
 AudioReader& AudioReader::operator=(AudioReader&&) noexcept = default;
 
-fw::audio::BufferRef AudioReader::loadBuffer(std::size_t sampleRate, const CancelCheck& cancelled) const
+fw::audio::BufferRef AudioReader::loadBuffer(std::size_t sampleRate, const CancelCheck& cancelled,
+                                             const Progress& progress) const
 {
     if (!impl_)
         throw fw::Exception("AudioReader uninitialized.");
     try {
-        return impl_->loadBuffer(sampleRate, cancelled);
+        return impl_->loadBuffer(sampleRate, cancelled, progress);
     } catch (const AudioLoadingException& e) {
         // The caller only learns which load failed; the detail goes to the log.
         KS_LOG_E(e.what());

@@ -20,6 +20,8 @@ class AudioReader {
 public:
     // Polled once per packet; true ends the load early.
     using CancelCheck = std::function<bool()>;
+    // Told after each packet how many milliseconds of sound are decoded so far.
+    using Progress = std::function<void(std::int64_t decodedMs)>;
 
     // A reader without a file: loadBuffer throws fw::Exception "AudioReader uninitialized.".
     AudioReader();
@@ -34,7 +36,8 @@ public:
     // plus 1 % (grown when the file holds more); getNumFramesWritten tells the decoded length.
     // A failed decode throws AudioLoadingException "Error loading audio buffer for sample rate "
     // + rate after logging FFmpeg's detail. Returns null when `cancelled` answered true.
-    fw::audio::BufferRef loadBuffer(std::size_t sampleRate, const CancelCheck& cancelled = {}) const;
+    fw::audio::BufferRef loadBuffer(std::size_t sampleRate, const CancelCheck& cancelled = {},
+                                    const Progress& progress = {}) const;
 
     // The stream's own sample rate, Hz.
     int getSampleRate() const;

@@ -243,7 +243,8 @@ void AudioReaderImpl::receiveFrames(Output& out)
     }
 }
 
-fw::audio::BufferRef AudioReaderImpl::loadBuffer(std::size_t sampleRate, const AudioReader::CancelCheck& cancelled)
+fw::audio::BufferRef AudioReaderImpl::loadBuffer(std::size_t sampleRate, const AudioReader::CancelCheck& cancelled,
+                                                 const AudioReader::Progress& progress)
 {
     const auto rate = static_cast<std::int64_t>(sampleRate);
     const std::int64_t duration = std::max<std::int64_t>(format_->duration == AV_NOPTS_VALUE ? 0 : format_->duration, 0);
@@ -281,6 +282,8 @@ fw::audio::BufferRef AudioReaderImpl::loadBuffer(std::size_t sampleRate, const A
         if (result < 0)
             throw AudioLoadingException("Failed to decode packet", result);
         receiveFrames(out);
+        if (progress)
+            progress(out.written * 1000 / rate);
     }
 
     // The tail: frames the decoder still holds, then the samples the resampler holds back.

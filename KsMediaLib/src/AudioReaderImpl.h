@@ -30,7 +30,8 @@ public:
     AudioReaderImpl(const AudioReaderImpl&) = delete;
     AudioReaderImpl& operator=(const AudioReaderImpl&) = delete;
 
-    fw::audio::BufferRef loadBuffer(std::size_t sampleRate, const AudioReader::CancelCheck& cancelled);
+    fw::audio::BufferRef loadBuffer(std::size_t sampleRate, const AudioReader::CancelCheck& cancelled,
+                                    const AudioReader::Progress& progress);
     int getSampleRate() const { return sampleRate_; }
     std::int64_t getDuration() const;
 

@@ -1,5 +1,6 @@
 #include "fw/App.h"
 
+#include "fw/Dialogs.h"
 #include "fw/GlState.h"
 #include "fw/Log.h"
 
@@ -97,6 +98,8 @@ App::App()
 
 App::~App()
 {
+    if (started_)
+        dialogs::setQuitCheck({});
     if (context_) {
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
         gl::markContextDestroyed();
@@ -207,9 +210,26 @@ bool App::startUp(const std::string& name, std::vector<std::string> args, const 
     displayIndex_ = std::max(0, SDL_GetWindowDisplayIndex(window_));
 
     started_ = true;
+    mainThread_ = std::this_thread::get_id();
+    // An open file chooser waits in the middle of a frame: a quit closes it.
+    dialogs::setQuitCheck([this] { return pollQuitRequest(); });
     setup();
     sampleStart_ = nextFrame_ = SteadyClock::now();
     return true;
+}
+
+bool App::pollQuitRequest()
+{
+    if (quitRequested_)
+        return true;
+    if (!started_ || std::this_thread::get_id() != mainThread_)
+        return false;
+    if (SDL_QuitRequested()) {
+        // Taken here, as the next frame's events would take it.
+        SDL_FlushEvent(SDL_QUIT);
+        quitRequested_ = true;
+    }
+    return quitRequested_;
 }
 
 void App::processEvents()

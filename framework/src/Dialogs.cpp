@@ -4,8 +4,10 @@
 
 #include <cerrno>
 #include <ctime>
+#include <csignal>
 #include <fcntl.h>
 #include <mutex>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,15 +20,48 @@ namespace {
 
 std::mutex runnerMutex;
 Runner customRunner;
+std::function<bool()> quitCheck;
 
 RunResult runDialog(const std::vector<std::string>& argv)
 {
     Runner runner;
+    std::function<bool()> quitting;
     {
         std::lock_guard lock(runnerMutex);
         runner = customRunner;
+        quitting = quitCheck;
     }
-    return runner ? runner(argv) : run(argv);
+    if (runner)
+        return runner(argv);
+    RunResult result = run(argv, quitting);
+    if (result.stopped) {
+        std::string title;
+        for (const std::string& a : argv)
+            if (a.rfind("--title=", 0) == 0)
+                title = a.substr(8);
+        KS_LOG_I("The dialog \"" << title << "\" was closed unanswered: the application quits");
+    }
+    return result;
+}
+
+// Ends the stopped program's process group: asked first, killed when it is still there after a
+// while, the program itself reaped either way.
+void endStopped(pid_t pid)
+{
+    kill(-pid, SIGTERM);
+    constexpr int pollMs = 10;
+    constexpr int graceMs = 2000;
+    int status = 0;
+    for (int waited = 0; waited < graceMs; waited += pollMs) {
+        const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR))
+            return;
+        const timespec pause{0, pollMs * 1000000L};
+        nanosleep(&pause, nullptr);
+    }
+    kill(-pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
 }
 
 std::string withoutLineEnd(std::string text)
@@ -61,10 +96,14 @@ std::filesystem::path chooseFile(std::vector<std::string> argv, const std::files
 
 } // namespace
 
-RunResult run(const std::vector<std::string>& argv)
+RunResult run(const std::vector<std::string>& argv, const std::function<bool()>& stop)
 {
     RunResult result;
     if (argv.empty()) {
+        return result;
+    }
+    if (stop && stop()) {
+        result.stopped = true;
         return result;
     }
     int pipeFds[2];
@@ -77,6 +116,11 @@ RunResult run(const std::vector<std::string>& argv)
     posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // A group of its own, so that a stop ends whatever the program started too.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
 
     std::vector<char*> args;
     for (const std::string& a : argv) {
@@ -85,8 +129,9 @@ RunResult run(const std::vector<std::string>& argv)
     args.push_back(nullptr);
 
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int spawned = posix_spawnp(&pid, args[0], &actions, &attributes, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     close(pipeFds[1]);
     if (spawned != 0) {
         close(pipeFds[0]);
@@ -94,8 +139,22 @@ RunResult run(const std::vector<std::string>& argv)
         return result;
     }
 
+    // The answer, until the program closes its output; asking `stop` in between.
+    constexpr int stopPollMs = 50;
     char buffer[4096];
     for (;;) {
+        if (stop && stop()) {
+            result.stopped = true;
+            break;
+        }
+        pollfd ready{pipeFds[0], POLLIN, 0};
+        const int polled = poll(&ready, 1, stop ? stopPollMs : -1);
+        if (polled < 0 && errno != EINTR) {
+            break;
+        }
+        if (polled <= 0) {
+            continue;
+        }
         const ssize_t n = read(pipeFds[0], buffer, sizeof(buffer));
         if (n > 0) {
             result.output.append(buffer, size_t(n));
@@ -106,7 +165,26 @@ RunResult run(const std::vector<std::string>& argv)
     close(pipeFds[0]);
 
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        if (!result.stopped && stop && stop()) {
+            result.stopped = true;
+        }
+        if (result.stopped) {
+            endStopped(pid);
+            result.output.clear();
+            return result;
+        }
+        const pid_t r = waitpid(pid, &status, stop ? WNOHANG : 0);
+        if (r == pid) {
+            break;
+        }
+        if (r < 0 && errno != EINTR) {
+            return result;
+        }
+        if (r == 0) {
+            const timespec pause{0, 10 * 1000000L};
+            nanosleep(&pause, nullptr);
+        }
     }
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
@@ -116,6 +194,12 @@ void setRunner(Runner runner)
 {
     std::lock_guard lock(runnerMutex);
     customRunner = std::move(runner);
+}
+
+void setQuitCheck(std::function<bool()> quitting)
+{
+    std::lock_guard lock(runnerMutex);
+    quitCheck = std::move(quitting);
 }
 
 bool openInBrowser(const std::string& url)

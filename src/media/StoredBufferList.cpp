@@ -14,6 +14,14 @@
 namespace ks {
 
 std::atomic<bool> StoredBufferList::holdLoadingForTests{false};
+std::atomic<int> StoredBufferList::holdAtPercentForTests{-1};
+
+std::optional<int> StoredBufferList::Progress::percent() const
+{
+    if (rate == 0 || totalMs <= 0)
+        return std::nullopt;
+    return static_cast<int>(std::clamp<std::int64_t>(decodedMs * 100 / totalMs, 0, 99));
+}
 
 StoredBufferList::~StoredBufferList()
 {
@@ -40,6 +48,10 @@ void StoredBufferList::clear()
     std::lock_guard entriesLock(entriesMutex_);
     path_.clear();
     entries_.clear();
+    {
+        std::lock_guard lock(progressMutex_);
+        progress_ = {};
+    }
     state_ = Empty;
 }
 
@@ -134,7 +146,7 @@ std::uint32_t StoredBufferList::getNextPendingSampleRate()
     return 0xFFFFFFFFu;
 }
 
-std::vector<std::uint64_t> StoredBufferList::getSampleRates()
+std::vector<std::uint64_t> StoredBufferList::getSampleRates() const
 {
     std::lock_guard lock(entriesMutex_);
     std::vector<std::uint64_t> rates;
@@ -155,6 +167,12 @@ void StoredBufferList::setBuffer(std::uint64_t rate, fw::audio::BufferRef buffer
     }
 }
 
+StoredBufferList::Progress StoredBufferList::getProgress() const
+{
+    std::lock_guard lock(progressMutex_);
+    return progress_;
+}
+
 std::filesystem::path StoredBufferList::getFilePath()
 {
     std::lock_guard lock(pathMutex_);
@@ -165,13 +183,30 @@ void StoredBufferList::tLoadBuffers()
 {
     // Ends the run unless clear() is stopping it.
     const auto finish = [this](State state) {
+        {
+            std::lock_guard lock(progressMutex_);
+            progress_ = {};
+        }
         int running = Loading;
         state_.compare_exchange_strong(running, state);
     };
     try {
         const std::filesystem::path path = getFilePath();
         const AudioReader reader(path);
-        const auto stopping = [this] { return state_ == Stopping; };
+        const std::int64_t totalMs = reader.getDuration();
+        const auto stopping = [this] {
+            for (;;) {
+                const int holdAt = holdAtPercentForTests;
+                const auto percent = getProgress().percent();
+                if (state_ == Stopping || holdAt < 0 || !percent || *percent < holdAt)
+                    return state_ == Stopping;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
+        const auto decoded = [this](std::int64_t ms) {
+            std::lock_guard lock(progressMutex_);
+            progress_.decodedMs = ms;
+        };
         for (;;) {
             const int state = state_;
             if (state == Loaded || state == Stopping)
@@ -192,7 +227,11 @@ void StoredBufferList::tLoadBuffers()
                 }
                 rate = static_cast<std::uint32_t>(next->sampleRate);
             }
-            fw::audio::BufferRef buffer = reader.loadBuffer(rate, stopping);
+            {
+                std::lock_guard lock(progressMutex_);
+                progress_ = {rate, 0, totalMs};
+            }
+            fw::audio::BufferRef buffer = reader.loadBuffer(rate, stopping, decoded);
             if (!buffer)
                 return;
             std::lock_guard lock(entriesMutex_);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -26,6 +27,16 @@ public:
         int loaded = 0;
         std::uint64_t sampleRate = 0;
         fw::audio::BufferRef buffer;
+    };
+
+    // How far the worker has decoded the rate it decodes now.
+    struct Progress {
+        std::uint64_t rate = 0; // 0: none being decoded
+        std::int64_t decodedMs = 0;
+        std::int64_t totalMs = 0; // the file's length; 0 when unknown
+        // The share decoded, 0 to 99 (100 only once the buffer is stored); nullopt while the
+        // length is unknown.
+        std::optional<int> percent() const;
     };
 
     StoredBufferList() = default;
@@ -53,14 +64,19 @@ public:
     std::vector<std::uint64_t> getPendingSampleRates();
     // The first rate not decoded yet, or 0xFFFFFFFF.
     std::uint32_t getNextPendingSampleRate();
+    // Any thread.
+    Progress getProgress() const;
     // Every entry's rate, in entry order.
-    std::vector<std::uint64_t> getSampleRates();
+    std::vector<std::uint64_t> getSampleRates() const;
     void setBuffer(std::uint64_t rate, fw::audio::BufferRef buffer);
     std::filesystem::path getFilePath();
 
     // Tests only: while set, every worker keeps the list loading without decoding, so a test
     // can act while the music is certainly still buffering, however fast the machine decodes.
     static std::atomic<bool> holdLoadingForTests;
+    // Tests only: while 0 or more, a worker waits between two packets once it has decoded at
+    // least that percentage of the rate it decodes, so a test sees the progress stand still.
+    static std::atomic<int> holdAtPercentForTests;
 
 private:
     // Path and entries locks held.
@@ -69,11 +85,13 @@ private:
     void tLoadBuffers();
 
     std::vector<StoredBuffer> entries_;
-    std::mutex entriesMutex_;
+    mutable std::mutex entriesMutex_;
     std::thread worker_;
     std::atomic<int> state_{Empty};
     std::filesystem::path path_;
     std::mutex pathMutex_;
+    Progress progress_;
+    mutable std::mutex progressMutex_;
 };
 
 } // namespace ks

@@ -89,9 +89,16 @@ std::string Waveform::buildStatusText()
     const bool detecting = peakDetector.getState() == PeakDetector::Running;
     if (!storedBuffers.isLoading() && !detecting)
         return {};
+    // The rate being decoded tells how far it has come: a long file takes a while.
+    const StoredBufferList::Progress progress = storedBuffers.getProgress();
+    const std::optional<int> percent = progress.percent();
     std::string text;
-    for (auto rate : storedBuffers.getPendingSampleRates())
-        text += std::to_string(rate) + "Hz, ";
+    for (auto rate : storedBuffers.getPendingSampleRates()) {
+        text += std::to_string(rate) + "Hz";
+        if (percent && rate == progress.rate)
+            text += " " + std::to_string(*percent) + "%";
+        text += ", ";
+    }
     if (!text.empty())
         text = "Buffering " + text;
     if (detecting)
@@ -308,6 +315,30 @@ void Waveform::draw(const fw::vec2& position, const fw::Color& color)
         return;
     peakDetector.draw(color, offset, fw::vec2(position.x + static_cast<float>(offset) * timelineZoom, position.y),
                       fw::vec2(timelineZoom, scale));
+}
+
+bool Waveform::awaitsPlayer() const
+{
+    if (playerNode || !playerNeeded || !context || !gainNode)
+        return false;
+    const StoredBufferList::State state = storedBuffers.getState();
+    if (state == StoredBufferList::Pending || state == StoredBufferList::Loading)
+        return true;
+    if (state != StoredBufferList::Loaded || outputSampleRate == 0)
+        return false;
+    // Decoded: the player comes only when the output's rate was among those decoded.
+    const auto rates = storedBuffers.getSampleRates();
+    return std::find(rates.begin(), rates.end(), outputSampleRate) != rates.end();
+}
+
+std::optional<int> Waveform::getBufferingPercent() const
+{
+    if (!isBuffering())
+        return std::nullopt;
+    const StoredBufferList::Progress progress = storedBuffers.getProgress();
+    if (progress.rate != outputSampleRate)
+        return std::nullopt;
+    return progress.percent();
 }
 
 bool Waveform::isBusy() const

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -49,6 +50,12 @@ public:
     bool checkChanged();
     bool hasWaveform() const { return peakDetector.getState() != PeakDetector::Idle; }
     bool isBuffering() const { return !playerNode && storedBuffers.isLoading(); }
+    // Music whose player is not built yet but will be: its buffer for the output decodes, or is
+    // decoded and the next update builds the player. What a play waits for.
+    bool awaitsPlayer() const;
+    // While buffering: how much of the buffer the player waits for is decoded, in percent;
+    // nullopt while that is not known (its decoding has not begun, or the length is unknown).
+    std::optional<int> getBufferingPercent() const;
     bool isSilent() const { return gainNode && gainNode->getValue() == 0.0f; }
     void expand();
     // Offset 0 and locked; a node playing now moves to the clock at once.

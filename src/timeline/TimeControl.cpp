@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace ks {
 namespace {
@@ -86,6 +87,8 @@ void TimeControl::update()
             oscTimer.reset();
     }
 
+    updatePlayWait();
+
     if (isPlaying) {
         double played = std::floor((appElapsedSeconds() - playStartClock) * 1000.0 + 0.5);
         currentTime = static_cast<int>(played) + playStartTime;
@@ -123,21 +126,23 @@ void TimeControl::update()
 
     if (takeAction(action::Play)) {
         lastWheelClock = appElapsedSeconds();
-        startPlayback();
+        startPlaybackWhenMusicReady();
         endDeviceSync();
     }
     if (takeAction(action::PlayFromStart)) {
         currentTime = showStartTime;
-        startPlayback();
+        startPlaybackWhenMusicReady();
         endDeviceSync();
     }
     if (takeAll(action::Pause)) {
+        endPlayWait();
         isPlaying = false;
         if (mediaPlayback)
             mediaPlayback->pause();
         endDeviceSync();
     }
     if (takeAll(action::Stop)) {
+        endPlayWait();
         isPlaying = false;
         currentTime = playStartTime;
         if (mediaPlayback)
@@ -146,6 +151,7 @@ void TimeControl::update()
         endDeviceSync();
     }
     if (takeAll(action::StopToShowStart)) {
+        endPlayWait();
         isPlaying = false;
         currentTime = showStartTime;
         if (mediaPlayback)
@@ -156,6 +162,7 @@ void TimeControl::update()
     // Every stop pending has been taken: a timed start left now came after them.
     stopsBeforeTimer = 0;
     if (takeAction(action::PlayWithDevices)) {
+        endPlayWait();
         isDeviceSync = true;
         warnOfEmptyBanks();
         resyncDevices();
@@ -181,6 +188,39 @@ void TimeControl::startPlayback()
     playStartClock = appElapsedSeconds();
     if (mediaPlayback)
         mediaPlayback->play();
+}
+
+void TimeControl::startPlaybackWhenMusicReady()
+{
+    endPlayWait();
+    if (!mediaPlayback || !mediaPlayback->getAudioPlayer().awaitsPlayer()) {
+        startPlayback();
+        return;
+    }
+    // The clock would run without the music, or stop at once while the music's length is not
+    // known yet: the play starts with the music.
+    const std::optional<int> percent = mediaPlayback->getAudioPlayer().getBufferingPercent();
+    playWaitText = percent ? "Play waits for the music: " + std::to_string(*percent) + "% buffered"
+                           : std::string("Play waits for the music to buffer");
+    KS_LOG_I(playWaitText);
+    pushStatusMessage(playWaitText, false);
+}
+
+void TimeControl::updatePlayWait()
+{
+    if (playWaitText.empty() || (mediaPlayback && mediaPlayback->getAudioPlayer().awaitsPlayer()))
+        return;
+    endPlayWait();
+    KS_LOG_I("The music is ready: play starts");
+    startPlayback();
+}
+
+void TimeControl::endPlayWait()
+{
+    if (playWaitText.empty())
+        return;
+    withdrawStatusMessage(playWaitText);
+    playWaitText.clear();
 }
 
 std::string TimeControl::emptyBankText() const

@@ -35,6 +35,8 @@ public:
     int getPlayStartTime() const { return playStartTime; }
     bool areDevicesPlaying() const { return devicesPlaying; }
     bool hasTimedStart() const { return oscTimer != nullptr; }
+    // A play asked for while the music buffers waits for it; the status line says so.
+    bool isPlayWaitingForMusic() const { return !playWaitText.empty(); }
 
     // How long a wheel scroll keeps the view from following the cursor.
     static constexpr double followPause = 1.0;
@@ -46,6 +48,11 @@ public:
 private:
     void onTimeJump(int time);
     void startPlayback();
+    // Starts playback now, or, while the music buffers, once it is ready.
+    void startPlaybackWhenMusicReady();
+    // A waiting play starts once the music no longer buffers; a pause or stop ends the wait.
+    void updatePlayWait();
+    void endPlayWait();
     void startDevices();
     // Says so on the status line as the show starts on the devices.
     void warnOfEmptyBanks();
@@ -66,6 +73,8 @@ private:
     std::shared_ptr<OscTimer> oscTimer;
     // pendingStops() as `oscTimer` was made: the stops already asked for do not cancel it.
     size_t stopsBeforeTimer = 0;
+    // The status text saying why a play waits; empty while none waits.
+    std::string playWaitText;
     // The queues keep their listeners after this clock is gone; they check this first.
     std::shared_ptr<TimeControl*> self;
 };

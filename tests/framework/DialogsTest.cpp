@@ -1,12 +1,17 @@
 #include "fw/Dialogs.h"
 
+#include "support/StandInChooser.h"
 #include "support/TempDataDir.h"
+#include "support/Waiting.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <thread>
 
 namespace ks::fw {
 namespace {
@@ -49,6 +54,45 @@ TEST_F(DialogsTest, runPassesArgumentsWithoutAShell)
     EXPECT_EQ(dialogs::run({"no-such-program-here"}).exitCode, -1);
 }
 
+// A stop closes a program that would never answer, with the helper it started, and reaps it; a
+// stop asked for before the start starts nothing; a program that answers is not held up by the
+// check. The dialogs stop so once the application quits.
+TEST_F(DialogsTest, aStopEndsTheProgramAndWhatItStarted)
+{
+    dialogs::setRunner({});
+    test::TempDataDir dir;
+    test::StandInChooser chooser(dir.root());
+    std::atomic<bool> stop{false};
+    std::optional<test::StandInChooser::Pids> pids;
+    std::thread asker([&] {
+        pids = chooser.waitUntilUp();
+        stop = true;
+    });
+    const auto stopped = dialogs::run({"zenity", "--file-selection"}, [&] { return stop.load(); });
+    asker.join();
+    ASSERT_TRUE(pids) << "the chooser never came up";
+    EXPECT_TRUE(stopped.stopped);
+    EXPECT_EQ(stopped.exitCode, -1);
+    EXPECT_TRUE(test::StandInChooser::gone(pids->chooser)) << "not reaped";
+    EXPECT_TRUE(test::waitFor([&] { return test::StandInChooser::ended(pids->helper); })) << "its helper runs on";
+
+    const auto marker = dir.root() / "started";
+    const auto before = dialogs::run({"touch", marker.string()}, [] { return true; });
+    EXPECT_TRUE(before.stopped);
+    EXPECT_FALSE(std::filesystem::exists(marker));
+
+    const auto answered = dialogs::run({"printf", "a b"}, [] { return false; });
+    EXPECT_FALSE(answered.stopped);
+    EXPECT_EQ(answered.exitCode, 0);
+    EXPECT_EQ(answered.output, "a b");
+
+    chooser.forget();
+    dialogs::setQuitCheck([] { return true; });
+    EXPECT_TRUE(dialogs::openFile(dir.root(), {"ksp"}).empty());
+    EXPECT_TRUE(dialogs::saveFile(dir.root(), {"ksp"}).empty());
+    dialogs::setQuitCheck({});
+    EXPECT_FALSE(chooser.waitUntilUp(std::chrono::milliseconds(0))) << "a chooser opened after the quit";
+}
 
 // The real launch, with a stand-in "xdg-open" found through PATH: a launcher that cannot be
 // started or that gives up at once (it found no browser) is a failure; one that takes the address,

@@ -2,6 +2,7 @@
 // Audio tests: a device list of the test's own through the framework's seam, SDL's audio driver
 // chosen per test (restored afterwards), and the hub driven frame by frame.
 #include "media/MediaPlayback.h"
+#include "media/StoredBufferList.h"
 
 #include "fw/Audio.h"
 
@@ -44,6 +45,17 @@ public:
 private:
     const char* name_;
     std::optional<std::string> old_;
+};
+
+// Holds every music decoding once it has come to `percent` of the rate it decodes (see
+// StoredBufferList::holdAtPercentForTests), for as long as it lives; set(-1) lets it go on.
+class HoldDecodingAt {
+public:
+    explicit HoldDecodingAt(int percent) { set(percent); }
+    ~HoldDecodingAt() { set(-1); }
+    HoldDecodingAt(const HoldDecodingAt&) = delete;
+    HoldDecodingAt& operator=(const HoldDecodingAt&) = delete;
+    void set(int percent) { StoredBufferList::holdAtPercentForTests = percent; }
 };
 
 inline bool hasAudioDriver(const std::string& name)

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <fstream>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace ks {
 namespace {
@@ -222,6 +224,25 @@ TEST(AudioReader, aCancelledLoadStopsAtTheNextPacket)
     const fw::audio::BufferRef buffer = reader.loadBuffer(48000, [&] { return ++asked == 3; });
     EXPECT_FALSE(buffer);
     EXPECT_EQ(asked, 3);
+}
+
+// The progress grows packet by packet, in the output's milliseconds, up to the whole length;
+// resampled to another rate it counts the same time.
+TEST(AudioReader, progressCountsTheDecodedMillisecondsUpToTheLength)
+{
+    const AudioReader reader(media("long.flac"));
+    for (const std::size_t rate : {48000u, 44100u}) {
+        SCOPED_TRACE(rate);
+        std::vector<std::int64_t> told;
+        const fw::audio::BufferRef buffer =
+            reader.loadBuffer(rate, {}, [&](std::int64_t ms) { told.push_back(ms); });
+        ASSERT_TRUE(buffer);
+        ASSERT_GT(told.size(), 100u);
+        EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+        EXPECT_LT(told.front(), 1000);
+        EXPECT_NEAR(static_cast<double>(told.back()), static_cast<double>(reader.getDuration()), 200.0);
+        EXPECT_EQ(reader.getDuration(), 300000);
+    }
 }
 
 TEST(AudioReader, playlistsAreRefused)

@@ -60,13 +60,17 @@ TEST_F(WaveformTest, statusListsThePendingRatesWithDotsEveryTwentyFrames)
     Waveform w;
     w.onOutputSelected(fw::audio::Device::getDefaultOutput());
     w.setPreloadSampleRates({44100});
+    // The decoding stands still at its start, however fast the machine.
+    test::HoldDecodingAt hold(0);
     w.loadMusic(media("long.flac"), false);
+    ASSERT_TRUE(test::waitFor([&] { return w.getStoredBuffers().getProgress().rate == 48000; }));
     std::vector<std::string> dots;
     for (int frame = 1; frame <= 61; ++frame) {
         w.update();
         ASSERT_TRUE(w.isBusy()) << "decoded before frame " << frame;
         if (frame == 1) {
-            EXPECT_EQ(w.getStatusText(), "Buffering 48000Hz, 44100Hz.");
+            // The rate being decoded says how far it has come.
+            EXPECT_EQ(w.getStatusText(), "Buffering 48000Hz 0%, 44100Hz.");
         }
         if (frame == 1 || frame == 20 || frame == 21 || frame == 41 || frame == 61)
             dots.push_back(w.getStatusText().substr(withoutDots(w.getStatusText()).size()));
@@ -75,6 +79,22 @@ TEST_F(WaveformTest, statusListsThePendingRatesWithDotsEveryTwentyFrames)
     w.clearMusic();
     w.update();
     EXPECT_EQ(w.getStatusText(), "");
+}
+
+// Further on, the rate being decoded tells how far it has come; so does the player's wait.
+TEST_F(WaveformTest, theStatusTellsHowFarTheRateBeingDecodedHasCome)
+{
+    Waveform w;
+    w.onOutputSelected(fw::audio::Device::getDefaultOutput());
+    w.setPreloadSampleRates({44100});
+    test::HoldDecodingAt hold(60);
+    w.loadMusic(media("long.flac"), false);
+    ASSERT_TRUE(test::waitFor([&] {
+        w.update();
+        return withoutDots(w.getStatusText()) == "Buffering 48000Hz 60%, 44100Hz";
+    })) << w.getStatusText();
+    EXPECT_EQ(w.getBufferingPercent(), 60);
+    w.clearMusic();
 }
 
 TEST_F(WaveformTest, whileOnlyThePeaksRunTheStatusSaysCreatingWaveform)

@@ -219,6 +219,7 @@ void resetProcessState()
     fw::Display::overrideDisplays(std::nullopt);
     fw::clipboard::setString("");
     fw::dialogs::setRunner([](const std::vector<std::string>&) { return fw::dialogs::RunResult{1, ""}; });
+    fw::dialogs::setQuitCheck({});
     fw::log::setClock({});
     fw::log::removeFileLoggers();
     fw::serial::testing::clearPorts();

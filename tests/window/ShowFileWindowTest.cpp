@@ -1,6 +1,7 @@
 // Shows saved through the window system: a show named on the command line, edited with the keys
 // and saved with Ctrl+S over its file; a new show made with the track menu and saved under the
 // name typed into the file chooser.
+#include "project/ProjectTree.h"
 #include "support/ShowArchive.h"
 #include "support/WindowSession.h"
 #include "support/ZipEntries.h"
@@ -11,6 +12,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ks::test {
@@ -102,6 +104,44 @@ TEST(ShowFileWindow, aNewShowMadeWithTheTrackMenuIsSavedUnderTheNameTypedIntoThe
     const auto exit = app.quit();
     ASSERT_TRUE(exit);
     EXPECT_TRUE(exit->clean()) << exit->describe();
+}
+
+// SIGTERM (a logout, a shutdown) while the Save As or the Open chooser is up: the chooser closes,
+// the application ends through its cleanup, and the exit autosave holds the unsaved edit.
+TEST(ShowFileWindow, sigtermWithAChooserUpClosesItAndTheExitAutosaveKeepsTheEdit)
+{
+    WindowSession app;
+    const fs::path show = app.folder() / "hoop.ksp";
+    ASSERT_TRUE(writeZipEntries(show, {{"project.ks3", kHoopShow}}));
+    const fs::path autosaves = app.dataFolder() / "autosave";
+    for (const auto& [keys, title] : {std::pair{"ctrl+shift+s", "^Save Project As$"}, std::pair{"ctrl+o", "^Open Project$"}}) {
+        SCOPED_TRACE(keys);
+        std::error_code ec;
+        fs::remove_all(autosaves, ec);
+        ASSERT_TRUE(app.start({show.string()}));
+        ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp$"));
+        const fw::Area options(20, 590, 230, 615);
+        const fw::Surface nothingSelected =
+            app.waitForPicture(options, [](const fw::Surface& now) { return !WindowSession::isPlain(now); });
+        ASSERT_TRUE(app.key("ctrl+a"));
+        ASSERT_FALSE(app.waitForPicture(options, [&](const fw::Surface& now) { return !(now == nothingSelected); }).empty());
+        ASSERT_TRUE(app.key("Delete"));
+        ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp \\(unsaved\\)$"));
+
+        const size_t mark = app.logMark();
+        ASSERT_TRUE(app.key(keys));
+        ASSERT_TRUE(app.waitForWindow(title)) << "no chooser";
+        const auto exit = app.quit();
+        ASSERT_TRUE(exit) << "the application did not end with the chooser up";
+        EXPECT_TRUE(exit->clean()) << exit->describe();
+        EXPECT_TRUE(app.waitForNoWindow(title)) << "the chooser stayed";
+        EXPECT_TRUE(app.waitForLog("was closed unanswered: the application quits$", mark));
+
+        const auto kept = ProjectTree::listAutosaveFiles(autosaves);
+        ASSERT_EQ(kept.size(), 1u) << "no exit autosave";
+        EXPECT_EQ(elementsInFile(kept[0]), std::vector<size_t>{0}) << kept[0];
+        EXPECT_EQ(elementsInFile(show), std::vector<size_t>{2}) << "the file stays as it was";
+    }
 }
 
 } // namespace

@@ -8,10 +8,12 @@
 
 #include <glm/vec2.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 struct SDL_Window;
@@ -126,6 +128,11 @@ public:
     const std::string& getName() const { return name_; }
     void quit() { quitRequested_ = true; }
     bool isQuitRequested() const { return quitRequested_; }
+    // Also looks for a quit from the system (a signal, the session ending) among the events not
+    // delivered yet: what a wait in the middle of a frame (an open file chooser) asks. Other
+    // pending events stay queued for the next frame. On another thread than the one that
+    // started the application, only what is already known.
+    bool pollQuitRequest();
 
     // Window; positions and sizes in points.
     glm::ivec2 getWindowSize() const;
@@ -192,7 +199,8 @@ private:
 
     std::string name_;
     std::vector<std::string> args_;
-    bool quitRequested_ = false;
+    std::atomic<bool> quitRequested_{false};
+    std::thread::id mainThread_;
     bool started_ = false;
     bool cleanedUp_ = false;
     bool sdlStarted_ = false;

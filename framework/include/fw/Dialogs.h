@@ -1,6 +1,7 @@
 #pragma once
 // Native file dialogs through zenity, always run as an argument vector (never through a shell),
-// so folder and file names reach it verbatim whatever characters they hold. Blocking.
+// so folder and file names reach it verbatim whatever characters they hold. Blocking, until the
+// answer comes or the application quits (setQuitCheck).
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -25,13 +26,22 @@ std::filesystem::path openFile(const std::filesystem::path& initialPath, const s
                                const std::string& title = {});
 
 struct RunResult {
-    int exitCode = -1; // -1: the program could not be started
+    int exitCode = -1; // -1: the program could not be started, or was stopped
     std::string output; // what it wrote to its standard output
+    bool stopped = false; // `stop` held before the program ended
 };
 
 // Runs argv[0] (looked up in PATH) with the arguments as given, capturing standard output;
-// standard error is discarded.
-RunResult run(const std::vector<std::string>& argv);
+// standard error is discarded. `stop`, when given, is asked before the start and about every
+// 50 ms while the program runs, on the calling thread: once it holds, the program and what it
+// started (its process group) are terminated, killed when they linger, and reaped; the result
+// is then `stopped` with exit code -1.
+RunResult run(const std::vector<std::string>& argv, const std::function<bool()>& stop = {});
+
+// Every dialog asks `quitting` while it is up (see run): once it holds, the dialog closes and
+// answers as cancelled, so that no open chooser holds up a quit. The application sets its quit
+// request here; empty: dialogs wait for their answer.
+void setQuitCheck(std::function<bool()> quitting);
 
 // Opens the address in the desktop's web browser ("xdg-open" with the address as its one
 // argument) without waiting for the browser; false when the launcher could not be started or

@@ -1,0 +1,82 @@
+// A long music file (five minutes) dropped into the running application: the music track's
+// header tells how far the buffering has come, Space while it buffers says on the status line why
+// the play waits, and the play starts once the music is ready.
+#include "core/ViewState.h"
+#include "gui/Gui.h"
+#include "media/AudioFixtures.h"
+#include "media/MediaPlayback.h"
+#include "media/Waveform.h"
+#include "support/AppFixture.h"
+#include "support/SyntheticInput.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace ks::test {
+namespace {
+
+class MusicBufferingRun : public AppFixture {
+protected:
+    // Frames a sixtieth of a second apart until `done` holds.
+    bool playFramesUntil(const std::function<bool()>& done)
+    {
+        return framesUntil([&] {
+            clock.advance(1.0 / 60.0);
+            return done();
+        });
+    }
+
+    std::string statusLine() const { return app->getGui().statusMessageBar.visibleText(); }
+};
+
+TEST_F(MusicBufferingRun, theHeaderShowsTheBufferingsProgressAndPlayWaitsForTheMusicSayingWhy)
+{
+    ScopedEnv driver{"SDL_AUDIODRIVER", "dummy"};
+    useDevices({{"Speakers", "spk", 48000}}, "spk");
+    start();
+    runToRunning();
+    // Keys go to the window under the pointer: the timeline.
+    sendMouseMove(600, 600);
+    frame();
+    Waveform& music = app->getMediaPlayback()->getAudioPlayer();
+
+    HoldDecodingAt hold(30);
+    sendFileDrop({std::filesystem::path(KS_TEST_MEDIA_DIR) / "long.flac"});
+    input();
+    ASSERT_TRUE(framesUntil([&] { return music.getBufferingPercent() == 30; }));
+    // The header's text is made in the frame.
+    frame();
+    std::string header = music.getStatusText();
+    while (!header.empty() && header.back() == '.')
+        header.pop_back();
+    EXPECT_EQ(header, "Buffering 48000Hz 30%");
+
+    const int before = currentTime;
+    sendKeyDown(SDLK_SPACE);
+    input();
+    sendKeyUp(SDLK_SPACE);
+    input();
+    ASSERT_TRUE(playFramesUntil([&] { return statusLine() == "Play waits for the music: 30% buffered"; }))
+        << statusLine();
+    clock.advance(3.0);
+    frame();
+    EXPECT_FALSE(isPlaying);
+    EXPECT_EQ(currentTime, before) << "the clock ran without the music";
+
+    hold.set(-1);
+    ASSERT_TRUE(playFramesUntil([&] { return isPlaying; }));
+    ASSERT_TRUE(music.getPlayerNode());
+    EXPECT_TRUE(music.getPlayerNode()->isEnabled());
+    EXPECT_GE(showEndTime, 300000);
+    EXPECT_NE(statusLine(), "Play waits for the music: 30% buffered") << "the reason stays after the play began";
+    clock.advance(1.0);
+    frame();
+    EXPECT_TRUE(isPlaying);
+    EXPECT_GT(currentTime, before);
+}
+
+} // namespace
+} // namespace ks::test
