@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <regex>
 
 using ks::sim::RemoteSim;
@@ -281,3 +284,71 @@ TEST(RemoteUploadSim, olderRemoteGetsTheQueuedUpload)
     EXPECT_EQ(up.prop->mainVariables->getBank(2).name, "legacy");
 }
 
+
+// Opened once the test acted at the step a simulator watch holds; opened too on the way out, so
+// that a failed assertion leaves no peer thread waiting.
+struct StepGate {
+    void reach()
+    {
+        std::unique_lock lock(mutex);
+        reached = true;
+        changed.notify_all();
+        changed.wait_for(lock, 60s, [&] { return opened; });
+    }
+    bool waitReached()
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 60s, [&] { return reached; });
+    }
+    void open()
+    {
+        std::lock_guard lock(mutex);
+        opened = true;
+        changed.notify_all();
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+    bool opened = false;
+};
+
+// An older remote stops a prop's live player before it pings it, as part of the ping. A ping asked
+// for while a data line of an upload is at the remote goes with its stop or is dropped with it:
+// when the upload ends the props got no stop on its own, and their live player runs on.
+TEST(RemoteUploadSim, aPingAtADataLineOfAnOlderRemotesUploadLeavesNoBareStop)
+{
+    StepGate gate;
+    UploadSim up(20180813);
+    const std::unique_ptr<StepGate, void (*)(StepGate*)> opener(&gate, [](StepGate* g) { g->open(); });
+    up.rig.remote->sendRemotePlayerProgram("mM*B!0*A!0c0x0000ffeCOb5");
+    ASSERT_TRUE(waitFor([&] { return up.rig.sim.livePlayerRunning() && up.rig.sim.livePlayerRunning("0x2a"); }));
+    ASSERT_TRUE(waitFor([&] { return up.rig.remote->isIdle(); }));
+    up.rig.sim.clearCommands();
+
+    // The third of five data lines (18 records each) waits at the remote, unanswered, until the
+    // pings were asked for.
+    up.rig.sim.watchCommands([&](const std::string& command) {
+        if (command.rfind("ldswrite 0x2a,2,36,", 0) == 0)
+            gate.reach();
+    });
+    up.rig.remote->uploader->uploadQsfSequence(up.prop, 2, qsfCache(qsfShow(90)));
+    ASSERT_TRUE(gate.waitReached());
+    EXPECT_TRUE(up.rig.remote->uploader->uploading);
+    up.rig.remote->stopAndPing("0x2a");
+    up.rig.remote->pingAll();
+    gate.open();
+
+    ASSERT_TRUE(up.waitDone());
+    up.expectReleased();
+    EXPECT_EQ(up.prop->mainVariables->getBank(2).name, "legacy");
+    const auto commands = up.rig.sim.commands();
+    EXPECT_EQ(up.rig.sim.prop("0x2a")->legacyRecords.size(), 90u);
+    for (size_t i = 0; i < commands.size(); ++i) {
+        if (commands[i].rfind("lstop", 0) != 0)
+            continue;
+        const std::string ping = "gping" + commands[i].substr(5);
+        EXPECT_TRUE(i + 1 < commands.size() && commands[i + 1] == ping) << testing::PrintToString(commands);
+    }
+    EXPECT_TRUE(up.rig.sim.livePlayerRunning());
+    EXPECT_TRUE(up.rig.sim.livePlayerRunning("0x2a"));
+}
