@@ -89,7 +89,9 @@ TEST_F(ChooserQuitRun, aQuitClosesTheOpenChooserAndTheExitAutosaveKeepsTheUnsave
         ASSERT_EQ(made.size(), 1u) << "no exit autosave";
         EXPECT_EQ(elementsInFile(made[0]), edited);
         EXPECT_EQ(elementsInFile(file), (std::vector<size_t>{3, 3})) << "the saved file stays as saved";
+        // The next case starts as a first run: no autosave and no ended run to tell of.
         fs::remove_all(data.appData() / "autosave");
+        fs::remove_all(data.appData() / "runs");
         fs::remove(file);
         fw::dialogs::setRunner([this](const std::vector<std::string>& argv) {
             asked.push_back(argv);

@@ -274,7 +274,9 @@ TEST_F(DeviceScreensRunTest, aDeviceChosenAsTheDialogOpensShowsItsOwnBanksNeverT
         return handles.size() == 9 && std::none_of(handles.begin(), handles.end(), [](const auto& h) { return h->getName() == "Left"; });
     }));
     openUploadDialog();
-    ASSERT_TRUE(rowNamed("Eight0") && rowNamed("Eight0")->isPrimary());
+    // The props' names come with their first answers, which may follow the opening.
+    ASSERT_TRUE(framesUntil([&] { return rowNamed("Eight0") != nullptr; }));
+    ASSERT_TRUE(rowNamed("Eight0")->isPrimary());
     EXPECT_TRUE(showsOnly({"A +Erase", "Empty", "Empty", "Empty"})) << testing::PrintToString(bankTexts());
     EXPECT_EQ(stale, std::set<std::string>{});
 }
