@@ -93,9 +93,10 @@ TEST_F(RadioPropManagerSimTest, aBatchRunStartsInTheFrameThePropIsFoundAndLeaves
     ASSERT_EQ(list().batchCount, 1);
     frame();
     ASSERT_EQ(entry()->getState(), updstate::updating);
-    ASSERT_EQ(status(), M::HardwareInteraction);
-    // Between the frames the status goes from 4 straight to 7: the frame that finds the prop
-    // starts its update.
+    // The status goes from 4 straight to 7: the frame that finds the prop starts its update,
+    // which may be the first frame already.
+    ASSERT_TRUE(status() == M::HardwareInteraction || status() == M::Updating) << status();
+    statuses.push_back(status());
     ASSERT_TRUE(framesUntil([&] {
         statuses.push_back(status());
         return status() != M::HardwareInteraction;
