@@ -7,9 +7,9 @@
 #include "sim/RemoteSim.h"
 #include "sim/ZpoiSim.h"
 #include "support/NearProp.h"
+#include "support/DeviceWindowSteps.h"
 #include "support/Waiting.h"
 #include "support/WindowSession.h"
-#include "support/ZipEntries.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +27,6 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 // Places in the 1280 x 800 main window (see WindowSession.h), measured on its pictures.
-// The upload dialog (871 x 500, centred): the device rows, 29 points apart, and their names.
-glm::ivec2 deviceRowName(int row)
-{
-    return {560, 219 + 29 * row};
-}
 // The bank rows of the upload dialog's right page, 37 points apart: a row's "Erase" button, and
 // the part of the page that holds the chosen device's indicator.
 fw::Area eraseButton(int bank)
@@ -48,30 +43,17 @@ glm::ivec2 serviceLineName(int line)
 {
     return {190, 210 + 30 * line};
 }
-// The status line's text, at the bottom left.
-const fw::Area kStatusLine(8, 778, 245, 798);
-
-// The pixels of `picture` that `is` holds for.
-template <typename Test>
-int pixelsWhere(const fw::Surface& picture, Test is)
-{
-    int count = 0;
-    for (int y = 0; y < picture.getHeight(); ++y)
-        for (int x = 0; x < picture.getWidth(); ++x)
-            count += is(picture.getPixel({x, y})) ? 1 : 0;
-    return count;
-}
 
 // Pixels close to white: the text of a label or a button.
 int whitePixels(const fw::Surface& picture)
 {
-    return pixelsWhere(picture, [](const fw::ColorA8u& c) { return c.r > 200 && c.g > 200 && c.b > 200; });
+    return countPixels(picture, [](const fw::ColorA8u& c) { return c.r > 200 && c.g > 200 && c.b > 200; });
 }
 
 // Pixels of a strong red, as "Show running" is drawn.
 int redPixels(const fw::Surface& picture)
 {
-    return pixelsWhere(picture, [](const fw::ColorA8u& c) { return c.r > 150 && c.g < 80 && c.b < 80; });
+    return countPixels(picture, [](const fw::ColorA8u& c) { return c.r > 150 && c.g < 80 && c.b < 80; });
 }
 
 // Which of the four bank rows offer "Erase".
@@ -88,34 +70,6 @@ bool waitForErase(WindowSession& app, const std::vector<bool>& offered)
     return waitFor([&] { return eraseOffered(app) == offered; }, 60s, 50ms);
 }
 
-// A show of one RQ group whose track holds one solid of `lengthMs`.
-bool writeShow(const fs::path& file, int lengthMs)
-{
-    const std::string end = std::to_string(lengthMs);
-    const std::string document = R"({
-  "trackGroups": [{
-    "name": "Show",
-    "deviceConfig": {"formatVersion": 3, "type": 1},
-    "tracks": [{"elements": [
-      {"type": 2, "startTime": 0, "endTime": )" + end + R"(, "color": {"r": 1, "g": 0, "b": 0}}
-    ]}]
-  }],
-  "images": {}, "music": {}, "video": {}, "markers": {},
-  "solution": {"start": 0, "end": )" + end + R"(, "repeat": false},
-  "appVersion": "4.5", "formatVersion": 5
-})";
-    return writeZipEntries(file, {{"project.ks3", document}});
-}
-
-// Writes that show of `lengthMs` as `name` in the session's folder, starts the application on it
-// and waits until the show is open: the load's dialog takes every key until then.
-bool startWithShow(WindowSession& app, const std::string& name, int lengthMs)
-{
-    const fs::path show = app.folder() / name;
-    return writeShow(show, lengthMs) && app.start({show.string()}) &&
-           app.waitForWindow(" - " + name + "$").has_value();
-}
-
 int countOf(const std::vector<std::string>& commands, const std::string& command)
 {
     return static_cast<int>(std::count(commands.begin(), commands.end(), command));
@@ -124,23 +78,6 @@ int countOf(const std::vector<std::string>& commands, const std::string& command
 bool anyStartsWith(const std::vector<std::string>& commands, const std::string& prefix)
 {
     return std::any_of(commands.begin(), commands.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
-}
-
-// Keys go to the window under the pointer: the timeline's, away from every field.
-const glm::ivec2 kTimeline{600, 600};
-
-// A device dialog opens on its key (U: upload, D: service) and closes on Escape, each seen in the
-// log.
-bool openDialog(WindowSession& app, const std::string& key)
-{
-    const size_t mark = app.logMark();
-    return app.moveTo(kTimeline) && app.key(key) && app.waitForLog("opened dialog = turn on update", mark);
-}
-
-bool closeDialog(WindowSession& app)
-{
-    const size_t mark = app.logMark();
-    return app.key("Escape") && app.waitForLog("set closed dialog = turn off update", mark);
 }
 
 TEST(DeviceScreensWindow, theBankRowsShowTheChosenDevicesOwnBanksNeverThoseOfTheDeviceShownBefore)
@@ -155,43 +92,43 @@ TEST(DeviceScreensWindow, theBankRowsShowTheChosenDevicesOwnBanksNeverThoseOfThe
     sim::ZpoiSim bare;
     bare.setDeviceName("Bare");
     WindowSession app;
-    ASSERT_TRUE(startWithShow(app, "show.ksp", 3000));
+    ASSERT_TRUE(startWithOneGroupShow(app, "show.ksp", 3000));
     remote.plugIn();
     ASSERT_TRUE(waitFor([&] { return remote.countCommands("dcmd 0x2a,sd") > 0; })) << "the prop's banks are read";
 
     // The remote's prop alone: its banks 1 and 3 hold a show. The show goes to its bank 4.
-    ASSERT_TRUE(openDialog(app, "u"));
+    ASSERT_TRUE(openDeviceDialog(app, "u"));
     ASSERT_TRUE(waitForErase(app, {true, false, true, false})) << app.screenshot("left").string();
     size_t mark = app.logMark();
     ASSERT_TRUE(app.key("4"));
     ASSERT_TRUE(app.waitForStatus("^Upload finished", mark));
     ASSERT_TRUE(waitForErase(app, {true, false, true, true})) << app.screenshot("left-bank-4").string();
-    ASSERT_TRUE(closeDialog(app));
+    ASSERT_TRUE(closeDeviceDialog(app));
 
     // A pixel prop with nothing stored, plugged in meanwhile, is chosen as the dialog opens: no
     // bank offers Erase, and the place of bank 1's Erase asks nothing.
     bare.plugIn();
     ASSERT_TRUE(waitFor([&] { return countOf(bare.commands(), "i") > 0; })) << "the pixel prop is read";
-    ASSERT_TRUE(openDialog(app, "u"));
+    ASSERT_TRUE(openDeviceDialog(app, "u"));
     EXPECT_TRUE(waitForErase(app, {false, false, false, false})) << app.screenshot("bare").string();
     mark = app.logMark();
     ASSERT_TRUE(app.click(eraseButtonCentre(0)));
-    const bool closed = closeDialog(app);
+    const bool closed = closeDeviceDialog(app);
     EXPECT_EQ(app.askedTexts(mark), std::vector<std::string>{});
     ASSERT_TRUE(closed);
 
     // The remote swapped for another whose eight props hold a show in bank 1 only: the first of
     // them is chosen as the dialog opens, and only its bank 1 offers Erase.
-    ASSERT_TRUE(openDialog(app, "u"));
-    ASSERT_TRUE(app.click(deviceRowName(1)));
+    ASSERT_TRUE(openDeviceDialog(app, "u"));
+    ASSERT_TRUE(app.click(uploadRowName(1)));
     ASSERT_TRUE(waitForErase(app, {true, false, true, true})) << app.screenshot("left-again").string();
-    ASSERT_TRUE(closeDialog(app));
+    ASSERT_TRUE(closeDeviceDialog(app));
     remote.unplug();
     other.plugIn();
     ASSERT_TRUE(waitFor([&] { return other.countCommands("dcmd 0x47,sd") > 0; })) << "the new props' banks are read";
-    ASSERT_TRUE(openDialog(app, "u"));
+    ASSERT_TRUE(openDeviceDialog(app, "u"));
     EXPECT_TRUE(waitForErase(app, {true, false, false, false})) << app.screenshot("eight").string();
-    ASSERT_TRUE(closeDialog(app));
+    ASSERT_TRUE(closeDeviceDialog(app));
 
     // Nothing was erased anywhere.
     for (const auto* commands : {&other, &remote})
@@ -208,15 +145,15 @@ TEST(DeviceScreensWindow, anUploadTheRemoteFallsSilentInKeepsTheStatusLineTellin
     remote.setState({});
     remote.addProp(nearPropWithAShow());
     WindowSession app;
-    ASSERT_TRUE(startWithShow(app, "show.ksp", 3000));
+    ASSERT_TRUE(startWithOneGroupShow(app, "show.ksp", 3000));
     remote.plugIn();
     ASSERT_TRUE(waitFor([&] { return remote.countCommands("dcmd 0x2a,sd") > 0; })) << "the prop's banks are read";
-    ASSERT_TRUE(openDialog(app, "u"));
+    ASSERT_TRUE(openDeviceDialog(app, "u"));
     size_t mark = app.logMark();
     ASSERT_TRUE(app.key("1"));
     ASSERT_TRUE(app.waitForStatus("^Upload finished", mark));
     const fw::Surface finished =
-        app.waitForPicture(kStatusLine, [](const fw::Surface& now) { return !WindowSession::isPlain(now); });
+        app.waitForPicture(kStatusLineArea, [](const fw::Surface& now) { return !WindowSession::isPlain(now); });
     ASSERT_FALSE(finished.empty()) << "the status line shows the outcome";
     const fw::Surface answering = app.grab(kBankPageIndicator);
 
@@ -232,7 +169,7 @@ TEST(DeviceScreensWindow, anUploadTheRemoteFallsSilentInKeepsTheStatusLineTellin
     ASSERT_TRUE(waitFor(
         [&] {
             const auto now = std::chrono::steady_clock::now();
-            if (!WindowSession::isPlain(app.grab(kStatusLine)))
+            if (!WindowSession::isPlain(app.grab(kStatusLineArea)))
                 emptySince.reset();
             else if (!emptySince)
                 emptySince = now;
@@ -250,7 +187,7 @@ TEST(DeviceScreensWindow, anUploadTheRemoteFallsSilentInKeepsTheStatusLineTellin
     ASSERT_EQ(outcome.size(), 1u);
     EXPECT_EQ(outcome[0].rfind("Upload to Bank 2 failed: ", 0), 0u) << outcome[0];
     const fw::Surface failed = app.waitForPicture(
-        kStatusLine, [&](const fw::Surface& now) { return !(now == finished) && !WindowSession::isPlain(now); });
+        kStatusLineArea, [&](const fw::Surface& now) { return !(now == finished) && !WindowSession::isPlain(now); });
     EXPECT_FALSE(failed.empty()) << "the status line names the failure";
     EXPECT_TRUE(anyStartsWith(remote.commands(), "hswr 0x2a,")) << "the upload was tried";
 
@@ -258,7 +195,7 @@ TEST(DeviceScreensWindow, anUploadTheRemoteFallsSilentInKeepsTheStatusLineTellin
     remote.peer().dropReplies(0);
     EXPECT_FALSE(app.waitForPicture(kBankPageIndicator, [&](const fw::Surface& now) { return now == answering; }).empty())
         << app.screenshot("answering").string();
-    EXPECT_TRUE(app.grab(kStatusLine) == failed) << app.screenshot("line").string();
+    EXPECT_TRUE(app.grab(kStatusLineArea) == failed) << app.screenshot("line").string();
     const auto exit = app.quit();
     ASSERT_TRUE(exit);
     EXPECT_TRUE(exit->clean()) << exit->describe();
@@ -279,7 +216,7 @@ TEST(DeviceScreensWindow, aDoubleClickOnAPropsNameOpensItsRenameWhateverThePause
         << "the props are read";
 
     // The service dialog lists the pixel prop first, then the remote and its radio prop.
-    ASSERT_TRUE(openDialog(app, "d"));
+    ASSERT_TRUE(openDeviceDialog(app, "d"));
     // Pauses well inside the desktop's 0.3 s: a busy machine stretches them, a hand varies them.
     for (const int delay : {20, 60, 100}) {
         const std::string tag = std::to_string(delay);
@@ -306,17 +243,17 @@ TEST(DeviceScreensWindow, aDoubleClickOnAPropsNameOpensItsRenameWhateverThePause
     ASSERT_TRUE(app.twoSingleClicks(serviceLineName(2)));
     EXPECT_TRUE(waitFor([&] { return remote.countCommands("gping 0x2a") == pings + 2; }))
         << "a ping for each single click " << app.screenshot("single-clicks").string();
-    ASSERT_TRUE(closeDialog(app));
+    ASSERT_TRUE(closeDeviceDialog(app));
 
     // The pixel prop's row in the upload dialog.
-    ASSERT_TRUE(openDialog(app, "u"));
+    ASSERT_TRUE(openDeviceDialog(app, "u"));
     const int uploadBlinks = countOf(poi.commands(), "l0x0f0f0f");
-    ASSERT_TRUE(app.doubleClick(deviceRowName(0)));
+    ASSERT_TRUE(app.doubleClick(uploadRowName(0)));
     ASSERT_TRUE(app.type("up"));
     ASSERT_TRUE(app.key("Return"));
     EXPECT_TRUE(waitFor([&] { return poi.deviceName() == "up"; })) << app.screenshot("upload-dialog").string();
     EXPECT_EQ(countOf(poi.commands(), "l0x0f0f0f"), uploadBlinks + 1);
-    ASSERT_TRUE(closeDialog(app));
+    ASSERT_TRUE(closeDeviceDialog(app));
     const auto exit = app.quit();
     ASSERT_TRUE(exit);
     EXPECT_TRUE(exit->clean()) << exit->describe();
@@ -331,20 +268,20 @@ TEST(DeviceScreensWindow, rWarnsOfAnEmptyBankTheMomentItIsPressed)
     bare.setDeviceName("Bare");
     WindowSession app;
     // Long enough that the warning is read while the show still runs.
-    ASSERT_TRUE(startWithShow(app, "long.ksp", 300000));
+    ASSERT_TRUE(startWithOneGroupShow(app, "long.ksp", 300000));
     poi.plugIn();
     bare.plugIn();
     ASSERT_TRUE(waitFor([&] { return countOf(poi.commands(), "i") > 0 && countOf(bare.commands(), "i") > 0; }))
         << "the props are read";
 
     const size_t mark = app.logMark();
-    ASSERT_TRUE(app.moveTo(kTimeline));
+    ASSERT_TRUE(app.moveTo(kTimelinePoint));
     ASSERT_TRUE(app.key("r"));
     ASSERT_TRUE(app.waitForStatus("^Bank 1 is empty on Bare: nothing plays there$", mark));
     EXPECT_TRUE(waitFor([&] { return anyStartsWith(poi.commands(), "t1,") && anyStartsWith(bare.commands(), "t1,"); }))
         << "the props play";
     // The line shows the warning, not "Show running" in red.
-    EXPECT_FALSE(app.waitForPicture(kStatusLine, [](const fw::Surface& now) {
+    EXPECT_FALSE(app.waitForPicture(kStatusLineArea, [](const fw::Surface& now) {
                         return whitePixels(now) > 20 && redPixels(now) == 0;
                     }, 30s)
                      .empty())
