@@ -2,6 +2,7 @@
 // application under the window system: a FIFO named as a show is refused at once with an alert
 // and SIGTERM still ends the run; a read-only show is not replaced by Ctrl+S, which says so and
 // offers Save As, and the next start offers the unsaved edit back.
+#include "support/HoopShowDocument.h"
 #include "support/ReadFile.h"
 #include "support/ShowArchive.h"
 #include "support/WindowSession.h"
@@ -20,20 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One RQ group ("Hoop") whose track holds two solids.
-const std::string kTwoSolidsShow = R"({
-  "trackGroups": [{
-    "name": "Hoop",
-    "deviceConfig": {"formatVersion": 3, "type": 1},
-    "tracks": [{"elements": [
-      {"type": 2, "startTime": 0, "endTime": 1000, "color": {"r": 1, "g": 0, "b": 0}},
-      {"type": 2, "startTime": 1000, "endTime": 2500, "color": {"r": 0, "g": 0, "b": 1}}
-    ]}]
-  }],
-  "images": {}, "music": {}, "video": {}, "markers": {},
-  "solution": {"start": 0, "end": 2500, "repeat": false},
-  "appVersion": "4.5", "formatVersion": 5
-})";
 
 std::vector<fs::path> autosaveFilesOf(const fs::path& dataFolder)
 {
@@ -74,7 +61,7 @@ TEST(ShowFileKindsWindow, aReadOnlyShowOnTheCommandLineIsNotReplacedAndItsEditCo
 {
     WindowSession app;
     const fs::path show = app.folder() / "hoop.ksp";
-    ASSERT_TRUE(writeZipEntries(show, {{"project.ks3", kTwoSolidsShow}}));
+    ASSERT_TRUE(writeZipEntries(show, {{"project.ks3", kHoopShowDocument}}));
     fs::permissions(show, fs::perms(0444));
     const std::string bytes = readFileBytes(show);
     ASSERT_TRUE(app.start({show.string()}));

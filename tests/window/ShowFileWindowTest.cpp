@@ -2,6 +2,7 @@
 // and saved with Ctrl+S over its file; a new show made with the track menu and saved under the
 // name typed into the file chooser.
 #include "project/ProjectTree.h"
+#include "support/HoopShowDocument.h"
 #include "support/ShowArchive.h"
 #include "support/WindowSession.h"
 #include "support/ZipEntries.h"
@@ -20,26 +21,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// One RQ group ("Hoop") whose track holds two solids.
-const std::string kHoopShow = R"({
-  "trackGroups": [{
-    "name": "Hoop",
-    "deviceConfig": {"formatVersion": 3, "type": 1},
-    "tracks": [{"elements": [
-      {"type": 2, "startTime": 0, "endTime": 1000, "color": {"r": 1, "g": 0, "b": 0}},
-      {"type": 2, "startTime": 1000, "endTime": 2500, "color": {"r": 0, "g": 0, "b": 1}}
-    ]}]
-  }],
-  "images": {}, "music": {}, "video": {}, "markers": {},
-  "solution": {"start": 0, "end": 2500, "repeat": false},
-  "appVersion": "4.5", "formatVersion": 5
-})";
 
 TEST(ShowFileWindow, aShowNamedOnTheCommandLineIsEditedWithKeysAndSavedOverItsFile)
 {
     WindowSession app;
     const fs::path show = app.folder() / "hoop.ksp";
-    ASSERT_TRUE(writeZipEntries(show, {{"project.ks3", kHoopShow}}));
+    ASSERT_TRUE(writeZipEntries(show, {{"project.ks3", kHoopShowDocument}}));
     ASSERT_TRUE(app.start({show.string()}));
     // The title names the show once it is open.
     ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp$"));
@@ -112,12 +99,14 @@ TEST(ShowFileWindow, sigtermWithAChooserUpClosesItAndTheExitAutosaveKeepsTheEdit
 {
     WindowSession app;
     const fs::path show = app.folder() / "hoop.ksp";
-    ASSERT_TRUE(writeZipEntries(show, {{"project.ks3", kHoopShow}}));
+    ASSERT_TRUE(writeZipEntries(show, {{"project.ks3", kHoopShowDocument}}));
     const fs::path autosaves = app.dataFolder() / "autosave";
     for (const auto& [keys, title] : {std::pair{"ctrl+shift+s", "^Save Project As$"}, std::pair{"ctrl+o", "^Open Project$"}}) {
         SCOPED_TRACE(keys);
+        // Each case starts as a first run: no autosave and no ended run to tell of.
         std::error_code ec;
         fs::remove_all(autosaves, ec);
+        fs::remove_all(autosaves.parent_path() / "runs", ec);
         ASSERT_TRUE(app.start({show.string()}));
         ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp$"));
         const fw::Area options(20, 590, 230, 615);
