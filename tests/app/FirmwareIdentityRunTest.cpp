@@ -819,9 +819,12 @@ TEST_F(FirmwareIdentityRunTest, anotherPropOnTheUpdatedPropsPortNameIsToldByItsN
     other.unplug();
     ASSERT_TRUE(runningFramesUntil([&] { return !otherEntry->isConnected(); }));
     updated.holdApplicationStart(false);
-    ASSERT_TRUE(runningFramesUntil([&] { return !batchRunning() && statusOf(entry) == "Done"; })) << statusOf(entry);
+    // On a slow machine the restart may outlast its limit: the prop is then done when it comes
+    // back, and its name follows at the next look at the device.
+    ASSERT_TRUE(runningFramesUntil([&] {
+        return !batchRunning() && statusOf(entry) == "Done" && entry->getName() == "PoiA";
+    })) << statusOf(entry) << " " << entry->getName();
     EXPECT_EQ(entry->getPort(), portName);
-    EXPECT_EQ(entry->getName(), "PoiA");
     EXPECT_EQ(rowOf(entry)->currentLabel->displayText, "v0.40");
     EXPECT_EQ(other.countCommands("R55"), 0);
     EXPECT_EQ(rows().size(), 1u) << "the unplugged prop's row is hidden";

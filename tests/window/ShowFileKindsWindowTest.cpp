@@ -103,6 +103,8 @@ TEST(ShowFileKindsWindow, aReadOnlyShowOnTheCommandLineIsNotReplacedAndItsEditCo
                                  "autosaved ",
                                  mark))
         << ::testing::PrintToString(app.askedTexts(mark));
+    // The question is answered once it is drawn: asked is not yet on screen.
+    app.waitForStill(fw::Area(440, 300, 840, 500));
     ASSERT_TRUE(app.key("Return"));
     ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp \\(unsaved\\)$"));
     mark = app.logMark();
