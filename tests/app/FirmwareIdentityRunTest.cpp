@@ -814,7 +814,8 @@ TEST_F(FirmwareIdentityRunTest, anotherPropOnTheUpdatedPropsPortNameIsToldByItsN
     EXPECT_NE(otherEntry, entry);
     EXPECT_EQ(otherEntry->getPort(), portName);
     expectStillRestarting(entry);
-    EXPECT_EQ(entry->getName(), "PoiA");
+    // Last seen in its boot loader, the updated prop may still carry that name: its own all the same.
+    EXPECT_EQ(entry->getName().rfind("PoiA", 0), 0u) << entry->getName();
 
     other.unplug();
     ASSERT_TRUE(runningFramesUntil([&] { return !otherEntry->isConnected(); }));

@@ -194,6 +194,8 @@ TEST_F(ShowFileKindsRun, aReadOnlyShowIsNotReplacedAndAReplacedShowKeepsItsMode)
     // The question's Save As, answered with another file: saved there.
     const fs::path copy = shows / "copy.ksp";
     answer = copy;
+    // The question takes keys from the frame after the one that opened it.
+    frame();
     press(SDLK_RETURN);
     ASSERT_TRUE(framesUntil([&] { return projectSaved && savesEnded(); }));
     answer.clear();
