@@ -78,6 +78,8 @@ TEST(FirmwareRefusalWindow, theReasonARefusedFileWasRefusedShowsInTheBatchWindow
     ASSERT_TRUE(app.click(kFirstRowUpdate));
     const auto chooser = app.waitForWindow("^Firmware file for ");
     ASSERT_TRUE(chooser) << "no file chooser " << app.screenshot("chooser").string();
+    // The keys go to the chooser, not to the main window given the keyboard before it.
+    ASSERT_TRUE(app.focusWindow(*chooser));
     ASSERT_TRUE(app.type(file.string()));
     ASSERT_TRUE(app.key("Return"));
     ASSERT_TRUE(app.waitForNoWindow("^Firmware file for "));
