@@ -397,7 +397,8 @@ TEST_F(SaveOverFileRun, saveAsAsksBeforeItReplacesAFileTheExtensionCompletes)
         press(replace ? SDLK_RETURN : SDLK_ESCAPE);
         ASSERT_TRUE(framesUntil([&] { return replaceQuestion().empty() && savesEnded(); }));
         EXPECT_EQ(elementsInFile(plan), (std::vector<size_t>{replace ? 2u : 3u, 3}));
-        EXPECT_EQ(projectSaved, replace);
+        // The show reads saved from the frame that takes the save's end.
+        EXPECT_TRUE(framesUntil([&] { return projectSaved == replace; }));
     }
     EXPECT_FALSE(fs::exists(shows / "plan"));
 }
