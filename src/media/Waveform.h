@@ -50,8 +50,8 @@ public:
     bool checkChanged();
     bool hasWaveform() const { return peakDetector.getState() != PeakDetector::Idle; }
     bool isBuffering() const { return !playerNode && storedBuffers.isLoading(); }
-    // Music whose player is not built yet but will be: its buffer for the output decodes, or is
-    // decoded and the next update builds the player. What a play waits for.
+    // Loaded music still without its player node: its buffer for the output decodes, or is
+    // decoded and the next update makes the node. What a play waits for.
     bool awaitsPlayer() const;
     // While buffering: how much of the buffer the player waits for is decoded, in percent;
     // nullopt while that is not known (its decoding has not begun, or the length is unknown).
