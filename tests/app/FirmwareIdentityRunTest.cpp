@@ -184,6 +184,20 @@ protected:
     }
     // Nothing holds the props' ports.
     bool portsFree() { return !manager().deviceList->isAnyPortBusy(); }
+    // The row on `port` once it reads `status` with no port held (and `also` holds); null, with a
+    // failure saying what the row showed, when that never came.
+    std::shared_ptr<BatchUpdateLine> settledRowOnPort(const std::string& port, const std::string& status,
+                                                      const std::function<bool()>& also = [] { return true; })
+    {
+        std::shared_ptr<BatchUpdateLine> row;
+        if (runningFramesUntil([&] {
+                row = rowOnPort(port);
+                return row && row->statusLabel->displayText == status && portsFree() && also();
+            }))
+            return row;
+        ADD_FAILURE() << shown(row);
+        return nullptr;
+    }
     std::shared_ptr<ConfirmDialog> openQuestion()
     {
         for (const auto& open : Dialog::openDialogs())
@@ -442,11 +456,8 @@ TEST_F(FirmwareIdentityRunTest, aPropBackInItsBootLoaderKeepsItsModelAndRowOnlyW
     prop.plugIn();
     sim::ZpoiSim other("ZPOI5A_160_v0.52_x", 15872);
     ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
-    std::shared_ptr<BatchUpdateLine> row;
-    ASSERT_TRUE(runningFramesUntil([&] {
-        row = rowOnPort(prop.path());
-        return row && row->statusLabel->displayText == "Out of date" && portsFree();
-    })) << shown(row);
+    std::shared_ptr<BatchUpdateLine> row = settledRowOnPort(prop.path(), "Out of date");
+    ASSERT_TRUE(row);
     const DeviceForUpdateRef entry = row->device;
     click(batch().footerContent->updateAllButton->rect.getCenter());
     clockRuns = false;
@@ -490,11 +501,8 @@ TEST_F(FirmwareIdentityRunTest, aFileOfAnotherKindUnderAPixelPropsNameIsRefusedO
     prop.startInBootLoaderOnOwnPort();
     prop.plugIn();
     ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
-    std::shared_ptr<BatchUpdateLine> row;
-    ASSERT_TRUE(runningFramesUntil([&] {
-        row = rowOnPort(prop.path());
-        return row && row->statusLabel->displayText == DeviceForUpdate::unidentifiedText && portsFree();
-    })) << shown(row);
+    std::shared_ptr<BatchUpdateLine> row = settledRowOnPort(prop.path(), DeviceForUpdate::unidentifiedText);
+    ASSERT_TRUE(row);
     const DeviceForUpdateRef entry = row->device;
 
     const fs::path files[] = {remoteImageAs("zav-poi5-0.40.hex"), remoteImageAs("ctrl2-app-v20200101.qhex")};
@@ -589,11 +597,8 @@ TEST_F(FirmwareIdentityRunTest, closingTheWindowDuringAnUpdateAsksFirstAndSaysWh
     prop.holdApplicationStart(true);
     prop.plugIn();
     ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
-    std::shared_ptr<BatchUpdateLine> row;
-    ASSERT_TRUE(runningFramesUntil([&] {
-        row = rowOnPort(prop.path());
-        return row && row->statusLabel->displayText == "Out of date" && portsFree();
-    })) << shown(row);
+    std::shared_ptr<BatchUpdateLine> row = settledRowOnPort(prop.path(), "Out of date");
+    ASSERT_TRUE(row);
     const DeviceForUpdateRef entry = row->device;
     click(batch().footerContent->updateAllButton->rect.getCenter());
     ASSERT_TRUE(runningFramesUntil([&] { return statusOf(entry) == ZpoiForUpdate::restartingText; }));
@@ -631,11 +636,8 @@ TEST_F(FirmwareIdentityRunTest, closingTheWindowAfterAFailedBatchNamesThePropLef
     prop.planBootFault(sim::ZpoiSim::Fault::Vanish, 4);
     prop.plugIn();
     ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
-    std::shared_ptr<BatchUpdateLine> row;
-    ASSERT_TRUE(runningFramesUntil([&] {
-        row = rowOnPort(prop.path());
-        return row && row->statusLabel->displayText == "Out of date" && portsFree();
-    })) << shown(row);
+    std::shared_ptr<BatchUpdateLine> row = settledRowOnPort(prop.path(), "Out of date");
+    ASSERT_TRUE(row);
     const DeviceForUpdateRef entry = row->device;
     click(batch().footerContent->updateAllButton->rect.getCenter());
     clockRuns = false;
@@ -695,11 +697,8 @@ TEST_F(FirmwareIdentityRunTest, aClonePluggedInWhileTheUpdatedPropIsInItsBootLoa
     updated.holdBootLoaderAfterImage(true);
     updated.plugIn();
     ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
-    std::shared_ptr<BatchUpdateLine> row;
-    ASSERT_TRUE(runningFramesUntil([&] {
-        row = rowOnPort(updated.path());
-        return row && row->statusLabel->displayText == "Out of date" && portsFree();
-    })) << shown(row);
+    std::shared_ptr<BatchUpdateLine> row = settledRowOnPort(updated.path(), "Out of date");
+    ASSERT_TRUE(row);
     const DeviceForUpdateRef entry = row->device;
     click(batch().footerContent->updateAllButton->rect.getCenter());
     ASSERT_TRUE(runningFramesUntil([&] {
@@ -737,12 +736,9 @@ TEST_F(FirmwareIdentityRunTest, aPropOnAPortTheUpdatedOneNeverHadIsNotTakenForIt
     updated.plugIn();
     twin.plugIn();
     ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
-    std::shared_ptr<BatchUpdateLine> row;
-    ASSERT_TRUE(runningFramesUntil([&] {
-        row = rowOnPort(updated.path());
-        const auto twinRow = rowOnPort(twin.path());
-        return row && twinRow && row->statusLabel->displayText == "Out of date" && portsFree();
-    })) << shown(row);
+    std::shared_ptr<BatchUpdateLine> row =
+        settledRowOnPort(updated.path(), "Out of date", [&] { return rowOnPort(twin.path()) != nullptr; });
+    ASSERT_TRUE(row);
     ASSERT_TRUE(manager().deviceList->isSerialShared("CLONE-1"));
     const DeviceForUpdateRef entry = row->device;
     click(row->updateButton->rect.getCenter());
@@ -785,11 +781,8 @@ TEST_F(FirmwareIdentityRunTest, anotherPropOnTheUpdatedPropsPortNameIsToldByItsN
     other.setDeviceName("PoiB");
     const std::string portName = updated.path();
     ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
-    std::shared_ptr<BatchUpdateLine> row;
-    ASSERT_TRUE(runningFramesUntil([&] {
-        row = rowOnPort(portName);
-        return row && row->statusLabel->displayText == "Out of date" && portsFree();
-    })) << shown(row);
+    std::shared_ptr<BatchUpdateLine> row = settledRowOnPort(portName, "Out of date");
+    ASSERT_TRUE(row);
     const DeviceForUpdateRef entry = row->device;
     EXPECT_EQ(entry->getName(), "PoiA");
     click(batch().footerContent->updateAllButton->rect.getCenter());
@@ -845,11 +838,8 @@ TEST_F(FirmwareIdentityRunTest, whenTwoPropsThatCanBeTheUpdatedOneComeBackTheRow
     updated.holdApplicationStart(true);
     updated.plugIn();
     ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
-    std::shared_ptr<BatchUpdateLine> row;
-    ASSERT_TRUE(runningFramesUntil([&] {
-        row = rowOnPort(updated.path());
-        return row && row->statusLabel->displayText == "Out of date" && portsFree();
-    })) << shown(row);
+    std::shared_ptr<BatchUpdateLine> row = settledRowOnPort(updated.path(), "Out of date");
+    ASSERT_TRUE(row);
     const DeviceForUpdateRef entry = row->device;
     click(batch().footerContent->updateAllButton->rect.getCenter());
     ASSERT_TRUE(runningFramesUntil([&] {

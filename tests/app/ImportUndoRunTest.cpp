@@ -9,18 +9,18 @@
 #include "model/TrackGroup.h"
 #include "model/TrackList.h"
 #include "project/ProjectTree.h"
+#include "support/LoadDialogButton.h"
 #include "support/ReadFile.h"
 #include "support/ShowFilesFixture.h"
 #include "support/SyntheticInput.h"
 #include "support/TrackFixtures.h"
 #include "support/Waiting.h"
+#include "support/WorkerGate.h"
 #include "ui/Button.h"
 #include "ui/FilterDialog.h"
-#include "ui/LoadDialog.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -32,51 +32,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Holds the import thread once it added what it read, until released.
-struct ImportGate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false;
-    bool released = true;
-};
-
 class ImportUndoRun : public ShowFilesFixture {
 protected:
     void SetUp() override
     {
         ShowFilesFixture::SetUp();
-        options.project.beforeImportEnd = [gate = gate] {
-            std::unique_lock lock(gate->mutex);
-            gate->entered = true;
-            gate->changed.notify_all();
-            gate->changed.wait_for(lock, std::chrono::seconds(30), [&] { return gate->released; });
-        };
+        // Holds the import thread once it added what it read, until released.
+        options.project.beforeImportEnd = [gate = gate] { gate->pass(); };
     }
 
     void TearDown() override
     {
-        release();
+        gate->release();
         ShowFilesFixture::TearDown();
-    }
-
-    void hold()
-    {
-        std::lock_guard lock(gate->mutex);
-        gate->entered = false;
-        gate->released = false;
-    }
-    void release()
-    {
-        {
-            std::lock_guard lock(gate->mutex);
-            gate->released = true;
-        }
-        gate->changed.notify_all();
-    }
-    bool held()
-    {
-        std::lock_guard lock(gate->mutex);
-        return gate->entered;
     }
 
     bool titleUnsaved() { return app->getTitle().ends_with(" (unsaved)"); }
@@ -114,12 +82,7 @@ protected:
     // The Cancel button of the loading window, clicked.
     void cancelLoad()
     {
-        const auto dialog = app->getProjectTree()->getLoadDialog();
-        ASSERT_TRUE(dialog);
-        std::shared_ptr<Button> cancel;
-        for (const auto& c : dialog->windows.at(0)->contents.get(0)->components)
-            if (auto b = std::dynamic_pointer_cast<Button>(c); b && b->label.text == "Cancel")
-                cancel = b;
+        const auto cancel = loadDialogButton(*app->getProjectTree(), "Cancel");
         ASSERT_TRUE(cancel);
         click(cancel->rect.getCenter());
     }
@@ -160,7 +123,7 @@ protected:
         return savedShow("base.ksp");
     }
 
-    std::shared_ptr<ImportGate> gate = std::make_shared<ImportGate>();
+    std::shared_ptr<WorkerGate> gate = std::make_shared<WorkerGate>();
     fs::path other;
 };
 
@@ -183,12 +146,12 @@ TEST_F(ImportUndoRun, aCancelledImportBringsBackTheShowFromJustBeforeIt)
 
         const auto choice = importWithKeys(other);
         ASSERT_TRUE(choice);
-        hold();
+        gate->hold();
         press(SDLK_RETURN);
-        ASSERT_TRUE(framesUntil([&] { return held(); }));
+        ASSERT_TRUE(framesUntil([&] { return gate->held(); }));
         EXPECT_EQ(showTimes().size(), 4u) << "the other show's groups are in";
         cancelLoad();
-        release();
+        gate->release();
         ASSERT_TRUE(framesUntil([&] { return !loading(); }));
         frame();
         frame();
@@ -224,13 +187,13 @@ TEST_F(ImportUndoRun, ctrlZDuringAnImportTakesItBackAsOneStepOnceItEnded)
             ticked = item.checked = true;
     ASSERT_TRUE(ticked);
 
-    hold();
+    gate->hold();
     press(SDLK_RETURN);
-    ASSERT_TRUE(framesUntil([&] { return held(); }));
+    ASSERT_TRUE(framesUntil([&] { return gate->held(); }));
     ASSERT_TRUE(loading());
     undoWithKeys();
     EXPECT_TRUE(statusShown("Undo follows once the project is loaded"));
-    release();
+    gate->release();
     ASSERT_TRUE(framesUntil([&] { return !loading() && showTimes() == opened; }));
     frame();
     EXPECT_EQ(markerTimes(), std::vector<int>{3000});

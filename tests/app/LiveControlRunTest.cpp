@@ -127,6 +127,30 @@ protected:
         const float angle = 2.0f * 3.14159265f * turns;
         clickAt(wheel.center + radius * vec2(std::cos(angle), std::sin(angle)));
     }
+    // Starts the application with `remote` already plugged in, opens the dialog and picks a hue a
+    // third of the way round: the remote once its live player runs it (on the prop `target`, or on
+    // the group when empty) and nothing is left to send, with its commands so far cleared. Null
+    // when that never came.
+    std::shared_ptr<RemoteDevice> remotePlayingAHue(sim::RemoteSim& remote, const std::string& target = {})
+    {
+        startRunning();
+        const auto device = readyRemote();
+        if (!device)
+            return nullptr;
+        openWithKey();
+        if (HasFatalFailure())
+            return nullptr;
+        pickHue(1.0f / 3.0f);
+        if (!framesUntil([&] {
+                return device->isIdle() &&
+                       (target.empty() ? remote.livePlayerRunning() : remote.livePlayerRunning(target));
+            })) {
+            ADD_FAILURE() << testing::PrintToString(remote.commands());
+            return nullptr;
+        }
+        remote.clearCommands();
+        return device;
+    }
     void clickButton(const std::string& text)
     {
         for (const auto& c : dialog()->content->components)
@@ -205,13 +229,8 @@ TEST_F(LiveControlRunTest, aBrightnessChosenBeforeTheTimelinesStopStillReachesTh
     remote.setState({});
     remote.plugIn();
     startRunning();
-    std::shared_ptr<RemoteDevice> device;
-    ASSERT_TRUE(framesUntil([&] {
-        const auto remotes = dialog()->content->devices->getRemoteDevices();
-        device = remotes.size() == 1 && remotes.front()->isInitialized() && remotes.front()->isIdle() ? remotes.front()
-                                                                                                       : nullptr;
-        return device != nullptr;
-    }));
+    const auto device = readyRemote();
+    ASSERT_TRUE(device);
     app->getTrackList()->addGroupFromProject(DeviceConfig(4), "Hoop");
     showEndTime = 600000;
     // R plays with the devices.
@@ -249,14 +268,8 @@ TEST_F(LiveControlRunTest, aBrightnessChosenJustBeforeStandbyLeavesThePropsStopp
     sim::RemoteSim remote;
     remote.setState({});
     remote.plugIn();
-    startRunning();
-    const auto device = readyRemote();
+    const auto device = remotePlayingAHue(remote);
     ASSERT_TRUE(device);
-    openWithKey();
-    pickHue(1.0f / 3.0f);
-    ASSERT_TRUE(framesUntil([&] { return device->isIdle() && remote.livePlayerRunning(); }))
-        << testing::PrintToString(remote.commands());
-    remote.clearCommands();
 
     RemoteLoopHold hold(remote, *device);
     ASSERT_TRUE(hold.waitHolding());
@@ -285,14 +298,8 @@ TEST_F(LiveControlRunTest, anOlderRemotesPingOfOnePropLeavesTheGroupsColourToGo)
     remote.setState(state);
     remote.addProp(radioProp("2a", "Near", {}));
     remote.plugIn();
-    startRunning();
-    const auto device = readyRemote();
+    const auto device = remotePlayingAHue(remote, "0x2a");
     ASSERT_TRUE(device);
-    openWithKey();
-    pickHue(1.0f / 3.0f);
-    ASSERT_TRUE(framesUntil([&] { return device->isIdle() && remote.livePlayerRunning("0x2a"); }))
-        << testing::PrintToString(remote.commands());
-    remote.clearCommands();
 
     RemoteLoopHold hold(remote, *device);
     ASSERT_TRUE(hold.waitHolding());

@@ -14,9 +14,9 @@
 #include "props/DeviceConfig.h"
 #include "support/AppCopyProcess.h"
 #include "support/LogCapture.h"
+#include "support/NewProcessFixture.h"
 #include "support/ReadFile.h"
 #include "support/ShowArchive.h"
-#include "support/ShowFilesFixture.h"
 #include "support/SyntheticInput.h"
 #include "support/TrackFixtures.h"
 #include "support/ZipEntries.h"
@@ -47,22 +47,8 @@ namespace fs = std::filesystem;
 
 constexpr const char* copyTest = "RestoreOfferRun.DISABLED_anotherCopy";
 
-class RestoreOfferRun : public ShowFilesFixture {
+class RestoreOfferRun : public NewProcessFixture {
 protected:
-    void SetUp() override
-    {
-        ShowFilesFixture::SetUp();
-        // The temporary folders of killed copies go with this test's folder.
-        setenv("TMPDIR", data.root().c_str(), 1);
-    }
-
-    // A new process: its clock starts again.
-    void startApp(std::vector<std::string> args = {"KsChoreon"}) override
-    {
-        clock.set(1.0);
-        ShowFilesFixture::startApp(std::move(args));
-    }
-
     // The shared one in a copy, which plays in a data folder of its own.
     fs::path autosaveFolder() const
     {

@@ -13,14 +13,13 @@
 #include "support/ShowFilesFixture.h"
 #include "support/SyntheticInput.h"
 #include "support/Waiting.h"
+#include "support/WorkerGate.h"
 #include "ui/ConfirmDialog.h"
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,41 +27,6 @@ namespace ks::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Holds a worker at a hook until released.
-struct SaveGate {
-    std::mutex mutex;
-    std::condition_variable changed;
-    bool entered = false;
-    bool released = true;
-
-    void pass()
-    {
-        std::unique_lock lock(mutex);
-        entered = true;
-        changed.notify_all();
-        changed.wait_for(lock, std::chrono::seconds(30), [&] { return released; });
-    }
-    void hold()
-    {
-        std::lock_guard lock(mutex);
-        entered = false;
-        released = false;
-    }
-    void release()
-    {
-        {
-            std::lock_guard lock(mutex);
-            released = true;
-        }
-        changed.notify_all();
-    }
-    bool held()
-    {
-        std::lock_guard lock(mutex);
-        return entered;
-    }
-};
 
 class SavedStateRun : public ShowFilesFixture {
 protected:
@@ -99,7 +63,7 @@ protected:
         return counts;
     }
 
-    std::shared_ptr<SaveGate> gate = std::make_shared<SaveGate>();
+    std::shared_ptr<WorkerGate> gate = std::make_shared<WorkerGate>();
 };
 
 // Ctrl+S and Ctrl+Shift+S, each held just before it replaces the file while the first element is

@@ -12,9 +12,9 @@
 #include "model/TrackGroup.h"
 #include "model/TrackList.h"
 #include "project/ProjectTree.h"
+#include "support/NewProcessFixture.h"
 #include "support/ReadFile.h"
 #include "support/ShowArchive.h"
-#include "support/ShowFilesFixture.h"
 #include "support/Waiting.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/StatusMessageBar.h"
@@ -38,21 +38,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ShowFileKindsRun : public ShowFilesFixture {
+class ShowFileKindsRun : public NewProcessFixture {
 protected:
-    void SetUp() override
-    {
-        ShowFilesFixture::SetUp();
-        setenv("TMPDIR", data.root().c_str(), 1);
-    }
-
-    // A new process: its clock starts again.
-    void startApp(std::vector<std::string> args = {"KsChoreon"}) override
-    {
-        clock.set(1.0);
-        ShowFilesFixture::startApp(std::move(args));
-    }
-
     // The open question or alert whose text is `text`, if any.
     std::shared_ptr<ConfirmDialog> dialogSaying(const std::string& text)
     {

@@ -11,11 +11,13 @@
 #include "model/TrackList.h"
 #include "project/ProjectTree.h"
 #include "props/DeviceConfig.h"
+#include "support/LoadDialogButton.h"
 #include "support/ShowArchive.h"
 #include "support/ShowFilesFixture.h"
 #include "support/SyntheticInput.h"
 #include "support/TrackFixtures.h"
 #include "support/Waiting.h"
+#include "support/WorkerGate.h"
 #include "timeline/TimelineWindow.h"
 #include "timeline/history/History.h"
 #include "ui/Button.h"
@@ -24,9 +26,7 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -160,49 +160,24 @@ TEST_F(UndoAfterOpenRun, undoStopsAtARestoredAndAtANewShow)
 // before comes back, and Ctrl+Z leaves it.
 TEST_F(UndoAfterOpenRun, aCancelledOpenBringsBackTheShowFromBeforeIt)
 {
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool entered = false;
-        bool released = false;
-    };
-    auto gate = std::make_shared<Gate>();
-    options.project.beforeExtract = [gate](const std::string&) {
-        std::unique_lock lock(gate->mutex);
-        gate->entered = true;
-        gate->changed.notify_all();
-        gate->changed.wait_for(lock, std::chrono::seconds(30), [&] { return gate->released; });
-    };
+    auto gate = std::make_shared<WorkerGate>();
+    gate->hold();
+    options.project.beforeExtract = [gate](const std::string&) { gate->pass(); };
     startApp();
     const fs::path file = savedShow("show.ksp");
     press(SDLK_n, KMOD_LCTRL);
     const fs::path before = savedShow("before.ksp", {"Fan", "Wand", "Staff"});
     const auto shown = showTimes();
-    {
-        std::lock_guard lock(gate->mutex);
-        gate->entered = false;
-    }
+    gate->hold();
 
     answer = file;
     press(SDLK_o, KMOD_LCTRL);
-    ASSERT_TRUE(framesUntil([&] {
-        std::lock_guard lock(gate->mutex);
-        return gate->entered;
-    }));
+    ASSERT_TRUE(framesUntil([&] { return gate->held(); }));
     frame();
-    const auto dialog = app->getProjectTree()->getLoadDialog();
-    ASSERT_TRUE(dialog);
-    std::shared_ptr<Button> cancel;
-    for (const auto& c : dialog->windows.at(0)->contents.get(0)->components)
-        if (auto b = std::dynamic_pointer_cast<Button>(c); b && b->label.text == "Cancel")
-            cancel = b;
+    const auto cancel = loadDialogButton(*app->getProjectTree(), "Cancel");
     ASSERT_TRUE(cancel);
     click(cancel->rect.getCenter());
-    {
-        std::lock_guard lock(gate->mutex);
-        gate->released = true;
-    }
-    gate->changed.notify_all();
+    gate->release();
     ASSERT_TRUE(framesUntil([&] { return !loading() && showTimes() == shown; }));
     frame();
     undoWithKeys();

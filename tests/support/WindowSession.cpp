@@ -197,6 +197,11 @@ std::string WindowSession::screenPoint(glm::ivec2 at, int axis) const
 
 std::vector<std::string> WindowSession::pointerTo(glm::ivec2 at) const
 {
+    // A synced move to where the pointer already is waits for a move that never comes.
+    const bool there = pointer_ == at;
+    pointer_ = at;
+    if (there)
+        return {"mousemove", screenPoint(at, 0), screenPoint(at, 1)};
     return {"mousemove", "--sync", screenPoint(at, 0), screenPoint(at, 1)};
 }
 
@@ -433,6 +438,38 @@ fw::Surface WindowSession::waitForPicture(fw::Area area, const std::function<boo
 fw::Surface WindowSession::waitForStill(fw::Area area, std::chrono::milliseconds still,
                                         std::chrono::milliseconds limit) const
 {
+    return waitForStillOf([&] { return grab(area); }, still, limit);
+}
+
+bool WindowSession::waitForWindowDrawn(const std::string& id, std::chrono::milliseconds limit)
+{
+    const CommandResult r = x_->run({"xwininfo", "-id", id});
+    if (!r.ok())
+        return false;
+    const auto value = [&](const std::string& name) {
+        const size_t at = r.output.find(name + ":");
+        return at == std::string::npos ? -1 : std::atoi(r.output.c_str() + at + name.size() + 1);
+    };
+    const int x = value("Absolute upper-left X");
+    const int y = value("Absolute upper-left Y");
+    const int width = value("Width");
+    const int height = value("Height");
+    if (x < 0 || y < 0 || width <= 0 || height <= 0)
+        return false;
+    const fw::Area area(x, y, std::min(x + width, options_.screen.x), std::min(y + height, options_.screen.y));
+    const fw::Surface picture = waitForStillOf(
+        [&] {
+            fw::Surface now = x_->grab(area);
+            // Nothing drawn yet is not the picture to wait for.
+            return isPlain(now) ? fw::Surface() : now;
+        },
+        std::chrono::seconds(1), limit);
+    return !picture.empty();
+}
+
+fw::Surface WindowSession::waitForStillOf(const std::function<fw::Surface()>& picture_,
+                                          std::chrono::milliseconds still, std::chrono::milliseconds limit) const
+{
     // Several pictures, not only the first and the last: a frame that stalls on a busy machine
     // holds the screen for a while.
     constexpr int kLeastPictures = 4;
@@ -442,7 +479,7 @@ fw::Surface WindowSession::waitForStill(fw::Area area, std::chrono::milliseconds
     fw::Surface found;
     waitFor(
         [&] {
-            fw::Surface picture = grab(area);
+            fw::Surface picture = picture_();
             const auto now = std::chrono::steady_clock::now();
             if (picture.empty() || !(picture == last)) {
                 last = std::move(picture);

@@ -176,6 +176,9 @@ public:
     // empty one.
     fw::Surface waitForStill(fw::Area area, std::chrono::milliseconds still = std::chrono::seconds(1),
                              std::chrono::milliseconds limit = kWaitLimit) const;
+    // True once the window `id` (a chooser) shows something and has stayed the same for a second:
+    // a toolkit that has not drawn its window yet may not have given its field the keys either.
+    bool waitForWindowDrawn(const std::string& id, std::chrono::milliseconds limit = kWaitLimit);
     // One colour throughout: nothing drawn there (yet).
     static bool isPlain(const fw::Surface& picture);
     // A PNG of the main window (the screen when `wholeScreen`) in the folder's "screens"; empty
@@ -203,6 +206,8 @@ private:
                                            std::chrono::milliseconds limit);
     std::vector<std::string> withPrefix(const std::string& prefix, size_t from) const;
     void reportFailure();
+    fw::Surface waitForStillOf(const std::function<fw::Surface()>& picture, std::chrono::milliseconds still,
+                               std::chrono::milliseconds limit) const;
 
     Options options_;
     TempDataDir data_;
@@ -213,6 +218,8 @@ private:
     std::string window_;
     glm::ivec2 origin_{0, 0};
     glm::ivec2 size_{0, 0};
+    // Where the last move put the pointer, in main-window points.
+    mutable std::optional<glm::ivec2> pointer_;
 };
 
 } // namespace ks::test

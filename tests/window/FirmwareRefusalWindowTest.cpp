@@ -39,8 +39,7 @@ fs::path remoteFirmwareAs(const fs::path& file)
     return file;
 }
 
-// Off until its keys wait for the window that takes them: under load they can land before it.
-TEST(FirmwareRefusalWindow, DISABLED_theReasonARefusedFileWasRefusedShowsInTheBatchWindow)
+TEST(FirmwareRefusalWindow, theReasonARefusedFileWasRefusedShowsInTheBatchWindow)
 {
     sim::ZpoiSim prop("ZPOI4_72_v0.30_x", 4096);
     prop.startInBootLoaderOnOwnPort();
@@ -79,9 +78,15 @@ TEST(FirmwareRefusalWindow, DISABLED_theReasonARefusedFileWasRefusedShowsInTheBa
     ASSERT_TRUE(app.click(kFirstRowUpdate));
     const auto chooser = app.waitForWindow("^Firmware file for ");
     ASSERT_TRUE(chooser) << "no file chooser " << app.screenshot("chooser").string();
-    // The keys go to the chooser, not to the main window given the keyboard before it.
+    // The keys go to the chooser once it is drawn (its field has the keyboard by then), not to
+    // the main window given the keyboard before it; the location field takes the file's path.
+    ASSERT_TRUE(app.waitForWindowDrawn(*chooser)) << app.screenshot("chooser", true).string();
     ASSERT_TRUE(app.focusWindow(*chooser));
+    ASSERT_TRUE(app.key("ctrl+l"));
+    ASSERT_TRUE(app.key("ctrl+a"));
     ASSERT_TRUE(app.type(file.string()));
+    // Return once the chooser has taken the path in (its field settled).
+    ASSERT_TRUE(app.waitForWindowDrawn(*chooser));
     ASSERT_TRUE(app.key("Return"));
     ASSERT_TRUE(app.waitForNoWindow("^Firmware file for "));
     ASSERT_TRUE(app.waitForLog("Firmware file refused: It is the firmware of an RQ Remote, not of a pixel prop\\.", mark))

@@ -5,7 +5,7 @@
 #include "project/ProjectTree.h"
 #include "project/SaveNote.h"
 #include "support/ShowArchive.h"
-#include "support/Waiting.h"
+#include "support/WindowSteps.h"
 #include "support/WindowSession.h"
 #include "support/ZipEntries.h"
 
@@ -41,34 +41,6 @@ std::string showDocument(const std::string& name, int elements)
 const std::string restoreAsked =
     "^Choreon was closed without saving\\.\\s+Restore autosaved project\\?\\s+left\\.ksp, autosaved .*\\[Cancel\\|Restore\\]$";
 
-// The question's Restore button: the only run of its colour down a column through it. The
-// question is centred; its buttons sit at its lower right, Cancel rightmost.
-std::optional<glm::ivec2> restoreButton(WindowSession& app)
-{
-    const glm::ivec2 size = app.size();
-    const int x = size.x / 2 + 150 - 100;
-    const fw::Surface column = app.grab(fw::Area(x, size.y / 2, x + 1, size.y));
-    constexpr std::uint8_t buttonGrey = 56; // 0.22 of full
-    int top = -1;
-    int bottom = -1;
-    for (int y = 0; y < column.getHeight(); ++y) {
-        const std::uint8_t* p = column.getData(glm::ivec2(0, y));
-        if (p[0] == buttonGrey && p[1] == buttonGrey && p[2] == buttonGrey) {
-            top = top < 0 ? y : top;
-            bottom = y;
-        }
-    }
-    if (top < 0 || bottom - top > 24)
-        return std::nullopt;
-    return glm::ivec2(x, size.y / 2 + (top + bottom) / 2);
-}
-
-// Above the label of the button whose middle is `button`: the button's own colour.
-glm::ivec2 aboveLabel(glm::ivec2 button)
-{
-    return button - glm::ivec2(0, 7);
-}
-
 class RestoreOfferWindow : public ::testing::Test {
 protected:
     // left.ksp (four elements) and given.ksp on disk; a run started on left.ksp and killed, and the
@@ -100,30 +72,10 @@ protected:
                                                {saveNoteEntry, saveNoteText(note)}}));
     }
 
-    // The question's Restore button once it is drawn: a question is logged as it opens, a frame
-    // before it is on screen and takes the keys.
-    std::optional<glm::ivec2> questionShown()
-    {
-        std::optional<glm::ivec2> button;
-        waitFor([&] {
-            button = restoreButton(app);
-            return button.has_value();
-        });
-        return button;
-    }
-
-    // Ctrl+S once the window takes input again, then what left.ksp holds. The loading dialog
-    // stays a frame over the show it read and takes the keys meanwhile, while the screen may still
-    // show the frame before it: a button that lights up under the pointer says it is gone.
+    // Ctrl+S once the window takes input again, then what left.ksp holds.
     void saveAndCheckLeft()
     {
-        const glm::ivec2 staticView(1225, 78);
-        const fw::Area onButton(staticView.x - 20, staticView.y - 4, staticView.x + 20, staticView.y + 4);
-        const fw::Surface before = app.waitForStill(onButton);
-        ASSERT_FALSE(before.empty());
-        ASSERT_TRUE(app.moveTo(staticView));
-        ASSERT_FALSE(app.waitForPicture(onButton, [&](const fw::Surface& now) { return !(now == before); }).empty())
-            << "the window takes no input";
+        ASSERT_TRUE(waitForMainWindowInput(app)) << "the window takes no input";
         const size_t mark = app.logMark();
         ASSERT_TRUE(app.key("ctrl+s"));
         ASSERT_TRUE(app.waitForStatus("^Saved left\\.ksp$", mark));
@@ -149,7 +101,7 @@ TEST_F(RestoreOfferWindow, aShowGivenOnTheCommandLineAfterAKillOpensAndTheOfferS
     ASSERT_TRUE(app.start({given.string()}));
     ASSERT_TRUE(app.waitForWindow(" - given\\.ksp$")) << "the show given opens";
     ASSERT_TRUE(app.waitForAsked(restoreAsked, mark)) << "and the offer comes";
-    ASSERT_TRUE(questionShown());
+    ASSERT_TRUE(waitForRestoreQuestion(app));
     ASSERT_TRUE(app.key("Return"));
     ASSERT_TRUE(app.waitForWindow(" - left\\.ksp \\(unsaved\\)$")) << "restored";
     saveAndCheckLeft();
@@ -163,19 +115,18 @@ TEST_F(RestoreOfferWindow, aClickBesideTheQuestionLeavesItOpenAndItsButtonRestor
     const size_t mark = app.logMark();
     ASSERT_TRUE(app.start());
     ASSERT_TRUE(app.waitForAsked(restoreAsked, mark));
-    const std::optional<glm::ivec2> button = questionShown();
+    const std::optional<glm::ivec2> button = waitForRestoreQuestion(app);
     ASSERT_TRUE(button) << "the question's Restore button";
 
     // Beside the question, over the tracks, then on its Restore button: it lights up under the
     // pointer only while the question is still there.
-    ASSERT_TRUE(app.click({200, 300}));
     const glm::ivec2 edge = aboveLabel(*button);
+    const fw::Area onEdge(edge.x, edge.y, edge.x + 1, edge.y + 1);
+    ASSERT_TRUE(app.click({200, 300}));
+    ASSERT_FALSE(app.waitForPicture(onEdge, [](const fw::Surface& now) { return !litButton(now); }).empty())
+        << "the button stays lit with the pointer away";
     ASSERT_TRUE(app.moveTo(*button));
-    ASSERT_FALSE(app.waitForPicture(fw::Area(edge.x, edge.y, edge.x + 1, edge.y + 1), [](const fw::Surface& now) {
-                        // Lit from 0.22 towards 0.44 of full.
-                        const std::uint8_t* p = now.getData();
-                        return p[0] > 90 && p[0] == p[1] && p[1] == p[2];
-                    }).empty())
+    ASSERT_FALSE(app.waitForPicture(onEdge, litButton).empty())
         << "the question closed on a click beside it";
     // A point beside the one the pointer is at: xdotool's synced move waits long for a move to
     // where the pointer already is.

@@ -6,6 +6,7 @@
 #include "support/ShowArchive.h"
 #include "support/Waiting.h"
 #include "support/WindowSession.h"
+#include "support/WindowSteps.h"
 #include "support/ZipEntries.h"
 
 #include "fw/SafeFile.h"
@@ -57,16 +58,8 @@ TEST(SaveQuestionWindow, afterAnotherCopysSaveCtrlSSaysWhyAndTheNewerSaveStaysUn
     ASSERT_TRUE(fw::copyFileSafely(others, show));
     const std::string othersShow = readFileBytes(show);
 
-    // This copy deletes its two solids, each key once the last one took effect: Ctrl+A once the
-    // options panel has settled after the open (the change it makes is Ctrl+A's, not the open's).
-    const fw::Area options(20, 590, 230, 615);
-    ASSERT_FALSE(
-        app.waitForPicture(options, [](const fw::Surface& now) { return !WindowSession::isPlain(now); }).empty());
-    const fw::Surface nothingSelected = app.waitForStill(options);
-    ASSERT_FALSE(nothingSelected.empty());
-    ASSERT_TRUE(app.key("ctrl+a"));
-    ASSERT_FALSE(app.waitForPicture(options, [&](const fw::Surface& now) { return !(now == nothingSelected); }).empty());
-    ASSERT_TRUE(app.key("Delete"));
+    // This copy deletes its two solids.
+    ASSERT_TRUE(selectAllAndDelete(app));
     ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp \\(unsaved\\)$"));
 
     // The question's plain lower left, where the timeline's ruler is drawn without it.

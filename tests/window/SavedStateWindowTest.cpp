@@ -8,6 +8,7 @@
 // import, and Ctrl+Z then takes back the edit itself.
 #include "support/ShowArchive.h"
 #include "support/Waiting.h"
+#include "support/WindowSteps.h"
 #include "support/WindowSession.h"
 #include "support/ZipEntries.h"
 
@@ -71,19 +72,10 @@ std::string noisePicture(int side)
     return fw::encodeImage(surface, ".png");
 }
 
-// The loading dialog's full blue bar has gone: the whole show is on screen and takes keys.
-bool noLoadingBar(const fw::Surface& now)
-{
-    for (int x = 0; x < now.getWidth(); ++x)
-        for (int y = 0; y < now.getHeight(); ++y) {
-            const auto p = now.getPixel({x, y});
-            if (p.b > 150 && p.r < 60)
-                return false;
-        }
-    return true;
-}
 
-const fw::Area loadingBar(600, 414, 680, 422);
+// The Import button of the choice of groups, and a corner of it beside its label.
+const glm::ivec2 importButton(698, 619);
+const fw::Area importEdge(672, 612, 673, 613);
 
 // A picture whose file is large and does not deflate, as a photo carrying a big block of camera
 // data is: a small noisy PNG with a private chunk of `extra` random bytes before its end. It
@@ -162,6 +154,37 @@ const fw::Area cancelEdge(748, 437, 749, 438);
 // Where the status line writes its messages.
 const fw::Area statusLine(5, 776, 245, 799);
 
+// two.ksp (Hoop and Poi, three solids each) open under a desktop's window manager, which gives
+// the chooser the keyboard; the import chooser starts on other.ksp, holding `otherDocument`, so
+// Return takes it.
+void startWithImportAtHand(WindowSession& app, const std::string& otherDocument)
+{
+    const fs::path show = app.folder() / "two.ksp";
+    const fs::path other = app.folder() / "other.ksp";
+    ASSERT_TRUE(writeZipEntries(show, {{"project.ks3", propsShow({"Hoop", "Poi"}, false)}}));
+    ASSERT_TRUE(writeZipEntries(other, {{"project.ks3", otherDocument}}));
+    fs::create_directories(app.dataFolder());
+    std::ofstream(app.dataFolder() / "setting.json") << R"({"importProjectDir": ")" + other.string() + R"("})";
+    ASSERT_TRUE(app.start({show.string()}));
+    ASSERT_TRUE(app.waitForWindow(" - two\\.ksp$"));
+    ASSERT_FALSE(app.waitForPicture(kLoadingBar, noLoadingBar).empty());
+}
+
+// Ctrl+I, the chooser's Return, and the choice of groups once it takes input: its Import button
+// lights up under the pointer (the window that read the archive stays a frame over it and takes
+// what comes meanwhile). The pointer is left on the button.
+void openImportChoice(WindowSession& app)
+{
+    const size_t mark = app.logMark();
+    ASSERT_TRUE(app.key("ctrl+i"));
+    ASSERT_TRUE(app.waitForWindow("^Import Project$"));
+    ASSERT_TRUE(app.key("Return"));
+    ASSERT_TRUE(app.waitForNoWindow("^Import Project$"));
+    ASSERT_TRUE(app.waitForLog("Format version: 5", mark));
+    ASSERT_TRUE(app.focusWindow(app.window()));
+    ASSERT_TRUE(hoverUntil(app, importButton, importEdge, litButton));
+}
+
 TEST(SavedStateWindow, anEditRightAfterCtrlSStaysUnsavedAndTheQuitKeepsIt)
 {
     WindowSession app;
@@ -172,7 +195,7 @@ TEST(SavedStateWindow, anEditRightAfterCtrlSStaysUnsavedAndTheQuitKeepsIt)
     ASSERT_EQ(elementsInFile(show), whole);
     ASSERT_TRUE(app.start({show.string()}));
     ASSERT_TRUE(app.waitForWindow(" - four\\.ksp$"));
-    ASSERT_FALSE(app.waitForPicture(loadingBar, noLoadingBar).empty());
+    ASSERT_FALSE(app.waitForPicture(kLoadingBar, noLoadingBar).empty());
 
     // Over the second prop's track, after its last element.
     ASSERT_TRUE(app.moveTo({900, 590}));
@@ -210,31 +233,17 @@ TEST(SavedStateWindow, anEditRightAfterCtrlSStaysUnsavedAndTheQuitKeepsIt)
 
 TEST(SavedStateWindow, ctrlZRightAfterAnImportTakesItBackAsOneStep)
 {
-    // A desktop's window manager gives the chooser the keyboard.
     WindowSession::Options desktop;
     desktop.windowManager = true;
     WindowSession app(desktop);
     const fs::path show = app.folder() / "two.ksp";
-    const fs::path other = app.folder() / "other.ksp";
-    ASSERT_TRUE(writeZipEntries(show, {{"project.ks3", propsShow({"Hoop", "Poi"}, false)}}));
-    ASSERT_TRUE(writeZipEntries(other, {{"project.ks3", propsShow({"Fan", "Staff"}, false)}}));
-    // The import chooser starts on the other show: Return takes it.
-    fs::create_directories(app.dataFolder());
-    std::ofstream(app.dataFolder() / "setting.json") << R"({"importProjectDir": ")" + other.string() + R"("})";
-    ASSERT_TRUE(app.start({show.string()}));
-    ASSERT_TRUE(app.waitForWindow(" - two\\.ksp$"));
-    ASSERT_FALSE(app.waitForPicture(loadingBar, noLoadingBar).empty());
-
+    startWithImportAtHand(app, propsShow({"Fan", "Staff"}, false));
+    if (HasFatalFailure())
+        return;
+    openImportChoice(app);
+    if (HasFatalFailure())
+        return;
     size_t mark = app.logMark();
-    ASSERT_TRUE(app.key("ctrl+i"));
-    ASSERT_TRUE(app.waitForWindow("^Import Project$"));
-    ASSERT_TRUE(app.key("Return"));
-    ASSERT_TRUE(app.waitForNoWindow("^Import Project$"));
-    // The choice of groups is open once the archive was read.
-    ASSERT_TRUE(app.waitForLog("Format version: 5", mark));
-    ASSERT_TRUE(app.focusWindow(app.window()));
-    ASSERT_TRUE(app.moveTo({900, 590}));
-    mark = app.logMark();
     // Import, and Ctrl+Z at once.
     ASSERT_TRUE(app.key("Return ctrl+z"));
     ASSERT_TRUE(app.waitForLog("History::undo\\(\\).*Undo", mark)) << "the undo was taken";
@@ -265,41 +274,28 @@ TEST(SavedStateWindow, anImportCancelledAfterAnEditKeepsTheEditAndCtrlZTakesItBa
     desktop.windowManager = true;
     WindowSession app(desktop);
     const fs::path show = app.folder() / "two.ksp";
-    const fs::path other = app.folder() / "other.ksp";
-    ASSERT_TRUE(writeZipEntries(show, {{"project.ks3", propsShow({"Hoop", "Poi"}, false)}}));
-    ASSERT_TRUE(writeZipEntries(other, {{"project.ks3", longShow({"Fan", "Staff"}, kLongShowElements)}}));
-    fs::create_directories(app.dataFolder());
-    std::ofstream(app.dataFolder() / "setting.json") << R"({"importProjectDir": ")" + other.string() + R"("})";
-    ASSERT_TRUE(app.start({show.string()}));
-    ASSERT_TRUE(app.waitForWindow(" - two\\.ksp$"));
-    ASSERT_FALSE(app.waitForPicture(loadingBar, noLoadingBar).empty());
+    startWithImportAtHand(app, longShow({"Fan", "Staff"}, kLongShowElements));
+    if (HasFatalFailure())
+        return;
 
     // The edit: every element goes.
     ASSERT_TRUE(app.moveTo({900, 590}));
     ASSERT_TRUE(app.key("ctrl+a Delete"));
     ASSERT_TRUE(app.waitForWindow(" - two\\.ksp \\(unsaved\\)$"));
 
+    openImportChoice(app);
+    if (HasFatalFailure())
+        return;
     size_t mark = app.logMark();
-    ASSERT_TRUE(app.key("ctrl+i"));
-    ASSERT_TRUE(app.waitForWindow("^Import Project$"));
-    ASSERT_TRUE(app.key("Return"));
-    ASSERT_TRUE(app.waitForNoWindow("^Import Project$"));
-    ASSERT_TRUE(app.waitForLog("Format version: 5", mark));
-    ASSERT_TRUE(app.focusWindow(app.window()));
-    ASSERT_TRUE(app.moveTo({901, 590}));
-    mark = app.logMark();
-    ASSERT_TRUE(app.key("Return"));
+    ASSERT_TRUE(app.click(importButton));
     ASSERT_FALSE(app.waitForPicture(wholeLoadingBar, partlyFilled).empty());
     // Cancel lights up under the pointer while the import's window is up.
-    ASSERT_TRUE(app.moveTo(cancelButton));
-    ASSERT_FALSE(app.waitForPicture(cancelEdge, [](const fw::Surface& now) {
-                        const auto p = now.getPixel({0, 0});
-                        return p.r > 90 && p.r == p.g && p.g == p.b;
-                    }).empty());
+    ASSERT_TRUE(hoverUntil(app, cancelButton, cancelEdge, litButton));
     ASSERT_TRUE(app.click(cancelButton + glm::ivec2(1, 0)));
     ASSERT_TRUE(app.waitForLog("Back to the show of the current step", mark));
     // The edit stays, the part already imported is gone.
     EXPECT_TRUE(app.waitForWindow(" - two\\.ksp \\(unsaved\\)$")) << "the edit is still unsaved";
+    ASSERT_TRUE(waitForMainWindowInput(app));
     mark = app.logMark();
     ASSERT_TRUE(app.key("ctrl+s"));
     ASSERT_TRUE(app.waitForStatus("^Saved two\\.ksp$", mark));

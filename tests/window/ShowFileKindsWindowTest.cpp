@@ -5,6 +5,7 @@
 #include "support/HoopShowDocument.h"
 #include "support/ReadFile.h"
 #include "support/ShowArchive.h"
+#include "support/WindowSteps.h"
 #include "support/WindowSession.h"
 #include "support/ZipEntries.h"
 
@@ -57,8 +58,7 @@ TEST(ShowFileKindsWindow, aFifoOnTheCommandLineIsRefusedAtOnceAndTheQuitStillEnd
     EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
 }
 
-// Off until its keys wait for the window that takes them: under load they can land before it.
-TEST(ShowFileKindsWindow, DISABLED_aReadOnlyShowOnTheCommandLineIsNotReplacedAndItsEditComesBackNextStart)
+TEST(ShowFileKindsWindow, aReadOnlyShowOnTheCommandLineIsNotReplacedAndItsEditComesBackNextStart)
 {
     WindowSession app;
     const fs::path show = app.folder() / "hoop.ksp";
@@ -68,14 +68,7 @@ TEST(ShowFileKindsWindow, DISABLED_aReadOnlyShowOnTheCommandLineIsNotReplacedAnd
     ASSERT_TRUE(app.start({show.string()}));
     ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp$"));
 
-    // Each key waits for the last one's effect.
-    const fw::Area options(20, 590, 230, 615);
-    const fw::Surface nothingSelected =
-        app.waitForPicture(options, [](const fw::Surface& now) { return !WindowSession::isPlain(now); });
-    ASSERT_TRUE(app.key("ctrl+a"));
-    ASSERT_FALSE(app.waitForPicture(options, [&](const fw::Surface& now) { return !(now == nothingSelected); }).empty())
-        << "nothing selected";
-    ASSERT_TRUE(app.key("Delete"));
+    ASSERT_TRUE(selectAllAndDelete(app));
     ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp \\(unsaved\\)$"));
 
     const std::string question =
@@ -104,10 +97,11 @@ TEST(ShowFileKindsWindow, DISABLED_aReadOnlyShowOnTheCommandLineIsNotReplacedAnd
                                  "autosaved ",
                                  mark))
         << ::testing::PrintToString(app.askedTexts(mark));
-    // The question is answered once it is drawn: asked is not yet on screen.
-    app.waitForStill(fw::Area(440, 300, 840, 500));
+    // Answered once the question is drawn and takes input; Ctrl+S once the main window does.
+    ASSERT_TRUE(waitForRestoreQuestion(app));
     ASSERT_TRUE(app.key("Return"));
     ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp \\(unsaved\\)$"));
+    ASSERT_TRUE(waitForMainWindowInput(app));
     mark = app.logMark();
     ASSERT_TRUE(app.key("ctrl+s"));
     ASSERT_TRUE(app.waitForAsked(question, mark)) << ::testing::PrintToString(app.askedTexts(mark));

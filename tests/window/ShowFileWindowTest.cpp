@@ -5,6 +5,7 @@
 #include "support/HoopShowDocument.h"
 #include "support/ShowArchive.h"
 #include "support/WindowSession.h"
+#include "support/WindowSteps.h"
 #include "support/ZipEntries.h"
 
 #include "fw/JsonTree.h"
@@ -31,18 +32,8 @@ TEST(ShowFileWindow, aShowNamedOnTheCommandLineIsEditedWithKeysAndSavedOverItsFi
     // The title names the show once it is open.
     ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp$"));
 
-    // Each key waits for the last one's effect: Ctrl+A once the options panel has settled after
-    // the open (the change it makes is Ctrl+A's, not the open's).
-    const fw::Area options(20, 590, 230, 615);
-    ASSERT_FALSE(
-        app.waitForPicture(options, [](const fw::Surface& now) { return !WindowSession::isPlain(now); }).empty());
-    const fw::Surface nothingSelected = app.waitForStill(options);
-    ASSERT_FALSE(nothingSelected.empty());
-    ASSERT_TRUE(app.key("ctrl+a"));
-    ASSERT_FALSE(app.waitForPicture(options, [&](const fw::Surface& now) { return !(now == nothingSelected); }).empty())
-        << "nothing selected";
     const size_t mark = app.logMark();
-    ASSERT_TRUE(app.key("Delete"));
+    ASSERT_TRUE(selectAllAndDelete(app));
     ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp \\(unsaved\\)$"));
     ASSERT_TRUE(app.key("ctrl+s"));
     ASSERT_TRUE(app.waitForStatus("^Saved hoop\\.ksp$", mark));
@@ -109,12 +100,7 @@ TEST(ShowFileWindow, sigtermWithAChooserUpClosesItAndTheExitAutosaveKeepsTheEdit
         fs::remove_all(autosaves.parent_path() / "runs", ec);
         ASSERT_TRUE(app.start({show.string()}));
         ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp$"));
-        const fw::Area options(20, 590, 230, 615);
-        const fw::Surface nothingSelected =
-            app.waitForPicture(options, [](const fw::Surface& now) { return !WindowSession::isPlain(now); });
-        ASSERT_TRUE(app.key("ctrl+a"));
-        ASSERT_FALSE(app.waitForPicture(options, [&](const fw::Surface& now) { return !(now == nothingSelected); }).empty());
-        ASSERT_TRUE(app.key("Delete"));
+        ASSERT_TRUE(selectAllAndDelete(app));
         ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp \\(unsaved\\)$"));
 
         const size_t mark = app.logMark();

@@ -3,6 +3,7 @@
 // file is saved with the whole show, and its first prop is on screen.
 #include "support/ShowArchive.h"
 #include "support/WindowSession.h"
+#include "support/WindowSteps.h"
 #include "support/ZipEntries.h"
 
 #include <gtest/gtest.h>
@@ -46,18 +47,7 @@ TEST(UndoAfterOpenWindow, ctrlZRightAfterAShowNamedOnTheCommandLineLeavesItWhole
     ASSERT_TRUE(app.start({show.string()}));
     ASSERT_TRUE(app.waitForWindow(" - four\\.ksp$"));
 
-    // The loading dialog stays over the first picture of the whole show and takes every key:
-    // its full blue bar goes with it.
-    const auto noLoadingBar = [](const fw::Surface& now) {
-        for (int x = 0; x < now.getWidth(); ++x)
-            for (int y = 0; y < now.getHeight(); ++y) {
-                const auto p = now.getPixel({x, y});
-                if (p.b > 150 && p.r < 60)
-                    return false;
-            }
-        return true;
-    };
-    ASSERT_FALSE(app.waitForPicture(fw::Area(600, 414, 680, 422), noLoadingBar).empty());
+    ASSERT_FALSE(app.waitForPicture(kLoadingBar, noLoadingBar).empty());
 
     size_t mark = app.logMark();
     // Over the second prop's track, after its last element.
