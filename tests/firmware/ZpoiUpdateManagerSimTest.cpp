@@ -73,7 +73,8 @@ protected:
 TEST_P(ZpoiUpdateFaultRunTest, endsInErrorAndRetryAfterThePropWasPluggedInAgainFinishes)
 {
     const LinkFaultRun run = GetParam();
-    auto& sim = addZpoi();
+    // Done only once it is back on a port name it had.
+    auto& sim = addZpoi("ZPOI4_72_v0.30_x", true);
     discover();
     recordReports();
     if (run.batch) {
