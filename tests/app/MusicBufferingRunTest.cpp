@@ -7,6 +7,7 @@
 #include "media/MediaPlayback.h"
 #include "media/Waveform.h"
 #include "support/AppFixture.h"
+#include "support/ReadFile.h"
 #include "support/SyntheticInput.h"
 #include "ui/ConfirmDialog.h"
 
@@ -97,6 +98,8 @@ TEST_F(MusicBufferingRun, aPlayWaitingForMusicThatGoesEndsWithoutPlaying)
         sendFileDrop({std::filesystem::path(KS_TEST_MEDIA_DIR) / "long.flac"});
         input();
         ASSERT_TRUE(framesUntil([&] { return music.getBufferingPercent() == 30; }));
+        // A show a minute long: a play that began would still run at the end.
+        showEndTime = 60000;
         sendKeyDown(SDLK_SPACE);
         input();
         sendKeyUp(SDLK_SPACE);
@@ -126,6 +129,7 @@ TEST_F(MusicBufferingRun, aPlayWaitingForMusicThatGoesEndsWithoutPlaying)
         }
         EXPECT_FALSE(isPlaying);
         EXPECT_NE(statusLine(), "Play waits for the music: 30% buffered");
+        EXPECT_EQ(readFileBytes(logFile).find("play starts"), std::string::npos);
     }
 }
 
