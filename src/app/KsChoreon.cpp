@@ -15,6 +15,7 @@
 #include "gui/dialogs/LiveControlDialog.h"
 #include "live/LiveControlVariables.h"
 #include "core/Callbacks.h"
+#include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "comm/DeviceList.h"
 #include "comm/SerialSniffer.h"
@@ -35,6 +36,7 @@
 #include "fw/Log.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace ks {
 
@@ -260,7 +262,23 @@ void KsChoreon::postSetup()
     };
     projectOptions.beforeImport = [this] { history->storePending(); };
     projectOptions.importEnded = [this] { history->storePending(); };
-    projectOptions.importCancelled = [this] { history->revertToCurrent(); };
+    projectOptions.importCancelled = [this] {
+        // An undo or redo asked for during the import was for the import's step: after a cancel it
+        // would go past the show from before the import.
+        bool undo = std::exchange(history->undoRequested, false);
+        bool redo = std::exchange(history->redoRequested, false);
+        while (takeAction(action::Undo))
+            undo = true;
+        while (takeAction(action::Redo))
+            redo = true;
+        history->revertToCurrent();
+        for (const auto& [dropped, name] : {std::pair{undo, "Undo"}, std::pair{redo, "Redo"}}) {
+            if (!dropped)
+                continue;
+            withdrawStatusMessage(std::string(name) + " follows once the project is loaded");
+            pushStatusMessage(std::string(name) + " dropped: the import was cancelled", false);
+        }
+    };
     projectOptions.chooseSavePath = [](const std::filesystem::path& start, const std::vector<std::string>& extensions) {
         return utils::getSaveFilePath(start, extensions, "Save Project Document");
     };

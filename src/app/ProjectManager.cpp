@@ -474,11 +474,17 @@ void ProjectManager::saveTo(const fs::path& path, std::optional<std::optional<Fi
 void ProjectManager::onExit()
 {
     const bool worthKeeping = showEndTime != 0 || (trackList && !trackList->isEmpty());
-    if (!projectSaved && worthKeeping)
+    const bool unsaved = !projectSaved && worthKeeping;
+    const int keptBefore = projectTree->getKeptSaves();
+    if (unsaved)
         projectTree->autosave();
     projectTree->joinSaveThreads();
-    // The exit autosave keeps what is unsaved, or nothing was.
-    workKept();
+    // The restored work is kept when nothing was unsaved or the exit autosave reached its file;
+    // otherwise the runs it came from stay offered.
+    if (!unsaved || projectTree->getKeptSaves() > keptBefore)
+        workKept();
+    else if (!restoredRuns.empty())
+        KS_LOG_W("The exit autosave was not written: the restored runs stay offered");
 }
 
 void ProjectManager::workKept()

@@ -186,10 +186,11 @@ void ProjectManager::restoreAutosave(const RestoreEntry& entry)
 {
     const std::shared_ptr<EndedRuns> runs = endedRuns;
     const fs::path file = entry.file;
-    // Read: settled once this run keeps its work. An autosave that cannot be read is offered no
-    // more; one not read for another reason (cancelled, changed meanwhile) by the next start.
+    // Read (whole, or changed as it was read in): settled once this run keeps its work. An
+    // autosave that cannot be read is offered no more; a cancelled read by the next start.
     auto restored = [this, runs, run = entry.run](ProjectTree::OpenResult result) {
-        if (result == ProjectTree::OpenResult::Opened && runs->adopted(run))
+        const bool shown = result == ProjectTree::OpenResult::Opened || result == ProjectTree::OpenResult::Changed;
+        if (shown && runs->adopted(run))
             restoredRuns.push_back(run);
         else if (result == ProjectTree::OpenResult::Failed)
             runs->settle(run);

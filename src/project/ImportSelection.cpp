@@ -25,6 +25,8 @@ void ImportSelection::clear()
     groupCountBefore = 0;
     hasMarkers = hasFilters = hasFavoriteColors = false;
     importAudio = importMarkers = importFilters = importFavoriteColors = false;
+    music.reset();
+    favoriteColorsRead = false;
     document = fw::JsonTree();
     records = DocumentRecords();
     if (zip.isOpen())

@@ -8,6 +8,7 @@
 #include "zip/ZipReader.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,10 @@ public:
     bool importMarkers = false;
     bool importFilters = false;
     bool importFavoriteColors = false;
+    // Read by the import thread and applied once the import finishes: a cancelled one changes
+    // neither the music nor the favourite colours.
+    std::optional<MediaRecord> music;
+    bool favoriteColorsRead = false;
 
 private:
     RunFolderLock tmpDirLock;

@@ -258,9 +258,8 @@ void ProjectTree::tImportAfterSelection()
                 musicName.clear();
         }
         if (sel.importAudio && records.music && !musicName.empty()) {
-            MediaRecord music = *records.music;
-            music.filename = musicName;
-            loadMusic(music);
+            sel.music = *records.music;
+            sel.music->filename = musicName;
         }
         if (takeCancel())
             return;
@@ -294,10 +293,7 @@ void ProjectTree::tImportAfterSelection()
         }
         if (sel.importMarkers)
             loadMarkers(records.markers);
-        if (sel.importFavoriteColors) {
-            std::lock_guard guard(projectMutex);
-            FavoriteColors::get()->load(records.solution.source);
-        }
+        sel.favoriteColorsRead = sel.importFavoriteColors;
     } catch (const std::exception& e) {
         KS_LOG_E("Failed import project., exception type: " << utils::demangle(typeid(e).name())
                                                             << ", what: " << e.what());
@@ -374,6 +370,10 @@ void ProjectTree::finishImport()
     std::vector<TrackGroupRef> groups = trackList->getGroups(true);
     for (size_t i = static_cast<size_t>(std::max(importSelection.groupCountBefore, 0)); i < groups.size(); ++i)
         groups[i]->selectAllElements();
+    if (importSelection.music)
+        loadMusic(*importSelection.music);
+    if (importSelection.favoriteColorsRead)
+        FavoriteColors::get()->load(importSelection.records.solution.source);
     importSelection.clear();
     if (showEndTime > 0)
         fitTimelineZoom(showEndTime + 10000);

@@ -386,6 +386,8 @@ bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, 
         std::error_code ec;
         fs::remove_all(folder, ec);
     }
+    if (copied)
+        ++keptSaves;
     if (copied && onDone)
         postCompletion(std::move(onDone));
     if (copied && workKeptCallback)

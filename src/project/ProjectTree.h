@@ -143,6 +143,8 @@ public:
     // Saves building their archive; opens and imports wait while it is above 0.
     int getBuildingSaves() const { return buildingSaves.load(); }
     int getRunningSaves() const { return runningSaves.load(); }
+    // Saves and autosaves that reached their file since the start.
+    int getKeptSaves() const { return keptSaves.load(); }
 
     // --- autosave ---------------------------------------------------------------------------
     // Writes the show into the "autosave" folder under a stamped name with this run's id. Before,
@@ -322,6 +324,7 @@ private:
 
     std::vector<std::shared_ptr<std::thread>> saveThreads;
     std::atomic<int> runningSaves{0};
+    std::atomic<int> keptSaves{0};
     std::atomic<int> buildingSaves{0};
 
     std::mutex fileRegistryMutex;

@@ -9,6 +9,7 @@
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "media/MediaPlayback.h"
+#include "media/Waveform.h"
 #include "timeline/OscTimer.h"
 
 #include "fw/Log.h"
@@ -202,13 +203,23 @@ void TimeControl::startPlaybackWhenMusicReady()
     const std::optional<int> percent = mediaPlayback->getAudioPlayer().getBufferingPercent();
     playWaitText = percent ? "Play waits for the music: " + std::to_string(*percent) + "% buffered"
                            : std::string("Play waits for the music to buffer");
+    playWaitMusic = mediaPlayback->getAudioPlayer().getFilePath();
     KS_LOG_I(playWaitText);
     pushStatusMessage(playWaitText, false);
 }
 
 void TimeControl::updatePlayWait()
 {
-    if (playWaitText.empty() || (mediaPlayback && mediaPlayback->getAudioPlayer().awaitsPlayer()))
+    if (playWaitText.empty() || !mediaPlayback)
+        return;
+    Waveform& music = mediaPlayback->getAudioPlayer();
+    // Music removed, or the show reset or replaced: the play was for that music and that show.
+    if (music.getFilePath() != playWaitMusic) {
+        KS_LOG_I("The music the play waited for is gone: no play");
+        endPlayWait();
+        return;
+    }
+    if (music.awaitsPlayer())
         return;
     endPlayWait();
     KS_LOG_I("The music is ready: play starts");
@@ -221,6 +232,7 @@ void TimeControl::endPlayWait()
         return;
     withdrawStatusMessage(playWaitText);
     playWaitText.clear();
+    playWaitMusic.clear();
 }
 
 std::string TimeControl::emptyBankText() const

@@ -6,6 +6,7 @@
 // application owns one and updates it every frame; its listeners run where their emitters run,
 // on the main thread. The devices are reached through snapshots of the device list.
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,7 +51,8 @@ private:
     void startPlayback();
     // Starts playback now, or, while the music buffers, once it is ready.
     void startPlaybackWhenMusicReady();
-    // A waiting play starts once the music no longer buffers; a pause or stop ends the wait.
+    // A waiting play starts once the music no longer buffers; a pause or stop, or the music
+    // going (removed, or the show reset), ends the wait without a play.
     void updatePlayWait();
     void endPlayWait();
     void startDevices();
@@ -75,6 +77,8 @@ private:
     size_t stopsBeforeTimer = 0;
     // The status text saying why a play waits; empty while none waits.
     std::string playWaitText;
+    // The music that waiting play is for.
+    std::filesystem::path playWaitMusic;
     // The queues keep their listeners after this clock is gone; they check this first.
     std::shared_ptr<TimeControl*> self;
 };

@@ -2,10 +2,13 @@
 // cancelled one brings back the show from just before it (never an edit from before that) with
 // the title as it was, Ctrl+Z pressed while the import's loading window is up acts once the
 // import ended and says so, and one pressed while the import's choice is open says why it did
-// nothing. An imported marker at the time of one the show has is not stacked on it.
+// nothing. An imported marker at the time of one the show has is not stacked on it. The music
+// an import brings comes only with an import that finishes.
 #include "app/KsChoreon.h"
 #include "core/SettingsValues.h"
 #include "core/ViewState.h"
+#include "media/MediaPlayback.h"
+#include "media/Waveform.h"
 #include "model/TrackGroup.h"
 #include "model/TrackList.h"
 #include "project/ProjectTree.h"
@@ -14,6 +17,7 @@
 #include "support/ShowFilesFixture.h"
 #include "support/SyntheticInput.h"
 #include "support/TrackFixtures.h"
+#include "support/WavFiles.h"
 #include "support/Waiting.h"
 #include "support/WorkerGate.h"
 #include "ui/Button.h"
@@ -164,6 +168,85 @@ TEST_F(ImportUndoRun, aCancelledImportBringsBackTheShowFromJustBeforeIt)
         EXPECT_EQ(showTimes(), opened);
         EXPECT_FALSE(titleUnsaved()) << app->getTitle();
     }
+}
+
+// An import of the other show's music cancelled while it runs leaves the show's own music and
+// the title saved; one that finishes brings the other music.
+TEST_F(ImportUndoRun, aCancelledImportLeavesTheShowsOwnMusic)
+{
+    startApp();
+    Waveform& music = app->getMediaPlayback()->getAudioPlayer();
+    const auto dropMusic = [&](const std::string& name) {
+        sendFileDrop({writeWav(shows / name, 48000, 1)});
+        input();
+        ASSERT_TRUE(framesUntil([&] { return music.getFileName() == name; }));
+    };
+    dropMusic("other.wav");
+    other = savedShow("other.ksp", {"Fan"});
+    press(SDLK_n, KMOD_LCTRL);
+    ASSERT_TRUE(framesUntil([&] { return showTimes().empty() && !music.isMusicLoaded(); }));
+    dropMusic("own.wav");
+    savedShow("base.ksp");
+    ASSERT_FALSE(titleUnsaved()) << app->getTitle();
+
+    for (const bool cancel : {true, false}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "finished");
+        const auto choice = importWithKeys(other);
+        ASSERT_TRUE(choice);
+        bool ticked = false;
+        for (auto& item : choice->items)
+            if (item.text.starts_with("Audio: "))
+                ticked = item.checked = true;
+        ASSERT_TRUE(ticked);
+        if (!cancel) {
+            press(SDLK_RETURN);
+            // Under a free name beside what the cancelled import unpacked.
+            ASSERT_TRUE(framesUntil([&] { return !loading() && music.getFileName().starts_with("other"); }))
+                << music.getFileName();
+            continue;
+        }
+        gate->hold();
+        press(SDLK_RETURN);
+        ASSERT_TRUE(framesUntil([&] { return gate->held(); }));
+        // Frames in which a music load asked for would be taken up.
+        frame();
+        frame();
+        cancelLoad();
+        gate->release();
+        ASSERT_TRUE(framesUntil([&] { return !loading(); }));
+        frame();
+        frame();
+        EXPECT_EQ(music.getFileName(), "own.wav");
+        EXPECT_FALSE(titleUnsaved()) << app->getTitle();
+    }
+}
+
+// Ctrl+Z while the import's loading window is up, then Cancel: the undo was for the import, which
+// is gone, so it is dropped and said; the edit from before the import stays until the next Ctrl+Z.
+TEST_F(ImportUndoRun, anUndoAskedForDuringACancelledImportIsDroppedAndSaid)
+{
+    openWithKeys(makeShows());
+    const auto opened = showTimes();
+    deleteFirstElement();
+    const auto edited = showTimes();
+
+    ASSERT_TRUE(importWithKeys(other));
+    gate->hold();
+    press(SDLK_RETURN);
+    ASSERT_TRUE(framesUntil([&] { return gate->held(); }));
+    undoWithKeys();
+    EXPECT_TRUE(statusShown("Undo follows once the project is loaded"));
+    cancelLoad();
+    gate->release();
+    ASSERT_TRUE(framesUntil([&] { return !loading(); }));
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_EQ(showTimes(), edited) << "the edit before the import was taken back";
+    EXPECT_TRUE(statusShown("Undo dropped: the import was cancelled"));
+    EXPECT_TRUE(titleUnsaved()) << app->getTitle();
+
+    undoWithKeys();
+    EXPECT_EQ(showTimes(), opened);
 }
 
 // Ctrl+Z while the import's loading window is up: said, and done once the import ended, which

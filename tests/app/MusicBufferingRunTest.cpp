@@ -1,16 +1,19 @@
 // A long music file (five minutes) dropped into the running application: the music track's
 // header tells how far the buffering has come, Space while it buffers says on the status line why
-// the play waits, and the play starts once the music is ready.
+// the play waits, and the play starts once the music is ready, unless the music went meanwhile.
 #include "core/ViewState.h"
 #include "gui/Gui.h"
 #include "media/AudioFixtures.h"
 #include "media/MediaPlayback.h"
 #include "media/Waveform.h"
 #include "support/AppFixture.h"
+#include "support/ReadFile.h"
 #include "support/SyntheticInput.h"
+#include "ui/ConfirmDialog.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -76,6 +79,58 @@ TEST_F(MusicBufferingRun, theHeaderShowsTheBufferingsProgressAndPlayWaitsForTheM
     frame();
     EXPECT_TRUE(isPlaying);
     EXPECT_GT(currentTime, before);
+}
+
+// Space while the music buffers, then the music goes (Escape while it buffers, or Ctrl+N for a new
+// show): the wait ends without a play, also once the decoding could go on.
+TEST_F(MusicBufferingRun, aPlayWaitingForMusicThatGoesEndsWithoutPlaying)
+{
+    ScopedEnv driver{"SDL_AUDIODRIVER", "dummy"};
+    useDevices({{"Speakers", "spk", 48000}}, "spk");
+    start();
+    runToRunning();
+    sendMouseMove(600, 600);
+    frame();
+    Waveform& music = app->getMediaPlayback()->getAudioPlayer();
+    for (const bool newShow : {false, true}) {
+        SCOPED_TRACE(newShow ? "a new show" : "Escape");
+        HoldDecodingAt hold(30);
+        sendFileDrop({std::filesystem::path(KS_TEST_MEDIA_DIR) / "long.flac"});
+        input();
+        ASSERT_TRUE(framesUntil([&] { return music.getBufferingPercent() == 30; }));
+        // A show a minute long: a play that began would still run at the end.
+        showEndTime = 60000;
+        sendKeyDown(SDLK_SPACE);
+        input();
+        sendKeyUp(SDLK_SPACE);
+        input();
+        ASSERT_TRUE(playFramesUntil([&] { return statusLine() == "Play waits for the music: 30% buffered"; }))
+            << statusLine();
+        if (newShow) {
+            press(SDLK_n, KMOD_LCTRL);
+            // The question whether to give up the unsaved show, answered Create.
+            const auto asking = [] {
+                return std::any_of(Dialog::openDialogs().begin(), Dialog::openDialogs().end(),
+                                   [](const auto& d) { return std::dynamic_pointer_cast<ConfirmDialog>(d) && d->open; });
+            };
+            ASSERT_TRUE(framesUntil([&] { return asking() || !music.isMusicLoaded(); }));
+            if (asking()) {
+                frame();
+                press(SDLK_RETURN);
+            }
+        } else {
+            press(SDLK_ESCAPE);
+        }
+        ASSERT_TRUE(playFramesUntil([&] { return !music.isMusicLoaded(); }));
+        hold.set(-1);
+        for (int i = 0; i < 10; ++i) {
+            clock.advance(1.0 / 60.0);
+            frame();
+        }
+        EXPECT_FALSE(isPlaying);
+        EXPECT_NE(statusLine(), "Play waits for the music: 30% buffered");
+        EXPECT_EQ(readFileBytes(logFile).find("play starts"), std::string::npos);
+    }
 }
 
 } // namespace

@@ -26,6 +26,8 @@
 #include "ui/ConfirmDialog.h"
 #include "ui/ScrollableSelector.h"
 
+#include "fw/JsonTree.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -529,6 +531,93 @@ TEST_F(RestoreOfferRun, aRestoredRunStaysOfferedUntilTheRestoringRunKeptItsWork)
     }
     restartApp();
     startSettled(false);
+}
+
+// An autosave that reads with changes (an element of a kind this version does not know is left
+// out) is restored as a whole one is: once a save kept the restored work, it is offered no more.
+TEST_F(RestoreOfferRun, aRestoreThatReadWithChangesIsSettledOnceItsWorkIsKept)
+{
+    startApp();
+    startSettled(false);
+    savedShow(shows / "odd" / "odd.ksp", "odd");
+    const fs::path autosave = autosavedEdit();
+    ASSERT_FALSE(autosave.empty());
+    killNow();
+    ZipEntries entries = readZipEntries(autosave);
+    for (auto& [name, bytes] : entries) {
+        if (name != "project.ks3")
+            continue;
+        fw::JsonTree doc = fw::JsonTree::parse(bytes);
+        auto& poi = doc.getChild("trackGroups").getChild(1).getChild("tracks").getChild(0).getChild("elements");
+        poi.getChild(0).getChild("type") = fw::JsonTree("type", 42);
+        bytes = doc.serialize();
+    }
+    fs::remove(autosave);
+    ASSERT_TRUE(writeZipEntries(autosave, entries));
+
+    startApp();
+    startSettled(true);
+    answerRestore();
+    EXPECT_EQ(show(), (std::vector<std::pair<std::string, size_t>>{{"odd hoop", 3}, {"odd poi", 2}}));
+    saveAsWithKeys(shows / "kept.ksp");
+    restartApp();
+    startSettled(false);
+}
+
+// A quit after a Restore whose exit autosave cannot reach its file (a file stands where the
+// autosave folder was) leaves the restored run marked and offered again; once a quit's autosave
+// kept the work, the run is settled.
+TEST_F(RestoreOfferRun, aRestoredRunStaysOfferedWhenTheExitAutosaveWasNotWritten)
+{
+    startApp();
+    startSettled(false);
+    savedShow(shows / "quit" / "quit.ksp", "quit");
+    const fs::path autosave = autosavedEdit();
+    ASSERT_FALSE(autosave.empty());
+    killNow();
+    // The killed run's mark: it goes once the run is settled.
+    const auto marked = [&, run = ProjectTree::autosaveRun(autosave)] {
+        for (const auto& entry : fs::directory_iterator(data.appData() / "runs"))
+            if (entry.path().extension() == ".run" && entry.path().stem().string() == run)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(marked());
+
+    const fs::path folder = autosaveFolder();
+    const fs::path away = folder.string() + ".away";
+    for (const bool written : {false, true}) {
+        SCOPED_TRACE(written ? "written" : "not written");
+        startApp();
+        startSettled(true);
+        answerRestore();
+        EXPECT_EQ(show(), (std::vector<std::pair<std::string, size_t>>{{"quit hoop", 3}, {"quit poi", 3}}));
+        // The quit before took no autosave: what it lost is said, and Ok closes the word.
+        const auto lostSaid = [] {
+            for (const auto& d : Dialog::openDialogs())
+                if (auto c = std::dynamic_pointer_cast<ConfirmDialog>(d);
+                    c && c->open && c->text.starts_with("Choreon was closed before it could autosave"))
+                    return true;
+            return false;
+        };
+        EXPECT_EQ(lostSaid(), written);
+        if (lostSaid()) {
+            press(SDLK_RETURN);
+            ASSERT_TRUE(framesUntil([&] { return !lostSaid(); }));
+        }
+        deleteFirstElement();
+        if (!written) {
+            fs::rename(folder, away);
+            std::ofstream(folder) << "not a folder";
+        }
+        stop();
+        forgetProcess();
+        if (!written) {
+            fs::remove(folder);
+            fs::rename(away, folder);
+        }
+        EXPECT_EQ(marked(), !written);
+    }
 }
 
 // A run whose mark cannot be removed is said once when its offer is answered (Cancel, or Restore
