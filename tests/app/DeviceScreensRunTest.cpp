@@ -751,7 +751,7 @@ TEST_F(DeviceScreensRunTest, theRemotePagesActionsThatGoUnansweredOrAreRefusedSa
 
     // While an upload or update holds the remote, Turn off Devices is not sent, and the status
     // line says so.
-    const auto& queue = devices()->getRemoteDevices().front()->cmdQueue;
+    const auto queue = devices()->getRemoteDevices().front()->cmdQueue;
     queue->lock();
     statusTexts.clear();
     clickAt(page->turnOffButton->rect.getCenter());
