@@ -311,9 +311,11 @@ void UpdateList::stopBatch()
         }
         if (entry->getProgress() > 0)
             continue;
-        noteWriteLeftOff(entry);
+        // The run ends first: its end waits for a reply being handled, so a write that reply
+        // begins is seen.
         if (auto remote = getRemoteForSlaveUpdate())
             radioprop::end(*remote, false);
+        noteWriteLeftOff(entry);
         entry->log("Stop batch - Aborted");
         entry->setState(updstate::aborted);
         entry->setSelected(false);

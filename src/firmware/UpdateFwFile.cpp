@@ -126,7 +126,14 @@ void UpdateFwManager::startFromFile(int kind, const fs::path& path)
         : kind == fwkind::zpoi      ? !updateList.getZpoiForUpdate()
                                     : !slaveRemote())
         return;
-    // Refused before any of it is read: a file this large is no device's firmware.
+    // Refused before any of it is read: a zuvevu Ziv's uploader reads its file here, and only a
+    // regular file is read without the risk of waiting forever (a FIFO waits for a writer); the
+    // other kinds' reader refuses it on its worker. A file this large is no device's firmware.
+    std::error_code typeError;
+    if (kind == fwkind::remotePro && !fs::is_regular_file(path, typeError)) {
+        refuseFile("The firmware file could not be read: it is not a regular file.");
+        return;
+    }
     std::error_code sizeError;
     const uintmax_t size = fs::file_size(path, sizeError);
     if (!sizeError && size > maxFirmwareFileBytes) {

@@ -126,12 +126,13 @@ void UpdateList::addZpoiDevice(const std::shared_ptr<ZpoiDevice>& device)
     }
     // A prop back under another port name (restarted after its firmware, or plugged in again)
     // keeps its row, once the port it had holds no device: one row per prop. Where several rows
-    // can be its own and nothing tells which, it gets a row of its own.
+    // can be its own and nothing tells which, it gets a row of its own; so does one that came
+    // back to a row whose update could not tell which prop came back.
     if (!entry) {
         std::vector<std::shared_ptr<ZpoiForUpdate>> free;
         std::vector<PropTrace> traces;
         for (const auto& row : rows)
-            if (!row->holdsListedDevice() && !deviceList->getZpoiByPort(row->getPort())) {
+            if (!row->holdsListedDevice() && !deviceList->getZpoiByPort(row->getPort()) && !row->isReturnUnsure()) {
                 free.push_back(row);
                 traces.push_back(row->trace());
             }

@@ -115,6 +115,12 @@ void ZpoiForUpdate::setReturnUnsure()
     updateRowStatus();
 }
 
+bool ZpoiForUpdate::isReturnUnsure() const
+{
+    std::lock_guard lock(mutex);
+    return errorNote == returnUnsureText;
+}
+
 PropTrace ZpoiForUpdate::trace() const
 {
     std::lock_guard lock(mutex);

@@ -26,6 +26,8 @@ public:
     // it came back as well, or it came on another port with a serial number props share): the
     // update ends in error, saying so, and the batch does not try it again. Any thread.
     void setReturnUnsure();
+    // Its update ended so: the prop that came back is no row's to follow.
+    bool isReturnUnsure() const;
     // The prop did not come back in time to report `version`: should it come back with it later,
     // its update is done after all. Any thread.
     void awaitLateReturn(float version);

@@ -717,7 +717,7 @@ TEST_F(DeviceScreensRunTest, aCutOutcomeShowsWholeUnderAPointerThatRestsOnTheSta
         << Cursor::get()->getTooltipText();
 }
 
-TEST_F(DeviceScreensRunTest, theRemotePagesActionsThatGoUnansweredSayItOnTheStatusLine)
+TEST_F(DeviceScreensRunTest, theRemotePagesActionsThatGoUnansweredOrAreRefusedSayItOnTheStatusLine)
 {
     sim::RemoteSim remote;
     remote.setState({});
@@ -747,6 +747,21 @@ TEST_F(DeviceScreensRunTest, theRemotePagesActionsThatGoUnansweredSayItOnTheStat
                remotes.front()->isIdle();
     };
     const auto told = [&] { return statusTexts.count(RemoteDevice::liveSilenceText) > 0; };
+    ASSERT_TRUE(framesUntil(answering));
+
+    // While an upload or update holds the remote, Turn off Devices is not sent, and the status
+    // line says so.
+    const auto queue = devices()->getRemoteDevices().front()->cmdQueue;
+    queue->lock();
+    statusTexts.clear();
+    clickAt(page->turnOffButton->rect.getCenter());
+    const auto offQuestion = openQuestion();
+    ASSERT_TRUE(offQuestion);
+    answer(offQuestion, "Turn off");
+    EXPECT_TRUE(framesUntil([&] { return statusTexts.count(RemoteDevice::busyText) > 0; }))
+        << testing::PrintToString(statusTexts);
+    queue->unlock();
+    EXPECT_EQ(sent("goff"), 0);
     ASSERT_TRUE(framesUntil(answering));
 
     // Reset Remote's replies come cut; later the remote falls silent as Add to Group reaches it.

@@ -1,13 +1,14 @@
 // A radio prop's update through the manager, frame by frame, against the simulated remote that
 // relays it to the prop's boot loader: a batch run and a wizard run that leave the image in the
-// prop, Cancel after a failure that left the run open, and faults of the link mid-transfer
-// followed by the user's Retry.
+// prop, Cancel after a failure that left the run open, a Stop as the write begins, and faults of
+// the link mid-transfer followed by the user's Retry.
 #include "UpdateFwRig.h"
 
 #include "comm/FirmwareKinds.h"
 #include "comm/remote/RemoteCmd.h"
 #include "comm/remote/RemoteCmdQueue.h"
 #include "comm/remote/RemoteUpdater.h"
+#include "comm/remote/UpdaterBatchEntry.h"
 #include "core/ActionIds.h"
 #include "core/Actions.h"
 #include "core/UpdateSwitches.h"
@@ -17,7 +18,9 @@
 #include "support/LogCapture.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 
 namespace ks::test {
 namespace {
@@ -79,6 +82,44 @@ protected:
 
     const std::string image = propImage(500);
     std::vector<int> statuses;
+};
+
+// Hands the updater's log lines on to the row, but holds the one the address reply writes just
+// before the write begins, until the stop has come (or a bound passes: the stop may wait for the
+// reply's end).
+class HoldingEntry : public UpdaterBatchEntry {
+public:
+    explicit HoldingEntry(std::shared_ptr<UpdaterBatchEntry> row) : row(std::move(row)) {}
+    void log(const std::string& text, bool withTime, bool toLog) override
+    {
+        if (text.find("App Address is ok") != std::string::npos) {
+            std::unique_lock lock(mutex);
+            reached = true;
+            changed.notify_all();
+            changed.wait_for(lock, std::chrono::seconds(3), [&] { return stopped; });
+        }
+        row->log(text, withTime, toLog);
+    }
+    bool isLastAttempt() const override { return row->isLastAttempt(); }
+    utils::HexUint getUid() const override { return row->getUid(); }
+    bool waitReached()
+    {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(60), [&] { return reached; });
+    }
+    void stop()
+    {
+        std::lock_guard lock(mutex);
+        stopped = true;
+        changed.notify_all();
+    }
+
+private:
+    const std::shared_ptr<UpdaterBatchEntry> row;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool reached = false;
+    bool stopped = false;
 };
 
 } // namespace
@@ -251,6 +292,35 @@ TEST_F(RadioPropManagerSimTest, aRunStoppedOrFailedAfterTheWriteBeganLeavesTheRo
     frame();
     EXPECT_EQ(entry()->getInfo().installedVersionText, "boot mode");
     EXPECT_EQ(sim().radioProps().prop(0x2a)->mode, RadioPropBootSim::Mode::Boot);
+}
+
+// A Stop that lands while the prop's address reply is being handled, the reply about to send the
+// erase: the stop waits for it, and the row says "boot mode", not the version it ran before.
+TEST_F(RadioPropManagerSimTest, aStopWhileTheReplyThatBeginsTheWriteIsHandledLeavesTheRowInBootMode)
+{
+    discover();
+    ASSERT_NE(entry()->getInfo().installedVersionText, "boot mode");
+    std::atomic<bool> asked{false};
+    sim().watchCommands([&](const std::string& command) {
+        if (command.rfind("ufwcmd 4,", 0) == 0 && !asked.exchange(true))
+            sim().peer().holdReplies(true);
+    });
+    list().setMode(UpdateList::modeRadio);
+    list().startBatch();
+    ASSERT_TRUE(framesUntil([&] { return asked.load(); }));
+    auto& updater = *remote()->updater;
+    const auto holding = std::make_shared<HoldingEntry>(updater.getBatchEntry());
+    updater.setBatchEntry(holding);
+    sim().watchCommands(nullptr);
+    sim().peer().holdReplies(false);
+    ASSERT_TRUE(holding->waitReached());
+    list().stopBatch();
+    holding->stop();
+    frame();
+    EXPECT_EQ(entry()->getState(), updstate::aborted);
+    ASSERT_TRUE(waitFor([&] { return runClosed(); }, std::chrono::seconds(60)));
+    EXPECT_GT(sim().radioProps().prop(0x2a)->erases, 0);
+    EXPECT_EQ(entry()->getInfo().installedVersionText, "boot mode");
 }
 
 // Faults of the link in the middle of the transfer, as a user meets them in a batch and in the

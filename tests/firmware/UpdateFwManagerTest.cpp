@@ -13,6 +13,13 @@
 #include "sim/Rq2Sim.h"
 #include "support/LogCapture.h"
 
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace ks::test {
 namespace {
 
@@ -356,6 +363,42 @@ TEST_F(UpdateFwManagerTest, aPixelPropsChosenFileIsCheckedAndWrittenOnlyOnceTheQ
     ASSERT_EQ(sim.bootLines().size(), 6u);
     EXPECT_EQ(sim.bootLines()[0] + "\r\n", text.substr(0, text.find('\n') + 1));
     EXPECT_NE(runsOf(device->getUpdateText()).find("zav-poi4-custom.hex"), std::string::npos);
+}
+
+// A zuvevu Ziv's uploader reads its file where it is asked: a path that is no regular file (a
+// FIFO would wait for a writer forever) is refused at once, with why.
+TEST_F(UpdateFwManagerTest, aZuvevuZivsChosenFileThatIsNoRegularFileIsRefusedAtOnce)
+{
+    addRemote(RemoteType::Pro);
+    discover();
+    ASSERT_TRUE(list().getRemoteProForUpdate());
+    const auto fifo = writeFile("x", "").parent_path() / "rqremotepro_fifo.fwu";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    manager->selection = fwkind::remotePro;
+    manager->status = M::FileSelection;
+    answerDialog(fifo);
+    // Were it opened for reading, this writer would let it go, so that the test ends either way.
+    std::atomic<bool> chosen{false};
+    std::atomic<bool> opened{false};
+    std::thread writer([&] {
+        while (!chosen) {
+            if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+                ::close(fd);
+                opened = true;
+                return;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+    });
+    manager->selectFile();
+    chosen = true;
+    writer.join();
+    EXPECT_FALSE(opened.load());
+    EXPECT_EQ(status(), M::WrongFile);
+    manager->updateInstructionText();
+    EXPECT_NE(runsOf(manager->instructionText).find("The firmware file could not be read: it is not a regular file."),
+              std::string::npos)
+        << runsOf(manager->instructionText);
 }
 
 TEST_F(UpdateFwManagerTest, anUpdateWithoutAKindEndsAtOnceWithAnError)

@@ -245,6 +245,48 @@ TEST_F(UpdateListTest, aPixelPropKeepsItsEntryOnItsPortAndGetsAnotherOnAnother)
     }
 }
 
+// Props out of the box share serial number and name: one on another port follows the row of one
+// that left, unless that row's update ended unable to tell which prop came back.
+TEST_F(UpdateListTest, aPropOnAnotherPortDoesNotFollowARowThatCouldNotTellWhichPropCameBack)
+{
+    const auto plugInClone = [&](const std::string& info) -> ZpoiSim& {
+        auto& sim = *zpois.emplace_back(std::make_unique<ZpoiSim>(info, 4096));
+        sim.setUsbSerial("CLONE-1");
+        sim.setDeviceName("PoiA");
+        sim.plugIn();
+        return sim;
+    };
+    ZpoiSim* prop = &plugInClone("ZPOI4_72_v0.30_x");
+    discover();
+    ASSERT_EQ(list->getZpois().size(), 1u);
+    const auto row = list->getZpois()[0];
+
+    // Nothing tells them apart: the row follows.
+    unplug(prop->path());
+    devices->checkDevices();
+    list->refresh();
+    prop = &plugInClone("ZPOI4_72_v0.30_x");
+    discover();
+    ASSERT_EQ(list->getZpois().size(), 1u);
+    EXPECT_EQ(row->getPort(), prop->path());
+
+    row->setState(updstate::updating);
+    row->setReturnUnsure();
+    row->setState(updstate::error);
+    const std::string before = row->getInfo().installedVersionText;
+    unplug(prop->path());
+    devices->checkDevices();
+    list->refresh();
+    auto& other = plugInClone("ZPOI4_72_v0.40_x");
+    discover();
+    const auto rows = list->getZpois();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_NE(row->getPort(), other.path());
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r != row && r->getPort() == other.path(); }));
+    EXPECT_EQ(row->getInfo().installedVersionText, before);
+    EXPECT_EQ(row->getInfo().statusText, ZpoiForUpdate::returnUnsureText);
+}
+
 TEST_F(UpdateListTest, theModeFiltersAndAChangeUnselectsAllButTheUpdatingEntry)
 {
     addRemote(RemoteType::New, {{"2a"}, {"2b"}});

@@ -29,6 +29,17 @@ RemoteCmd askedOnScreen(std::string command)
     return record;
 }
 
+// Sends a button's command: while an upload or update holds the queue it is refused, and the
+// status line says so, as it says an unanswered one.
+void sendAskedOnScreen(RemoteCmdQueue& queue, RemoteCmd& record)
+{
+    if (queue.addExclusiveRecord(record) != RemoteCmdQueue::Placement::Dropped)
+        return;
+    KS_LOG_I(record.command << " not sent: " << (queue.locked ? "the remote's queue is held" : "the remote is gone"));
+    if (queue.locked)
+        pushStatusMessage(RemoteDevice::busyText, false);
+}
+
 // A stop, blackout or standby (`what`, empty for the second record of one): queued at once, or,
 // while an upload or update holds the queue, the moment it lets go. The status line says when it
 // waits, when it goes, and when it never will because the remote is gone. A procedure's records
@@ -189,7 +200,7 @@ void RemoteDevice::groupOffAll()
 {
     RemoteCmd off = askedOnScreen("goff " + groupText());
     off.delayAfterMs = 5000;
-    cmdQueue->addExclusiveRecord(off);
+    sendAskedOnScreen(*cmdQueue, off);
     slaveList->setAllOutOfGroupMarks();
 }
 
@@ -214,7 +225,7 @@ void RemoteDevice::groupAdd(bool newGroup)
                              (newGroup ? "1" : "0") + suffix;
     KS_LOG_I("group add: " << text);
     RemoteCmd add = askedOnScreen(text);
-    cmdQueue->addExclusiveRecord(add);
+    sendAskedOnScreen(*cmdQueue, add);
     initialize();
 }
 
@@ -222,7 +233,7 @@ void RemoteDevice::groupStop()
 {
     KS_LOG_I("gstop");
     RemoteCmd stop = askedOnScreen("gstop");
-    cmdQueue->addExclusiveRecord(stop);
+    sendAskedOnScreen(*cmdQueue, stop);
     initialize();
 }
 
@@ -253,7 +264,7 @@ void RemoteDevice::formatSlaveMemory(const std::shared_ptr<SlaveDevice>& prop)
 void RemoteDevice::resetAndTurnOff()
 {
     RemoteCmd reset = askedOnScreen("mset ureset,1");
-    cmdQueue->addExclusiveRecord(reset);
+    sendAskedOnScreen(*cmdQueue, reset);
     // Once reset, the remote turns off: its silence after "moff" is what was asked for.
     cmdQueue->add("moff");
 }

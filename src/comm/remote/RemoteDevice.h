@@ -225,6 +225,8 @@ public:
     static constexpr size_t excerptBytes = 80;
     // The status line's word when a live command gets no answer; once until the remote answers.
     static constexpr const char* liveSilenceText = "The RQ Remote did not answer";
+    // A button's command refused while an upload or update holds the remote.
+    static constexpr const char* busyText = "Not sent: the RQ Remote is busy with an upload or update";
     // The first answered "minfo" after a silence waits this long before anything else is sent.
     static constexpr int64_t wakePauseMs = 2000;
     // A remote unheard this long (application seconds) is asked whether it is still there.

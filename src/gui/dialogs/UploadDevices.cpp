@@ -17,6 +17,24 @@ namespace {
 constexpr float kRowPitch = 29.0f;
 constexpr float kRowGap = 10.0f;
 
+// The devices behind the handles, in the list's order: one device leaving and another arriving
+// between two frames changes this, not the count. The rows keep their devices alive, so an
+// address is not reused while it is compared.
+std::vector<const void*> devicesOf(const std::vector<DeviceHandleRef>& handles)
+{
+    std::vector<const void*> out;
+    out.reserve(handles.size());
+    for (const auto& h : handles) {
+        const void* device = h->getZpoiDevice().get();
+        if (!device)
+            device = h->getRq2Device().get();
+        if (!device)
+            device = h->getSlaveDevice().get();
+        out.push_back(device);
+    }
+    return out;
+}
+
 } // namespace
 
 UploadSelectDevice::UploadSelectDevice(Rectf& parentRect_, Rectf& clipRect_, const vec2& offset_,
@@ -209,7 +227,7 @@ void UploadDevices::rebuild(bool keepDeparted)
             h->clearNewDevice();
     else
         restoreSelection();
-    rowCount = static_cast<int>(handles.size());
+    rowDevices = devicesOf(handles);
     resize();
 }
 
@@ -239,7 +257,7 @@ void UploadDevices::selectFirstIfNone()
 
 void UploadDevices::update()
 {
-    if (static_cast<size_t>(rowCount) != deviceList->getUploadDeviceCount())
+    if (devicesOf(deviceList->getDeviceHandles()) != rowDevices)
         rebuild(true);
     for (const auto& c : components)
         c->update();

@@ -4,11 +4,13 @@
 #include "comm/remote/MasterHandle.h"
 #include "comm/remote/SlaveDevice.h"
 #include "core/Callbacks.h"
+#include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 using ks::RemoteDevice;
@@ -192,6 +194,49 @@ TEST(RemoteCommands, groupOffAllAndFormattingPerProductLine)
     for (const auto& prop : rig.remote->slaveList->getSlaves(false))
         EXPECT_FALSE(prop->isInGroup());
     rig.remote->cmdQueue->unlock();
+}
+
+// The remote page's buttons while an upload or update holds the remote: nothing is sent, and the
+// status line says why.
+TEST(RemoteCommands, aPageButtonRefusedWhileTheRemoteIsHeldSaysSoOnTheStatusLine)
+{
+    RemoteDeviceRig rig(stateOf("20210803", "P"));
+    ASSERT_TRUE(rig.handshake());
+    ASSERT_TRUE(rig.settle());
+    struct Button {
+        const char* name;
+        std::function<void(RemoteDevice&)> press;
+        std::string sent;
+    };
+    const Button buttons[] = {
+        {"Add to Group", [](RemoteDevice& r) { r.groupAdd(false); }, "gadd"},
+        {"Finish Pairing", [](RemoteDevice& r) { r.groupStop(); }, "gstop"},
+        {"Turn off Devices", [](RemoteDevice& r) { r.groupOffAll(); }, "goff"},
+        {"Reset Remote", [](RemoteDevice& r) { r.resetAndTurnOff(); }, "mset ureset,1"},
+    };
+    const auto told = [] {
+        int count = 0;
+        for (const auto& message : ks::takeStatusMessages())
+            count += message.text == RemoteDevice::busyText;
+        return count;
+    };
+    const auto sent = [&](const std::string& prefix) {
+        const auto commands = rig.sim.commands();
+        return std::count_if(commands.begin(), commands.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
+    };
+    auto& queue = *rig.remote->cmdQueue;
+    for (const Button& button : buttons) {
+        SCOPED_TRACE(button.name);
+        ks::takeStatusMessages();
+        queue.lock();
+        button.press(*rig.remote);
+        EXPECT_EQ(told(), 1);
+        queue.unlock();
+        // Taken, it goes (once: the refused press left nothing behind) and nothing is said.
+        button.press(*rig.remote);
+        EXPECT_TRUE(waitFor([&] { return sent(button.sent) == 1; }));
+        EXPECT_EQ(told(), 0);
+    }
 }
 
 TEST(RemoteCommands, channelChange)
