@@ -33,18 +33,35 @@ protected:
     }
 
     std::string statusLine() const { return app->getGui().statusMessageBar.visibleText(); }
+
+    // Running with one speaker, keys going to the timeline under the pointer.
+    Waveform& runningWithSpeakers()
+    {
+        useDevices({{"Speakers", "spk", 48000}}, "spk");
+        start();
+        runToRunning();
+        sendMouseMove(600, 600);
+        frame();
+        return app->getMediaPlayback()->getAudioPlayer();
+    }
+
+    // Space while the long music dropped on the window is held at 30% of its decoding: the status
+    // line says the play waits.
+    void spaceWhileTheMusicBuffers()
+    {
+        sendKeyDown(SDLK_SPACE);
+        input();
+        sendKeyUp(SDLK_SPACE);
+        input();
+        ASSERT_TRUE(playFramesUntil([&] { return statusLine() == "Play waits for the music: 30% buffered"; }))
+            << statusLine();
+    }
 };
 
 TEST_F(MusicBufferingRun, theHeaderShowsTheBufferingsProgressAndPlayWaitsForTheMusicSayingWhy)
 {
     ScopedEnv driver{"SDL_AUDIODRIVER", "dummy"};
-    useDevices({{"Speakers", "spk", 48000}}, "spk");
-    start();
-    runToRunning();
-    // Keys go to the window under the pointer: the timeline.
-    sendMouseMove(600, 600);
-    frame();
-    Waveform& music = app->getMediaPlayback()->getAudioPlayer();
+    Waveform& music = runningWithSpeakers();
 
     HoldDecodingAt hold(30);
     sendFileDrop({std::filesystem::path(KS_TEST_MEDIA_DIR) / "long.flac"});
@@ -58,12 +75,7 @@ TEST_F(MusicBufferingRun, theHeaderShowsTheBufferingsProgressAndPlayWaitsForTheM
     EXPECT_EQ(header, "Buffering 48000Hz 30%");
 
     const int before = currentTime;
-    sendKeyDown(SDLK_SPACE);
-    input();
-    sendKeyUp(SDLK_SPACE);
-    input();
-    ASSERT_TRUE(playFramesUntil([&] { return statusLine() == "Play waits for the music: 30% buffered"; }))
-        << statusLine();
+    ASSERT_NO_FATAL_FAILURE(spaceWhileTheMusicBuffers());
     clock.advance(3.0);
     frame();
     EXPECT_FALSE(isPlaying);
@@ -86,12 +98,7 @@ TEST_F(MusicBufferingRun, theHeaderShowsTheBufferingsProgressAndPlayWaitsForTheM
 TEST_F(MusicBufferingRun, aPlayWaitingForMusicThatGoesEndsWithoutPlaying)
 {
     ScopedEnv driver{"SDL_AUDIODRIVER", "dummy"};
-    useDevices({{"Speakers", "spk", 48000}}, "spk");
-    start();
-    runToRunning();
-    sendMouseMove(600, 600);
-    frame();
-    Waveform& music = app->getMediaPlayback()->getAudioPlayer();
+    Waveform& music = runningWithSpeakers();
     for (const bool newShow : {false, true}) {
         SCOPED_TRACE(newShow ? "a new show" : "Escape");
         HoldDecodingAt hold(30);
@@ -100,12 +107,7 @@ TEST_F(MusicBufferingRun, aPlayWaitingForMusicThatGoesEndsWithoutPlaying)
         ASSERT_TRUE(framesUntil([&] { return music.getBufferingPercent() == 30; }));
         // A show a minute long: a play that began would still run at the end.
         showEndTime = 60000;
-        sendKeyDown(SDLK_SPACE);
-        input();
-        sendKeyUp(SDLK_SPACE);
-        input();
-        ASSERT_TRUE(playFramesUntil([&] { return statusLine() == "Play waits for the music: 30% buffered"; }))
-            << statusLine();
+        ASSERT_NO_FATAL_FAILURE(spaceWhileTheMusicBuffers());
         if (newShow) {
             press(SDLK_n, KMOD_LCTRL);
             // The question whether to give up the unsaved show, answered Create.
