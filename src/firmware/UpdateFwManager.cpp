@@ -114,7 +114,8 @@ void UpdateFwManager::update()
 
 void UpdateFwManager::stepZpoiRestart()
 {
-    auto outcome = zpoiRestart.check(deviceList->getZpoiDevices(), appElapsedSeconds());
+    auto outcome = zpoiRestart.check(deviceList->getZpoiDevices(), appElapsedSeconds(),
+                                     [this](const std::string& serial) { return deviceList->isSerialShared(serial); });
     if (!outcome.ended)
         return;
     // Its row follows the prop back before it tells the end: the list may not have seen the

@@ -16,6 +16,7 @@
 #include "comm/PropTrace.h"
 #include "utils/FormatedText.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -52,8 +53,11 @@ public:
     bool begin(FormatedText text, const std::vector<std::shared_ptr<ZpoiDevice>>& present, double now);
     bool isWaiting() const;
     // The prop back: the held text when it reports the expected version, else the failure; the
-    // failure too once `limit` seconds passed without it. Main thread.
-    Outcome check(const std::vector<std::shared_ptr<ZpoiDevice>>& devices, double now);
+    // failure too once `limit` seconds passed without it. `serialShared` tells a USB serial number
+    // that other props share. Main thread.
+    using SerialShared = std::function<bool(const std::string& usbSerial)>;
+    Outcome check(const std::vector<std::shared_ptr<ZpoiDevice>>& devices, double now,
+                  const SerialShared& serialShared = {});
     // Main thread.
     void clear();
 

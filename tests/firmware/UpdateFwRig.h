@@ -147,14 +147,10 @@ protected:
         return sim;
     }
     // Firmware 0.30 is below the library's 0.37; a whole image brings the prop back with 0.37.
-    // `keepsPortName`: restarted, it gets its port name back, as a USB device does; the port then
-    // tells it is the prop that was updated.
-    sim::ZpoiSim& addZpoi(const std::string& info = "ZPOI4_72_v0.30_x", bool keepsPortName = false)
+    sim::ZpoiSim& addZpoi(const std::string& info = "ZPOI4_72_v0.30_x")
     {
         auto& sim = *zpois.emplace_back(std::make_unique<sim::ZpoiSim>(info, 4096));
         sim.setInfoAfterUpdate("ZPOI4_72_v0.37_x");
-        if (keepsPortName)
-            sim.useFixedLink();
         sim.plugIn();
         return sim;
     }

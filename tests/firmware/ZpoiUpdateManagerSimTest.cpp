@@ -73,8 +73,7 @@ protected:
 TEST_P(ZpoiUpdateFaultRunTest, endsInErrorAndRetryAfterThePropWasPluggedInAgainFinishes)
 {
     const LinkFaultRun run = GetParam();
-    // Done only once it is back on a port name it had.
-    auto& sim = addZpoi("ZPOI4_72_v0.30_x", true);
+    auto& sim = addZpoi();
     discover();
     recordReports();
     if (run.batch) {
