@@ -17,24 +17,6 @@ namespace {
 constexpr float kRowPitch = 29.0f;
 constexpr float kRowGap = 10.0f;
 
-// The devices behind the handles, in the list's order: one device leaving and another arriving
-// between two frames changes this, not the count. The rows keep their devices alive, so an
-// address is not reused while it is compared.
-std::vector<const void*> devicesOf(const std::vector<DeviceHandleRef>& handles)
-{
-    std::vector<const void*> out;
-    out.reserve(handles.size());
-    for (const auto& h : handles) {
-        const void* device = h->getZpoiDevice().get();
-        if (!device)
-            device = h->getRq2Device().get();
-        if (!device)
-            device = h->getSlaveDevice().get();
-        out.push_back(device);
-    }
-    return out;
-}
-
 } // namespace
 
 UploadSelectDevice::UploadSelectDevice(Rectf& parentRect_, Rectf& clipRect_, const vec2& offset_,
@@ -227,7 +209,7 @@ void UploadDevices::rebuild(bool keepDeparted)
             h->clearNewDevice();
     else
         restoreSelection();
-    rowDevices = devicesOf(handles);
+    rowCount = static_cast<int>(handles.size());
     resize();
 }
 
@@ -257,7 +239,7 @@ void UploadDevices::selectFirstIfNone()
 
 void UploadDevices::update()
 {
-    if (devicesOf(deviceList->getDeviceHandles()) != rowDevices)
+    if (static_cast<size_t>(rowCount) != deviceList->getUploadDeviceCount())
         rebuild(true);
     for (const auto& c : components)
         c->update();

@@ -94,9 +94,8 @@ public:
     std::shared_ptr<DeviceList> deviceList;
     std::shared_ptr<TrackList> trackList;
     int anchorIndex = -1;
-    // The devices behind the rows the device list offers, in its order (departed ones not
-    // counted): the rows are rebuilt when these change.
-    std::vector<const void*> rowDevices;
+    // Rows of the devices the device list offers (departed ones not counted).
+    int rowCount = 0;
 
 private:
     // Rebuilds the rows; `keepDeparted` (the dialog is open): rows of devices that left during an
