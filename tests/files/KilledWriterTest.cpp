@@ -184,7 +184,18 @@ TEST(KilledWriter, everySavedFileIsTheOldOrTheNewOneWhole)
     const unsigned seed = std::random_device{}();
     SCOPED_TRACE("seed " + std::to_string(seed) + ", slowest save " + std::to_string(oneSave.count()) + " us");
     std::mt19937 random(seed);
-    for (int kill = 0; kill < kills; ++kill) {
+    // Both versions caught for every file, and kills that landed inside writes (temporaries left):
+    // a loaded machine can bias where the kills land, so more are made until each was seen.
+    const auto everyCaseSeen = [&] {
+        int leftovers = 0;
+        for (const Writer& w : writers) {
+            if (w.seen[0] == 0 || w.seen[1] == 0)
+                return false;
+            leftovers += countLeftovers(w.file);
+        }
+        return leftovers > 0;
+    };
+    for (int kill = 0; kill < kills || (kill < 10 * kills && !everyCaseSeen()); ++kill) {
         Writer& w = writers[kill % 3];
         ASSERT_TRUE(killOneSaver(w, random, oneSave)) << "the child saving the " << w.name << " ended by itself";
         const std::string onDisk = readBytes(w.file);
@@ -196,7 +207,6 @@ TEST(KilledWriter, everySavedFileIsTheOldOrTheNewOneWhole)
             FAIL() << "kill " << kill << " left " << onDisk.size() << " bytes of the " << w.name
                    << ", neither version (" << w.versions[0].size() << " or " << w.versions[1].size() << " bytes)";
     }
-    // Both versions were caught, and kills landed inside writes, not only between them.
     int leftovers = 0;
     for (const Writer& w : writers) {
         EXPECT_GT(w.seen[0], 0) << w.name;
