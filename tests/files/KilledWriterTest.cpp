@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -72,6 +74,12 @@ struct Writer {
 {
     // Nothing outlives the test, even when the parent dies before its kill.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // Its log goes nowhere: a test runner's full output pipe would hold it in a write, at one
+    // place of every save, wherever the kill was meant to land.
+    if (const int nowhere = ::open("/dev/null", O_WRONLY); nowhere >= 0) {
+        ::dup2(nowhere, STDOUT_FILENO);
+        ::dup2(nowhere, STDERR_FILENO);
+    }
     try {
         const char byte = 1;
         for (int version = 1;; version ^= 1) {
