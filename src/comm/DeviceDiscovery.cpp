@@ -181,24 +181,6 @@ bool DeviceList::isInBackoff(const std::string& devicePath) const
     return it != probeRetryAt.end() && passTime < it->second;
 }
 
-void DeviceList::noteSharedSerials(const std::vector<fw::serial::PortInfo>& ports)
-{
-    std::map<std::string, int> seen;
-    for (const auto& port : ports)
-        if (!port.serialNumber.empty())
-            ++seen[port.serialNumber];
-    std::lock_guard lock(sharedSerialsMutex);
-    for (const auto& [serial, count] : seen)
-        if (count > 1 && sharedSerials.insert(serial).second)
-            KS_LOG_I("USB serial number " << serial << " is listed on more than one port");
-}
-
-bool DeviceList::isSerialShared(const std::string& usbSerial) const
-{
-    std::lock_guard lock(sharedSerialsMutex);
-    return sharedSerials.count(usbSerial) > 0;
-}
-
 void DeviceList::checkDevices(std::stop_token stop)
 {
     passStop = std::move(stop);
@@ -208,7 +190,6 @@ void DeviceList::checkDevices(std::stop_token stop)
     } catch (const std::exception& e) {
         KS_LOG_E("Listing serial ports failed, what: " << e.what());
     }
-    noteSharedSerials(ports);
     passTime = now();
     ++passNumber;
     const uint64_t previousPortCount = lastPortCount;

@@ -16,7 +16,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <sstream>
 #include <stop_token>
 #include <string>
@@ -150,9 +149,6 @@ public:
 
     // Text of the last discovery pass.
     std::string getSerialLog();
-    // Two ports were listed at once with this USB serial number (props out of the box share
-    // theirs): it tells no prop from another. Any thread.
-    bool isSerialShared(const std::string& usbSerial) const;
 
     // The firmware library handed to every device.
     std::shared_ptr<FirmwareConfig> firmwareConfig;
@@ -202,7 +198,6 @@ private:
     double now() const;
     std::vector<SerialDeviceRef> devicesOfKind(SerialDeviceKind kind);
     void probeAndAppend(const std::string& devicePath, const std::string& usbSerial);
-    void noteSharedSerials(const std::vector<fw::serial::PortInfo>& ports);
     // Listens on a new port for the boot loader a pixel prop's firmware update waits for.
     void waitForZpoiBootLoader(const std::shared_ptr<AbstractSerial>& serial, const std::shared_ptr<ZpoiDevice>& zpoi);
     void connectRemote(const std::string& devicePath, RemoteType type);
@@ -246,9 +241,6 @@ private:
         double lostAt = 0.0;
     };
     std::vector<LostBootLoader> lostBootLoaders;
-    // Serial numbers seen on two listed ports at once, for the application's life.
-    mutable std::mutex sharedSerialsMutex;
-    std::set<std::string> sharedSerials;
     // What the OSC queues' listeners reach the list through; reset first in the destructor.
     std::shared_ptr<DeviceList*> self;
     // Last: the polling thread, stopped and joined before anything above goes.

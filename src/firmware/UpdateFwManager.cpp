@@ -114,8 +114,7 @@ void UpdateFwManager::update()
 
 void UpdateFwManager::stepZpoiRestart()
 {
-    auto outcome = zpoiRestart.check(deviceList->getZpoiDevices(), appElapsedSeconds(),
-                                     [this](const std::string& serial) { return deviceList->isSerialShared(serial); });
+    auto outcome = zpoiRestart.check(deviceList->getZpoiDevices(), appElapsedSeconds());
     if (!outcome.ended)
         return;
     // Its row follows the prop back before it tells the end: the list may not have seen the

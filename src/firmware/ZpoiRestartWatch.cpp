@@ -72,8 +72,7 @@ bool ZpoiRestartWatch::foundAfterUpdatingWent(const ZpoiDevice& device) const
     return gone != 0 && device.foundInPass.load() >= gone;
 }
 
-ZpoiRestartWatch::Outcome ZpoiRestartWatch::check(const std::vector<std::shared_ptr<ZpoiDevice>>& devices, double now,
-                                                  const SerialShared& serialShared)
+ZpoiRestartWatch::Outcome ZpoiRestartWatch::check(const std::vector<std::shared_ptr<ZpoiDevice>>& devices, double now)
 {
     std::shared_ptr<ZpoiDevice> letGo;
     std::lock_guard lock(mutex);
@@ -110,15 +109,16 @@ ZpoiRestartWatch::Outcome ZpoiRestartWatch::check(const std::vector<std::shared_
             traces.push_back(device->trace());
         const PropChoice choice = chooseSameProp(sought, traces);
         const PropTrace* const chosen = choice.index ? &traces[*choice.index] : nullptr;
-        if (chosen && !hadPort(chosen->port) && serialShared && serialShared(chosen->usbSerial)) {
-            KS_LOG_I("Zpoi device back on " << chosen->port << ", a port the updated one never had, with a serial "
-                                                               "number other props share: it cannot be told");
+        // Props out of the box share their serial number and name, and one plugged in meanwhile
+        // shows nothing else: only a port name the updated prop had tells it is that prop.
+        if (chosen && !hadPort(chosen->port)) {
+            KS_LOG_I("Zpoi device back on " << chosen->port << ", a port the updated one never had: it cannot be told");
             outcome.ended = true;
             outcome.error = true;
             outcome.unsure = true;
             outcome.text = ZpoiDevice::makeFailedText(
-                unsureError, "A prop came back on another port, and other props share its serial number: it may "
-                             "not be the updated one. See which prop runs the new firmware.");
+                unsureError, "A prop came back on a port the updated one never had; props can share a serial number "
+                             "and a name, so it may not be the updated one. See which prop runs the new firmware.");
         } else if (choice.index) {
             back = candidates[*choice.index];
         } else if (choice.unsure) {

@@ -16,7 +16,6 @@
 #include "comm/PropTrace.h"
 #include "utils/FormatedText.h"
 
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -53,11 +52,8 @@ public:
     bool begin(FormatedText text, const std::vector<std::shared_ptr<ZpoiDevice>>& present, double now);
     bool isWaiting() const;
     // The prop back: the held text when it reports the expected version, else the failure; the
-    // failure too once `limit` seconds passed without it. `serialShared` tells a USB serial number
-    // that other props share. Main thread.
-    using SerialShared = std::function<bool(const std::string& usbSerial)>;
-    Outcome check(const std::vector<std::shared_ptr<ZpoiDevice>>& devices, double now,
-                  const SerialShared& serialShared = {});
+    // failure too once `limit` seconds passed without it. Main thread.
+    Outcome check(const std::vector<std::shared_ptr<ZpoiDevice>>& devices, double now);
     // Main thread.
     void clear();
 

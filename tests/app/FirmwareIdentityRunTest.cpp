@@ -415,6 +415,7 @@ void FirmwareIdentityRunTest::secondPropDuringTheRestart(const std::string& upda
     }
     updated.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
     updated.holdApplicationStart(true);
+    updated.useFixedLink();
     updated.plugIn();
     ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
 
@@ -442,7 +443,7 @@ void FirmwareIdentityRunTest::secondPropDuringTheRestart(const std::string& upda
     expectStillRestarting(entry);
 
     updated.holdApplicationStart(false);
-    expectOnlyTheUpdatedOneUpdated(entry, updated, secondEntry, second);
+    expectOnlyTheUpdatedOneUpdated(entry, updated, secondEntry, second, true);
 }
 
 // A prop unplugged mid-update comes back in its boot loader under another port: it is the same
@@ -595,6 +596,7 @@ TEST_F(FirmwareIdentityRunTest, closingTheWindowDuringAnUpdateAsksFirstAndSaysWh
     sim::ZpoiSim prop("ZPOI4_72_v0.30_x", 4096);
     prop.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
     prop.holdApplicationStart(true);
+    prop.useFixedLink();
     prop.plugIn();
     ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
     std::shared_ptr<BatchUpdateLine> row = settledRowOnPort(prop.path(), "Out of date");
@@ -634,6 +636,9 @@ TEST_F(FirmwareIdentityRunTest, closingTheWindowAfterAFailedBatchNamesThePropLef
     prop.setDeviceName("PoiA");
     prop.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
     prop.planBootFault(sim::ZpoiSim::Fault::Vanish, 4);
+    // Plugged in again, it gets its port name back, as a USB device does: the port tells it is
+    // the updated prop when it comes back.
+    prop.useFixedLink();
     prop.plugIn();
     ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
     std::shared_ptr<BatchUpdateLine> row = settledRowOnPort(prop.path(), "Out of date");
@@ -661,7 +666,7 @@ TEST_F(FirmwareIdentityRunTest, closingTheWindowAfterAFailedBatchNamesThePropLef
     askedToQuit("PoiA");
 
     prop.plugInAgainInBootLoader();
-    const std::string bootPort = prop.bootPeer()->path();
+    const std::string bootPort = prop.path();
     ASSERT_TRUE(runningFramesUntil([&] {
         row = rowOf(entry);
         return row && entry->getPort() == bootPort && entry->isConnected() &&
@@ -716,30 +721,26 @@ TEST_F(FirmwareIdentityRunTest, aClonePluggedInWhileTheUpdatedPropIsInItsBootLoa
     expectOnlyTheUpdatedOneUpdated(entry, updated, cloneEntry, clone, true);
 }
 
-// Two props that share a serial number and a name are listed together; one is updated and, its
-// boot loader gone, never comes back. A third like them (already at the new version) is plugged
-// in on a port name the updated one never had: only the port could have told it, so it is not
-// taken for the updated one. The row says it cannot tell, never "Done", and no prop but the
-// updated one was restarted.
-TEST_F(FirmwareIdentityRunTest, aPropOnAPortTheUpdatedOneNeverHadIsNotTakenForItWhenItsSerialNumberIsShared)
+// A prop is updated and, its boot loader gone, never comes back. Another like it (the same serial
+// number and name, as props out of the box have, already at the new version), never listed before,
+// is plugged in on a port name the updated one never had: nothing but the port could tell them
+// apart, so it is not taken for the updated one. The row says it cannot tell, never "Done", and
+// no prop but the updated one was restarted.
+TEST_F(FirmwareIdentityRunTest, aPropOnAPortTheUpdatedOneNeverHadIsNotTakenForIt)
 {
     writeLibraryImage();
     sim::ZpoiSim updated("ZPOI4_72_v0.30_x", 4096);
-    sim::ZpoiSim twin("ZPOI4_72_v0.30_x", 4096);
     sim::ZpoiSim clone("ZPOI4_72_v0.40_x", 4096);
-    for (sim::ZpoiSim* sim : {&updated, &twin, &clone}) {
+    for (sim::ZpoiSim* sim : {&updated, &clone}) {
         sim->setUsbSerial("CLONE-1");
         sim->setDeviceName("PoiA");
     }
     updated.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
     updated.holdApplicationStart(true);
     updated.plugIn();
-    twin.plugIn();
     ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
-    std::shared_ptr<BatchUpdateLine> row =
-        settledRowOnPort(updated.path(), "Out of date", [&] { return rowOnPort(twin.path()) != nullptr; });
+    std::shared_ptr<BatchUpdateLine> row = settledRowOnPort(updated.path(), "Out of date");
     ASSERT_TRUE(row);
-    ASSERT_TRUE(manager().deviceList->isSerialShared("CLONE-1"));
     const DeviceForUpdateRef entry = row->device;
     click(row->updateButton->rect.getCenter());
     ASSERT_TRUE(runningFramesUntil([&] {
@@ -755,7 +756,6 @@ TEST_F(FirmwareIdentityRunTest, aPropOnAPortTheUpdatedOneNeverHadIsNotTakenForIt
     EXPECT_NE(textOf(manager().getFinishText()).find(ZpoiRestartWatch::unsureError), std::string::npos)
         << textOf(manager().getFinishText());
     EXPECT_EQ(updated.countCommands("R55"), 1);
-    EXPECT_EQ(twin.countCommands("R55"), 0);
     EXPECT_EQ(clone.countCommands("R55"), 0);
     for (int i = 0; i < 30; ++i)
         frame();

@@ -30,6 +30,8 @@ protected:
 TEST_F(FirmwareManagerRunTest, theManagerFollowsTheDevicesEveryFrameAndRunsABatch)
 {
     sim::ZpoiSim prop("ZPOI4_72_v0.30_x", 4096);
+    // Restarted after its update, it gets its port name back, as a USB device does.
+    prop.useFixedLink();
     prop.plugIn();
     LogCapture log;
     start();

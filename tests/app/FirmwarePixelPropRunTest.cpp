@@ -45,6 +45,8 @@ protected:
         for (const auto& line : lines)
             image << line << "\r\n";
         prop.setBootLoader("BOOT01\r\n");
+        // Restarted after its update, it gets its port name back, as a USB device does.
+        prop.useFixedLink();
         prop.plugIn();
     }
 
@@ -248,7 +250,14 @@ TEST_P(FirmwarePixelPropNoReturnRunTest, endsInErrorAndTheRowShowsTheVersionTheP
     // A prop that never came back may still wait in its boot loader: its row says so.
     const std::string ended = c.comesBack ? "Error" : "Error, in boot mode";
     ASSERT_TRUE(framesUntil([&] { return rowStatus() == ended; })) << rowStatus();
-    EXPECT_EQ(rowVersion(), "v0.37") << "the version the prop reported, never the library's";
+    // The version the prop last reported, never the library's: one that never came back may have
+    // been listed last by its boot loader, in the moment between the end of the write and its
+    // restart.
+    const std::string version = rowVersion();
+    if (c.comesBack)
+        EXPECT_EQ(version, "v0.37");
+    else
+        EXPECT_TRUE(version == "v0.37" || version == "boot mode") << version;
 }
 
 // A prop that did not come back in time fails the batch; once it does come back, reporting the

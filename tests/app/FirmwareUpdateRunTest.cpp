@@ -266,6 +266,8 @@ protected:
         auto& prop = *props.emplace_back(std::make_unique<sim::ZpoiSim>("ZPOI4_72_v0.30_x", 4096));
         prop.setDeviceName(name);
         prop.setInfoAfterUpdate("ZPOI4_72_v0.37_x");
+        // Restarted, it gets its port name back, as a USB device does: the port tells it is back.
+        prop.useFixedLink();
         prop.plugIn();
         return prop;
     }

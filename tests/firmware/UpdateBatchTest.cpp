@@ -354,7 +354,7 @@ TEST_F(UpdateBatchTest, anEntryWhoseUpdateNeverStartedEndsByStopOrByItsTimeLimit
         entry->setState(updstate::updating);
         manager->selection = fwkind::zpoi;
         manager->status = M::HardwareInteraction;
-        sim.peer().vanish();
+        sim.unplug();
         ASSERT_TRUE(framesUntil([&] { return !entry->isConnected(); }));
         EXPECT_EQ(status(), M::HardwareInteraction);
         if (stop) {

@@ -147,10 +147,13 @@ protected:
         return sim;
     }
     // Firmware 0.30 is below the library's 0.37; a whole image brings the prop back with 0.37.
+    // Restarted, it gets its port name back, as a USB device does: the port tells it is the prop
+    // that was updated.
     sim::ZpoiSim& addZpoi(const std::string& info = "ZPOI4_72_v0.30_x")
     {
         auto& sim = *zpois.emplace_back(std::make_unique<sim::ZpoiSim>(info, 4096));
         sim.setInfoAfterUpdate("ZPOI4_72_v0.37_x");
+        sim.useFixedLink();
         sim.plugIn();
         return sim;
     }

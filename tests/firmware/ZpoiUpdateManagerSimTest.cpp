@@ -148,7 +148,7 @@ TEST_P(ZpoiUpdateFaultRunTest, endsInErrorAndRetryAfterThePropWasPluggedInAgainF
     // as a simulator of the same prop on a port of its own.
     if (run.fault == LinkFault::Stall)
         boot->stall(false);
-    fw::serial::testing::removePort(boot->path());
+    sim.unplug();
     ASSERT_TRUE(framesUntil([&] { return devices->getZpoiDevices().empty(); }));
     auto& again = addZpoi();
     discover();

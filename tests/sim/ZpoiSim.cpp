@@ -155,6 +155,11 @@ void ZpoiSim::startInBootLoaderOnOwnPort()
 
 void ZpoiSim::useFixedLink()
 {
+    {
+        std::lock_guard lock(mutex_);
+        if (!link_.empty())
+            return;
+    }
     std::string dir = (std::filesystem::temp_directory_path() / "ks-poi-XXXXXX").string();
     if (!mkdtemp(dir.data()))
         return;
@@ -180,7 +185,14 @@ void ZpoiSim::useLink(const std::string& link)
 
 void ZpoiSim::unplug()
 {
+    unlist();
     peer_.vanish();
+}
+
+// A USB device's node and its listing go together: the listing first, so that nobody finds a
+// listed name that opens nothing and backs off from it.
+void ZpoiSim::unlist()
+{
     std::string link;
     {
         std::lock_guard lock(mutex_);
@@ -267,11 +279,10 @@ int ZpoiSim::confirmedBootLines() const
 
 void ZpoiSim::restartInBootLoader()
 {
+    unlist();
     peer_.vanish();
     {
         std::unique_lock lock(mutex_);
-        if (!link_.empty())
-            fw::serial::testing::removePort(link_);
         if (stopping_.wait_for(lock, bootGap_, [this] { return closing_; }))
             return;
     }
@@ -280,15 +291,9 @@ void ZpoiSim::restartInBootLoader()
 
 void ZpoiSim::plugInAgainInBootLoader()
 {
+    unlist();
     if (PtyPeer* old = bootPeer())
         old->vanish();
-    std::string link;
-    {
-        std::lock_guard lock(mutex_);
-        link = link_;
-    }
-    if (!link.empty())
-        fw::serial::testing::removePort(link);
     startBootPeer();
 }
 
@@ -349,8 +354,12 @@ std::string ZpoiSim::onBootBytes(PtyPeer& boot, const std::string& bytes)
         if (line.empty())
             continue;
         const Fault fault = boot.nextStep();
-        if (fault == Fault::Vanish)
+        if (fault == Fault::Vanish) {
+            // The cable pulled: its port leaves the listing with its terminal.
+            if (!link_.empty())
+                fw::serial::testing::removePort(link_);
             return reply;
+        }
         bootLines_.push_back(line);
         if (!bootRefused_.empty() && line != bootRefused_)
             bootWhole_ = false;
@@ -390,17 +399,19 @@ void ZpoiSim::restartInApplication()
         if (closing_)
             return;
     }
+    // Its terminal is opened before the boot loader's goes, so that it never gets that one's name
+    // back by chance: the system hands terminal names to whoever opens one next (another test, on a
+    // loaded machine), and only the fixed link keeps the prop's name.
+    auto app = std::make_unique<PtyPeer>();
+    app->onBytes([this](const std::string& bytes) { return onBytes(bytes); });
+    unlist();
     boot->vanish();
     {
         std::unique_lock lock(mutex_);
-        if (!link_.empty())
-            fw::serial::testing::removePort(link_);
         stopping_.wait(lock, [this] { return closing_ || !applicationHeld_; });
         if (stopping_.wait_for(lock, bootGap_, [this] { return closing_; }))
             return;
     }
-    auto app = std::make_unique<PtyPeer>();
-    app->onBytes([this](const std::string& bytes) { return onBytes(bytes); });
     PtyPeer* listed = app.get();
     std::string link;
     std::string serial;

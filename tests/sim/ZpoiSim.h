@@ -68,7 +68,9 @@ public:
     // application on that same terminal: its port never goes away.
     void startInBootLoaderOnOwnPort();
     // Before plugIn: the prop is reached through a link that stays, as a re-plugged USB device gets
-    // its port name back: its boot loader comes up behind the same name.
+    // its port name back: its boot loader and its restarted application come up behind the same
+    // name. A terminal's own path is handed by the system to whatever terminal opens next, so a
+    // prop that must come back under its name after an update uses it.
     void useFixedLink();
     // Before plugIn: as useFixedLink, behind `link`, a port name another prop had and left.
     void useLink(const std::string& link);
@@ -176,6 +178,7 @@ private:
     void restartInApplication();
     // A fresh boot-loader terminal, listed (behind the link when fixed), which announces itself.
     void startBootPeer();
+    void unlist();
     // `peer` listed as the prop's port: under its own name, or behind the fixed link.
     static void list(PtyPeer& peer, const std::string& link, const std::string& serial);
     std::string onCommand(const std::string& line);
