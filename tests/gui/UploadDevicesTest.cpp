@@ -1,6 +1,7 @@
 // The upload dialog's device page over simulated pixel props: which devices are selected and
 // primary after clicks with and without Shift and Cmd, what a row shows for each device state,
-// devices connected while the dialog is open (they choose nothing), and renaming a device in its row.
+// devices connected while the dialog is open (they choose nothing, also one arriving as another
+// leaves), and renaming a device in its row.
 #include "UploadFixture.h"
 
 #include "comm/zpoi/ZpoiDevice.h"
@@ -156,6 +157,43 @@ TEST_F(UploadDevicesTest, aDeviceConnectedWhileOpenChangesNoChoiceNorAtTheNextOp
     dialog->show();
     frame();
     EXPECT_EQ(selection(), "sp .. ");
+}
+
+TEST_F(UploadDevicesTest, aDeviceSwappedForAnotherBetweenTwoFramesGetsItsRowAndChoosesNothing)
+{
+    std::vector<std::unique_ptr<ZpoiSim>> sims;
+    plugIn(sims, 2);
+    discover(2);
+    open();
+    EXPECT_EQ(selection(), "sp .. ");
+
+    // One leaves and another arrives with no frame between: the count stays 2.
+    sims[1]->unplug();
+    ZpoiSim late;
+    late.setDeviceName("Late");
+    late.plugIn();
+    ASSERT_TRUE(test::waitFor([&] {
+        devices->checkDevices();
+        const auto handles = devices->getDeviceHandles();
+        return handles.size() == 2 && std::any_of(handles.begin(), handles.end(), [](const auto& h) {
+                   return h->getName() == "Late" && h->getModelType() > 0;
+               });
+    }));
+    // "s" selected, "p" primary, "." neither, by name.
+    const auto choice = [&] {
+        std::string s;
+        for (const auto& row : deviceRows())
+            s += row->handle->getName() + (row->isSelected() ? " s" : " .") + (row->isPrimary() ? "p " : ". ");
+        return s;
+    };
+    frame();
+    EXPECT_EQ(choice(), "Prop 0 sp Late .. ");
+
+    // Seen while the dialog was open, it is no newcomer when it opens again.
+    dialog->close();
+    dialog->show();
+    frame();
+    EXPECT_EQ(choice(), "Prop 0 sp Late .. ");
 }
 
 TEST_F(UploadDevicesTest, aRenameSendsTheNameWithoutControlCharactersAndOnlyWhenChanged)

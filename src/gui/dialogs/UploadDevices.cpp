@@ -239,7 +239,11 @@ void UploadDevices::selectFirstIfNone()
 
 void UploadDevices::update()
 {
-    if (static_cast<size_t>(rowCount) != deviceList->getUploadDeviceCount())
+    // A device that arrived unseen gets its row too when another left meanwhile and the count
+    // stayed; the rebuild marks it seen, so it rebuilds once.
+    const auto handles = deviceList->getDeviceHandles();
+    if (static_cast<size_t>(rowCount) != deviceList->getUploadDeviceCount() ||
+        std::any_of(handles.begin(), handles.end(), [](const auto& h) { return h->isNewDevice(); }))
         rebuild(true);
     for (const auto& c : components)
         c->update();
