@@ -251,10 +251,17 @@ void KsChoreon::keyDown(fw::KeyEvent event)
 void KsChoreon::keyTakenByWindow(const fw::KeyEvent& event)
 {
     const bool loading = projectTree && projectTree->loadRunning;
+    // The window of a load that just ended goes by itself at the next update: what it took acts
+    // then, as it does after a load.
+    const bool loadWindowClosing = projectTree && projectTree->isLoadWindowClosing();
     for (const int id : keyboard.actionsFor(event)) {
         const bool undo = id == action::Undo;
         if (!undo && id != action::Redo && id != action::Save && id != action::SaveAs)
             continue;
+        if (!loading && loadWindowClosing) {
+            postAction(id);
+            continue;
+        }
         if (loading) {
             // Undo and redo wait in the history for the load's end; Save says why it waits.
             postAction(id);

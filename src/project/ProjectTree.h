@@ -269,6 +269,9 @@ public:
 
     std::recursive_mutex projectMutex;
     std::atomic<bool> loadRunning{false};
+    // The window of a load that ended still shows over the show; it closes by itself at the next
+    // update. Main thread.
+    bool isLoadWindowClosing() const { return finishedDialog != nullptr; }
 
 private:
     // Builds the archive for `target` in `folder`; throws on any failure.

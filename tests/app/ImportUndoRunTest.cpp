@@ -291,5 +291,25 @@ TEST_F(ImportUndoRun, ctrlZDuringAnImportTakesItBackAsOneStepOnceItEnded)
     EXPECT_EQ(showTimes(), opened);
 }
 
+// Ctrl+Z pressed after the import ended, while its window still shows for one frame over the
+// show: it takes the import back as one step, as it does once the window is gone.
+TEST_F(ImportUndoRun, ctrlZWhileTheEndedImportsWindowStillShowsTakesItBack)
+{
+    openWithKeys(makeShows());
+    const auto opened = showTimes();
+    ASSERT_TRUE(importWithKeys(other));
+    press(SDLK_RETURN);
+    const auto tree = app->getProjectTree();
+    ASSERT_TRUE(framesUntil([&] { return !tree->loadRunning && tree->isLoadWindowClosing(); }));
+    ASSERT_TRUE(loading()) << "its window still shows";
+    ASSERT_EQ(showTimes().size(), 4u);
+
+    undoWithKeys();
+    EXPECT_FALSE(statusShown("Not undone: close the open window first"));
+    ASSERT_TRUE(framesUntil([&] { return showTimes() == opened; }));
+    EXPECT_FALSE(loading());
+    EXPECT_FALSE(titleUnsaved()) << app->getTitle();
+}
+
 } // namespace
 } // namespace ks::test
