@@ -92,8 +92,9 @@ void StatusMessageBar::update()
         --waitingResults_;
     waiting_.erase(waiting_.begin());
     // Once as it appears, for support and for tests that watch the window from outside; the same
-    // message again in a row (a repeated notice) is not logged again.
-    if (currentText_ != loggedText_) {
+    // message again in a row (a repeated notice) is not logged again, but an outcome is: it is
+    // another operation's ("Upload finished 0.61 sec" twice).
+    if (currentText_ != loggedText_ || showingResult_) {
         loggedText_ = currentText_;
         KS_LOG_I("Status: " << utils::oneLine(currentText_));
     }

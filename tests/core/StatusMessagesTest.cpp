@@ -141,6 +141,13 @@ TEST_F(StatusMessages, eachTextIsLoggedOnceAsTheLineShowsIt)
     pushStatusMessage("Saved a.ksp", false);
     runFrames(400);
     EXPECT_EQ(log.count("Status: Saved a.ksp"), 5);
+    // Two operations ending with the same outcome: each is logged, the second while the first
+    // still stands on the line.
+    pushStatusResult("Upload finished 0.61 sec");
+    runFrames(100);
+    pushStatusResult("Upload finished 0.61 sec");
+    runFrames(100);
+    EXPECT_EQ(log.count("Status: Upload finished 0.61 sec"), 2);
 }
 
 // A message that is no longer true leaves the line where it is: shown, waiting in the line, or
