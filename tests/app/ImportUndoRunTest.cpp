@@ -311,5 +311,24 @@ TEST_F(ImportUndoRun, ctrlZWhileTheEndedImportsWindowStillShowsTakesItBack)
     EXPECT_FALSE(titleUnsaved()) << app->getTitle();
 }
 
+// The same frame after an open: Ctrl+Z is not refused, and stops at the show as opened.
+TEST_F(ImportUndoRun, ctrlZWhileTheEndedOpensWindowStillShowsStopsAtTheOpenedShow)
+{
+    openWithKeys(makeShows());
+    answer = other;
+    press(SDLK_o, KMOD_LCTRL);
+    const auto tree = app->getProjectTree();
+    ASSERT_TRUE(framesUntil([&] { return projectPath == other && !tree->loadRunning && tree->isLoadWindowClosing(); }));
+    answer.clear();
+    ASSERT_TRUE(loading()) << "its window still shows";
+    const auto opened = showTimes();
+
+    undoWithKeys();
+    EXPECT_FALSE(statusShown("Not undone: close the open window first"));
+    EXPECT_FALSE(loading());
+    EXPECT_EQ(showTimes(), opened);
+    EXPECT_FALSE(titleUnsaved()) << app->getTitle();
+}
+
 } // namespace
 } // namespace ks::test
