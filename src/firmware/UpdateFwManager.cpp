@@ -63,12 +63,18 @@ std::shared_ptr<RemoteDevice> UpdateFwManager::slaveRemote() const
 bool UpdateFwManager::hasOwnDevice(int kind) const
 {
     switch (kind) {
-    case fwkind::remote:
-        return updateList.getRemoteForOwnUpdate() != nullptr;
+    // A run reports its end a moment before it lets go of its device: a batch's second attempt,
+    // handed over on that report, waits for it instead of being refused as a second run.
+    case fwkind::remote: {
+        const auto remote = updateList.getRemoteForOwnUpdate();
+        return remote && !remote->updater->isRunning();
+    }
     case fwkind::remotePro:
         return updateList.getRemoteProForUpdate() != nullptr;
-    case fwkind::zpoi:
-        return updateList.getZpoiForUpdate() != nullptr;
+    case fwkind::zpoi: {
+        const auto zpoi = updateList.getZpoiForUpdate();
+        return zpoi && zpoi->isFwRunOver();
+    }
     default:
         return false;
     }

@@ -214,7 +214,7 @@ private:
     // no upload was started that would report.
     bool isOtaLightGone(double now) const;
     void resumeAfterBootloader();
-    // The kind's device is there (kinds 0, 1 and 7).
+    // The kind's device is there and no run of its own holds it (kinds 0, 1 and 7).
     bool hasOwnDevice(int kind) const;
     void startFromLibrary(int kind);
     // Refuses a file too large at once; reads the rest on a worker (fileReaders).

@@ -130,7 +130,15 @@ void ZpoiDevice::updateFw(std::shared_ptr<AbstractSerial> bootPort)
 
 bool ZpoiDevice::startFwWorker()
 {
-    return workers.start([this](std::stop_token stop) { tUpdateFw(stop); });
+    fwWorkerActive = true;
+    // Cleared once tUpdateFw has returned, its port lock released with it.
+    const bool started = workers.start([this](std::stop_token stop) {
+        tUpdateFw(stop);
+        fwWorkerActive = false;
+    });
+    if (!started)
+        fwWorkerActive = false;
+    return started;
 }
 
 void ZpoiDevice::abortBootPortWait()
