@@ -146,7 +146,7 @@ public:
     void setFoundInBootLoader() { inBootLoader = true; }
     // No firmware run holds the prop: the last one reported its end and its worker let go of the
     // port (it reports first, so a run started on its report alone would be refused as busy).
-    bool isFwRunOver() const { return !fwRunning && !fwWorkerActive; }
+    bool isFwRunOver() const { return !fwRunning && fwWorkersActive == 0; }
     // Asks the prop "v" on a worker (a prop that restarted on a port that never went away): an
     // answer read whole, of its own model (or of any model when its model was not known), sets
     // `firmwareVersion` (and the model) and counts in `identityAnswers`. False while the port is
@@ -378,8 +378,8 @@ private:
     FwFinishCallback fwCallback;
     // A firmware update runs: from "R55" to its finish report.
     std::atomic<bool> fwRunning{false};
-    // The upload worker runs, until it has let go of the port lock.
-    std::atomic<bool> fwWorkerActive{false};
+    // Upload workers that have not let go of the port lock yet.
+    std::atomic<int> fwWorkersActive{0};
     std::atomic<bool> fwReported{false};
     std::atomic<double> bootWaitStart{0.0};
     PortLink portLink;

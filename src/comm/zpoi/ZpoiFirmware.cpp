@@ -130,14 +130,17 @@ void ZpoiDevice::updateFw(std::shared_ptr<AbstractSerial> bootPort)
 
 bool ZpoiDevice::startFwWorker()
 {
-    fwWorkerActive = true;
-    // Cleared once tUpdateFw has returned, its port lock released with it.
+    ++fwWorkersActive;
+    // Counted out once tUpdateFw has returned or thrown, its port lock released with it.
     const bool started = workers.start([this](std::stop_token stop) {
+        struct CountOut {
+            std::atomic<int>& count;
+            ~CountOut() { --count; }
+        } countOut{fwWorkersActive};
         tUpdateFw(stop);
-        fwWorkerActive = false;
     });
     if (!started)
-        fwWorkerActive = false;
+        --fwWorkersActive;
     return started;
 }
 
