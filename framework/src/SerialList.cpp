@@ -13,6 +13,7 @@ struct TestPorts {
     std::mutex mutex;
     std::vector<PortInfo> ports;
     bool hideSystem = false;
+    uint64_t reads = 0;
 };
 
 TestPorts& testPorts()
@@ -74,6 +75,8 @@ std::vector<PortInfo> listPorts()
     std::vector<PortInfo> out;
     auto& t = testPorts();
     std::lock_guard lock(t.mutex);
+    // Counted under the lock: a listing counted after a port left does not hold it.
+    ++t.reads;
     if (!t.hideSystem)
         appendSystemPorts(out);
     out.insert(out.end(), t.ports.begin(), t.ports.end());
@@ -110,6 +113,13 @@ void hideSystemPorts(bool hide)
     auto& t = testPorts();
     std::lock_guard lock(t.mutex);
     t.hideSystem = hide;
+}
+
+uint64_t listingReads()
+{
+    auto& t = testPorts();
+    std::lock_guard lock(t.mutex);
+    return t.reads;
 }
 
 } // namespace testing

@@ -116,8 +116,16 @@ protected:
         return true;
     }
 
-    void openUploadDialog()
+    // Opens the upload dialog once the devices named are listed: a device that arrives while the
+    // dialog is open gets its row but is not chosen.
+    void openUploadDialog(const std::vector<std::string>& listed = {})
     {
+        ASSERT_TRUE(framesUntil([&] {
+            const auto handles = devices()->getDeviceHandles();
+            return std::all_of(listed.begin(), listed.end(), [&](const std::string& name) {
+                return std::any_of(handles.begin(), handles.end(), [&](const auto& h) { return h->getName() == name; });
+            });
+        })) << testing::PrintToString(listed);
         sendMouseMove(600, 600);
         frame();
         sendKeyPress(SDLK_u);
@@ -221,7 +229,7 @@ TEST_F(DeviceScreensRunTest, aDeviceChosenAsTheDialogOpensShowsItsOwnBanksNeverT
     remote.plugIn();
     startRunning();
     show.addTo(*app);
-    openUploadDialog();
+    openUploadDialog({"Left"});
     ASSERT_TRUE(framesUntil([&] { return ready({"Left"}) && rowNamed("Left")->isPrimary(); }));
     ASSERT_TRUE(framesUntil([&] { return bankTexts() == std::vector<std::string>{"Intro +Erase", "Empty", "Finale +Erase", "Empty"}; }))
         << testing::PrintToString(bankTexts());
@@ -252,7 +260,7 @@ TEST_F(DeviceScreensRunTest, aDeviceChosenAsTheDialogOpensShowsItsOwnBanksNeverT
         const auto props = devices()->getZpoiDevices();
         return props.size() == 1 && props[0]->isInitialized() && props[0]->areBanksKnown();
     }));
-    openUploadDialog();
+    openUploadDialog({"Poi"});
     ASSERT_TRUE(rowNamed("Poi") && rowNamed("Poi")->isPrimary());
     EXPECT_TRUE(showsOnly({"Empty", "Empty", "Empty", "Empty"})) << testing::PrintToString(bankTexts());
     EXPECT_EQ(stale, std::set<std::string>{});
@@ -291,7 +299,7 @@ TEST_F(DeviceScreensRunTest, aBankListThatDidNotComeReadsUnknownUntilTheDeviceAn
     startRunning();
     show.addTo(*app);
 
-    openUploadDialog();
+    openUploadDialog({"Staff"});
     ASSERT_TRUE(framesUntil([&] { return rowNamed("Staff") && rowNamed("Staff")->isPrimary(); }));
     const std::vector<std::string> unknown = {"Unknown", "Unknown", "Unknown", "Unknown"};
     ASSERT_TRUE(framesUntil([&] { return bankTexts() == unknown || staff.commandsStartingWith("sd").size() > 1; }))
@@ -408,7 +416,7 @@ TEST_F(DeviceScreensRunTest, aFailedUploadToARadioPropSaysWhatFailedOnTheStatusL
     remote.plugIn();
     startRunning();
     show.addTo(*app);
-    openUploadDialog();
+    openUploadDialog({"Near"});
     ASSERT_TRUE(framesUntil([&] { return ready({"Near"}) && rowNamed("Near")->isPrimary(); }));
     sendKeyPress(SDLK_1);
 
@@ -428,7 +436,7 @@ TEST_F(DeviceScreensRunTest, anUploadTheRemoteFallsSilentInSaysSoOnTheStatusLine
     remote.plugIn();
     startRunning();
     show.addTo(*app);
-    openUploadDialog();
+    openUploadDialog({"Near"});
     ASSERT_TRUE(framesUntil([&] { return ready({"Near"}) && rowNamed("Near")->isPrimary(); }));
     const auto& indicator = *uploadDialog()->banksPage->deviceIndicator;
     const auto& bar = app->getGui().statusMessageBar;
@@ -469,7 +477,7 @@ TEST_F(DeviceScreensRunTest, aBankLeftUnknownByASilentRemoteIsReadAgainOnceItAns
     remote.plugIn();
     startRunning();
     show.addTo(*app);
-    openUploadDialog();
+    openUploadDialog({"Near"});
     const auto& row = *uploadDialog()->banksPage->bankRows.at(1);
     ASSERT_TRUE(framesUntil([&] { return ready({"Near"}) && rowNamed("Near")->isPrimary() && !row.hidden; }));
     sendKeyPress(SDLK_2);
@@ -701,7 +709,7 @@ TEST_F(DeviceScreensRunTest, aCutOutcomeShowsWholeUnderAPointerThatRestsOnTheSta
     poi.plugIn();
     startRunning();
     show.addTo(*app);
-    openUploadDialog();
+    openUploadDialog({"Poi"});
     ASSERT_TRUE(framesUntil([&] { return ready({"Poi"}) && rowNamed("Poi")->isPrimary(); }));
 
     // The pointer rests on the status line before the outcome comes, and does not move again.

@@ -74,6 +74,14 @@ protected:
     // A three-second show of one group for the upload dialog to offer.
     void addShow() { show.addTo(*app); }
 
+    // Opens the upload dialog once the one device the test plugged in is listed: a device that
+    // arrives while the dialog is open gets its row but is not chosen.
+    void openUploadOnceTheDeviceIsListed()
+    {
+        ASSERT_TRUE(framesUntil([&] { return app->getGui().uploadDialog->deviceList->getDeviceHandles().size() == 1; }));
+        sendKeyPress(SDLK_u);
+    }
+
     DeviceIndicator& statusBarIndicator()
     {
         auto bar = std::dynamic_pointer_cast<StatusBar>(app->getGui().windows[7]->contents.get(0));
@@ -163,7 +171,7 @@ TEST_P(UnpluggedUpload, endsAsFailedOnTheStatusLineAndOnTheDevicesRow)
     startRunning();
     addShow();
 
-    sendKeyPress(SDLK_u);
+    openUploadOnceTheDeviceIsListed();
     auto dialog = app->getGui().uploadDialog;
     ASSERT_TRUE(framesUntil([&] {
         const auto rows = dialog->devicesPage->getDeviceRows();
@@ -438,7 +446,7 @@ TEST_F(DevicesRunTest, theBankPageSaysWhenTheChosenRadioPropIsOutOfRange)
     startRunning();
     addShow();
 
-    sendKeyPress(SDLK_u);
+    openUploadOnceTheDeviceIsListed();
     auto dialog = app->getGui().uploadDialog;
     ASSERT_TRUE(framesUntil([&] {
         const auto rows = dialog->devicesPage->getDeviceRows();
@@ -471,7 +479,7 @@ TEST_F(DevicesRunTest, theRadioPropsOfARemoteTooOldForThemSayToUpdateItsFirmware
     startRunning();
     addShow();
 
-    sendKeyPress(SDLK_u);
+    openUploadOnceTheDeviceIsListed();
     auto dialog = app->getGui().uploadDialog;
     ASSERT_TRUE(framesUntil([&] {
         const auto rows = dialog->devicesPage->getDeviceRows();
@@ -521,7 +529,7 @@ TEST_P(ErasedBankAfterDropOut, noLongerShowsTheOldShow)
     startRunning();
     addShow();
 
-    sendKeyPress(SDLK_u);
+    openUploadOnceTheDeviceIsListed();
     auto dialog = app->getGui().uploadDialog;
     const auto& row = *dialog->banksPage->bankRows.at(0);
     ASSERT_TRUE(framesUntil([&] { return dialog->isOpen() && !row.hidden && row.shownText() == "Old"; }))
@@ -576,7 +584,7 @@ TEST_F(DevicesRunTest, anUploadThatTheRemoteStopsAnsweringNamesTheFirstFailedSte
     startRunning();
     addShow();
 
-    sendKeyPress(SDLK_u);
+    openUploadOnceTheDeviceIsListed();
     auto dialog = app->getGui().uploadDialog;
     const auto& row = *dialog->banksPage->bankRows.at(0);
     ASSERT_TRUE(framesUntil([&] {
@@ -613,7 +621,7 @@ TEST_F(DevicesRunTest, theStatusLineShowsTheLastUploadsResultAsItEnds)
     startRunning();
     addShow();
 
-    sendKeyPress(SDLK_u);
+    openUploadOnceTheDeviceIsListed();
     auto dialog = app->getGui().uploadDialog;
     ASSERT_TRUE(framesUntil([&] {
         const auto rows = dialog->devicesPage->getDeviceRows();

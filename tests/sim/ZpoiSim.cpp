@@ -406,11 +406,19 @@ void ZpoiSim::restartInApplication()
     app->onBytes([this](const std::string& bytes) { return onBytes(bytes); });
     unlist();
     boot->vanish();
+    const uint64_t readsWhileGone = fw::serial::testing::listingReads();
     {
         std::unique_lock lock(mutex_);
         stopping_.wait(lock, [this] { return closing_ || !applicationHeld_; });
         if (stopping_.wait_for(lock, bootGap_, [this] { return closing_; }))
             return;
+        // A real prop is away for longer than the application takes to look at the port listing
+        // twice (a look, then the pass it starts); on a loaded machine that may be more than the
+        // gap. Nobody looking (a test that runs no passes now) does not hold it for long.
+        const auto until = Clock::now() + std::chrono::seconds(10);
+        while (fw::serial::testing::listingReads() < readsWhileGone + 2 && Clock::now() < until)
+            if (stopping_.wait_for(lock, std::chrono::milliseconds(5), [this] { return closing_; }))
+                return;
     }
     PtyPeer* listed = app.get();
     std::string link;

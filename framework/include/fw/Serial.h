@@ -148,6 +148,9 @@ void addPort(const std::string& path, uint16_t vendorId, uint16_t productId, con
 void removePort(const std::string& path);
 void clearPorts();
 void hideSystemPorts(bool hide);
+// How many times the ports were listed so far (a device that leaves can stay away until it was
+// seen gone).
+uint64_t listingReads();
 } // namespace testing
 
 } // namespace ks::fw::serial
