@@ -73,7 +73,7 @@ std::vector<fs::path> removeAbandonedSaves(const std::vector<std::string>& recen
     for (const auto& [folder, names] : folders) {
         if (folder == autosaveFolder)
             continue;
-        const auto ours = [&names](const fs::path& target) {
+        const auto ours = [&names = names](const fs::path& target) {
             return target.extension() == "." + extOlderProject || names.count(target.filename().string()) > 0;
         };
         removeIn(folder, ours, startedAt, removed);

@@ -95,8 +95,9 @@ public:
     // Identity.
     void parseHardwareInfo(const std::string& text);
     bool isZpoi2() const { return zpoi2; }
-    // Hardware generation and LED count of the model the prop told, read as one.
-    struct Model {
+    // Hardware generation and LED count of the model the prop told, read as one. Aligned to its
+    // size: clang makes the atomic below lock-free only when the type itself says so.
+    struct alignas(8) Model {
         int generation = -1;
         int ledCount = -1;
     };
