@@ -74,7 +74,6 @@ private:
     std::mutex mutex_;
     std::thread worker_;
     int pointsPerSegment_ = 4800;
-    int stepAt48k_ = 25;
     float threshold_ = 0.2f;
 };
 
