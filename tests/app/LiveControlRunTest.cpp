@@ -160,6 +160,16 @@ protected:
             }
         FAIL() << "no button " << text;
     }
+    // Once the remote has had all: of the live player's lines it got only the standby's, and the
+    // player stays stopped.
+    void expectTheStandbyAlone(const sim::RemoteSim& remote, RemoteDevice& device)
+    {
+        ASSERT_TRUE(framesUntil([&] { return device.isIdle() && remote.countCommands("gmute 0") == 1; }))
+            << testing::PrintToString(remote.commands());
+        EXPECT_EQ(liveLines(remote), (std::vector<std::string>{"lstop 0", "gmute 0"}))
+            << testing::PrintToString(remote.commands());
+        EXPECT_FALSE(remote.livePlayerRunning());
+    }
     // The lines of the live player and the pings the remote got, in order.
     static std::vector<std::string> liveLines(const sim::RemoteSim& remote)
     {
@@ -278,11 +288,7 @@ TEST_F(LiveControlRunTest, aBrightnessChosenJustBeforeStandbyLeavesThePropsStopp
     clickButton("STANDBY");
     ASSERT_TRUE(framesUntil([&] { return device->cmdQueue->size() >= 2; }));
     hold.release();
-    ASSERT_TRUE(framesUntil([&] { return device->isIdle() && remote.countCommands("gmute 0") == 1; }))
-        << testing::PrintToString(remote.commands());
-    EXPECT_EQ(liveLines(remote), (std::vector<std::string>{"lstop 0", "gmute 0"}))
-        << testing::PrintToString(remote.commands());
-    EXPECT_FALSE(remote.livePlayerRunning());
+    ASSERT_NO_FATAL_FAILURE(expectTheStandbyAlone(remote, *device));
     EXPECT_EQ(app->getLiveControlVariables()->brightness, 2) << "the panel keeps it for the next program";
 }
 
@@ -328,11 +334,7 @@ TEST_F(LiveControlRunTest, aColourPickedJustBeforeStandbyDoesNotRestartTheLivePl
             press(standby);
             ASSERT_TRUE(framesUntil([&] { return device->cmdQueue->size() >= 2; }));
             hold.release();
-            ASSERT_TRUE(framesUntil([&] { return device->isIdle() && remote.countCommands("gmute 0") == 1; }))
-                << testing::PrintToString(remote.commands());
-            EXPECT_EQ(liveLines(remote), (std::vector<std::string>{"lstop 0", "gmute 0"}))
-                << testing::PrintToString(remote.commands());
-            EXPECT_FALSE(remote.livePlayerRunning());
+            ASSERT_NO_FATAL_FAILURE(expectTheStandbyAlone(remote, *device));
             EXPECT_NE(app->getLiveControlVariables()->getCurrentSegment()->color, before) << "the panel keeps the pick";
         }
         pickHue(sameFrame ? 0.1f : 0.2f);
