@@ -180,6 +180,11 @@ void LiveControlContent::update()
         sendProgram(variables->buildProgramCommand());
     }
     Content::update();
+    // Still that colour after the wheel's update: it goes with the standby. A pick after the
+    // standby changed it, and goes in the next frame.
+    if (colorBeforeStandby && variables->getCurrentSegment()->color == *colorBeforeStandby)
+        lastColor = *colorBeforeStandby;
+    colorBeforeStandby.reset();
 }
 
 void LiveControlContent::sendProgram(const std::string& text)
@@ -220,6 +225,11 @@ void LiveControlContent::blackout()
 
 void LiveControlContent::standby()
 {
+    // A colour picked before the standby and not yet sent would restart the player the standby
+    // ends: the panel keeps it for the next program. A pick on the wheel in this frame is written
+    // only by its update.
+    lastColor = variables->getCurrentSegment()->color;
+    colorBeforeStandby = colorEdit->wheel->nextColor();
     for (const auto& remote : remotes())
         remote->stopLivePlayer();
 }

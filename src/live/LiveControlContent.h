@@ -16,6 +16,7 @@
 #include "fw/Color.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,10 @@ public:
 
 private:
     std::vector<std::shared_ptr<RemoteDevice>> remotes() const;
+
+    // Set by a standby until this frame's update: the colour picked before it, which the wheel
+    // may write only in that update and which must not follow the standby.
+    std::optional<Color> colorBeforeStandby;
 };
 
 } // namespace ks

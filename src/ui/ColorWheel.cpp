@@ -157,6 +157,13 @@ void ColorWheel::syncFromColor()
     dirty = true;
 }
 
+Color ColorWheel::nextColor() const
+{
+    if (colorChanged)
+        return utils::hsv2rgbSmooth(hue, saturation, value);
+    return boundColor ? *boundColor : lastColor;
+}
+
 void ColorWheel::bindColor(Color* value_)
 {
     boundColor = value_;

@@ -48,6 +48,8 @@ public:
     void applyHue(bool snap);
     // Hue, saturation, value and the triangle from the bound colour.
     void syncFromColor();
+    // The bound colour once the next update has run: a pick still to be written, or the colour.
+    Color nextColor() const;
     void updateMarkers();
     void rebuildMesh();
     // The colour as drawn: through the white-amber-UV simulation in WAU mode.

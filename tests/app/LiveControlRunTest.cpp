@@ -160,6 +160,16 @@ protected:
             }
         FAIL() << "no button " << text;
     }
+    // Once the remote has had all: of the live player's lines it got only the standby's, and the
+    // player stays stopped.
+    void expectTheStandbyAlone(const sim::RemoteSim& remote, RemoteDevice& device)
+    {
+        ASSERT_TRUE(framesUntil([&] { return device.isIdle() && remote.countCommands("gmute 0") == 1; }))
+            << testing::PrintToString(remote.commands());
+        EXPECT_EQ(liveLines(remote), (std::vector<std::string>{"lstop 0", "gmute 0"}))
+            << testing::PrintToString(remote.commands());
+        EXPECT_FALSE(remote.livePlayerRunning());
+    }
     // The lines of the live player and the pings the remote got, in order.
     static std::vector<std::string> liveLines(const sim::RemoteSim& remote)
     {
@@ -278,12 +288,59 @@ TEST_F(LiveControlRunTest, aBrightnessChosenJustBeforeStandbyLeavesThePropsStopp
     clickButton("STANDBY");
     ASSERT_TRUE(framesUntil([&] { return device->cmdQueue->size() >= 2; }));
     hold.release();
-    ASSERT_TRUE(framesUntil([&] { return device->isIdle() && remote.countCommands("gmute 0") == 1; }))
-        << testing::PrintToString(remote.commands());
-    EXPECT_EQ(liveLines(remote), (std::vector<std::string>{"lstop 0", "gmute 0"}))
-        << testing::PrintToString(remote.commands());
-    EXPECT_FALSE(remote.livePlayerRunning());
+    ASSERT_NO_FATAL_FAILURE(expectTheStandbyAlone(remote, *device));
     EXPECT_EQ(app->getLiveControlVariables()->brightness, 2) << "the panel keeps it for the next program";
+}
+
+// A hue picked on the wheel while the remote is slow to answer, then STANDBY clicked in the next
+// frame, or in the same one when frames are slow: the colour, waiting in the remote's queue or not
+// yet sent by the panel, does not follow the standby, so the props stay stopped; the panel keeps
+// the colour, and the next pick runs the player again.
+TEST_F(LiveControlRunTest, aColourPickedJustBeforeStandbyDoesNotRestartTheLivePlayer)
+{
+    PortSandbox ports;
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.plugIn();
+    const auto device = remotePlayingAHue(remote);
+    ASSERT_TRUE(device);
+    vec2 standby;
+    for (const auto& c : dialog()->content->components)
+        if (auto b = std::dynamic_pointer_cast<Button>(c); b && b->label.text == "STANDBY")
+            standby = b->rect.getCenter();
+    ASSERT_NE(standby, vec2(0.0f));
+    const auto press = [&](vec2 at) {
+        const int x = static_cast<int>(at.x), y = static_cast<int>(at.y);
+        sendMouseMove(x, y);
+        sendMouseDown(x, y);
+        sendMouseUp(x, y);
+        // Two presses within 0.3 s would make a double click.
+        clock.advance(0.5);
+    };
+    const auto& wheel = *dialog()->content->colorEdit->wheel;
+    const float radius = (wheel.innerRadius + wheel.outerRadius) / 2.0f;
+
+    for (const bool sameFrame : {false, true}) {
+        SCOPED_TRACE(sameFrame ? "the same frame" : "the next frame");
+        {
+            RemoteLoopHold hold(remote, *device);
+            ASSERT_TRUE(hold.waitHolding());
+            const Color before = app->getLiveControlVariables()->getCurrentSegment()->color;
+            const float angle = 2.0f * 3.14159265f * (sameFrame ? 0.8f : 0.6f);
+            press(wheel.center + radius * vec2(std::cos(angle), std::sin(angle)));
+            if (!sameFrame) {
+                ASSERT_TRUE(framesUntil([&] { return device->cmdQueue->size() >= 1; }));
+            }
+            press(standby);
+            ASSERT_TRUE(framesUntil([&] { return device->cmdQueue->size() >= 2; }));
+            hold.release();
+            ASSERT_NO_FATAL_FAILURE(expectTheStandbyAlone(remote, *device));
+            EXPECT_NE(app->getLiveControlVariables()->getCurrentSegment()->color, before) << "the panel keeps the pick";
+        }
+        pickHue(sameFrame ? 0.1f : 0.2f);
+        ASSERT_TRUE(framesUntil([&] { return device->isIdle() && remote.livePlayerRunning(); }));
+        remote.clearCommands();
+    }
 }
 
 // A remote dated 20180813 stops a prop's live player before it pings it. A click on the prop in

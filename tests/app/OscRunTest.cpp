@@ -2,9 +2,11 @@
 // messages from a loopback sender (oscsend) stop a playing show and reach a connected remote,
 // the Tools menu's "Use OSC" switches it off, senders outside "oscAllowedSenders" are not
 // heard but named in the console, a stop or a blackout passes a flood of settings on its way to
-// the remote, and a flood of undecodable packets leaves a few log lines. The I/O context is the
-// application's, polled by its frames.
+// the remote, a standby leaves nothing waiting for slow remotes' live players, and a flood of
+// undecodable packets leaves a few log lines. The I/O context is the application's, polled by its
+// frames.
 #include "comm/ConfigMessageQueue.h"
+#include "comm/DeviceHandle.h"
 #include "comm/DeviceList.h"
 #include "comm/remote/RemoteDevice.h"
 #include "core/ActionIds.h"
@@ -13,6 +15,9 @@
 #include "core/ViewState.h"
 #include "gui/ConfigStatusIndicator.h"
 #include "gui/dialogs/OscDialog.h"
+#include "gui/dialogs/ServiceDetailRadio.h"
+#include "gui/dialogs/ServiceDialog.h"
+#include "gui/dialogs/ServiceList.h"
 #include "gui/dialogs/UploadDialog.h"
 #include "model/TrackList.h"
 #include "osc/OscBundle.h"
@@ -27,6 +32,7 @@
 #include "support/RemoteLoopHold.h"
 #include "support/SyntheticInput.h"
 #include "support/Waiting.h"
+#include "ui/Button.h"
 #include "ui/Menu.h"
 #include "ui/MenuItem.h"
 #include "ui/ToolbarMenu.h"
@@ -271,7 +277,7 @@ TEST_F(OscRunTest, aStopAfterADeskBurstReachesTheRemoteWhileFramesAreSlow)
     EXPECT_TRUE(queueHas("Stop show"));
 }
 
-TEST_F(OscRunTest, aStopBlackoutOrStandbyEndsWhatItMakesMootAndABrightnessOutlivesIt)
+TEST_F(OscRunTest, aStopBlackoutOrStandbyEndsWhatItMakesMootAndABrightnessOutlivesAllButTheStandby)
 {
     PortSandbox ports;
     sim::RemoteSim remote;
@@ -298,8 +304,11 @@ TEST_F(OscRunTest, aStopBlackoutOrStandbyEndsWhatItMakesMootAndABrightnessOutliv
          {"sstop 0", "bright 2"}},
         {"brightness waiting, blackout", {{"/kestrelon/brightness", 2}}, {}, {"/kestrelon/blackout"},
          {"gmute 1", "bright 1"}},
-        {"program and colour waiting, standby", {{"/kestrelon/dynpos", 5}, {"/kestrelon/dyncolorg", 9}}, {},
-         {"/kestrelon/standby"}, {"lstop 0", "gmute 0"}},
+        {"program, colour and brightness waiting, standby",
+         {{"/kestrelon/dynpos", 5}, {"/kestrelon/dyncolorg", 9}, {"/kestrelon/brightness", 4}},
+         {},
+         {"/kestrelon/standby"},
+         {"lstop 0", "gmute 0"}},
         {"colour waiting, blackout", {{"/kestrelon/dyncolorr", 40}}, {}, {"/kestrelon/blackout"}, {"gmute 1"}},
     };
     for (const Case& c : cases) {
@@ -335,6 +344,115 @@ TEST_F(OscRunTest, aStopBlackoutOrStandbyEndsWhatItMakesMootAndABrightnessOutliv
                                       command.rfind("gmute", 0) == 0))
                 live.push_back(command);
         EXPECT_EQ(live, c.sent) << testing::PrintToString(remote.commands());
+    }
+}
+
+// A desk's random and brightness, and 5 ms later a standby, while both remotes answer late: a
+// remote that got the standby gets nothing after it that would restart or change its live
+// player, the brightness neither; what went before it (the random under way) went in its turn.
+// The standby comes from the desk to both, or from the first remote's page to that one alone,
+// and the other still gets the brightness.
+TEST_F(OscRunTest, aStandbyLeavesNothingWaitingForASlowRemoteToChangeItsLivePlayer)
+{
+    PortSandbox ports;
+    sim::RemoteSim first;
+    sim::RemoteSim second;
+    for (sim::RemoteSim* remote : {&first, &second}) {
+        remote->setState({});
+        remote->plugIn();
+    }
+    const uint16_t port = freeUdpPort();
+    startListening(port);
+    std::vector<std::shared_ptr<RemoteDevice>> devices;
+    ASSERT_TRUE(framesUntil([&] {
+        devices = app->getGui().uploadDialog->deviceList->getRemoteDevices();
+        return devices.size() == 2 && std::all_of(devices.begin(), devices.end(), [](const auto& device) {
+                   return device->isInitialized() && device->isIdle();
+               });
+    }));
+    const auto idle = [&] {
+        return std::all_of(devices.begin(), devices.end(), [](const auto& device) { return device->isIdle(); });
+    };
+    const auto firstDevice = devices[0]->getName() == first.path() ? devices[0] : devices[1];
+    ASSERT_EQ(firstDevice->getName(), first.path());
+
+    // The first remote's page in the service dialog, and its Standby button once it can be pressed.
+    const auto service = app->getGui().serviceDialog;
+    std::shared_ptr<Button> pageStandby;
+    const auto openFirstRemotesPage = [&] {
+        moveTo(app->getGui().timelineRect.getCenter() + vec2(0.0f, 60.0f));
+        press(SDLK_d);
+        std::shared_ptr<ServiceListLine> line;
+        ASSERT_TRUE(framesUntil([&] {
+            for (const auto& each : service->listContent->lines())
+                if (each->handle->isMasterHandle() && each->handle->getMasterRemote() == firstDevice)
+                    line = each;
+            return service->isOpen() && line;
+        }));
+        click(line->rect.getUpperLeft() + vec2(300.0f, 15.0f));
+        ASSERT_TRUE(framesUntil([&] {
+            const auto page = service->masterPage;
+            if (service->shownPage() == ServiceDialog::masterPageIndex && page && page->remote == firstDevice)
+                for (const auto& c : page->components)
+                    if (auto button = std::dynamic_pointer_cast<Button>(c); button && button->label.text == "Standby")
+                        pageStandby = button;
+            return pageStandby && !pageStandby->isInactive();
+        }));
+    };
+
+    const auto liveLines = [](const sim::RemoteSim& remote) {
+        std::vector<std::string> live;
+        for (const auto& command : remote.commands())
+            if (isSetting(command) || command.rfind("lstop", 0) == 0 || command.rfind("gmute", 0) == 0 ||
+                command.rfind("splay", 0) == 0 || command.rfind("sstop", 0) == 0)
+                live.push_back(command);
+        return live;
+    };
+    for (const bool fromPage : {false, false, true}) {
+        SCOPED_TRACE(fromPage ? "the page's Standby" : "the desk's standby");
+        if (fromPage)
+            ASSERT_NO_FATAL_FAILURE(openFirstRemotesPage());
+        ASSERT_TRUE(framesUntil(idle));
+        for (sim::RemoteSim* remote : {&first, &second}) {
+            // Slow, yet within the application's wait for an answer.
+            remote->peer().delayReplies(700ms);
+            remote->clearCommands();
+        }
+        const auto echoes = app->getOscReceiver()->messageQueue;
+        while (echoes->size() > 0)
+            echoes->popFront();
+        sendDatagram(port, datagram("/kestrelon/random"));
+        std::this_thread::sleep_for(5ms);
+        sendDatagram(port, datagram("/kestrelon/brightness", 3));
+        if (fromPage) {
+            // Clicked once the desk's messages have been acted on.
+            ASSERT_TRUE(framesUntil([&] { return queueHas("Brightness 3"); }));
+            click(pageStandby->rect.getCenter());
+            // The open page has the remotes asked for news all the time: closed, they fall idle.
+            press(SDLK_ESCAPE);
+            ASSERT_TRUE(framesUntil([&] { return !service->isOpen(); }));
+        } else {
+            std::this_thread::sleep_for(5ms);
+            sendDatagram(port, datagram("/kestrelon/standby"));
+        }
+        ASSERT_TRUE(framesUntil([&] {
+            return first.countCommands("gmute 0") == 1 && (fromPage || second.countCommands("gmute 0") == 1) && idle();
+        })) << testing::PrintToString(first.commands()) << testing::PrintToString(second.commands());
+        for (sim::RemoteSim* remote : {&first, &second}) {
+            const auto live = liveLines(*remote);
+            if (fromPage && remote == &second) {
+                EXPECT_EQ(std::count(live.begin(), live.end(), "lstop 0"), 0) << testing::PrintToString(live);
+                EXPECT_EQ(std::count(live.begin(), live.end(), "bright 2"), 1) << testing::PrintToString(live);
+                continue;
+            }
+            const auto standby = std::find(live.begin(), live.end(), "lstop 0");
+            ASSERT_NE(standby, live.end()) << testing::PrintToString(remote->commands());
+            EXPECT_EQ(std::vector<std::string>(standby, live.end()), (std::vector<std::string>{"lstop 0", "gmute 0"}))
+                << testing::PrintToString(remote->commands());
+            EXPECT_FALSE(remote->livePlayerRunning());
+        }
+        for (sim::RemoteSim* remote : {&first, &second})
+            remote->peer().delayReplies(0ms);
     }
 }
 

@@ -101,7 +101,13 @@ LiveKind kindOfLine(const std::string& command)
 
 bool LiveKind::ends(const LiveKind& older) const
 {
-    return older.role == LiveRole::Setting && (!older.outlivesStop || (endsLive && older.startsLive));
+    if (older.role != LiveRole::Setting)
+        return false;
+    // A standby ends the live player: nothing chosen before it may change it again, a brightness
+    // neither. A ping's stop ends only what would restart its target's player.
+    if (endsLive && role == LiveRole::Stop)
+        return true;
+    return !older.outlivesStop || (endsLive && older.startsLive);
 }
 
 bool LiveKind::makesMoot(const LiveKind& older) const

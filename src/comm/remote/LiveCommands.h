@@ -6,9 +6,10 @@
 //   value: a newer one of the same key replaces one still waiting.
 // - A start (a show played from a memory bank) waits its turn.
 // - A stop (show stop, blackout, standby) is never dropped. Arriving after them, it makes moot
-//   the waiting settings it ends and, when it stops the show, the waiting starts; a brightness
-//   is still in force after it and is sent after it, unless it would start the live player that
-//   the stop ends (the live control's brightness is a program line).
+//   the waiting settings it ends and, when it stops the show, the waiting starts. After a show
+//   stop or a blackout a brightness is still in force and is sent after it; a standby ends the
+//   live player and every setting waiting, a brightness too, so that nothing chosen before it
+//   changes or restarts the player.
 // - A ping makes a prop flash. On older remotes it stops the prop's live player first, as part of
 //   the ping: that ends the settings waiting for the ping's own target only.
 // Pure functions of the text: any thread.
@@ -27,7 +28,7 @@ struct LiveKind {
     // Who the command is for: the text before its first comma ("0", a group mask, a prop's
     // address), or its whole argument when it has no comma and names a target (a stop, a ping).
     std::string target;
-    // Setting: still in force after a stop.
+    // Setting: still in force after a show stop or a blackout.
     bool outlivesStop = false;
     // Setting: a line of the remote's live player, which runs the player.
     bool startsLive = false;

@@ -81,23 +81,25 @@ TEST(LiveCommands, theSameSettingIsTheSameKeyAndAStopEndsWhatItMakesMoot)
     EXPECT_FALSE(liveKindOfCommand("lprog 0,S5").makesMoot(liveKindOfCommand("lprog 0,B5")));
 }
 
-// The live control's brightness is a program line: the live player runs on it. A standby ends
-// it; the stops that leave the player running still pass it.
-TEST(LiveCommands, aStandbyEndsTheLiveBrightnessThatWouldRestartThePlayer)
+// A standby ends the live player, and nothing still waiting may change or restart it: both
+// brightnesses (the live control's is a program line) end with it. The stops that leave the
+// player running pass them.
+TEST(LiveCommands, aStandbyEndsEveryWaitingSettingABrightnessToo)
 {
     const LiveKind standby = liveKindOfCommand("lstop 0");
-    const LiveKind liveBrightness = liveKindOfCommand("lprog 0,b3");
-    EXPECT_TRUE(liveBrightness.startsLive);
     EXPECT_TRUE(standby.endsLive);
-    EXPECT_TRUE(standby.makesMoot(liveBrightness));
-    EXPECT_FALSE(standby.passes(liveBrightness));
     EXPECT_TRUE(liveKindOfAddress("/kestrelon/standby").endsLive);
-    // The remote's own brightness is no player line.
-    EXPECT_FALSE(standby.makesMoot(liveKindOfCommand("bright 3")));
-    EXPECT_TRUE(standby.passes(liveKindOfCommand("bright 3")));
-    for (const char* stop : {"sstop 0", "gmute 1", "gmute 0"}) {
-        EXPECT_FALSE(liveKindOfCommand(stop).makesMoot(liveBrightness)) << stop;
-        EXPECT_TRUE(liveKindOfCommand(stop).passes(liveBrightness)) << stop;
+    EXPECT_TRUE(liveKindOfCommand("lprog 0,b3").startsLive);
+    EXPECT_FALSE(liveKindOfCommand("bright 3").startsLive);
+    for (const char* brightness : {"lprog 0,b3", "bright 3"}) {
+        SCOPED_TRACE(brightness);
+        const LiveKind waiting = liveKindOfCommand(brightness);
+        EXPECT_TRUE(standby.makesMoot(waiting));
+        EXPECT_FALSE(standby.passes(waiting));
+        for (const char* stop : {"sstop 0", "gmute 1", "gmute 0"}) {
+            EXPECT_FALSE(liveKindOfCommand(stop).makesMoot(waiting)) << stop;
+            EXPECT_TRUE(liveKindOfCommand(stop).passes(waiting)) << stop;
+        }
     }
 }
 

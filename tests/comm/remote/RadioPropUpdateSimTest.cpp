@@ -8,6 +8,7 @@
 #include "sim/FaultTable.h"
 #include "sim/RadioPropBootSim.h"
 #include "sim/RemoteSim.h"
+#include "support/DeviceWaits.h"
 #include "support/Waiting.h"
 
 #include <gtest/gtest.h>
@@ -216,6 +217,9 @@ TEST(RadioPropUpdateSim, aRunCancelledWhileItsHandlerPausesNeverReachesTheNextRu
     prop.appValid = false;
     rig.sim.radioProps().addProp(prop);
     auto& updater = rig.updater();
+    // Six runs and their cancels: the simulator, on the test's own loaded cores, may answer a
+    // command later than a remote would; a run must not end as "remote not responding" for that.
+    updater.replyPasses = test::remoteReplyPasses;
 
     // The first pause of the armed length holds the serial thread until the test lets it go. Shared
     // with the serial thread, which may still pause after a failed check ends the test.
@@ -309,7 +313,8 @@ TEST(RadioPropUpdateSim, aRunCancelledWhileItsHandlerPausesNeverReachesTheNextRu
             updater.prepareUpdateSlaveFw(callback(second), 2, false);
             gate->release();
 
-            ASSERT_TRUE(waitFor([&] { return !updater.getSlaveUidText().empty(); }, 60s));
+            ASSERT_TRUE(waitFor([&] { return !updater.getSlaveUidText().empty() || second->reports() > 0; }, 60s));
+            ASSERT_EQ(second->reports(), 0u) << "the new run ended before it found the prop: " << second->heads[0];
             EXPECT_EQ(linesSent(), linesBefore) << "a line went out between the cancel and the new transfer";
             updater.updateAndCheckBootloader({});
             ASSERT_TRUE(waitFor([&] { return second->reports() > 0 && updater.getFwProgress() == -1; }, 120s));

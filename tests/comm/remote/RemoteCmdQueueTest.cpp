@@ -284,7 +284,7 @@ void act(RemoteCmdQueue& queue, const std::string& name)
 
 } // namespace
 
-TEST(RemoteCmdQueue, aStopEndsTheWaitingStartsAndSettingsItMakesMootAndPassesABrightness)
+TEST(RemoteCmdQueue, aStopEndsTheWaitingStartsAndSettingsItMakesMootAndOnlyAStandbyEndsABrightness)
 {
     struct Case {
         std::vector<std::string> actions;
@@ -296,8 +296,12 @@ TEST(RemoteCmdQueue, aStopEndsTheWaitingStartsAndSettingsItMakesMootAndPassesABr
         {{"program", "play", "show change", "stop"}, {"sstop 0"}},
         {{"older play", "older stop"}, {"sstop 31"}},
         {{"live brightness", "stop"}, {"sstop 0", "lprog 0,b3"}},
-        // The live control's brightness would start the live player again: a standby ends it.
-        {{"live brightness", "brightness", "standby"}, {"lstop 0", "gmute 0", "bright 3"}},
+        // A standby ends the live player and everything that would change it again, a
+        // brightness of either kind too; one chosen after it goes.
+        {{"live brightness", "brightness", "standby"}, {"lstop 0", "gmute 0"}},
+        {{"random", "brightness", "standby"}, {"lstop 0", "gmute 0"}},
+        {{"brightness", "stop", "standby"}, {"sstop 0", "lstop 0", "gmute 0"}},
+        {{"brightness", "standby", "brightness", "random"}, {"lstop 0", "gmute 0", "bright 3", "lrand 0,B0"}},
         {{"live brightness", "blackout"}, {"gmute 1", "lprog 0,b3"}},
         // A live program or colour chosen before Standby or Blackout does not relight the props.
         {{"program", "colour", "standby"}, {"lstop 0", "gmute 0"}},
@@ -359,7 +363,7 @@ TEST(RemoteCmdQueue, aStopWhileAProcedureHoldsTheQueueGoesWhenItLetsGo)
         {{}, {"stop"}, false, {"dsend 1", "sstop 0"}, 1},
         {{}, {"stop", "stop", "program", "play"}, false, {"dsend 1", "sstop 0"}, 1},
         {{}, {"standby"}, false, {"dsend 1", "lstop 0", "gmute 0"}, 1},
-        {{"live brightness"}, {"standby"}, false, {"dsend 1", "lstop 0", "gmute 0"}, 1},
+        {{"live brightness", "brightness"}, {"standby"}, false, {"dsend 1", "lstop 0", "gmute 0"}, 1},
         // The colour left from before the procedure is stale once the held blackout goes; the
         // brightness outlives it.
         {{"colour", "brightness"}, {"blackout"}, false, {"dsend 1", "gmute 1", "bright 3"}, 1},
