@@ -190,8 +190,9 @@ TEST(MediaChangeWindow, aFifoGivenAtTheStartOrDroppedIsRefusedAndTheWindowDrawsA
     ASSERT_TRUE(app.start({song.string()}));
     ASSERT_TRUE(app.waitForStatus("^\"song\\.mp3" + notRegular + "music\\.$"))
         << ::testing::PrintToString(app.statusTexts());
-    const fw::Surface drawn = app.waitForStill(fw::Area(0, 0, app.size().x, app.size().y));
-    EXPECT_GT(coloursIn(drawn), 20u) << "the window draws";
+    const fw::Area window(0, 0, app.size().x, app.size().y);
+    EXPECT_FALSE(app.waitForPicture(window, [](const fw::Surface& now) { return coloursIn(now) > 20; }).empty())
+        << "the window draws";
 
     struct Case {
         fs::path fifo;
