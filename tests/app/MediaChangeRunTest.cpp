@@ -68,8 +68,13 @@ protected:
 
     // Where the log ends now: a look for a status text from here on finds only later ones.
     size_t logMark() { return readFileBytes(logFile).size(); }
+    // The status line has shown `text` since `mark`, or has it waiting behind the message it
+    // shows (an earlier outcome holds the line for a few seconds of frames).
     bool toldSince(size_t mark, const std::string& text)
     {
+        for (const auto& waiting : app->getGui().statusMessageBar.waiting())
+            if (waiting.find(text) != std::string::npos)
+                return true;
         return readFileBytes(logFile).find("Status: " + text, mark) != std::string::npos;
     }
 

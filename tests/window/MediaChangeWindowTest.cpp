@@ -4,6 +4,7 @@
 // is not undone; the quit's autosave keeps the change and the next start's offer brings it back,
 // and Ctrl+S then writes it into the show's file. A FIFO named as music given at the start, or
 // dropped as music or video, is refused at once: the window draws and the status line says why.
+#include "project/ProjectTree.h"
 #include "support/ReadFile.h"
 #include "support/ShowArchive.h"
 #include "support/WavFiles.h"
@@ -45,13 +46,9 @@ fs::path writePartyShow(const fs::path& folder)
     return show;
 }
 
-std::vector<fs::path> autosavesIn(const fs::path& dataFolder)
+std::vector<std::string> autosavesIn(const fs::path& dataFolder)
 {
-    std::vector<fs::path> out;
-    std::error_code ec;
-    for (fs::directory_iterator it(dataFolder / "autosave", ec), end; !ec && it != end; it.increment(ec))
-        out.push_back(it->path());
-    return out;
+    return ProjectTree::listAutosaveFiles(dataFolder / "autosave");
 }
 
 const std::string kUnsaved = " - party\\.ksp \\(unsaved\\)$";
