@@ -84,9 +84,10 @@ void AudioReaderImpl::open(const std::filesystem::path& path)
     format_ = avformat_alloc_context();
     if (!format_)
         throw AudioLoadingException("Couldn't created AVFormatContext");
-    if (media::openMediaInput(&format_, path) != 0) {
+    if (input_.open(&format_, path) != 0) {
         format_ = nullptr;  // freed by the failed open
-        throw AudioLoadingException("Couldn't open audio file");
+        throw AudioLoadingException(input_.refusal().empty() ? "Couldn't open audio file"
+                                                             : "Couldn't open audio file: " + input_.refusal());
     }
 
     bool durationKnown = format_->duration != AV_NOPTS_VALUE;
@@ -141,6 +142,7 @@ void AudioReaderImpl::release()
     avformat_close_input(&format_);
     avformat_free_context(format_);
     format_ = nullptr;
+    input_.close();
     avcodec_free_context(&codec_);
     if (resampler_)
         swr_free(&resampler_);

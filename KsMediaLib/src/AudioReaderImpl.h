@@ -2,6 +2,7 @@
 // The FFmpeg state of one AudioReader: the opened input, the chosen audio stream's decoder and
 // a resampler kept from load to load. Used by one thread at a time.
 #include "AudioReader.h"
+#include "MediaInput.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -47,6 +48,8 @@ private:
     void convertFrame(Output& out);
     void receiveFrames(Output& out);
 
+    // The file FFmpeg reads; let go of after the format context.
+    media::MediaInput input_;
     AVFormatContext* format_ = nullptr;
     AVCodecParameters* codecParameters_ = nullptr;
     const AVCodec* decoder_ = nullptr;

@@ -54,9 +54,10 @@ void VideoReaderImpl::open(const std::filesystem::path& path, double startSecond
     format_ = avformat_alloc_context();
     if (!format_)
         KS_LOG_E("Couldn't created AVFormatContext");
-    if (media::openMediaInput(&format_, path) != 0) {
+    if (input_.open(&format_, path) != 0) {
         format_ = nullptr;
-        throw fw::Exception("Couldn't open video file");
+        throw fw::Exception(input_.refusal().empty() ? "Couldn't open video file"
+                                                     : "Couldn't open video file: " + input_.refusal());
     }
     avformat_find_stream_info(format_, nullptr);
     KS_LOG_E("Duration: " << format_->duration);
@@ -115,6 +116,7 @@ void VideoReaderImpl::release()
     avformat_close_input(&format_);
     avformat_free_context(format_);
     format_ = nullptr;
+    input_.close();
     avcodec_free_context(&codec_);
 }
 

@@ -3,6 +3,8 @@
 // fills `frames_` (at most 3 pictures); the owner's thread takes pictures, makes textures and
 // requests seeks. framesMutex_ guards the queue and the wait, seekMutex_ the seek request; a
 // seek takes framesMutex_ before seekMutex_, never the other way round.
+#include "MediaInput.h"
+
 #include "fw/Geometry.h"
 #include "fw/Texture.h"
 
@@ -78,6 +80,8 @@ private:
     std::mutex seekMutex_;
     std::atomic<bool> newFrameFlag_{false};
 
+    // The file FFmpeg reads; let go of after the format context.
+    media::MediaInput input_;
     AVFormatContext* format_ = nullptr;
     AVCodecParameters* codecParameters_ = nullptr;
     const AVCodec* decoder_ = nullptr;

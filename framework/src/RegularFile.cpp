@@ -2,6 +2,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <stdexcept>
+#include <streambuf>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -77,6 +80,76 @@ ReadOutcome readRegularFile(const std::filesystem::path& file, std::string& text
     ::close(fd);
     text = std::move(data);
     return ReadOutcome::Read;
+}
+
+class RegularFileStream::Buffer : public std::streambuf {
+public:
+    Buffer(const std::filesystem::path& file, std::uintmax_t maxBytes)
+    {
+        std::uintmax_t size = 0;
+        fd = openRegularFile(file, maxBytes, size, outcome, error);
+    }
+    ~Buffer() override
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
+
+    int fd = -1;
+    ReadOutcome outcome = ReadOutcome::Failed;
+    std::string error;
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        if (fd < 0)
+            return traits_type::eof();
+        ssize_t n = 0;
+        do {
+            n = ::read(fd, data.data(), data.size());
+        } while (n < 0 && errno == EINTR);
+        if (n < 0) {
+            error = std::strerror(errno);
+            // The stream catches it and sets badbit: a failed read must not pass for the end.
+            throw std::runtime_error(error);
+        }
+        if (n == 0)
+            return traits_type::eof();
+        setg(data.data(), data.data(), data.data() + n);
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    std::vector<char> data = std::vector<char>(std::size_t(1) << 16);
+};
+
+RegularFileStream::RegularFileStream(const std::filesystem::path& file, std::uintmax_t maxBytes)
+    : std::istream(nullptr), buffer_(std::make_unique<Buffer>(file, maxBytes))
+{
+    rdbuf(buffer_.get());
+    if (buffer_->fd < 0)
+        setstate(std::ios::failbit);
+}
+
+RegularFileStream::~RegularFileStream() = default;
+
+bool RegularFileStream::isOpen() const
+{
+    return buffer_->fd >= 0;
+}
+
+ReadOutcome RegularFileStream::outcome() const
+{
+    return buffer_->outcome;
+}
+
+const std::string& RegularFileStream::error() const
+{
+    return buffer_->error;
 }
 
 } // namespace ks::fw

@@ -44,7 +44,7 @@ bool hasExactExtension(const fs::path& path, const std::string& extension)
 // once, before any question: reading it could wait for good.
 bool refusedAsNoFile(const fs::path& path)
 {
-    const std::string problem = notRegularFileProblem(path);
+    const std::string problem = utils::notRegularFileProblem(path, showKind);
     if (problem.empty())
         return false;
     KS_LOG_W("Not opened: " << path.string() << ": " << problem);

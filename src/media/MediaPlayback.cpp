@@ -7,6 +7,7 @@
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "elements/ElementType.h"
+#include "files/PathUtils.h"
 #include "props/PreviewSettings.h"
 #include "utils/SafeGet.h"
 #include "utils/Text.h"
@@ -19,6 +20,7 @@
 
 #include <exception>
 #include <typeinfo>
+#include <utility>
 
 namespace ks {
 
@@ -80,18 +82,58 @@ void MediaPlayback::silenceContext()
 }
 
 void MediaPlayback::requestVideoLoad(const std::string& path, bool rememberFolder, int offsetMs, bool mute,
-                                     bool offerRelink, float scale, float volume)
+                                     bool offerRelink, float scale, float volume, MediaOrigin origin)
 {
     std::lock_guard lock(videoRequestMutex);
-    videoRequest = MediaLoadRequest{false, path, offsetMs, scale, rememberFolder, offerRelink, volume, mute};
+    videoRequest = MediaLoadRequest{false, path, offsetMs, scale, rememberFolder, offerRelink, volume, mute, origin};
 }
 
 void MediaPlayback::requestAudioLoad(const std::string& path, bool rememberFolder, int offsetMs, bool mute,
-                                     float scale, float volume)
+                                     float scale, float volume, MediaOrigin origin)
 {
     std::lock_guard lock(audioRequestMutex);
     const bool relink = audioRequest.offerRelink;
-    audioRequest = MediaLoadRequest{false, path, offsetMs, scale, rememberFolder, relink, volume, mute};
+    audioRequest = MediaLoadRequest{false, path, offsetMs, scale, rememberFolder, relink, volume, mute, origin};
+}
+
+std::filesystem::path MediaPlayback::musicFile()
+{
+    return musicPlayer.isMusicLoaded() ? musicPlayer.getFilePath() : std::filesystem::path();
+}
+
+std::filesystem::path MediaPlayback::videoFile()
+{
+    return videoPlayer.hasVideo() ? videoPlayer.getFilePath() : std::filesystem::path();
+}
+
+MediaFileChanges MediaPlayback::takeFileChanges()
+{
+    return std::exchange(fileChanges, MediaFileChanges{});
+}
+
+void MediaPlayback::noteFiles(MediaOrigin origin)
+{
+    const bool edit = origin == MediaOrigin::Edit;
+    if (std::filesystem::path music = musicFile(); music != notedMusic) {
+        notedMusic = std::move(music);
+        fileChanges.music = true;
+        fileChanges.edit = fileChanges.edit || edit;
+    }
+    if (std::filesystem::path video = videoFile(); video != notedVideo) {
+        notedVideo = std::move(video);
+        fileChanges.video = true;
+        fileChanges.edit = fileChanges.edit || edit;
+    }
+}
+
+bool MediaPlayback::refusedAsNoFile(const std::filesystem::path& path, const char* what)
+{
+    const std::string problem = utils::notRegularFileProblem(path, what);
+    if (problem.empty())
+        return false;
+    KS_LOG_W("Not opened: " << path.string() << ": " << problem);
+    pushStatusResult(problem);
+    return true;
 }
 
 std::filesystem::path MediaPlayback::chooseFile(const std::filesystem::path& start,
@@ -126,12 +168,22 @@ void MediaPlayback::update()
     if (takeAction(action::RemoveVideo))
         clearVideo();
 
-    handleLoadAudioRequest();
-    handleLoadVideoRequest();
+    serveLoadRequests();
     audioOutputs.update();
     videoPlayer.update();
     musicPlayer.update();
     dropUndecodableMusic();
+    // Both are taken: each keeps its own until asked.
+    const bool stretchedByVideo = videoPlayer.takeShowEndStretched();
+    const bool stretchedByMusic = musicPlayer.takeShowEndStretched();
+    if (stretchedByVideo || stretchedByMusic)
+        fileChanges.showEndStretched = true;
+}
+
+void MediaPlayback::serveLoadRequests()
+{
+    handleLoadAudioRequest();
+    handleLoadVideoRequest();
 }
 
 void MediaPlayback::dropUndecodableMusic()
@@ -146,10 +198,12 @@ void MediaPlayback::dropUndecodableMusic()
         return;
     KS_LOG_E("Music file dropped, it cannot be decoded: " << musicPlayer.getFilePath().string());
     musicPlayer.clearMusic();
+    // The music goes as it came: with an edit, or with the show being opened.
+    noteFiles(musicOrigin);
     if (!musicBefore.done) {
         const MediaLoadRequest before = musicBefore;
         musicBefore = MediaLoadRequest{};
-        requestAudioLoad(before.path, false, before.offsetMs, before.mute, before.scale, before.volume);
+        requestAudioLoad(before.path, false, before.offsetMs, before.mute, before.scale, before.volume, musicOrigin);
     }
 }
 
@@ -160,6 +214,10 @@ void MediaPlayback::handleLoadAudioRequest()
         return;
     const std::filesystem::path path(audioRequest.path);
     std::error_code ec;
+    if (!path.empty() && refusedAsNoFile(path, musicKind)) {
+        audioRequest.done = true;
+        return;
+    }
     if (!path.empty() && std::filesystem::exists(path, ec) && !opensAsAudio(path)) {
         // The music stays as it was, with its offset, scale, volume and mute.
         audioRequest.done = true;
@@ -177,8 +235,10 @@ void MediaPlayback::handleLoadAudioRequest()
     else if (state == StoredBufferList::Pending || state == StoredBufferList::Loading)
         before = now;
     musicPlayer.loadMusic(audioRequest.path, audioRequest.rememberFolder);
-    if (musicPlayer.getFilePath() == path)
+    if (musicPlayer.getFilePath() == path) {
         musicBefore = before;
+        musicOrigin = audioRequest.origin;
+    }
     musicPlayer.offset = audioRequest.offsetMs;
     musicPlayer.appliedOffset = audioRequest.offsetMs;
     musicPlayer.targetScale = audioRequest.scale;
@@ -186,6 +246,7 @@ void MediaPlayback::handleLoadAudioRequest()
     musicPlayer.volume = audioRequest.volume;
     musicPlayer.mute = audioRequest.mute;
     audioRequest.done = true;
+    noteFiles(audioRequest.origin);
 }
 
 void MediaPlayback::handleLoadVideoRequest()
@@ -194,6 +255,11 @@ void MediaPlayback::handleLoadVideoRequest()
     if (videoRequest.done)
         return;
     const std::filesystem::path path(videoRequest.path);
+    // The video stays as it was, with its offset, scale, volume and mute.
+    if (!path.empty() && refusedAsNoFile(path, videoKind)) {
+        videoRequest.done = true;
+        return;
+    }
     std::error_code ec;
     if (!videoRequest.offerRelink || std::filesystem::exists(path, ec) || !options.confirm) {
         videoPlayer.open(path, videoRequest.rememberFolder);
@@ -221,6 +287,7 @@ void MediaPlayback::handleLoadVideoRequest()
     videoPlayer.mute = videoRequest.mute;
     videoPlayer.seekToMs(currentTime);
     videoRequest.done = true;
+    noteFiles(videoRequest.origin);
     if (videoPlayer.hasVideo())
         PreviewSettings::get()->displayVideo = true;
 }
@@ -229,9 +296,13 @@ void MediaPlayback::relinkVideo(const MediaLoadRequest& request)
 {
     const auto start = videoDir / std::filesystem::path(request.path).filename();
     const auto chosen = chooseFile(start, MediaFiles::getVideoExtensions());
+    if (!chosen.empty() && refusedAsNoFile(chosen, videoKind))
+        return;
     videoPlayer.open(chosen, request.rememberFolder);
     videoPlayer.offset = request.offsetMs;
     videoPlayer.appliedOffset = request.offsetMs;
+    // Another file than the show's own: an edit.
+    noteFiles(MediaOrigin::Edit);
     if (videoPlayer.hasVideo())
         PreviewSettings::get()->displayVideo = true;
 }
@@ -267,6 +338,7 @@ void MediaPlayback::clearAudio()
     musicPlayer.clearMusic();
     musicPlayer.requestPlayer();
     videoPlayer.requestPlayer();
+    noteFiles(MediaOrigin::Edit);
 }
 
 void MediaPlayback::clearVideo()
@@ -275,6 +347,7 @@ void MediaPlayback::clearVideo()
     videoPlayer.close();
     musicPlayer.requestPlayer();
     videoPlayer.requestPlayer();
+    noteFiles(MediaOrigin::Edit);
 }
 
 void MediaPlayback::toggleAudioTrack()

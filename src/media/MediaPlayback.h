@@ -5,6 +5,12 @@
 // thread, so a second request before the next frame replaces the first. Everything else runs on
 // the main thread, driven by the playback clock (play, pause, stop, seek). The hub asks the user
 // only through the functions it is given: the open-file chooser and the confirm prompt.
+//
+// The files a save writes (the music, the video) are watched: each change of them is kept until
+// takeFileChanges, with whether it was an edit of the show or the show being opened, so that the
+// undo history can count an edit and leave an open's own files alone. Something other than a
+// regular file (a FIFO, a device, a folder) is refused as music or video at once, with the reason
+// on the status line: reading it could wait for good.
 #include "media/AudioOutputManager.h"
 #include "media/VideoPlayer.h"
 #include "media/Waveform.h"
@@ -21,6 +27,9 @@
 
 namespace ks {
 
+// Whose a load is: an edit of the show, or the show being opened, whose file holds it.
+enum class MediaOrigin { Edit, OpenedShow };
+
 struct MediaLoadRequest {
     bool done = true;
     std::string path;
@@ -30,6 +39,20 @@ struct MediaLoadRequest {
     bool offerRelink = false;
     float volume = 100.0f;
     bool mute = false;
+    MediaOrigin origin = MediaOrigin::Edit;
+};
+
+// What changed of the show's music and video since it was last taken.
+struct MediaFileChanges {
+    // The music or the video file a save writes is another one, or none.
+    bool music = false;
+    bool video = false;
+    // One of those changes was an edit of the show.
+    bool edit = false;
+    // The length of a file just read moved the show's end out to it.
+    bool showEndStretched = false;
+
+    bool any() const { return music || video || showEndStretched; }
 };
 
 class MediaPlayback {
@@ -54,10 +77,12 @@ public:
     MediaPlayback& operator=(const MediaPlayback&) = delete;
 
     void requestVideoLoad(const std::string& path, bool rememberFolder, int offsetMs, bool mute, bool offerRelink,
-                          float scale, float volume);
+                          float scale, float volume, MediaOrigin origin = MediaOrigin::Edit);
     void requestAudioLoad(const std::string& path, bool rememberFolder, int offsetMs, bool mute, float scale,
-                          float volume);
+                          float volume, MediaOrigin origin = MediaOrigin::Edit);
     void update();
+    // Serves the pending load requests now, as update does; main thread.
+    void serveLoadRequests();
     void play();
     void pause();
     void stop();
@@ -74,6 +99,16 @@ public:
     const OptionsAudioOutput& getSelectedOutput() const { return audioOutputs.getSelected(); }
     fw::audio::Context* getAudioContext() const { return audioContext; }
 
+    // The music and the video file a save writes now; empty for none.
+    std::filesystem::path musicFile();
+    std::filesystem::path videoFile();
+    // The changes since the last call, which are then forgotten. Main thread.
+    MediaFileChanges takeFileChanges();
+
+    // What music and video are called where a path that holds no regular file is refused.
+    static constexpr const char* musicKind = "music";
+    static constexpr const char* videoKind = "a video";
+
 private:
     void handleLoadAudioRequest();
     // A music file that could not be decoded goes, and the music loaded before it comes back.
@@ -81,6 +116,11 @@ private:
     void handleLoadVideoRequest();
     void relinkVideo(const MediaLoadRequest& request);
     void silenceContext();
+    // Keeps a change of the music or video file since the last look, made by `origin`.
+    void noteFiles(MediaOrigin origin);
+    // True, with the reason on the status line, when something other than a regular file is at
+    // `path`: it is not opened as `what`.
+    static bool refusedAsNoFile(const std::filesystem::path& path, const char* what);
     std::filesystem::path chooseFile(const std::filesystem::path& start, const std::vector<std::string>& extensions);
 
     Waveform musicPlayer;
@@ -94,6 +134,12 @@ private:
     // The music and its settings as they were before the file now decoding replaced them;
     // done while there is nothing to come back to. Main thread.
     MediaLoadRequest musicBefore;
+    // Who loaded the music the player holds.
+    MediaOrigin musicOrigin = MediaOrigin::Edit;
+    // The files as last looked at, and what changed since takeFileChanges. Main thread.
+    std::filesystem::path notedMusic;
+    std::filesystem::path notedVideo;
+    MediaFileChanges fileChanges;
     Options options;
     // The prompt's action may outlive the hub; it checks this first.
     std::shared_ptr<MediaPlayback*> self;

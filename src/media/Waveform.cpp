@@ -148,8 +148,10 @@ void Waveform::update()
             }
             if (durationNeeded) {
                 musicLength = getDuration();
-                if (showEndTime < musicLength)
+                if (showEndTime < musicLength) {
                     showEndTime = musicLength;
+                    showEndStretched = true;
+                }
             }
         }
     }

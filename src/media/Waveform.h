@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace ks {
 
@@ -70,6 +71,9 @@ public:
     PeakDetector& getPeakDetector() { return peakDetector; }
     std::uint64_t getOutputSampleRate() const { return outputSampleRate; }
     bool isPlayerNeeded() const { return playerNeeded; }
+    // Whether the length of the file, once read, moved the show's end out to it since the last
+    // call.
+    bool takeShowEndStretched() { return std::exchange(showEndStretched, false); }
 
     float scale = 1.0f;
     float targetScale = 1.0f;
@@ -108,6 +112,7 @@ protected:
     bool appliedMute = false;
     bool appliedOptionsActive = false;
     bool appliedSilent = false;
+    bool showEndStretched = false;
 };
 
 } // namespace ks

@@ -1,6 +1,7 @@
 #include "project/ArchiveCheck.h"
 
 #include "core/Constants.h"
+#include "files/PathUtils.h"
 #include "utils/Text.h"
 
 #include "fw/Log.h"
@@ -20,17 +21,6 @@ namespace fs = std::filesystem;
 
 namespace ks {
 namespace {
-
-// A name from the archive as the user may read it: ASCII, and not endless.
-std::string shown(const std::string& name)
-{
-    constexpr size_t longest = 60;
-    std::string text = utils::replaceNonAscii(name, '?');
-    for (char& c : text)
-        if (static_cast<unsigned char>(c) < 0x20)
-            c = '?';
-    return text.size() > longest ? text.substr(0, longest) + "..." : text;
-}
 
 // Zip archives begin with a local entry or, without entries, with the end record.
 bool beginsLikeZip(const fs::path& file)
@@ -86,19 +76,6 @@ std::exception_ptr nothingReadable(const DocumentRecords& records)
 
 } // namespace
 
-std::string notRegularFileProblem(const fs::path& file)
-{
-    std::uintmax_t size = 0;
-    fw::ReadOutcome outcome = fw::ReadOutcome::Read;
-    std::string error;
-    const int fd = fw::openRegularFile(file, std::numeric_limits<std::uintmax_t>::max(), size, outcome, error);
-    if (fd >= 0)
-        ::close(fd);
-    if (fd >= 0 || outcome != fw::ReadOutcome::NotRegular)
-        return {};
-    return "\"" + shown(file.filename().string()) + "\" is " + error + ": only a regular file can be opened as a show.";
-}
-
 bool isEscapingEntryName(const std::string& name)
 {
     if (name.empty())
@@ -123,7 +100,7 @@ bool isEscapingEntryName(const std::string& name)
 ArchiveCheck checkProjectArchive(const fs::path& archive, bool needShow)
 {
     ArchiveCheck check;
-    const std::string file = "\"" + shown(archive.filename().string()) + "\"";
+    const std::string file = "\"" + utils::shownFileName(archive.filename().string()) + "\"";
     const std::string damaged = file + " is damaged or incomplete.";
     auto refuse = [&check, &archive](std::string problem) {
         KS_LOG_E("Project archive refused: " << archive.string() << ": " << problem);
@@ -134,7 +111,7 @@ ArchiveCheck checkProjectArchive(const fs::path& archive, bool needShow)
     ZipReader zip;
     if (!zip.open(archive.string())) {
         if (zip.notRegularFile())
-            return refuse(notRegularFileProblem(archive));
+            return refuse(utils::notRegularFileProblem(archive, showKind));
         return refuse(beginsLikeZip(archive) ? damaged : file + " is not a project archive.");
     }
     if (!zip.listComplete())
@@ -143,9 +120,10 @@ ArchiveCheck checkProjectArchive(const fs::path& archive, bool needShow)
     for (const auto* list : {&zip.files(), &zip.folders()}) {
         for (const std::string& name : *list) {
             if (isEscapingEntryName(name))
-                return refuse(file + " is damaged: its entry \"" + shown(name) + "\" lies outside the project.");
+                return refuse(file + " is damaged: its entry \"" + utils::shownFileName(name) +
+                              "\" lies outside the project.");
             if (!names.insert(name).second)
-                return refuse(file + " is damaged: it holds the entry \"" + shown(name) + "\" twice.");
+                return refuse(file + " is damaged: it holds the entry \"" + utils::shownFileName(name) + "\" twice.");
         }
     }
     if (!zip.openEntry(projectFileName.c_str()))
@@ -171,9 +149,9 @@ ArchiveCheck checkProjectArchive(const fs::path& archive, bool needShow)
         return refuse("The project document in " + file + " holds no project.");
     check.records = readDocumentRecords(check.document);
     if (const std::exception_ptr error = needShow ? nothingReadable(check.records) : nullptr)
-        return refuse("The project document in " + file + " is damaged: " + shown(whatOf(error)) + ".");
+        return refuse("The project document in " + file + " is damaged: " + utils::shownFileName(whatOf(error)) + ".");
     if (const std::exception_ptr stop = needShow ? readingStop(check.records) : nullptr) {
-        check.readStop = "The project document in " + file + " is damaged: " + shown(whatOf(stop)) + ".";
+        check.readStop = "The project document in " + file + " is damaged: " + utils::shownFileName(whatOf(stop)) + ".";
         KS_LOG_W("Project archive reads in part: " << archive.string() << ": " << whatOf(stop));
     }
     return check;

@@ -40,10 +40,9 @@ struct ArchiveCheck {
 // take only markers, music or colours.
 ArchiveCheck checkProjectArchive(const std::filesystem::path& archive, bool needShow = true);
 
-// Why the path cannot be opened as a show when something other than a regular file is there (a
-// FIFO, a device, a socket, a folder); empty for a regular file, for nothing there and for a file
-// that cannot be opened (its reader says why). Looked at without waiting.
-std::string notRegularFileProblem(const std::filesystem::path& file);
+// What a show is called where a path that holds no regular file is refused
+// (utils::notRegularFileProblem).
+inline constexpr const char* showKind = "a show";
 
 // A name with a ".." part or an absolute path ("/x", "\x", "C:x"): no archive this application
 // writes holds one.

@@ -131,7 +131,7 @@ void LegacyProjectTree::loadMusic(const fs::path& path, const LegacyDocument& do
     }
     const fs::path music = path.parent_path() / "music" / fs::u8path(document.music);
     if (mediaPlayback)
-        mediaPlayback->requestAudioLoad(music.string(), false, 0, false, 1.0f, 100.0f);
+        mediaPlayback->requestAudioLoad(music.string(), false, 0, false, 1.0f, 100.0f, MediaOrigin::OpenedShow);
 }
 
 std::vector<int> LegacyProjectTree::loadImages(const fs::path& path, const LegacyDocument& document)

@@ -192,7 +192,7 @@ void ProjectTree::readDocument(const fw::JsonTree& root, const fs::path& folder)
     const int formatVersion = records.formatVersion;
     KS_LOG_I("Format version: " << formatVersion);
     if (records.music)
-        loadMusic(*records.music);
+        loadMusic(*records.music, MediaOrigin::OpenedShow);
     if (records.video)
         loadVideo(*records.video);
     countProjectItems(records);
@@ -252,7 +252,7 @@ void ProjectTree::loadImages(const RecordList<ImageEntry>& images, const fs::pat
     rethrowIf(images.error);
 }
 
-void ProjectTree::loadMusic(const MediaRecord& music)
+void ProjectTree::loadMusic(const MediaRecord& music, MediaOrigin origin)
 {
     try {
         rethrowIf(music.error);
@@ -265,7 +265,7 @@ void ProjectTree::loadMusic(const MediaRecord& music)
         fs::path path = globTmpDir / fs::u8path(music.filename);
         if (mediaPlayback)
             mediaPlayback->requestAudioLoad(path.string(), false, music.offset, music.muted, music.scale,
-                                            music.volume);
+                                            music.volume, origin);
     } catch (const fw::JsonTree::Exception& e) {
         KS_LOG_E("Failed to load music., exception type: " << utils::demangle(typeid(e).name()) << ", what: "
                                                            << e.what());
@@ -284,7 +284,7 @@ void ProjectTree::loadVideo(const MediaRecord& video)
         }
         if (mediaPlayback)
             mediaPlayback->requestVideoLoad(fs::u8path(video.filename).string(), false, video.offset, video.muted,
-                                            true, video.scale, video.volume);
+                                            true, video.scale, video.volume, MediaOrigin::OpenedShow);
     } catch (const fw::JsonTree::Exception& e) {
         KS_LOG_E("Failed to load video., exception type: " << utils::demangle(typeid(e).name()) << ", what: "
                                                            << e.what());

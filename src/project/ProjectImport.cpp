@@ -8,6 +8,7 @@
 #include "core/ViewState.h"
 #include "draw/FitText.h"
 #include "files/Filesystem.h"
+#include "media/MediaPlayback.h"
 #include "model/TrackFilter.h"
 #include "model/TrackList.h"
 #include "project/ArchiveCheck.h"
@@ -370,8 +371,12 @@ void ProjectTree::finishImport()
     std::vector<TrackGroupRef> groups = trackList->getGroups(true);
     for (size_t i = static_cast<size_t>(std::max(importSelection.groupCountBefore, 0)); i < groups.size(); ++i)
         groups[i]->selectAllElements();
-    if (importSelection.music)
-        loadMusic(*importSelection.music);
+    // The import's music is served now, so that the import's one step holds it.
+    if (importSelection.music) {
+        loadMusic(*importSelection.music, MediaOrigin::Edit);
+        if (mediaPlayback)
+            mediaPlayback->serveLoadRequests();
+    }
     if (importSelection.favoriteColorsRead)
         FavoriteColors::get()->load(importSelection.records.solution.source);
     importSelection.clear();

@@ -8,6 +8,7 @@
 #include "core/ViewState.h"
 #include "files/Filesystem.h"
 #include "files/PathUtils.h"
+#include "media/MediaPlayback.h"
 #include "model/TrackList.h"
 #include "project/ArchiveCheck.h"
 #include "project/ArchiveExtract.h"
@@ -177,7 +178,7 @@ void ProjectTree::tOpenProject(const fs::path& path, std::shared_ptr<const Archi
         const int formatVersion = records.formatVersion;
         showNewerVersionWarningDialog(formatVersion);
         if (records.music)
-            loadMusic(*records.music);
+            loadMusic(*records.music, MediaOrigin::OpenedShow);
         if (records.video)
             loadVideo(*records.video);
         countProjectItems(records);

@@ -17,13 +17,12 @@
 
 #include "fw/Image.h"
 #include "fw/Log.h"
+#include "fw/RegularFile.h"
 #include "fw/SafeFile.h"
 #include "zip/ZipReader.h"
 #include "zip/ZipWriter.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -49,11 +48,6 @@ std::string errorForm(const std::string& sentence, const std::exception& e)
     throw std::runtime_error(text);
 }
 
-std::error_code lastError()
-{
-    return std::error_code(errno, std::generic_category());
-}
-
 // The archive is built in the temporary folder: what cannot be written there names that folder,
 // which may be full while the show's folder has room.
 constexpr const char* cantWriteTemporary = "can't write to the temporary folder";
@@ -73,33 +67,24 @@ fs::path makePrivateFolder()
     }
 }
 
-// Why a file a save must store cannot be read.
-std::error_code whyUnreadable(const fs::path& file)
+// What a save cannot read, with the reason the reader gave ("not a regular file", "Permission
+// denied"). Every file is opened as a regular file is: a FIFO put where the music or a picture
+// was is refused at once, where a plain open would wait for a writer for good.
+[[noreturn]] void failRead(const fs::path& file, const std::string& reason)
 {
-    std::error_code ec;
-    const fs::file_status status = fs::status(file, ec);
-    if (ec)
-        return ec;
-    if (!fs::exists(status))
-        return std::make_error_code(std::errc::no_such_file_or_directory);
-    if (fs::is_directory(status))
-        return std::make_error_code(std::errc::is_a_directory);
-    errno = 0;
-    std::ifstream in(file, std::ios::binary);
-    return in ? std::error_code() : lastError();
+    throw std::runtime_error("can't read " + file.string() + (reason.empty() ? std::string() : ": " + reason));
 }
 
 void addFileEntry(ZipWriter& zip, const std::string& name, const fs::path& file, const fs::path& shown)
 {
-    std::error_code ec;
-    std::ifstream in(file, std::ios::binary);
-    if (!fs::is_regular_file(file, ec) || !in)
-        failSave("can't read", file, whyUnreadable(file));
+    fw::RegularFileStream in(file);
+    if (!in.isOpen())
+        failRead(file, in.error());
     if (!zip.addEntry(name.c_str()))
         failSave(cantWriteTemporary, shown, zip.error());
     zip.writeEntry(in);
     if (in.bad())
-        failSave("can't read", file, whyUnreadable(file));
+        failRead(file, in.error());
     zip.closeEntry();
     if (zip.failed())
         failSave(cantWriteTemporary, shown, zip.error());
@@ -111,19 +96,21 @@ void addDeflatedEntries(ZipWriter& zip, const std::vector<std::pair<std::string,
                         const fs::path& shown)
 {
     std::vector<ZipWriter::Deflated> deflated(entries.size());
+    // The reader's reason for each file that could not be read.
+    std::vector<std::string> why(entries.size());
     utils::runJobs(
         entries.size(), utils::jobWorkers(),
         [&](const utils::Job& job) {
-            const fs::path& file = entries[job.index].second;
-            std::error_code ec;
-            std::ifstream in(file, std::ios::binary);
-            if (fs::is_regular_file(file, ec) && in)
+            fw::RegularFileStream in(entries[job.index].second);
+            if (in.isOpen())
                 deflated[job.index] = ZipWriter::deflate(in);
+            if (!deflated[job.index].ok)
+                why[job.index] = in.error();
         },
         [&](size_t i) {
             const auto& [name, file] = entries[i];
             if (!deflated[i].ok)
-                failSave("can't read", file, whyUnreadable(file));
+                failRead(file, why[i]);
             if (!zip.addDeflatedEntry(name.c_str(), deflated[i]))
                 failSave(cantWriteTemporary, shown, zip.error());
             deflated[i] = {};
@@ -503,7 +490,7 @@ ProjectData ProjectTree::getProjectData()
     data.library = libraryDir.string();
     if (mediaPlayback) {
         Waveform& music = mediaPlayback->getAudioPlayer();
-        fs::path file = music.isMusicLoaded() ? music.getFilePath() : fs::path();
+        const fs::path file = mediaPlayback->musicFile();
         if (!file.empty()) {
             if (fs::exists(file)) {
                 data.musicPath = file;
@@ -518,7 +505,7 @@ ProjectData ProjectTree::getProjectData()
             }
         }
         VideoPlayer& video = mediaPlayback->getVideoPlayer();
-        fs::path videoFile = video.hasVideo() ? video.getFilePath() : fs::path();
+        const fs::path videoFile = mediaPlayback->videoFile();
         if (!videoFile.empty()) {
             if (fs::exists(videoFile)) {
                 data.videoPath = fs::absolute(videoFile);

@@ -44,6 +44,7 @@ namespace ks {
 struct ArchiveCheck;
 class LoadDialog;
 class MediaPlayback;
+enum class MediaOrigin;
 class PreviewSettings;
 class TrackList;
 class Track;
@@ -241,7 +242,8 @@ public:
     // missing required key throws the JSON tree's child-not-found error where the records say.
     void readDocument(const fw::JsonTree& root, const std::filesystem::path& folder);
     void loadImages(const RecordList<ImageEntry>& images, const std::filesystem::path& folder);
-    void loadMusic(const MediaRecord& music);
+    // The show's music, asked of the media hub: by an opened show or by an import (an edit).
+    void loadMusic(const MediaRecord& music, MediaOrigin origin);
     void loadVideo(const MediaRecord& video);
     void countProjectItems(const DocumentRecords& records);
     void loadTrackGroups(const RecordList<GroupRecord>& groups, bool readAll, int formatVersion);

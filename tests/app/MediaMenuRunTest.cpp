@@ -41,22 +41,7 @@ protected:
     }
 
     // Opens the Media menu with the keyboard and clicks its row `label`.
-    void choose(const std::string& label)
-    {
-        sendKeyPress(SDLK_m, KMOD_LALT);
-        app->processEvents();
-        frame();
-        const auto menuRow = rowLabelled(app->getGui().mainMenu->bar, "Media");
-        ASSERT_TRUE(menuRow);
-        const auto row = rowLabelled(menuRow->getSubmenu(), label);
-        ASSERT_TRUE(row);
-        const auto x = static_cast<int>(row->rect.getCenter().x);
-        const auto y = static_cast<int>(row->rect.getCenter().y);
-        sendMouseMove(x, y);
-        sendMouseDown(x, y);
-        sendMouseUp(x, y);
-        app->processEvents();
-    }
+    void choose(const std::string& label) { chooseMenuRow(SDLK_m, "Media", label); }
 
     bool framesUntil(const std::function<bool()>& done)
     {

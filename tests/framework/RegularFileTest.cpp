@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include <sys/stat.h>
@@ -67,4 +68,47 @@ TEST(RegularFile, aFileLargerThanTheBoundIsRefused)
     EXPECT_EQ(ks::fw::readRegularFile(path, text, error, 999), ks::fw::ReadOutcome::TooLarge);
     EXPECT_TRUE(text.empty());
     EXPECT_EQ(error, "too large");
+}
+
+// The stream over a regular file: what openRegularFile refuses leaves it failed at once with the
+// reason; a regular file reads whole; a read that fails sets badbit with the system's reason,
+// never passing for the end of the file.
+TEST(RegularFile, aStreamReadsOnlyARegularFileAndTellsAFailedRead)
+{
+    ks::test::TempDataDir dir;
+    const fs::path root = dir.root();
+    ASSERT_EQ(::mkfifo((root / "pipe.wav").c_str(), 0600), 0);
+    fs::create_directory(root / "folder.wav");
+    const std::string bytes(200000, 'm');
+    std::ofstream(root / "song.wav", std::ios::binary) << bytes;
+
+    struct Refused {
+        fs::path path;
+        ks::fw::ReadOutcome outcome;
+        std::string error;
+    };
+    for (const Refused& c : {Refused{root / "pipe.wav", ks::fw::ReadOutcome::NotRegular, "not a regular file"},
+                             Refused{root / "folder.wav", ks::fw::ReadOutcome::NotRegular, "a folder, not a file"},
+                             Refused{root / "gone.wav", ks::fw::ReadOutcome::Missing, "No such file or directory"}}) {
+        SCOPED_TRACE(c.path.filename().string());
+        ks::fw::RegularFileStream in(c.path);
+        EXPECT_FALSE(in.isOpen());
+        EXPECT_TRUE(in.fail());
+        EXPECT_EQ(in.outcome(), c.outcome);
+        EXPECT_EQ(in.error(), c.error);
+    }
+
+    ks::fw::RegularFileStream song(root / "song.wav");
+    ASSERT_TRUE(song.isOpen());
+    const std::string read((std::istreambuf_iterator<char>(song)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(read, bytes);
+    EXPECT_FALSE(song.bad());
+
+    // The process's memory file is a regular file whose first page cannot be read.
+    ks::fw::RegularFileStream memory("/proc/self/mem");
+    ASSERT_TRUE(memory.isOpen());
+    char buffer[64];
+    memory.read(buffer, sizeof buffer);
+    EXPECT_TRUE(memory.bad());
+    EXPECT_EQ(memory.error(), "Input/output error");
 }

@@ -18,6 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
 namespace ks {
 namespace {
 
@@ -255,6 +261,139 @@ TEST_F(MediaPlaybackTest, aMusicFileThatCannotBeLoadedLeavesTheMusicBefore)
                 texts.push_back(m.text);
             EXPECT_EQ(std::count(texts.begin(), texts.end(), "Audio file cannot be loaded."), 1);
         }
+    }
+}
+
+// Something other than a regular file named as music or video, by a request (a drop, an open) or
+// by the Load rows: refused at once, with the reason on the status line, and what played before
+// stays as it was, offset and all, and is no change of the show's files.
+TEST_F(MediaPlaybackTest, somethingOtherThanARegularFileIsRefusedAsMusicOrVideoAtOnce)
+{
+    test::TempDataDir dir;
+    const std::filesystem::path root = dir.root();
+    ASSERT_EQ(::mkfifo((root / "song.mp3").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((root / "clip.mp4").c_str(), 0600), 0);
+    std::filesystem::create_directory(root / "tune.wav");
+    std::filesystem::create_directory(root / "film.mp4");
+    std::filesystem::create_symlink("/dev/zero", root / "noise.mp3");
+    MediaPlayback hub;
+    Waveform& music = hub.getAudioPlayer();
+    VideoPlayer& video = hub.getVideoPlayer();
+    hub.requestAudioLoad(media("tone-44100.wav").string(), false, 3000, false, 1.0f, 100.0f);
+    hub.requestVideoLoad(media("video-silent.mp4").string(), false, 1500, false, false, 1.0f, 100.0f);
+    hub.update();
+    hub.takeFileChanges();
+
+    const std::string notRegular = "\" is not a regular file: only a regular file can be opened as ";
+    const std::string folder = "\" is a folder, not a file: only a regular file can be opened as ";
+    struct Case {
+        const char* name;
+        std::function<void()> ask;
+        std::string told;
+    };
+    const Case cases[] = {
+        {"music request, fifo",
+         [&] { hub.requestAudioLoad((root / "song.mp3").string(), true, 0, false, 1.0f, 100.0f); },
+         "\"song.mp3" + notRegular + "music."},
+        {"music request, device",
+         [&] { hub.requestAudioLoad((root / "noise.mp3").string(), true, 0, false, 1.0f, 100.0f); },
+         "\"noise.mp3" + notRegular + "music."},
+        {"Load Audio, folder",
+         [&] {
+             answerDialogs(root / "tune.wav");
+             postAction(action::LoadAudio);
+         },
+         "\"tune.wav" + folder + "music."},
+        {"video request, fifo",
+         [&] { hub.requestVideoLoad((root / "clip.mp4").string(), true, 0, false, false, 1.0f, 100.0f); },
+         "\"clip.mp4" + notRegular + "a video."},
+        {"Load Video, fifo",
+         [&] {
+             answerDialogs(root / "clip.mp4");
+             postAction(action::LoadVideo);
+         },
+         "\"clip.mp4" + notRegular + "a video."},
+        {"Load Video, folder",
+         [&] {
+             answerDialogs(root / "film.mp4");
+             postAction(action::LoadVideo);
+         },
+         "\"film.mp4" + folder + "a video."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        takeStatusMessages();
+        c.ask();
+        hub.update();
+        std::vector<std::string> texts;
+        for (const auto& m : takeStatusMessages())
+            texts.push_back(m.text);
+        EXPECT_EQ(texts, std::vector<std::string>{c.told});
+        EXPECT_EQ(music.getFilePath(), media("tone-44100.wav"));
+        EXPECT_EQ(music.offset, 3000);
+        EXPECT_EQ(video.getFilePath(), media("video-silent.mp4"));
+        EXPECT_TRUE(video.hasVideo());
+        EXPECT_EQ(video.offset, 1500);
+        EXPECT_FALSE(hub.takeFileChanges().any());
+    }
+}
+
+// Each change of the music or video file a save writes is kept until taken, with whether an edit
+// made it; music that cannot be decoded goes as it came. Loading the same file again, a cancelled
+// load and removing nothing change nothing.
+TEST_F(MediaPlaybackTest, aChangeOfTheShowsFilesIsKeptWithWhetherAnEditMadeIt)
+{
+    test::TempDataDir dir;
+    const std::filesystem::path undecodable = test::writeUndecodableWav(dir.root() / "many channels.wav");
+    MediaPlayback hub;
+    const auto opened = MediaOrigin::OpenedShow;
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        bool music;
+        bool video;
+        bool edit;
+    };
+    const Case cases[] = {
+        {"an opened show's music",
+         [&] { hub.requestAudioLoad(media("tone-44100.wav").string(), false, 0, false, 1.0f, 100.0f, opened); },
+         true, false, false},
+        {"music dropped", [&] { hub.requestAudioLoad(media("tone-48000.wav").string(), true, 0, false, 1.0f, 100.0f); },
+         true, false, true},
+        {"the same music again",
+         [&] { hub.requestAudioLoad(media("tone-48000.wav").string(), true, 0, false, 1.0f, 100.0f); }, false, false,
+         false},
+        {"a cancelled load", [&] { hub.requestAudioLoad("", true, 0, false, 1.0f, 100.0f); }, false, false, false},
+        {"music removed", [&] { hub.clearAudio(); }, true, false, true},
+        {"no music to remove", [&] { hub.clearAudio(); }, false, false, false},
+        {"an opened show's video",
+         [&] {
+             hub.requestVideoLoad(media("video-silent.mp4").string(), false, 0, false, true, 1.0f, 100.0f, opened);
+         },
+         false, true, false},
+        {"video removed", [&] { hub.clearVideo(); }, false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.act();
+        hub.update();
+        const MediaFileChanges changes = hub.takeFileChanges();
+        EXPECT_EQ(changes.music, c.music);
+        EXPECT_EQ(changes.video, c.video);
+        EXPECT_EQ(changes.edit, c.edit);
+    }
+
+    for (const auto origin : {MediaOrigin::OpenedShow, MediaOrigin::Edit}) {
+        const bool edit = origin == MediaOrigin::Edit;
+        SCOPED_TRACE(edit ? "dropped undecodable music" : "an opened show's undecodable music");
+        hub.requestAudioLoad(undecodable.string(), false, 0, false, 1.0f, 100.0f, origin);
+        ASSERT_TRUE(test::updateUntil(hub, [&] {
+            return hub.getAudioPlayer().getStoredBuffers().getState() == StoredBufferList::Empty;
+        }));
+        const MediaFileChanges changes = hub.takeFileChanges();
+        EXPECT_TRUE(changes.music);
+        EXPECT_EQ(changes.edit, edit);
+        EXPECT_TRUE(hub.musicFile().empty());
     }
 }
 

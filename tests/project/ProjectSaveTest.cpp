@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -225,6 +226,54 @@ TEST_F(ProjectSave, aFullDiskWhileBuildingNamesTheTemporaryFolderAndTheReason)
         EXPECT_EQ(errors, std::vector<std::string>{"Error: Project not saved: can't write to the temporary folder "
                                                    + globTmpDir.string() + ": File too large"});
         EXPECT_FALSE(fs::exists(target));
+    }
+}
+
+// A file the save must store that turned into a FIFO (the music, a picture of the show's store)
+// stops the save at once with the reason, where an open for reading would wait for a writer for
+// good; the file saved before stays.
+TEST_F(ProjectSave, aMusicOrPictureThatTurnedIntoAFifoStopsTheSaveAtOnce)
+{
+    const fs::path target = folder.root() / "out" / "show.ksp";
+    ASSERT_TRUE(fw::writeFileSafely(target, "old archive"));
+    list->imageBuffer.loadImg(folder.write("pic.png", smoothPicture(4, 4)));
+    const fs::path picture = list->imageBuffer.getImagePath(0);
+    const fs::path song = folder.root() / "song.wav";
+    ASSERT_EQ(::mkfifo(song.c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        std::function<ProjectData()> data;
+        fs::path fifo;
+    };
+    const Case cases[] = {
+        {"music",
+         [&] {
+             ProjectData data = tree->getProjectData();
+             data.musicPath = song;
+             data.musicName = "song.wav";
+             return data;
+         },
+         song},
+        {"picture",
+         [&] {
+             fs::remove(picture);
+             EXPECT_EQ(::mkfifo(picture.c_str(), 0600), 0);
+             return tree->getProjectData();
+         },
+         picture},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProjectData data = c.data();
+        takeStatusMessages();
+        EXPECT_FALSE(tree->tSaveProject(target, data, [] {}));
+        std::vector<std::string> errors;
+        for (const auto& m : takeStatusMessages())
+            if (m.text.starts_with("Error: Project not saved"))
+                errors.push_back(m.text);
+        EXPECT_EQ(errors, std::vector<std::string>{"Error: Project not saved: can't read " + c.fifo.string() +
+                                                   ": not a regular file"});
+        EXPECT_EQ(fileText(target), "old archive");
     }
 }
 

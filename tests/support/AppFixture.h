@@ -7,10 +7,13 @@
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "gui/Gui.h"
+#include "gui/MainMenu.h"
+#include "ui/ToolbarMenu.h"
 #include "library/LocalImageLibrary.h"
 #include "library/PaviraImageLibrary.h"
 #include "project/ProjectTree.h"
 #include "support/FakeClock.h"
+#include "support/OpenMenus.h"
 #include "support/ReadFile.h"
 #include "support/SyntheticInput.h"
 #include "support/TempDataDir.h"
@@ -160,6 +163,23 @@ protected:
         input();
         sendKeyUp(key, mod);
         input();
+    }
+    // Alt and `key` open the main menu `menu`, and the mouse clicks its row `label`.
+    void chooseMenuRow(SDL_Keycode key, const std::string& menu, const std::string& label)
+    {
+        sendKeyPress(key, KMOD_LALT);
+        app->processEvents();
+        frame();
+        const auto menuRow = rowLabelled(app->getGui().mainMenu->bar, menu);
+        ASSERT_TRUE(menuRow) << menu;
+        const auto row = rowLabelled(menuRow->getSubmenu(), label);
+        ASSERT_TRUE(row) << label;
+        const auto x = static_cast<int>(row->rect.getCenter().x);
+        const auto y = static_cast<int>(row->rect.getCenter().y);
+        sendMouseMove(x, y);
+        sendMouseDown(x, y);
+        sendMouseUp(x, y);
+        app->processEvents();
     }
     // Frames until `done` holds.
     bool framesUntil(const std::function<bool()>& done,

@@ -40,4 +40,21 @@ inline std::vector<std::string> groupNamesIn(const std::filesystem::path& file)
     return names;
 }
 
+// The name the archive's document gives its music or video (`kind` "music" or "video"); empty for
+// none. Music the document names but the archive does not hold reads "(not stored)".
+inline std::string mediaNameIn(const std::filesystem::path& file, const std::string& kind)
+{
+    const auto entries = readZipEntries(file);
+    const auto document = findZipEntry(entries, "project.ks3");
+    if (!document)
+        return "(no document)";
+    const fw::JsonTree root = fw::JsonTree::parse(*document);
+    if (!root.hasChild(kind) || !root.getChild(kind).hasChild("filename"))
+        return {};
+    const std::string name = root.getChild(kind).getValueForKey<std::string>("filename");
+    if (kind == "music" && !findZipEntry(entries, name))
+        return "(not stored)";
+    return name;
+}
+
 } // namespace ks::test

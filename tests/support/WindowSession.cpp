@@ -288,6 +288,16 @@ bool WindowSession::key(const std::string& combinations)
     return xdotool(args);
 }
 
+bool WindowSession::dropFiles(glm::ivec2 at, const std::vector<std::filesystem::path>& files)
+{
+    if (!moveTo(at))
+        return false;
+    if (x_->dropFiles(window_, origin_ + at, files, kWaitLimit))
+        return true;
+    ADD_FAILURE() << "the main window did not take the drop of " << files.size() << " files";
+    return false;
+}
+
 bool WindowSession::keyDown(const std::string& combination)
 {
     return xdotool({"keydown", combination});

@@ -132,6 +132,10 @@ public:
     bool keyUp(const std::string& combination);
     // Types `text` as key presses into the window that has the keyboard.
     bool type(const std::string& text);
+    // Drops `files` on the main window at `at` as a drag from a file manager ends there: the
+    // pointer moves there and the files come by XDND (XServer::dropFiles). Returns once the
+    // application has taken the drop.
+    bool dropFiles(glm::ivec2 at, const std::vector<std::filesystem::path>& files);
 
     // ---- other windows (choosers, a second copy) ----
     // Shown windows whose title matches the extended regular expression `title`, oldest first.

@@ -3,6 +3,7 @@
 #include "support/Waiting.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -50,6 +51,24 @@ std::string readDisplayNumber(int fd, ChildProcess& server)
 int recordError(Display*, XErrorEvent*)
 {
     return 0;
+}
+
+// A file's address in a "text/uri-list": "file://" and the path, every byte but the unreserved
+// ones and "/" as %XX.
+std::string fileUri(const std::filesystem::path& file)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out = "file://";
+    for (const unsigned char c : std::filesystem::absolute(file).string()) {
+        if (std::isalnum(c) || c == '/' || c == '-' || c == '_' || c == '.' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -159,6 +178,105 @@ bool XServer::askToClose(const std::string& id) const
     XSync(x, False);
     XCloseDisplay(x);
     return sent;
+}
+
+bool XServer::dropFiles(const std::string& id, glm::ivec2 at, const std::vector<std::filesystem::path>& files,
+                        std::chrono::milliseconds limit) const
+{
+    const Window target = std::strtoul(id.c_str(), nullptr, 10);
+    Display* x = XOpenDisplay(display_.c_str());
+    if (!x || !target) {
+        if (x)
+            XCloseDisplay(x);
+        return false;
+    }
+    XSetErrorHandler(recordError);
+    const auto atom = [x](const char* name) { return XInternAtom(x, name, False); };
+    const Atom aware = atom("XdndAware");
+    const Atom selection = atom("XdndSelection");
+    const Atom uriList = atom("text/uri-list");
+
+    // The version the window speaks, from its XdndAware; none: it takes no drops.
+    long version = -1;
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0;
+        unsigned long left = 0;
+        unsigned char* value = nullptr;
+        if (XGetWindowProperty(x, target, aware, 0, 1, False, AnyPropertyType, &type, &format, &count, &left, &value) ==
+                Success &&
+            value && count == 1 && format == 32)
+            version = std::min(*reinterpret_cast<long*>(value), 5L);
+        if (value)
+            XFree(value);
+    }
+    if (version < 0) {
+        XCloseDisplay(x);
+        return false;
+    }
+
+    std::string list;
+    for (const auto& file : files)
+        list += fileUri(file) + "\r\n";
+    const Window source = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(x, selection, source, CurrentTime);
+    const auto send = [&](const char* type, long l1, long l2, long l3, long l4) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.display = x;
+        e.xclient.window = target;
+        e.xclient.message_type = atom(type);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = static_cast<long>(source);
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[3] = l3;
+        e.xclient.data.l[4] = l4;
+        XSendEvent(x, target, False, NoEventMask, &e);
+        XFlush(x);
+    };
+    send("XdndEnter", version << 24, static_cast<long>(uriList), 0, 0);
+    send("XdndPosition", 0, (static_cast<long>(at.x) << 16) | at.y, CurrentTime, static_cast<long>(atom("XdndActionCopy")));
+
+    bool dropped = false;
+    bool finished = false;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (!finished && std::chrono::steady_clock::now() < until) {
+        if (XPending(x) == 0) {
+            pollfd p{ConnectionNumber(x), POLLIN, 0};
+            ::poll(&p, 1, 50);
+            continue;
+        }
+        XEvent e{};
+        XNextEvent(x, &e);
+        if (e.type == ClientMessage && e.xclient.message_type == atom("XdndStatus") && !dropped) {
+            // Dropped whether or not the window accepts, as a user lets go anyway.
+            dropped = true;
+            send("XdndDrop", 0, CurrentTime, 0, 0);
+        } else if (e.type == ClientMessage && e.xclient.message_type == atom("XdndFinished")) {
+            finished = true;
+        } else if (e.type == SelectionRequest && e.xselectionrequest.selection == selection) {
+            XSelectionEvent reply{};
+            reply.type = SelectionNotify;
+            reply.display = x;
+            reply.requestor = e.xselectionrequest.requestor;
+            reply.selection = selection;
+            reply.target = e.xselectionrequest.target;
+            reply.time = e.xselectionrequest.time;
+            reply.property = None;
+            if (e.xselectionrequest.target == uriList) {
+                reply.property = e.xselectionrequest.property;
+                XChangeProperty(x, reply.requestor, reply.property, uriList, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(list.data()), static_cast<int>(list.size()));
+            }
+            XSendEvent(x, reply.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+            XFlush(x);
+        }
+    }
+    XDestroyWindow(x, source);
+    XCloseDisplay(x);
+    return finished;
 }
 
 CommandResult XServer::run(const std::vector<std::string>& argv, std::chrono::milliseconds limit) const

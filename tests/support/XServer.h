@@ -41,6 +41,13 @@ public:
     // Asks window `id` (decimal, as xdotool names it) to close, as a window manager's close button
     // does (WM_DELETE_WINDOW); false when the message could not be sent.
     bool askToClose(const std::string& id) const;
+    // Drops `files` on window `id` (decimal) at `at` on the screen as a file manager's drag does,
+    // by XDND: this process owns the drag, tells the window it enters with a list of files
+    // ("text/uri-list"), where it is and that it is dropped, and hands the list over when the
+    // window asks for it. True once the window says it has taken the drop (XdndFinished); false
+    // when the window takes no drops or does not answer within `limit`.
+    bool dropFiles(const std::string& id, glm::ivec2 at, const std::vector<std::filesystem::path>& files,
+                   std::chrono::milliseconds limit) const;
 
 private:
     glm::ivec2 size_;

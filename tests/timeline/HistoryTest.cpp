@@ -1,17 +1,25 @@
 // The undo ring against the real track list, its filters, layouts and image store; the window
 // title is read back as the frame loop would show it.
 #include "support/ShowFixture.h"
+#include "support/TempDataDir.h"
+#include "support/WavFiles.h"
 
 #include "core/ActionIds.h"
 #include "core/Actions.h"
 #include "core/Callbacks.h"
+#include "core/StatusMessages.h"
 #include "core/ViewState.h"
+#include "media/AudioFixtures.h"
+#include "media/MediaFixtures.h"
 #include "media/MediaPlayback.h"
 #include "timeline/history/History.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace ks::test {
 
@@ -21,6 +29,15 @@ bool titleUnsaved()
 {
     const std::string title = composeWindowTitle();
     return title.ends_with(" (unsaved)");
+}
+
+// The texts the status line was given since the last call.
+std::vector<std::string> statusTexts()
+{
+    std::vector<std::string> texts;
+    for (const auto& m : takeStatusMessages())
+        texts.push_back(m.text);
+    return texts;
 }
 
 class HistoryTest : public ShowFixture {
@@ -85,7 +102,25 @@ protected:
         frame();
     }
 
+    // A save of the show on screen that reached its file at `at`, as the project code records it.
+    void saved(double at)
+    {
+        lastSaveTime = at;
+        ASSERT_TRUE(history->saveReached(history->savePoint(), at));
+        projectSaved = true;
+        history->changedSteps = 0;
+        composeWindowTitle();
+    }
+
+    // The hub serves its requests, then the history's frame.
+    void mediaFrame()
+    {
+        media->update();
+        frame();
+    }
+
     bool loading = false;
+    test::ScopedEnv driver{"SDL_AUDIODRIVER", "dummy"};
 
     std::shared_ptr<MediaPlayback> media;
     std::shared_ptr<History> history;
@@ -406,6 +441,152 @@ TEST_F(HistoryTest, aChangeSeenWhileAStepWaitsBelongsToThatStep)
     frame();
     EXPECT_EQ(history->currentStep, step);
     EXPECT_EQ(showEndTime, 100);
+}
+
+// Loading, replacing or removing the music or the video is a step that changes the show: unsaved,
+// counted for the autosave. Undo and redo leave the files that play and say so, and an edit from
+// before the change stays until the next undo.
+TEST_F(HistoryTest, aChangeOfTheMusicOrVideoIsAStepThatUndoLeavesAndTells)
+{
+    test::TempDataDir dir;
+    const auto a = test::writeWav(dir.root() / "a.wav", 8000, 1);
+    const auto b = test::writeWav(dir.root() / "b.wav", 8000, 1);
+    const auto clip = test::media("video-silent.mp4");
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        std::string music;
+        std::string video;
+        std::vector<std::string> undone;
+        std::vector<std::string> redone;
+    };
+    const std::vector<std::string> none;
+    const Case cases[] = {
+        {"music loaded", [&] { media->requestAudioLoad(a.string(), false, 0, false, 1.0f, 100.0f); }, "a.wav", "",
+         {History::musicNotUndone}, none},
+        {"music replaced", [&] { media->requestAudioLoad(b.string(), false, 0, false, 1.0f, 100.0f); }, "b.wav", "",
+         {History::musicNotUndone}, none},
+        {"music removed", [&] { media->clearAudio(); }, "", "", {History::musicNotUndone}, none},
+        {"video loaded", [&] { media->requestVideoLoad(clip.string(), false, 0, false, false, 1.0f, 100.0f); }, "",
+         "video-silent.mp4", {History::videoNotUndone}, none},
+        {"video removed", [&] { media->clearVideo(); }, "", "", {History::videoNotUndone}, none},
+    };
+    openProject(10.0);
+    // Longer than the music: its length moves nothing.
+    changeEnd(5000);
+    double at = 20.0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        changeEnd(showEndTime + 100);
+        const int edited = showEndTime;
+        saved(at += 10.0);
+        statusTexts();
+
+        c.change();
+        mediaFrame();
+        EXPECT_EQ(media->musicFile().filename(), c.music);
+        EXPECT_EQ(media->videoFile().filename(), c.video);
+        EXPECT_FALSE(projectSaved);
+        EXPECT_TRUE(titleUnsaved());
+        EXPECT_EQ(history->changedSteps, 1);
+
+        // Right after: the change stays and is told, the edit before it stays.
+        undo();
+        EXPECT_EQ(statusTexts(), c.undone);
+        EXPECT_EQ(showEndTime, edited);
+        EXPECT_EQ(media->musicFile().filename(), c.music);
+        EXPECT_EQ(media->videoFile().filename(), c.video);
+        EXPECT_TRUE(titleUnsaved()) << "the file holds the files from before";
+        redo();
+        EXPECT_EQ(statusTexts(), c.redone);
+        EXPECT_TRUE(titleUnsaved());
+        EXPECT_EQ(showEndTime, edited);
+    }
+    // Further back, undo takes the edit before the last change, then the one before that, each
+    // time saying that the video stays removed.
+    undo();
+    EXPECT_EQ(showEndTime, 5500);
+    EXPECT_EQ(statusTexts(), std::vector<std::string>{History::videoNotUndone});
+    undo();
+    EXPECT_EQ(showEndTime, 5400);
+    EXPECT_EQ(statusTexts(), std::vector<std::string>{History::videoNotUndone});
+}
+
+// The files an opened show brings belong to its first step, also when the hub serves them after
+// the step was taken: the show stays saved and undo has nothing to take back. So does a new show
+// whose reset removed the files.
+TEST_F(HistoryTest, theFilesAnOpenedOrNewShowBringsAreItsFirstStep)
+{
+    test::TempDataDir dir;
+    const auto a = test::writeWav(dir.root() / "a.wav", 8000, 1);
+    media->requestAudioLoad(a.string(), false, 0, false, 1.0f, 100.0f);
+    mediaFrame();
+    for (const bool servedLate : {false, true}) {
+        SCOPED_TRACE(servedLate ? "served after the read" : "served while read");
+        history->reset();
+        media->clearAudio();
+        loading = true;
+        media->requestAudioLoad(a.string(), false, 0, false, 1.0f, 100.0f, MediaOrigin::OpenedShow);
+        if (!servedLate)
+            mediaFrame();
+        loading = false;
+        history->startFromShow();
+        projectSaved = true;
+        lastSaveTime = 10.0;
+        mediaFrame();
+        mediaFrame();
+        EXPECT_EQ(media->musicFile(), a);
+        EXPECT_FALSE(titleUnsaved());
+        EXPECT_EQ(history->changedSteps, 0);
+        statusTexts();
+        undo();
+        EXPECT_EQ(history->undoCount, 0);
+        EXPECT_FALSE(titleUnsaved());
+        EXPECT_EQ(statusTexts(), std::vector<std::string>{});
+    }
+
+    // A new show: the reset removes the files, and the new show is saved as it is.
+    history->reset();
+    media->clearAudio();
+    history->startFromShow();
+    projectSaved = true;
+    mediaFrame();
+    EXPECT_TRUE(media->musicFile().empty());
+    EXPECT_FALSE(titleUnsaved());
+    EXPECT_EQ(history->changedSteps, 0);
+}
+
+// Music longer than the show moves its end out once read. That belongs to the music's step: one
+// undo right after says the music stays, and the end stays where the music put it.
+TEST_F(HistoryTest, theEndTheMusicMovesOutBelongsToItsStep)
+{
+    test::useDevices({{"Speakers", "spk", 48000}}, "spk");
+    test::TempDataDir dir;
+    const auto song = test::writeWav(dir.root() / "song.wav", 8000, 1, 7.5);
+    openProject(10.0);
+    changeEnd(2000);
+    saved(20.0);
+    statusTexts();
+
+    media->requestAudioLoad(song.string(), false, 0, false, 1.0f, 100.0f);
+    ASSERT_TRUE(test::waitFor([&] {
+        mediaFrame();
+        return media->getAudioPlayer().getPlayerNode() != nullptr;
+    }));
+    EXPECT_EQ(showEndTime, 7000);
+    // The change check of the next releases finds nothing of its own.
+    postAction(action::ShowChanged);
+    mediaFrame();
+    const int step = history->currentStep;
+    EXPECT_EQ(history->changedSteps, 2);
+
+    undo();
+    EXPECT_EQ(history->currentStep, step - 1);
+    EXPECT_EQ(statusTexts(), std::vector<std::string>{History::musicNotUndone});
+    EXPECT_EQ(showEndTime, 7000);
+    EXPECT_TRUE(titleUnsaved());
+    undo();
+    EXPECT_EQ(showEndTime, 7000) << "the music still plays that long";
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 // reading would block until some other program writes to it.
 #include <cstdint>
 #include <filesystem>
+#include <istream>
 #include <limits>
+#include <memory>
 #include <string>
 
 namespace ks::fw {
@@ -26,5 +28,25 @@ int openRegularFile(const std::filesystem::path& file, std::uintmax_t maxBytes, 
 // of more than `maxBytes` is not read (nor one that grows past it while it is read).
 ReadOutcome readRegularFile(const std::filesystem::path& file, std::string& text, std::string& error,
                             std::uintmax_t maxBytes = std::numeric_limits<std::uintmax_t>::max());
+
+// The regular file at a path as an input stream, opened as openRegularFile opens it: anything
+// else there leaves the stream failed at once, with outcome() and error() saying why. A read that
+// fails sets badbit, and error() then holds the system's reason. One thread at a time.
+class RegularFileStream : public std::istream {
+public:
+    explicit RegularFileStream(const std::filesystem::path& file,
+                               std::uintmax_t maxBytes = std::numeric_limits<std::uintmax_t>::max());
+    ~RegularFileStream() override;
+    RegularFileStream(const RegularFileStream&) = delete;
+    RegularFileStream& operator=(const RegularFileStream&) = delete;
+
+    bool isOpen() const;
+    ReadOutcome outcome() const;
+    const std::string& error() const;
+
+private:
+    class Buffer;
+    std::unique_ptr<Buffer> buffer_;
+};
 
 } // namespace ks::fw

@@ -3,6 +3,7 @@
 #include "core/ActionIds.h"
 #include "core/Actions.h"
 #include "core/Callbacks.h"
+#include "core/StatusMessages.h"
 #include "media/MediaPlayback.h"
 #include "model/TrackList.h"
 
@@ -38,9 +39,53 @@ void History::update()
         return;
     if (takeAction(action::ShowChanged))
         requestStoreIfChanged();
+    takeMediaChanges();
     store();
     undo();
     redo();
+}
+
+void History::takeMediaChanges()
+{
+    // A gesture's or a read's show is not whole: the changes wait. What a read brought is its
+    // show's, taken by its first step or by the undo of a cancelled read.
+    if (!mediaPlayback || held())
+        return;
+    const MediaFileChanges changes = mediaPlayback->takeFileChanges();
+    if (!changes.any() || resetBaseCurrent)
+        return;
+    HistoryStep& current = steps[static_cast<size_t>(currentStep)];
+    if (changes.music || changes.video) {
+        const bool differ = current.musicFile != mediaPlayback->musicFile() ||
+                            current.videoFile != mediaPlayback->videoFile();
+        if (differ && changes.edit) {
+            storeRequested = true;
+            store();
+            return;
+        }
+        if (differ) {
+            // An opened show's own files, read after its first step was taken: that step holds them.
+            current.musicFile = mediaPlayback->musicFile();
+            current.videoFile = mediaPlayback->videoFile();
+        }
+    }
+    // The end that a file just read moved out belongs to the step that loaded the file, while that
+    // step is the show on screen; otherwise the change check makes it a step of its own.
+    if (changes.showEndStretched && mediaStepSerial != 0 && current.serial == mediaStepSerial) {
+        takeChanges();
+        showChangePending = false;
+        const bool musicChange = current.musicChange;
+        const bool videoChange = current.videoChange;
+        capture(current);
+        current.musicChange = musicChange;
+        current.videoChange = videoChange;
+        current.serial |= 1;
+        mediaStepSerial = current.serial;
+        projectSaved.exchange(false);
+        composeWindowTitle();
+        ++changedSteps;
+        ++changedStepsSinceReset;
+    }
 }
 
 bool History::held() const
@@ -89,12 +134,17 @@ void History::store()
     capture(step);
 
     // A selection alone is no change of the project.
-    const bool changed = std::exchange(showChangePending, false) ||
+    step.musicChange = !leavingResetBase && step.musicFile != steps[left].musicFile;
+    step.videoChange = !leavingResetBase && step.videoFile != steps[left].videoFile;
+    const bool filesChanged = step.musicChange || step.videoChange;
+    const bool changed = std::exchange(showChangePending, false) || filesChanged ||
                          (!leavingResetBase && layoutChanged(step, steps[left]));
     if (changed) {
         projectSaved.exchange(false);
         step.serial |= 1;
     }
+    if (filesChanged)
+        mediaStepSerial = step.serial;
     composeWindowTitle();
     if (changed) {
         ++changedSteps;
@@ -117,7 +167,7 @@ void History::undo()
         // cancelled, and the only way back to it.
         if (resetBaseCurrent) {
             KS_LOG_I("Undo to the show from before the reset");
-            restore();
+            tellFilesKept(restore(), true);
             return;
         }
         KS_LOG_I("Undo: nothing to undo");
@@ -125,9 +175,16 @@ void History::undo()
     }
     --undoCount;
     redoCount = std::min(redoCount + 1, maxSteps - 1);
+    // A step that changed the music or the video is undone without taking that back: said, as
+    // when the step undone to had other files.
+    const HistoryStep& left = steps[static_cast<size_t>(currentStep)];
+    KeptFiles told{left.musicChange, left.videoChange};
     currentStep = currentStep == 0 ? maxSteps - 1 : currentStep - 1;
     KS_LOG_I("Undo, " << undoCount << " more to undo");
-    restore();
+    const KeptFiles kept = restore();
+    told.music = told.music || kept.music;
+    told.video = told.video || kept.video;
+    tellFilesKept(told, true);
 }
 
 void History::redo()
@@ -145,7 +202,18 @@ void History::redo()
     undoCount = std::min(undoCount + 1, maxSteps - 1);
     currentStep = (currentStep + 1) % maxSteps;
     KS_LOG_I("Redo, " << redoCount << " more to redo");
-    restore();
+    tellFilesKept(restore(), false);
+}
+
+void History::tellFilesKept(KeptFiles kept, bool undone)
+{
+    if (!kept.music && !kept.video)
+        return;
+    const char* text = kept.music && kept.video ? (undone ? mediaNotUndone : mediaNotRedone)
+                       : kept.music             ? (undone ? musicNotUndone : musicNotRedone)
+                                                : (undone ? videoNotUndone : videoNotRedone);
+    KS_LOG_I(text);
+    pushStatusMessage(text, false);
 }
 
 void History::clearRing()
@@ -159,6 +227,7 @@ void History::clearRing()
     changedStepsSinceReset = 0;
     undoRequested = false;
     redoRequested = false;
+    mediaStepSerial = 0;
 }
 
 void History::reset()
@@ -175,10 +244,13 @@ void History::startFromShow()
     resetBaseCurrent = false;
     if (!trackList)
         return;
-    // What made the show is in the first step: no step of its own follows for it.
+    // What made the show is in the first step: no step of its own follows for it, its files
+    // included.
     trackList->checkForChanges();
     showChangePending = false;
     storeRequested = false;
+    if (mediaPlayback)
+        mediaPlayback->takeFileChanges();
     capture(steps[0]);
     if (callbackStarted)
         callbackStarted();
@@ -186,6 +258,7 @@ void History::startFromShow()
 
 void History::storePending()
 {
+    takeMediaChanges();
     requestStoreIfChanged();
     store();
 }
@@ -279,6 +352,10 @@ void History::capture(HistoryStep& step)
     step.uiParams = trackList->getTrackViewOptions(true).getUiParams();
     step.audioOffset = mediaPlayback ? mediaPlayback->getAudioPlayer().offset : 0;
     step.videoOffset = mediaPlayback ? mediaPlayback->getVideoPlayer().offset : 0;
+    step.musicFile = mediaPlayback ? mediaPlayback->musicFile() : std::filesystem::path();
+    step.videoFile = mediaPlayback ? mediaPlayback->videoFile() : std::filesystem::path();
+    step.musicChange = false;
+    step.videoChange = false;
 }
 
 bool History::layoutChanged(const HistoryStep& step, const HistoryStep& before) const
@@ -291,10 +368,16 @@ bool History::layoutChanged(const HistoryStep& step, const HistoryStep& before) 
     return false;
 }
 
-void History::restore()
+History::KeptFiles History::restore()
 {
-    const HistoryStep& step = steps[static_cast<size_t>(currentStep)];
-    projectSaved.exchange(lastSaveTime == step.saveTime);
+    HistoryStep& step = steps[static_cast<size_t>(currentStep)];
+    KeptFiles kept;
+    if (mediaPlayback) {
+        kept.music = step.musicFile != mediaPlayback->musicFile();
+        kept.video = step.videoFile != mediaPlayback->videoFile();
+    }
+    // The file holds the step's music and video, not those that stay.
+    projectSaved.exchange(lastSaveTime == step.saveTime && !kept.music && !kept.video);
     composeWindowTitle();
 
     trackList->resetAllTextures();
@@ -338,6 +421,18 @@ void History::restore()
     }
     showStartTime = step.showStartTime;
     showEndTime = step.showEndTime;
+    // The end stays where the files that stay moved it when they were read.
+    if (kept.music)
+        showEndTime = std::max(showEndTime, mediaPlayback->getAudioPlayer().getDuration());
+    if (kept.video)
+        showEndTime = std::max(showEndTime, mediaPlayback->getVideoPlayer().getDuration());
+    if (kept.music || kept.video) {
+        // The step is the show on screen from now on, which no save of it had.
+        step.showEndTime = showEndTime;
+        step.musicFile = mediaPlayback->musicFile();
+        step.videoFile = mediaPlayback->videoFile();
+        step.saveTime = -1.0;
+    }
     currentTime = step.currentTime;
     trackList->imageBuffer.setRecords(step.images);
     timeMarkers = step.markers;
@@ -352,6 +447,7 @@ void History::restore()
     onTrackListChanged.call();
     if (callbackRestored)
         callbackRestored();
+    return kept;
 }
 
 } // namespace ks

@@ -12,6 +12,13 @@
 //
 // A show that is opened (or new) is the ring's first step: undo stops there. While it is read,
 // the ring's first step is the show from before, so that a cancelled read undoes back to it.
+//
+// The music and video files are not kept in the steps, only their names: an edit that loads,
+// replaces or removes either is a step that changes the show (the title says unsaved, the
+// autosave counts it), and the end a file moves out once read joins that step; the files an
+// opened show brings are part of its first step. Undo and redo leave the files that play as they
+// are and say so on the status line when they undo such a step or go to a step that had other
+// files; the end of the show stays where those files moved it.
 // Main thread only.
 #include "timeline/history/HistoryStep.h"
 
@@ -58,6 +65,14 @@ public:
     // still in the ring, keeps the save, so that undoing back to it shows the show saved.
     bool saveReached(std::uint64_t point, double saveTime);
 
+    // The status line's words when an undo or redo leaves the music or the video as it is.
+    static constexpr const char* musicNotUndone = "Music changes are not undone.";
+    static constexpr const char* videoNotUndone = "Video changes are not undone.";
+    static constexpr const char* mediaNotUndone = "Music and video changes are not undone.";
+    static constexpr const char* musicNotRedone = "Music changes are not redone.";
+    static constexpr const char* videoNotRedone = "Video changes are not redone.";
+    static constexpr const char* mediaNotRedone = "Music and video changes are not redone.";
+
     // Steps with a real change since the last save or autosave; the project code zeroes it.
     int changedSteps = 0;
     int changedStepsSinceReset = 0;
@@ -80,8 +95,23 @@ public:
     const HistoryStep& getStep(int index) const { return steps[static_cast<size_t>(index)]; }
 
 private:
+    // Which of the files that play differ from a step's.
+    struct KeptFiles {
+        bool music = false;
+        bool video = false;
+    };
+
     void capture(HistoryStep& step);
-    void restore();
+    // Rebuilds the show from the current step; the files that play stay, and those that differ
+    // from the step's are returned. The step then holds them and the end they keep.
+    KeptFiles restore();
+    // Tells on the status line which files an undo (or a redo) left as they are.
+    static void tellFilesKept(KeptFiles kept, bool undone);
+    // Takes the media hub's changes of its files: an edit's is stored as a step of its own, an
+    // opened show's joins the current step; a show's end moved by a file just read joins the
+    // step of that file.
+    void takeMediaChanges();
+
     // Runs the change check; true when it saw any change, the show's own or the selection's.
     bool takeChanges();
     // Whether a layout differs from the one in the slot before: edits the change check misses.
@@ -99,6 +129,8 @@ private:
     bool resetBaseCurrent = false;
     // The serial of the next capture.
     std::uint64_t nextSerial = 1;
+    // The serial of the step a change of the music or video file made last; 0 when none.
+    std::uint64_t mediaStepSerial = 0;
     // The store listener holds this weakly: the global queue may outlive the history.
     std::shared_ptr<History*> self;
 };

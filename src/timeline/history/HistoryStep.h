@@ -8,6 +8,7 @@
 #include "props/DeviceConfig.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,16 @@ struct HistoryStep {
     std::vector<HistoryFilter> filters;
     int activeFilter = -1;
     std::vector<TrackViewItem::UiParams> uiParams;
-    // Show times (ms) at which the music and the video start; not the files themselves.
+    // Show times (ms) at which the music and the video start.
     int audioOffset = 0;
     int videoOffset = 0;
+    // The names of the music and the video files the show had; empty for none. A restore keeps
+    // the files that play (and the step then names those): the names tell a change of them.
+    std::filesystem::path musicFile;
+    std::filesystem::path videoFile;
+    // The step loaded, replaced or removed the music, the video.
+    bool musicChange = false;
+    bool videoChange = false;
 };
 
 } // namespace ks
