@@ -16,6 +16,7 @@
 #include "support/ReadFile.h"
 #include "support/ShowArchive.h"
 #include "support/ShowFilesFixture.h"
+#include "support/SmallFileSystem.h"
 #include "support/SyntheticInput.h"
 #include "support/Waiting.h"
 #include "support/WorkerGate.h"
@@ -23,9 +24,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -34,8 +33,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 namespace ks::test {
@@ -95,19 +92,6 @@ protected:
 };
 
 constexpr const char* copyTest = "SavedStateRun.DISABLED_anotherRun";
-
-// Fills the file system that holds `folder` until it has no room left.
-void fillUp(const std::filesystem::path& folder)
-{
-    const int fd = ::open((folder / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    ASSERT_GE(fd, 0) << std::strerror(errno);
-    const std::string block(4096, 'x');
-    while (::write(fd, block.data(), block.size()) > 0) {
-    }
-    const int full = errno;
-    ::close(fd);
-    ASSERT_EQ(full, ENOSPC) << std::strerror(full);
-}
 
 // Ctrl+S and Ctrl+Shift+S, each held just before it replaces the file while the first element is
 // deleted: the file holds the show from before the delete, the title stays unsaved, Ctrl+Z reads
@@ -174,7 +158,7 @@ TEST_F(SavedStateRun, DISABLED_anotherRun)
     shows = AppCopyProcess::sharedRoot() / "shows";
     startApp();
     savedShow("stick/show.ksp");
-    fillUp(shows / "stick");
+    ASSERT_TRUE(SmallFileSystem::fill(shows / "stick"));
     deleteFirstElement();
     press(SDLK_s, KMOD_LCTRL);
     ASSERT_TRUE(framesUntil([&] { return savesEnded() && statusShown("Error: Project not saved: can't write to " +
@@ -197,14 +181,9 @@ TEST_F(SavedStateRun, DISABLED_anotherRun)
 TEST_F(SavedStateRun, aSaveThatFailsOnAFullDiskLeavesItsEditToTheAutosaveAndTheNextStart)
 {
     const fs::path stick = shows / "stick";
-    fs::create_directories(stick);
-    if (::mount("tmpfs", stick.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=256k") != 0)
-        GTEST_SKIP() << "no small file system can be mounted for the show here (" << std::strerror(errno)
-                     << "): mounting one needs root";
-    struct Unmount {
-        fs::path at;
-        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{stick};
+    const SmallFileSystem disk(stick);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
 
     for (const bool autosaved : {false, true}) {
         SCOPED_TRACE(autosaved ? "autosaved after the failed save" : "killed before any autosave");
