@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 #include <epoxy/gl.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -15,11 +16,32 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace ks::fw {
 namespace {
 
 App* currentApp = nullptr;
+// A hang-up came (the terminal that started the application closed, the session ended): the
+// frame loop, or a wait in the middle of a frame, takes it as a quit.
+volatile sig_atomic_t hangUpReceived = 0;
+// The hang-up's handling before the application took it over.
+struct sigaction hangUpBefore {};
+
+void onHangUp(int)
+{
+    hangUpReceived = 1;
+}
+
+// True once for each hang-up received.
+bool takeHangUp()
+{
+    if (!hangUpReceived)
+        return false;
+    hangUpReceived = 0;
+    KS_LOG_I("Hang-up received: the application quits");
+    return true;
+}
 // Where the pointer is reported once it has left the window: beyond any widget.
 constexpr glm::ivec2 outsideWindow{-100000, -100000};
 std::optional<std::vector<Display>> displayOverride;
@@ -100,6 +122,8 @@ App::~App()
 {
     if (started_)
         dialogs::setQuitCheck({});
+    if (handlesHangUp_)
+        sigaction(SIGHUP, &hangUpBefore, nullptr);
     if (context_) {
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(context_));
         gl::markContextDestroyed();
@@ -211,8 +235,20 @@ bool App::startUp(const std::string& name, std::vector<std::string> args, const 
 
     started_ = true;
     mainThread_ = std::this_thread::get_id();
-    // An open file chooser waits in the middle of a frame: a quit closes it.
-    dialogs::setQuitCheck([this] { return pollQuitRequest(); });
+    // A hang-up quits as SIGTERM does (SDL's handler), through the cleanup; one ignored from the
+    // start (nohup) stays ignored.
+    struct sigaction current {};
+    if (!handlesHangUp_ && sigaction(SIGHUP, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+        struct sigaction handler {};
+        handler.sa_handler = onHangUp;
+        sigemptyset(&handler.sa_mask);
+        handler.sa_flags = SA_RESTART;
+        hangUpReceived = 0;
+        handlesHangUp_ = sigaction(SIGHUP, &handler, &hangUpBefore) == 0;
+    }
+    // An open file chooser waits in the middle of a frame: a quit closes it, and so does the
+    // window's close, which is then asked at the next frame as always.
+    dialogs::setQuitCheck([this] { return pollQuitRequest() || pollCloseRequest(); });
     setup();
     sampleStart_ = nextFrame_ = SteadyClock::now();
     return true;
@@ -224,6 +260,8 @@ bool App::pollQuitRequest()
         return true;
     if (!started_ || std::this_thread::get_id() != mainThread_)
         return false;
+    if (takeHangUp())
+        quitRequested_ = true;
     if (SDL_QuitRequested()) {
         // Taken here, as the next frame's events would take it.
         SDL_FlushEvent(SDL_QUIT);
@@ -232,8 +270,27 @@ bool App::pollQuitRequest()
     return quitRequested_;
 }
 
+bool App::pollCloseRequest()
+{
+    if (!started_ || !window_ || std::this_thread::get_id() != mainThread_)
+        return false;
+    SDL_PumpEvents();
+    // Counted first: however many window events wait, the close may be behind them.
+    const int count = SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    if (count <= 0)
+        return false;
+    std::vector<SDL_Event> events(static_cast<size_t>(count));
+    const int got = SDL_PeepEvents(events.data(), count, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+    const Uint32 id = SDL_GetWindowID(window_);
+    return std::any_of(events.begin(), events.begin() + std::max(got, 0), [id](const SDL_Event& e) {
+        return e.window.event == SDL_WINDOWEVENT_CLOSE && e.window.windowID == id;
+    });
+}
+
 void App::processEvents()
 {
+    if (takeHangUp())
+        quitRequested_ = true;
     SDL_Event e;
     while (!quitRequested_ && SDL_PollEvent(&e))
         handleEvent(e);

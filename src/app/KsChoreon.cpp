@@ -254,7 +254,8 @@ void KsChoreon::postSetup()
     filesystem.setDirectories();
     ProjectTree::Options projectOptions = options.project;
     projectOptions.getChangeCount = [this] { return history->changedSteps; };
-    projectOptions.resetChangeCount = [this] { history->changedSteps = 0; };
+    projectOptions.changeMark = [this] { return history->changeMark(); };
+    projectOptions.changesKept = [this](std::uint64_t mark) { history->keptInFile(mark); };
     projectOptions.autosaveHeld = [this] { return history->gestureEngaged && history->gestureEngaged(); };
     projectOptions.savePoint = [this] { return history->savePoint(); };
     projectOptions.saveReached = [this](std::uint64_t point, double startedAt) {

@@ -251,28 +251,55 @@ void KsChoreon::keyDown(fw::KeyEvent event)
 void KsChoreon::keyTakenByWindow(const fw::KeyEvent& event)
 {
     const bool loading = projectTree && projectTree->loadRunning;
+    const bool opening = projectTree && projectTree->isOpenRunning();
+    const bool awaitingSaves = projectTree && projectTree->isAwaitingSaves();
     // The window of a load that just ended goes by itself at the next update: what it took acts
     // then, as it does after a load.
     const bool loadWindowClosing = projectTree && projectTree->isLoadWindowClosing();
     for (const int id : keyboard.actionsFor(event)) {
         const bool undo = id == action::Undo;
-        if (!undo && id != action::Redo && id != action::Save && id != action::SaveAs)
+        const bool save = id == action::Save || id == action::SaveAs;
+        if (!undo && id != action::Redo && !save)
             continue;
-        if (!loading && loadWindowClosing) {
+        const std::string refused = undo ? "Not undone" : save ? "Not saved" : "Not redone";
+        if (!loading && !awaitingSaves && loadWindowClosing) {
+            // The show just read is what its file holds: nothing is written over it.
+            if (id == action::Save && projectSaved && !projectUntitled) {
+                KS_LOG_I("Save: nothing changed since the project was loaded");
+                pushStatusMessage(ProjectManager::unchangedSinceLoadText, true);
+                continue;
+            }
             postAction(id);
+            continue;
+        }
+        // Decided now, as the key is pressed: the load may end before the action would be taken,
+        // and a save then would write a show the key never saw.
+        if (loading && save) {
+            KS_LOG_I("Save refused: a project is loading");
+            pushStatusMessage(ProjectManager::saveWhileLoadingText, true);
+            continue;
+        }
+        if (opening) {
+            // The show is read afresh, and its undo history starts with it: nothing of the show
+            // from before is undone or redone.
+            KS_LOG_I("Key taken while a project is opened: action " << id);
+            pushStatusMessage(refused + ": " + ProjectManager::undoAcrossOpenText, true);
             continue;
         }
         if (loading) {
-            // Undo and redo wait in the history for the load's end; Save says why it waits.
+            // An import: undo and redo wait in the history for its end, and the first undo
+            // takes the import back.
             postAction(id);
-            if (id == action::Undo || id == action::Redo)
-                pushStatusMessage(std::string(undo ? "Undo" : "Redo") + " follows once the project is loaded", true);
+            pushStatusMessage(std::string(undo ? "Undo" : "Redo") + " follows once the project is loaded", true);
+            continue;
+        }
+        if (awaitingSaves) {
+            KS_LOG_I("Key taken while the running saves are awaited: action " << id);
+            pushStatusMessage(refused + ": " + ProjectManager::waitingForSaveText, true);
             continue;
         }
         KS_LOG_I("Key taken by an open window: action " << id);
-        pushStatusMessage(std::string(undo ? "Not undone" : id == action::Redo ? "Not redone" : "Not saved")
-                              + ": close the open window first",
-                          true);
+        pushStatusMessage(refused + ": close the open window first", true);
     }
 }
 

@@ -386,6 +386,12 @@ std::optional<fs::path> ProjectManager::savedSinceAutosave(const fs::path& autos
 
 bool ProjectManager::refuseSaveWhileLoading()
 {
+    if (projectTree->isAwaitingSaves()) {
+        // The show is given up once the running save has ended.
+        KS_LOG_I("Save refused: the running saves are awaited");
+        pushStatusMessage("Not saved: " + waitingForSaveText, true);
+        return true;
+    }
     if (!projectTree->loadRunning)
         return false;
     // The show on screen is not whole yet, and not yet the file being read: nothing to save.
@@ -473,6 +479,9 @@ void ProjectManager::saveTo(const fs::path& path, std::optional<std::optional<Fi
 
 void ProjectManager::onExit()
 {
+    // A save still running ends first: once it reached its file with the show on screen, there
+    // is nothing left to keep, and nothing to offer at the next start.
+    projectTree->finishSaves();
     const bool worthKeeping = showEndTime != 0 || (trackList && !trackList->isEmpty());
     const bool unsaved = !projectSaved && worthKeeping;
     const int keptBefore = projectTree->getKeptSaves();

@@ -86,8 +86,8 @@ public:
     // the save stops and Save asks.
     void saveTo(const std::filesystem::path& path,
                 std::optional<std::optional<FileStamp>> accepted = std::nullopt);
-    // A last autosave of an unsaved show worth keeping, then waits for every save; the runs
-    // restored here are then settled.
+    // Waits for the saves running and takes their ends, then a last autosave of a show still
+    // unsaved and worth keeping, waited for too; the runs restored here are then settled.
     void onExit();
     // A save or autosave of this run reached its file: the runs restored here are settled.
     void workKept();
@@ -108,6 +108,13 @@ public:
     static inline const std::string saveElsewhereQuestion = "Choose where to save the show?";
     // Save or Save As while a project is being read.
     static inline const std::string saveWhileLoadingText = "Not saved: wait until the project is loaded";
+    // Save pressed while the window of a load that ended still shows over the show it read.
+    static inline const std::string unchangedSinceLoadText = "Not saved: nothing changed since the project was loaded";
+    // Why Save, Undo or Redo did nothing while New, Open or Restore waits for a running save
+    // ("Not saved: ...").
+    static inline const std::string waitingForSaveText = "waiting for the running save to end";
+    // Why Undo or Redo did nothing while a project is opened ("Not undone: ...").
+    static inline const std::string undoAcrossOpenText = "an opened project starts a new undo history";
     static inline const std::string openTitle = "Open Project";
     static inline const std::string importTitle = "Import Project";
     static inline const std::string saveAsTitle = "Save Project As";
@@ -118,7 +125,8 @@ private:
         std::string run;
     };
 
-    // True, with the reason on the status line, while a load runs: Save waits for the show read.
+    // True, with the reason on the status line, while a load runs or New, Open or Restore waits
+    // for the running saves: there is no whole show of its own to save.
     bool refuseSaveWhileLoading();
     // Runs `action` at once when the project is saved, else after the user confirms.
     void guard(const std::string& text, const std::string& label, std::function<void()> action);

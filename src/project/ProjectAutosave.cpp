@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <memory>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -35,9 +36,17 @@ void ProjectTree::applyAutosaveRule()
     // A snapshot taken mid-gesture would miss the elements being moved.
     if (options.autosaveHeld && options.autosaveHeld())
         return;
-    const int changes = options.getChangeCount();
+    int changes = options.getChangeCount();
+    // What a running save or autosave holds counts again only if it fails: a second autosave
+    // would hold the same.
+    if (!runningMarks.empty()) {
+        const std::uint64_t mark = options.changeMark();
+        const std::uint64_t since = mark - std::min(mark, *runningMarks.rbegin());
+        changes = static_cast<int>(std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(changes, 0)), since));
+    }
     const double elapsed = appElapsedSeconds() - autosaveStamp;
-    if (elapsed > 120.0 ? changes != 0 : changes >= 11)
+    // After an autosave that failed, the next one waits for the two minutes, not for the frame after.
+    if (elapsed > 120.0 ? changes != 0 : changes >= 11 && !autosaveFailed)
         autosave();
 }
 
@@ -110,19 +119,22 @@ void ProjectTree::pruneAutosaves(const fs::path& folder)
 void ProjectTree::autosave()
 {
     autosaveStamp = appElapsedSeconds();
-    options.resetChangeCount();
     lastAutosaveTime = appElapsedSeconds();
 
+    // The changes stay counted until an autosave reached its file.
     const fs::path folder = appDataDir / "autosave";
     try {
         fs::create_directories(folder);
     } catch (const std::exception& e) {
         KS_LOG_E("Error, can't create autosave directory., what: " << e.what());
+        autosaveFailed = true;
         return;
     }
     std::error_code ec;
-    if (!fs::is_directory(folder, ec))
+    if (!fs::is_directory(folder, ec)) {
+        autosaveFailed = true;
         return;
+    }
 
     pruneAutosaves(folder);
 
@@ -132,6 +144,7 @@ void ProjectTree::autosave()
         const fs::path name = utils::toPath(autosaveName(projectPath, now, options.runId, repeat));
         if (name.empty()) {
             KS_LOG_E("Autosave skipped, the project's file name is not UTF-8");
+            autosaveFailed = true;
             return;
         }
         target = folder / name;
@@ -140,8 +153,18 @@ void ProjectTree::autosave()
     // The show's own file, so that a restore saves back into it; none for a show never saved,
     // or one restored from an autosave that did not know its file.
     const std::string source = projectUntitled || isAutosaveName(projectPath) ? std::string() : projectPath.string();
-    startSaveThread(target, autosaveCallback, source, options.runId);
-    KS_LOG_I("Saving project: " << target.string());
+    // An autosave that started while an earlier one was still running tells its own end.
+    auto reached = std::make_shared<bool>(false);
+    auto kept = [this, reached, callback = autosaveCallback] {
+        *reached = true;
+        if (callback)
+            callback();
+    };
+    auto ended = [this, reached](const SaveEnd&) { autosaveFailed = !*reached; };
+    if (startSaveThread(target, std::move(kept), source, options.runId, std::move(ended)))
+        KS_LOG_I("Saving project: " << target.string());
+    else
+        autosaveFailed = true;
 }
 
 std::vector<std::string> ProjectTree::listAutosaveFiles(const fs::path& folder)

@@ -179,9 +179,14 @@ void ProjectTree::importAfterSelection()
         pushStatusMessage("Wait until the project is loaded", true);
         return;
     }
+    if (afterSaves) {
+        pushStatusMessage(waitForSavesText, true);
+        return;
+    }
     // The show as it is now is the step a cancel comes back to.
     options.beforeImport();
     loadRunning = true;
+    opening = false;
     closeFinishedDialog();
     resetLoadControl();
     {

@@ -52,11 +52,17 @@ bool ProjectTree::takeCancel()
 
 bool ProjectTree::startLoad(const fs::path& path, const std::string& title)
 {
+    if (afterSaves) {
+        KS_LOG_W("Refused, the running saves are awaited: " << path.string());
+        pushStatusMessage(waitForSavesText, true);
+        return false;
+    }
     if (loadRunning.exchange(true)) {
         KS_LOG_W("Refused, a project is loading: " << path.string());
         pushStatusMessage("Wait until the project is loaded", true);
         return false;
     }
+    opening = title == openingTitle;
     closeFinishedDialog();
     resetLoadControl();
     if (loadDialog)
@@ -70,7 +76,7 @@ bool ProjectTree::startLoad(const fs::path& path, const std::string& title)
 
 bool ProjectTree::checkArchive(const fs::path& path, bool needShow, CheckDone then)
 {
-    if (!startLoad(path, needShow ? "Opening project" : "Importing project"))
+    if (!startLoad(path, needShow ? openingTitle : "Importing project"))
         return false;
     auto read = [path, needShow, hook = options.beforeDocumentRead] {
         try {
@@ -117,7 +123,7 @@ void ProjectTree::finishCheck(const std::shared_ptr<ArchiveCheck>& check, const 
 
 bool ProjectTree::openProject(const fs::path& path, OpenDone onDone, std::shared_ptr<const ArchiveCheck> checked)
 {
-    if (!startLoad(path, "Opening project"))
+    if (!startLoad(path, openingTitle))
         return false;
     openDone = std::move(onDone);
     failureForetold = checked && !checked->readStop.empty();
@@ -258,6 +264,7 @@ void ProjectTree::endLoad(bool showWhole)
         loadDialog->close();
         loadDialog.reset();
     }
+    opening = false;
     loadRunning = false;
 }
 
@@ -331,13 +338,17 @@ void ProjectTree::runAfterSaves(std::function<void()> action)
         pushStatusMessage("Wait until the project is loaded", true);
         return;
     }
+    if (afterSaves) {
+        pushStatusMessage(waitForSavesText, true);
+        return;
+    }
     if (runningSaves == 0) {
         action();
         return;
     }
+    // No load runs meanwhile: the show stays whole, and a save that ends judges it as it is.
     KS_LOG_I("Waiting for the running saves before the show is given up");
     afterSaves = std::move(action);
-    loadRunning = true;
     closeFinishedDialog();
     resetLoadControl();
     if (loadDialog)
@@ -351,7 +362,7 @@ void ProjectTree::runAfterSaves(std::function<void()> action)
 
 void ProjectTree::runAfterLoad(std::function<void()> action)
 {
-    if (!loadRunning) {
+    if (!loadRunning && !afterSaves) {
         action();
         return;
     }
@@ -372,10 +383,10 @@ void ProjectTree::runWhenSavesEnded()
     }
     if (runningSaves > 0)
         return;
-    // What the saves finished with comes first: a save's "Saved" belongs to the show it saved.
-    runCompletions();
     auto action = std::exchange(afterSaves, {});
     endLoad(false);
+    // What the saves finished with comes first: a save's "Saved" belongs to the show it saved.
+    runCompletions();
     action();
 }
 

@@ -160,6 +160,31 @@ void ProjectTree::postCompletion(std::function<void()> callback)
     completions.push_back(std::move(callback));
 }
 
+void ProjectTree::postSaveEnd(std::function<void()> callback)
+{
+    std::lock_guard lock(completionMutex);
+    saveEnds.push_back(std::move(callback));
+}
+
+void ProjectTree::finishSaves()
+{
+    if (runningSaves > 0)
+        KS_LOG_I("Waiting for the running saves to end");
+    joinSaveThreads();
+    runSaveEnds();
+}
+
+void ProjectTree::runSaveEnds()
+{
+    std::vector<std::function<void()>> ready;
+    {
+        std::lock_guard lock(completionMutex);
+        ready.swap(saveEnds);
+    }
+    for (auto& callback : ready)
+        callback();
+}
+
 void ProjectTree::update()
 {
     if (fileRegistryMutex.try_lock()) {
@@ -180,7 +205,7 @@ void ProjectTree::update()
         runWhenSavesEnded();
     // A frame after the load's end: what that end posted (the undo of a cancel) has run.
     // One at a time: an action that starts a load makes the rest wait for that one.
-    while (!loadRunning && !afterLoad.empty()) {
+    while (!loadRunning && !afterSaves && !afterLoad.empty()) {
         auto action = std::move(afterLoad.front());
         afterLoad.erase(afterLoad.begin());
         action();
@@ -205,13 +230,16 @@ void ProjectTree::update()
         finishImport();
     else if (state == 5)
         finishCancel();
-    if (loadRunning)
+    // The show waiting for the saves is about to be given up: no autosave holds up its end.
+    if (loadRunning || afterSaves)
         return;
     applyAutosaveRule();
 }
 
 void ProjectTree::runCompletions()
 {
+    // What the saves finished with comes first: a save's "Saved" belongs to the show it saved.
+    runSaveEnds();
     std::vector<std::function<void()>> ready;
     {
         std::lock_guard lock(completionMutex);
@@ -254,11 +282,16 @@ bool ProjectTree::isFileBusy(const fs::path& path)
 
 bool ProjectTree::saveProject(const fs::path& path, SaveSettled settled, std::shared_ptr<KnownFile> known)
 {
-    if (isFileBusy(path) && options.getChangeCount() == 0)
-        return false;
     // The file holds the show of this moment: an edit made while the save runs stays unsaved.
     const std::uint64_t point = options.savePoint();
-    options.resetChangeCount();
+    const std::uint64_t mark = options.changeMark();
+    // The same show is being copied there already.
+    if (isFileBusy(path)) {
+        const auto started = startedMarks.find(path);
+        if (options.getChangeCount() == 0 || (started != startedMarks.end() && started->second == mark))
+            return false;
+    }
+    startedMarks[path] = mark;
     lastSaveTime = appElapsedSeconds();
     pushStatusMessage("Saving...", false);
     auto onDone = [path, point, startedAt = lastSaveTime, reached = options.saveReached] {
@@ -279,18 +312,33 @@ bool ProjectTree::startSaveThread(const fs::path& path, std::function<void()> on
     ++runningSaves;
     // Taken before the snapshot: a later ticket holds a later show.
     const std::uint64_t ticket = known ? known->startSave() : 0;
+    // The changes the snapshot holds stay counted until the file holds them.
+    const std::uint64_t mark = options.changeMark();
+    const auto markAt = runningMarks.insert(mark);
+    auto kept = [this, mark, onDone = std::move(onDone)] {
+        options.changesKept(mark);
+        if (onDone)
+            onDone();
+    };
+    auto ended = [this, mark, settled = std::move(settled)](const SaveEnd& end) {
+        if (const auto at = runningMarks.find(mark); at != runningMarks.end())
+            runningMarks.erase(at);
+        if (settled)
+            settled(end);
+    };
     try {
         ProjectData snapshot = getProjectData();
         snapshot.note.source = autosaveSource;
         snapshot.note.run = run;
-        auto thread = std::make_shared<std::thread>([this, path, onDone, settled, known, ticket, data = std::move(snapshot)] {
-            tSaveProject(path, data, onDone, known, ticket, settled);
+        auto thread = std::make_shared<std::thread>([this, path, kept, ended, known, ticket, data = std::move(snapshot)] {
+            tSaveProject(path, data, kept, known, ticket, ended);
         });
         std::lock_guard lock(fileRegistryMutex);
         saveThreads.push_back(std::move(thread));
         return true;
     } catch (const std::exception& e) {
         // No thread runs: nothing else would count this save down.
+        runningMarks.erase(markAt);
         --runningSaves;
         if (known)
             known->endSave();
@@ -376,16 +424,16 @@ bool ProjectTree::tSaveProject(const fs::path& target, const ProjectData& data, 
     if (copied)
         ++keptSaves;
     if (copied && onDone)
-        postCompletion(std::move(onDone));
+        postSaveEnd(std::move(onDone));
     if (copied && workKeptCallback)
-        postCompletion(workKeptCallback);
+        postSaveEnd(workKeptCallback);
     if (!copied && !told.superseded)
         pushStatusMessage("Error: Project not saved: " + utils::replaceNonAscii(failure, '?'), true);
     // Told before the save stops counting: whoever waits for the saves to end finds it told.
     if (known)
         known->endSave();
     if (settled)
-        postCompletion([settled = std::move(settled), told] { settled(told); });
+        postSaveEnd([settled = std::move(settled), told] { settled(told); });
     --runningSaves;
     return copied;
 }

@@ -52,9 +52,13 @@ class Track;
 class ProjectTree {
 public:
     struct Options {
-        // The undo history's count of changed steps; a save zeroes it.
+        // The undo history's count of changed steps no file holds yet; a mark of the changes
+        // made so far (it never goes back), taken with each save's snapshot; and the call that
+        // the save or autosave holding the changes up to a mark reached its file, which leaves
+        // counted only the changes made since.
         std::function<int()> getChangeCount = [] { return 0; };
-        std::function<void()> resetChangeCount = [] {};
+        std::function<std::uint64_t()> changeMark = [] { return std::uint64_t(0); };
+        std::function<void(std::uint64_t)> changesKept = [](std::uint64_t) {};
         // The undo step a save's snapshot holds (0: unknown), and whether the show on screen is
         // still that step once the save reached its file (History::savePoint, saveReached).
         std::function<std::uint64_t()> savePoint = [] { return std::uint64_t(0); };
@@ -135,6 +139,9 @@ public:
     // Action 20: the bare document at a path the user picks.
     void saveWithDialog();
     void joinSaveThreads();
+    // Waits for every save thread, then runs what their ends queued (the saved state, the title,
+    // `settled`), and nothing else `update` would run. Main thread: the quit's first look.
+    void finishSaves();
     // Queues a callback for the next `update`. Any thread.
     void postCompletion(std::function<void()> callback);
 
@@ -202,11 +209,19 @@ public:
     void tOpenProject(const std::filesystem::path& path, std::shared_ptr<const ArchiveCheck> checked = nullptr);
     // Runs `action`, which gives up the show, once no save runs: a save reads the show's files
     // until it ends. Meanwhile the loading dialog says that the save is awaited; its Cancel drops
-    // the action. Refused with a status message while a load runs. Main thread.
+    // the action. No load runs meanwhile (one asked for is refused with `waitForSavesText`), and
+    // the show is not held: the saves that end judge it as it is. Refused with a status message
+    // while a load runs, or while another action waits for the saves. Main thread.
     void runAfterSaves(std::function<void()> action);
-    // Runs `action` now when no load runs, else at the first update after the running load
-    // ended (whatever its end). Main thread.
+    // An action waits for the running saves (runAfterSaves). Main thread.
+    bool isAwaitingSaves() const { return static_cast<bool>(afterSaves); }
+    // Runs `action` now when no load runs and no action waits for the saves, else at the first
+    // update after the running load, or the wait, ended (whatever its end). Main thread.
     void runAfterLoad(std::function<void()> action);
+    // The running load opens a show (its archive's check, then its reading): the show on screen
+    // is given up for it, and the undo history starts again once it is read. Main thread.
+    bool isOpenRunning() const { return loadRunning && opening; }
+    static inline const std::string waitForSavesText = "Wait until the running save has ended";
     // Any thread: queues the warning for a format above 5; `update` shows it.
     void showNewerVersionWarningDialog(const int& formatVersion);
     std::shared_ptr<LoadDialog> getLoadDialog() const { return loadDialog; }
@@ -298,6 +313,9 @@ private:
     // The import's preparation once its archive was checked.
     void prepareImport(const std::filesystem::path& path, ArchiveCheck& check);
     void runCompletions();
+    // Queues what a save's end tells for the next `update` (or finishSaves), ahead of other completions.
+    void postSaveEnd(std::function<void()> callback);
+    void runSaveEnds();
     // The step of `update` that runs the action waiting for the saves.
     void runWhenSavesEnded();
     void finishCancel();
@@ -337,6 +355,12 @@ private:
     std::map<std::filesystem::path, int> fileUseCounts;
 
     double autosaveStamp = 0.0;
+    // The last autosave did not reach its file: the next one waits for the two minutes.
+    bool autosaveFailed = false;
+    // The change marks (Options::changeMark) of the saves and autosaves running. Main thread.
+    std::multiset<std::uint64_t> runningMarks;
+    // The change mark of the last save started to each file. Main thread.
+    std::map<std::filesystem::path, std::uint64_t> startedMarks;
     // The autosaves this run wrote or is writing: a name is never taken twice.
     std::set<std::filesystem::path> autosavesTaken;
     std::function<void()> autosaveCallback;
@@ -360,11 +384,15 @@ private:
     std::atomic<bool> importFailed{false};
     // Main thread: the running load is an import, whose selection and folder its end clears.
     bool importRunning = false;
+    // Main thread: the running load opens a show (isOpenRunning).
+    bool opening = false;
+    static inline const std::string openingTitle = "Opening project";
     std::mutex warningMutex;
     std::vector<int> pendingWarnings;
 
     std::mutex completionMutex;
     std::vector<std::function<void()>> completions;
+    std::vector<std::function<void()>> saveEnds;
 };
 
 } // namespace ks

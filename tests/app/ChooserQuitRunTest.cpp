@@ -1,7 +1,7 @@
 // A quit while a file chooser is up: the application waits in the middle of a frame for the
-// chooser's answer, so a quit from the system (SIGTERM, or the session's quit event) closes the
-// chooser, ends the frame and quits through the normal cleanup, whose exit autosave keeps the
-// unsaved show.
+// chooser's answer, so a quit from the system (SIGTERM, a hang-up, or the session's quit event)
+// closes the chooser, ends the frame and quits through the normal cleanup, whose exit autosave
+// keeps the unsaved show. The window's close does the same, asked at the frame after the chooser's.
 #include "support/ShowArchive.h"
 #include "support/ShowFilesFixture.h"
 #include "support/StandInChooser.h"
@@ -37,11 +37,16 @@ TEST_F(ChooserQuitRun, aQuitClosesTheOpenChooserAndTheExitAutosaveKeepsTheUnsave
         const char* name;
         SDL_Keycode key;
         uint16_t mod;
-        std::function<void()> quit;
+        // Given the main window's id.
+        std::function<void(Uint32)> quit;
+        // The frame that waited for the chooser ends with the quit; otherwise the next one asks.
+        bool quitsWithTheFrame;
     };
     const Case cases[] = {
-        {"Save As, SIGTERM", SDLK_s, KMOD_LCTRL | KMOD_LSHIFT, [] { kill(getpid(), SIGTERM); }},
-        {"Open, the session's quit", SDLK_o, KMOD_LCTRL, [] { sendQuit(); }},
+        {"Save As, SIGTERM", SDLK_s, KMOD_LCTRL | KMOD_LSHIFT, [](Uint32) { kill(getpid(), SIGTERM); }, true},
+        {"Open, the session's quit", SDLK_o, KMOD_LCTRL, [](Uint32) { sendQuit(); }, true},
+        {"Save As, SIGHUP", SDLK_s, KMOD_LCTRL | KMOD_LSHIFT, [](Uint32) { kill(getpid(), SIGHUP); }, true},
+        {"Open, the window's close", SDLK_o, KMOD_LCTRL, [](Uint32 window) { sendWindowClose(window); }, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -50,11 +55,15 @@ TEST_F(ChooserQuitRun, aQuitClosesTheOpenChooserAndTheExitAutosaveKeepsTheUnsave
         deleteFirstElement();
         ASSERT_FALSE(projectSaved);
         const std::vector<size_t> edited = {2, 3};
+        const Uint32 window = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
 
-        // SIGTERM reaches the application only through SDL's handler.
-        struct sigaction term {};
-        sigaction(SIGTERM, nullptr, &term);
-        ASSERT_TRUE(term.sa_handler != SIG_DFL && term.sa_handler != SIG_IGN) << "SDL does not handle SIGTERM here";
+        // Signals reach the application only through its handlers (SDL's, and its own for SIGHUP).
+        for (const int signal : {SIGTERM, SIGHUP}) {
+            struct sigaction handling {};
+            sigaction(signal, nullptr, &handling);
+            ASSERT_TRUE(handling.sa_handler != SIG_DFL && handling.sa_handler != SIG_IGN)
+                << "signal " << signal << " is not handled here";
+        }
 
         fw::dialogs::setRunner({});
         const StandInChooser chooser(data.root());
@@ -63,7 +72,7 @@ TEST_F(ChooserQuitRun, aQuitClosesTheOpenChooserAndTheExitAutosaveKeepsTheUnsave
         std::atomic<bool> frameEnded{false};
         std::thread user([&] {
             pids = chooser.waitUntilUp();
-            c.quit();
+            c.quit(window);
             // A quit that went unnoticed would leave the frame waiting for good: the chooser goes
             // then, and the test fails rather than hangs.
             if (!waitFor([&] { return frameEnded.load(); }) && pids)
@@ -75,7 +84,10 @@ TEST_F(ChooserQuitRun, aQuitClosesTheOpenChooserAndTheExitAutosaveKeepsTheUnsave
         frameEnded = true;
         user.join();
         ASSERT_TRUE(pids) << "the chooser never came up";
-        EXPECT_FALSE(running) << "the frame ended without the quit";
+        if (c.quitsWithTheFrame)
+            EXPECT_FALSE(running) << "the frame ended without the quit";
+        else
+            EXPECT_FALSE(running && app->stepFrame()) << "the close was not asked at the next frame";
         EXPECT_TRUE(app->isQuitRequested());
         EXPECT_TRUE(StandInChooser::gone(pids->chooser)) << "the chooser was not ended and reaped";
         EXPECT_TRUE(waitFor([&] { return StandInChooser::ended(pids->helper); }));

@@ -13,6 +13,7 @@
 #include "support/FileSizeLimit.h"
 #include "support/ImageFixtures.h"
 #include "support/ReadFile.h"
+#include "support/ShowArchive.h"
 #include "support/ShowFilesFixture.h"
 #include "support/SyntheticInput.h"
 #include "support/TrackFixtures.h"
@@ -31,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -574,6 +576,49 @@ TEST_F(ProjectOpenRun, anOpenWaitsForARunningSaveWhosePicturesKeepTheirBytes)
             saved.push_back(entry);
     EXPECT_EQ(saved, pictures);
     EXPECT_EQ(showSummary(), (std::vector<std::string>{"Pictures: [0-900 1000-1900 2000-2900 3000-3900 ]"}));
+}
+
+// An open waiting for a running save is no load: Ctrl+S, Ctrl+Z and Ctrl+Y meanwhile say that the
+// save is awaited; the save that ends meanwhile leaves the show saved, and so it stays when the
+// open is then refused.
+TEST_F(ProjectOpenRun, anOpenWaitingForASaveSaysSoAndTheSaveThatEndsLeavesTheShowSaved)
+{
+    const fs::path file = ShowFilesFixture::savedShow("show.ksp");
+    const fs::path broken = shows / "broken.ksp";
+    std::ofstream(broken) << "no archive";
+    deleteFirstElement();
+    const auto tree = app->getProjectTree();
+    // The save waits where it copies its archive to the file.
+    tree->lockFile(file);
+    sendKeyPress(SDLK_s, KMOD_LCTRL);
+    ASSERT_TRUE(framesUntil([&] { return tree->getRunningSaves() == 1 && tree->getBuildingSaves() == 0; }));
+
+    answer = broken;
+    sendKeyPress(SDLK_o, KMOD_LCTRL);
+    step();
+    ASSERT_EQ(alerts(), std::vector<std::string>{"Any unsaved changes will be lost.\n\nOpen project?"});
+    confirmAlert();
+    ASSERT_TRUE(loadDialogOpen());
+    EXPECT_EQ(tree->getLoadDialog()->indicator->buildStatus(), "Waiting for the save to end");
+    EXPECT_FALSE(tree->loadRunning);
+    statusSeen.clear();
+    for (const SDL_Keycode key : {SDLK_s, SDLK_z, SDLK_y}) {
+        sendKeyPress(key, KMOD_LCTRL);
+        step();
+    }
+    EXPECT_EQ(statusSeen, (std::vector<std::string>{"Not saved: waiting for the running save to end",
+                                                     "Not undone: waiting for the running save to end",
+                                                     "Not redone: waiting for the running save to end"}));
+
+    tree->unlockFile(file);
+    ASSERT_TRUE(framesUntil([&] { return !loadDialogOpen() && !alerts().empty(); }));
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_TRUE(alerts()[0].starts_with("Failed to load project.")) << alerts()[0];
+    dismissAlert();
+    EXPECT_TRUE(projectSaved);
+    EXPECT_FALSE(app->getTitle().ends_with(" (unsaved)")) << app->getTitle();
+    EXPECT_EQ(projectPath, file);
+    EXPECT_EQ(elementsInFile(file), (std::vector<size_t>{2, 3}));
 }
 
 // Ctrl+S that cannot write the file says where and why, in the status line as in the log.

@@ -12,6 +12,7 @@
 #include "project/ProjectTree.h"
 #include "props/DeviceConfig.h"
 #include "support/LoadDialogButton.h"
+#include "support/ReadFile.h"
 #include "support/ShowArchive.h"
 #include "support/ShowFilesFixture.h"
 #include "support/SyntheticInput.h"
@@ -27,7 +28,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ks::test {
@@ -184,6 +187,48 @@ TEST_F(UndoAfterOpenRun, aCancelledOpenBringsBackTheShowFromBeforeIt)
     EXPECT_EQ(showTimes(), shown);
     EXPECT_NE(projectPath, file);
     (void)before;
+}
+
+// Ctrl+Z and Ctrl+Y pressed while a show is opened, as its archive is checked and as it is read:
+// the status line says at once that the opened show starts a new undo history, never that undo
+// follows; once read, the show is the opened one and undo keeps it.
+TEST_F(UndoAfterOpenRun, undoPressedWhileAShowIsOpenedSaysTheOpenStartsANewHistory)
+{
+    auto checked = std::make_shared<WorkerGate>();
+    auto read = std::make_shared<WorkerGate>();
+    options.project.beforeDocumentRead = [checked](const fs::path&) { checked->pass(); };
+    options.project.beforeExtract = [read](const std::string&) { read->pass(); };
+    startApp();
+    const fs::path file = savedShow("show.ksp");
+    const auto opened = showTimes();
+    const std::string told = "an opened project starts a new undo history";
+    for (const auto& [name, gate] : {std::pair{"as the archive is checked", checked}, std::pair{"as it is read", read}}) {
+        SCOPED_TRACE(name);
+        press(SDLK_n, KMOD_LCTRL);
+        savedShow("before.ksp", {"Fan"});
+        deleteFirstElement();
+        gate->hold();
+        answer = file;
+        press(SDLK_o, KMOD_LCTRL);
+        press(SDLK_RETURN);
+        ASSERT_TRUE(framesUntil([&] { return gate->held(); }));
+        answer.clear();
+        frame();
+        const size_t mark = readFileBytes(logFile).size();
+        moveTo(overTheTracks());
+        press(SDLK_z, KMOD_LCTRL);
+        press(SDLK_y, KMOD_LCTRL);
+        const std::string logged = readFileBytes(logFile).substr(mark);
+        EXPECT_NE(logged.find("Status: Not undone: " + told), std::string::npos) << logged;
+        EXPECT_NE(logged.find("Status: Not redone: " + told), std::string::npos) << logged;
+        gate->release();
+        ASSERT_TRUE(framesUntil([&] { return !loading() && projectPath == file; }));
+        frame();
+        EXPECT_EQ(showTimes(), opened);
+        undoWithKeys();
+        EXPECT_EQ(showTimes(), opened);
+        EXPECT_EQ(readFileBytes(logFile).substr(mark).find("follows once the project is loaded"), std::string::npos);
+    }
 }
 
 // Four props of three elements each: the first group's row is on screen right after the open,

@@ -1,14 +1,25 @@
 #include "fw/App.h"
+#include "fw/Dialogs.h"
 #include "support/FakeClock.h"
+#include "support/StandInChooser.h"
 #include "support/SyntheticInput.h"
+#include "support/TempDataDir.h"
+#include "support/Waiting.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
+
+#include <signal.h>
 
 namespace {
 
@@ -40,9 +51,15 @@ public:
     void keyUp(KeyEvent e) override { keysUp.push_back(e); }
     void fileDrop(ks::fw::FileDropEvent e) override { drops.push_back(e.getFiles()); }
     void cleanup() override { ++cleanups; }
+    bool closeRequested() override
+    {
+        ++closeQuestions;
+        return closeAgrees;
+    }
 
-    int setups = 0, updates = 0, draws = 0, cleanups = 0, drawQuestions = 0;
+    int setups = 0, updates = 0, draws = 0, cleanups = 0, drawQuestions = 0, closeQuestions = 0;
     bool wantsDraw = true;
+    bool closeAgrees = true;
     std::function<void(int)> onUpdate;
     std::vector<std::pair<std::string, MouseEvent>> mouse;
     std::vector<KeyEvent> keysDown, keysUp;
@@ -263,17 +280,81 @@ TEST_F(AppTest, windowKeepsWhatItIsGiven)
     EXPECT_EQ(ks::fw::App::get(), &app);
 }
 
-TEST(AppRunTest, sigtermEndsTheRunThroughCleanup)
+// The window's close while a file chooser waits in the middle of a frame: the chooser ends
+// unanswered with that frame, and the next frame asks closeRequested() as any close does, quitting
+// when it agrees and running on when it does not.
+TEST_F(AppTest, aWindowCloseEndsAWaitingChooserAndIsAskedAtTheNextFrame)
+{
+    ks::fw::dialogs::setRunner({});
+    ks::test::TempDataDir folder;
+    const ks::test::StandInChooser chooser(folder.root());
+    const Uint32 window = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    for (const bool agrees : {false, true}) {
+        SCOPED_TRACE(agrees ? "the close agreed" : "the close declined");
+        chooser.forget();
+        app.closeAgrees = agrees;
+        app.closeQuestions = 0;
+        bool opened = false;
+        std::filesystem::path chosen = "unset";
+        app.onUpdate = [&](int) {
+            if (!std::exchange(opened, true))
+                chosen = ks::fw::dialogs::openFile(folder.root(), {}, "Open");
+        };
+        std::optional<ks::test::StandInChooser::Pids> pids;
+        std::atomic<bool> frameEnded{false};
+        std::thread user([&] {
+            pids = chooser.waitUntilUp();
+            ks::test::sendWindowClose(window);
+            // A close that went unnoticed would leave the frame waiting for good: the chooser goes
+            // then, and the test fails rather than hangs.
+            if (!ks::test::waitFor([&] { return frameEnded.load(); }) && pids)
+                kill(pids->chooser, SIGKILL);
+        });
+        EXPECT_TRUE(app.stepFrame());
+        frameEnded = true;
+        user.join();
+        ASSERT_TRUE(pids) << "the chooser never came up";
+        EXPECT_TRUE(chosen.empty()) << "answered as cancelled";
+        EXPECT_TRUE(ks::test::StandInChooser::gone(pids->chooser));
+        EXPECT_EQ(app.closeQuestions, 0) << "asked in the middle of a frame";
+        EXPECT_EQ(app.stepFrame(), !agrees);
+        EXPECT_EQ(app.closeQuestions, 1);
+    }
+}
+
+// SIGTERM, SIGINT and SIGHUP (the terminal that started it closed) quit through the cleanup at
+// the next frame; a hang-up ignored from the start (nohup) stays ignored.
+TEST(AppRunTest, aSignalToQuitEndsTheRunThroughCleanup)
 {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    RecordingApp app;
-    app.onUpdate = [](int frame) {
-        if (frame == 3)
-            std::raise(SIGTERM);
+    struct Case {
+        const char* name;
+        int signal;
+        bool ignoredFromTheStart;
+        int updates;
     };
-    EXPECT_EQ(app.run("AppTest", {"AppTest"}, nullptr), 0);
-    EXPECT_EQ(app.updates, 3);
-    EXPECT_EQ(app.cleanups, 1);
+    for (const Case& c : {Case{"SIGTERM", SIGTERM, false, 3}, Case{"SIGINT", SIGINT, false, 3},
+                          Case{"SIGHUP", SIGHUP, false, 3}, Case{"SIGHUP under nohup", SIGHUP, true, 5}}) {
+        SCOPED_TRACE(c.name);
+        struct sigaction before {};
+        sigaction(SIGHUP, nullptr, &before);
+        if (c.ignoredFromTheStart)
+            std::signal(SIGHUP, SIG_IGN);
+        {
+            RecordingApp app;
+            app.onUpdate = [&](int frame) {
+                if (frame == 3)
+                    std::raise(c.signal);
+                // Ends the run that the ignored hang-up leaves running.
+                if (frame == 5)
+                    std::raise(SIGTERM);
+            };
+            EXPECT_EQ(app.run("AppTest", {"AppTest"}, nullptr), 0);
+            EXPECT_EQ(app.updates, c.updates);
+            EXPECT_EQ(app.cleanups, 1);
+        }
+        sigaction(SIGHUP, &before, nullptr);
+    }
 }
 
 TEST(SignalTest, higherPriorityRunsFirstThenConnectionOrder)

@@ -6,6 +6,7 @@
 #include "project/AutosaveName.h"
 #include "project/SaveNote.h"
 #include "support/FakeClock.h"
+#include "support/FileSizeLimit.h"
 #include "support/Waiting.h"
 #include "support/ZipEntries.h"
 #include "utils/Text.h"
@@ -14,6 +15,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <functional>
+#include <memory>
 
 namespace ks::test {
 namespace {
@@ -29,7 +33,10 @@ protected:
         setAppClock(clock.fn());
         ProjectTree::Options options;
         options.getChangeCount = [this] { return changes; };
-        options.resetChangeCount = [this] { changes = 0; };
+        options.changeMark = [this] { return made; };
+        options.changesKept = [this](std::uint64_t mark) {
+            changes = std::min(changes, static_cast<int>(made - mark));
+        };
         options.autosaveHeld = [this] { return gesture; };
         tree = std::make_shared<ProjectTree>(list, nullptr, preview, options);
         projectPath = folder.root() / "show.ksp";
@@ -54,8 +61,17 @@ protected:
 
     size_t autosaveCount() { return ProjectTree::listAutosaveFiles(autosaveDir()).size(); }
 
+    // An edit, as the undo history counts it.
+    void edit(int steps = 1)
+    {
+        changes += steps;
+        made += static_cast<std::uint64_t>(steps);
+    }
+
     FakeClock clock{1.0};
+    // The undo history's count: `changes` not in a file, `made` ever.
     int changes = 0;
+    std::uint64_t made = 0;
     bool gesture = false;
 };
 
@@ -70,8 +86,8 @@ TEST_F(ProjectAutosave, tenChangesWaitForTheWindowTheEleventhSaves)
 
     changes = 11;
     tree->update();
-    EXPECT_EQ(changes, 0);
     finishSaves();
+    EXPECT_EQ(changes, 0);
     EXPECT_EQ(autosaveCount(), 1u);
 
     // After two quiet minutes one change is enough, at the next frame.
@@ -81,8 +97,9 @@ TEST_F(ProjectAutosave, tenChangesWaitForTheWindowTheEleventhSaves)
     EXPECT_EQ(changes, 1);
     clock.advance(2.0);
     tree->update();
-    EXPECT_EQ(changes, 0);
     finishSaves();
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(autosaveCount(), 2u);
 
     // Nothing while a project loads or a timeline gesture holds elements, whatever the count.
     tree->loadRunning = true;
@@ -96,8 +113,70 @@ TEST_F(ProjectAutosave, tenChangesWaitForTheWindowTheEleventhSaves)
     EXPECT_EQ(changes, 50);
     gesture = false;
     tree->update();
-    EXPECT_EQ(changes, 0);
     finishSaves();
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(autosaveCount(), 3u);
+}
+
+// An autosave that fails (its folder cannot be made, its archive cannot be written) leaves its
+// changes counted: the next frame does not try again at once, the one after the two minutes
+// does, and only the autosave that reached its file takes them off the count. What a running
+// autosave holds starts no second one; edits made while it runs stay counted.
+TEST_F(ProjectAutosave, aFailedAutosaveKeepsItsChangesForTheNextOneTwoMinutesLater)
+{
+    addGroup(model(10), {solid(0, 1000)});
+    clock.set(100.0);
+    struct Case {
+        const char* name;
+        // Makes the autosave fail, and lets the next one through when it returns.
+        std::function<std::function<void()>()> fail;
+    };
+    const Case cases[] = {
+        {"its folder is a file",
+         [&] {
+             fs::create_directories(appDataDir);
+             std::ofstream(autosaveDir()) << "a file";
+             return [&] { fs::remove(autosaveDir()); };
+         }},
+        {"its archive cannot be written",
+         [&] {
+             auto full = std::make_shared<FileSizeLimit>(64);
+             return [full]() mutable { full.reset(); };
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::function<void()> lift = c.fail();
+        edit(11);
+        tree->update();
+        finishSaves();
+        lift();
+        EXPECT_EQ(changes, 11);
+        EXPECT_EQ(autosaveCount(), 0u);
+        clock.advance(60.0);
+        tree->update();
+        finishSaves();
+        EXPECT_EQ(autosaveCount(), 0u) << "tried again before the two minutes";
+        EXPECT_EQ(changes, 11);
+
+        clock.advance(61.0);
+        tree->update();
+        // What it holds starts no second one; three edits while it runs stay counted.
+        tree->update();
+        edit(3);
+        tree->update();
+        finishSaves();
+        EXPECT_EQ(autosaveCount(), 1u) << "a second autosave of what the first holds";
+        EXPECT_EQ(changes, 3);
+        // Kept: the count of eleven starts the next one at once again.
+        edit(8);
+        tree->update();
+        finishSaves();
+        EXPECT_EQ(autosaveCount(), 2u);
+        EXPECT_EQ(changes, 0);
+        fs::remove_all(autosaveDir());
+        clock.advance(1.0);
+    }
 }
 
 TEST_F(ProjectAutosave, folderKeepsTheTenNewestAndLeavesOtherFiles)

@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -79,7 +80,7 @@ TEST_F(ProjectSave, saveMarksTheProjectSavedOnlyInTheNextUpdate)
     int changes = 4;
     ProjectTree::Options options;
     options.getChangeCount = [&] { return changes; };
-    options.resetChangeCount = [&] { changes = 0; };
+    options.changesKept = [&](std::uint64_t) { changes = 0; };
     tree = std::make_shared<ProjectTree>(list, nullptr, preview, options);
     fs::path target = folder.root() / "Sh\xc3\xb6w.ksp";
     projectSaved = false;
@@ -87,11 +88,12 @@ TEST_F(ProjectSave, saveMarksTheProjectSavedOnlyInTheNextUpdate)
     takeStatusMessages();
 
     tree->saveProject(target);
-    EXPECT_EQ(changes, 0);
     tree->joinSaveThreads();
     EXPECT_FALSE(projectSaved);
+    EXPECT_EQ(changes, 4) << "counted until the file holds them";
     tree->update();
     EXPECT_TRUE(projectSaved);
+    EXPECT_EQ(changes, 0);
     EXPECT_FALSE(projectUntitled);
     bool saved = false;
     for (const auto& m : takeStatusMessages())
@@ -151,6 +153,52 @@ TEST_F(ProjectSave, documentOnlyTakesTheJsonExtension)
     EXPECT_FALSE(fs::exists(out));
     EXPECT_EQ(fw::JsonTree::load(folder.root() / "x.ks3").getValueForKey<int>("formatVersion"), 5);
     EXPECT_FALSE(ProjectTree::writeProjectJson({}, tree->getProjectData()));
+}
+
+// The changes a save's snapshot holds leave the count only once its file holds them: a save
+// that fails (a full disk, a read-only file) leaves every one counted, and one that reaches its
+// file leaves counted those made while it ran.
+TEST_F(ProjectSave, onlyASaveThatReachedItsFileTakesItsChangesOffTheCount)
+{
+    // The undo history's count: `changes` not in a file, `made` ever.
+    int changes = 0;
+    std::uint64_t made = 0;
+    ProjectTree::Options options;
+    options.getChangeCount = [&] { return changes; };
+    options.changeMark = [&] { return made; };
+    options.changesKept = [&](std::uint64_t mark) { changes = std::min(changes, static_cast<int>(made - mark)); };
+    tree = std::make_shared<ProjectTree>(list, nullptr, preview, options);
+    addSolidGroup(*list);
+    const fs::path target = folder.root() / "shows" / "show.ksp";
+    ASSERT_TRUE(fw::writeFileSafely(target, "old archive"));
+    struct Case {
+        const char* name;
+        bool readOnly;
+        // Writes of this process past it fail while the save runs; 0: none.
+        rlim_t full;
+        bool reached;
+    };
+    for (const Case& c : {Case{"a full disk", false, 64, false}, Case{"a read-only file", true, 0, false},
+                          Case{"reached its file", false, 0, true}}) {
+        SCOPED_TRACE(c.name);
+        fs::permissions(target, c.readOnly ? fs::perms::owner_read : fs::perms::owner_read | fs::perms::owner_write);
+        changes = 5;
+        made += 5;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.full)
+                limit.emplace(c.full);
+            ASSERT_TRUE(tree->saveProject(target));
+            // Two edits while it runs.
+            changes += 2;
+            made += 2;
+            tree->joinSaveThreads();
+        }
+        EXPECT_EQ(changes, 7) << "counted until the save's end is told";
+        tree->update();
+        EXPECT_EQ(changes, c.reached ? 2 : 7);
+        EXPECT_EQ(fileText(target) == "old archive", !c.reached);
+    }
 }
 
 TEST_F(ProjectSave, busyTargetWithoutChangesIsNotSavedAgain)

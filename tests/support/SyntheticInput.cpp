@@ -129,11 +129,16 @@ void sendFileDrop(const std::vector<std::filesystem::path>& files)
 
 void sendWindowClose()
 {
+    SDL_Window* window = SDL_GL_GetCurrentWindow();
+    sendWindowClose(window ? SDL_GetWindowID(window) : 0);
+}
+
+void sendWindowClose(uint32_t windowId)
+{
     SDL_Event e{};
     e.type = SDL_WINDOWEVENT;
     e.window.event = SDL_WINDOWEVENT_CLOSE;
-    SDL_Window* window = SDL_GL_GetCurrentWindow();
-    e.window.windowID = window ? SDL_GetWindowID(window) : 0;
+    e.window.windowID = windowId;
     push(e);
 }
 

@@ -31,7 +31,9 @@ void sendMouseWheel(float steps, int x = 0, int y = 0);
 void sendFileDrop(const std::vector<std::filesystem::path>& files);
 // The quit request that SIGINT/SIGTERM produce.
 void sendQuit();
-// The window's close button.
+// The window's close button, on the window current on this thread.
 void sendWindowClose();
+// The same on the window `windowId` (SDL_GetWindowID), from any thread.
+void sendWindowClose(uint32_t windowId);
 
 } // namespace ks::test

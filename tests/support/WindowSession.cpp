@@ -542,6 +542,14 @@ std::optional<ChildExit> WindowSession::quit(std::chrono::milliseconds limit)
     return app_->waitForExit(limit);
 }
 
+bool WindowSession::signal(int signal)
+{
+    if (!app_ || !app_->running())
+        return false;
+    app_->signal(signal);
+    return true;
+}
+
 bool WindowSession::closeWindow()
 {
     return !window_.empty() && x_->askToClose(window_);

@@ -193,6 +193,9 @@ public:
     // SIGTERM, as a desktop's logout or `kill` ends it: SDL turns it into a quit through the normal
     // cleanup, without a question. Nullopt while it still runs after `limit`.
     std::optional<ChildExit> quit(std::chrono::milliseconds limit = kWaitLimit);
+    // Sends `signal` (SIGHUP, SIGINT, ...) to the application and returns; waitForExit() waits
+    // for the end it brings. False when no application runs.
+    bool signal(int signal);
     // The window's close button (WM_DELETE_WINDOW): the application may ask first.
     bool closeWindow();
     // SIGKILL: the end at any moment, with no cleanup.

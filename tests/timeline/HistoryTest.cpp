@@ -387,6 +387,37 @@ TEST_F(HistoryTest, mediaOffsetEditsAreUndoneWithoutMarkingTheProjectUnsaved)
     EXPECT_EQ(media->getAudioPlayer().offset, 3000);
 }
 
+// A save or autosave takes the change mark with its snapshot; once it reached its file only the
+// changes stored after that mark stay counted. Saves may end in any order, and the end of one
+// from before a new show (an open) takes nothing of the new show's changes.
+TEST_F(HistoryTest, aSaveThatReachedItsFileLeavesCountedOnlyTheChangesMadeAfterItsSnapshot)
+{
+    openProject(10.0);
+    ASSERT_EQ(history->changedSteps, 0);
+    changeEnd(200);
+    changeEnd(300);
+    ASSERT_EQ(history->changedSteps, 2);
+    const std::uint64_t first = history->changeMark();
+    changeEnd(400);
+    const std::uint64_t second = history->changeMark();
+    changeEnd(500);
+    ASSERT_EQ(history->changedSteps, 4);
+
+    history->keptInFile(second);
+    EXPECT_EQ(history->changedSteps, 1);
+    history->keptInFile(first);
+    EXPECT_EQ(history->changedSteps, 1) << "an earlier snapshot ending later";
+    history->keptInFile(history->changeMark());
+    EXPECT_EQ(history->changedSteps, 0);
+
+    changeEnd(600);
+    const std::uint64_t beforeOpen = history->changeMark();
+    openProject(20.0);
+    changeEnd(700);
+    history->keptInFile(beforeOpen);
+    EXPECT_EQ(history->changedSteps, 1) << "the opened show's change";
+}
+
 TEST_F(HistoryTest, everyChangeOfANewProjectMarksItFromTheFirstOn)
 {
     // A new project over a show: the new show is the first step and counts as saved until it

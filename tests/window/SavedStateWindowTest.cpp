@@ -5,7 +5,8 @@
 // start offers it. An import followed at once by Ctrl+Z: whenever the key lands (under the
 // import's loading window or after it), the import is taken back as one step, and Ctrl+Y brings
 // it again. An import of a long show cancelled after an edit leaves the edit and nothing of the
-// import, and Ctrl+Z then takes back the edit itself.
+// import, and Ctrl+Z then takes back the edit itself. Ctrl+S while a large show given at start is
+// still read says so and writes nothing.
 #include "support/ShowArchive.h"
 #include "support/Waiting.h"
 #include "support/WindowSteps.h"
@@ -22,6 +23,7 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -229,6 +231,32 @@ TEST(SavedStateWindow, anEditRightAfterCtrlSStaysUnsavedAndTheQuitKeepsIt)
     const auto second = app.quit();
     ASSERT_TRUE(second);
     EXPECT_TRUE(second->clean()) << second->describe();
+}
+
+// Ctrl+S while the show named on the command line (a large picture keeps its read long) is still
+// read: the status line says at once that nothing is saved until the show is loaded, and the file
+// is not written, neither then nor once the show is read.
+TEST(SavedStateWindow, ctrlSWhileTheStartShowLoadsSaysSoAndWritesNothing)
+{
+    WindowSession app;
+    const fs::path show = app.folder() / "long.ksp";
+    ASSERT_TRUE(writeZipEntries(show, {{"project.ks3", propsShow({"Hoop", "Poi", "Fan", "Staff"}, true)},
+                                       {"images/noise.png", pictureCarrying(100u << 20)}}));
+    const auto before = fileIdentity(show);
+    const size_t mark = app.logMark();
+    ASSERT_TRUE(app.start({show.string()}));
+    ASSERT_TRUE(app.findWindows(" - long\\.ksp$").empty()) << "read before the key could come";
+    ASSERT_TRUE(app.key("ctrl+s"));
+    ASSERT_TRUE(app.waitForStatus("^Not saved: wait until the project is loaded$", mark));
+    ASSERT_TRUE(app.waitForWindow(" - long\\.ksp$"));
+    ASSERT_FALSE(app.waitForPicture(kLoadingBar, noLoadingBar).empty());
+
+    const auto exit = app.quit();
+    ASSERT_TRUE(exit);
+    EXPECT_TRUE(exit->clean()) << exit->describe();
+    EXPECT_EQ(fileIdentity(show), before) << "the file was written";
+    const auto shown = app.statusTexts(mark);
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "Saving..."), shown.end()) << ::testing::PrintToString(shown);
 }
 
 TEST(SavedStateWindow, ctrlZRightAfterAnImportTakesItBackAsOneStep)

@@ -1,18 +1,24 @@
 // Shows saved through the window system: a show named on the command line, edited with the keys
 // and saved with Ctrl+S over its file; a new show made with the track menu and saved under the
-// name typed into the file chooser.
+// name typed into the file chooser. Every way to quit ends cleanly: with a chooser up it closes
+// the chooser and autosaves the edit; during a save it lets the save reach the file first. A save
+// that fails on a full disk leaves the edit unsaved, and a kill then is told at the next start.
 #include "project/ProjectTree.h"
 #include "support/HoopShowDocument.h"
 #include "support/ShowArchive.h"
+#include "support/SmallFileSystem.h"
 #include "support/WindowSession.h"
 #include "support/WindowSteps.h"
 #include "support/ZipEntries.h"
 
 #include "fw/JsonTree.h"
+#include "fw/SafeFile.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -84,16 +90,29 @@ TEST(ShowFileWindow, aNewShowMadeWithTheTrackMenuIsSavedUnderTheNameTypedIntoThe
     EXPECT_TRUE(exit->clean()) << exit->describe();
 }
 
-// SIGTERM (a logout, a shutdown) while the Save As or the Open chooser is up: the chooser closes,
-// the application ends through its cleanup, and the exit autosave holds the unsaved edit.
-TEST(ShowFileWindow, sigtermWithAChooserUpClosesItAndTheExitAutosaveKeepsTheEdit)
+// A quit while the Save As or the Open chooser is up: SIGTERM (a logout, a shutdown), SIGHUP (the
+// terminal that started it closed) or the window's close button: the chooser closes, the
+// application ends through its cleanup, and the exit autosave holds the unsaved edit.
+TEST(ShowFileWindow, aQuitWithAChooserUpClosesItAndTheExitAutosaveKeepsTheEdit)
 {
     WindowSession app;
     const fs::path show = app.folder() / "hoop.ksp";
     ASSERT_TRUE(writeZipEntries(show, {{"project.ks3", kHoopShowDocument}}));
     const fs::path autosaves = app.dataFolder() / "autosave";
-    for (const auto& [keys, title] : {std::pair{"ctrl+shift+s", "^Save Project As$"}, std::pair{"ctrl+o", "^Open Project$"}}) {
-        SCOPED_TRACE(keys);
+    struct Case {
+        const char* keys;
+        const char* title;
+        const char* quit;
+        std::function<bool()> quits;
+    };
+    const Case cases[] = {
+        {"ctrl+shift+s", "^Save Project As$", "SIGTERM", [&] { return app.signal(SIGTERM); }},
+        {"ctrl+o", "^Open Project$", "SIGTERM", [&] { return app.signal(SIGTERM); }},
+        {"ctrl+shift+s", "^Save Project As$", "SIGHUP", [&] { return app.signal(SIGHUP); }},
+        {"ctrl+o", "^Open Project$", "the window's close", [&] { return app.closeWindow(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.keys) + ", " + c.quit);
         // Each case starts as a first run: no autosave and no ended run to tell of.
         std::error_code ec;
         fs::remove_all(autosaves, ec);
@@ -104,12 +123,13 @@ TEST(ShowFileWindow, sigtermWithAChooserUpClosesItAndTheExitAutosaveKeepsTheEdit
         ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp \\(unsaved\\)$"));
 
         const size_t mark = app.logMark();
-        ASSERT_TRUE(app.key(keys));
-        ASSERT_TRUE(app.waitForWindow(title)) << "no chooser";
-        const auto exit = app.quit();
+        ASSERT_TRUE(app.key(c.keys));
+        ASSERT_TRUE(app.waitForWindow(c.title)) << "no chooser";
+        ASSERT_TRUE(c.quits());
+        const auto exit = app.waitForExit();
         ASSERT_TRUE(exit) << "the application did not end with the chooser up";
         EXPECT_TRUE(exit->clean()) << exit->describe();
-        EXPECT_TRUE(app.waitForNoWindow(title)) << "the chooser stayed";
+        EXPECT_TRUE(app.waitForNoWindow(c.title)) << "the chooser stayed";
         EXPECT_TRUE(app.waitForLog("was closed unanswered: the application quits$", mark));
 
         const auto kept = ProjectTree::listAutosaveFiles(autosaves);
@@ -117,6 +137,96 @@ TEST(ShowFileWindow, sigtermWithAChooserUpClosesItAndTheExitAutosaveKeepsTheEdit
         EXPECT_EQ(elementsInFile(kept[0]), std::vector<size_t>{0}) << kept[0];
         EXPECT_EQ(elementsInFile(show), std::vector<size_t>{2}) << "the file stays as it was";
     }
+}
+
+// SIGTERM or SIGINT while Ctrl+S writes the show, held where it replaces the file (the lock of the
+// show's folder, which every copy takes for that, is held here): the quit waits for the save,
+// which reaches the file, and keeps nothing more; the next start with the show offers nothing.
+TEST(ShowFileWindow, aQuitWhileASaveRunsLetsItReachTheFileAndTheNextStartOffersNothing)
+{
+    WindowSession app;
+    const fs::path show = app.folder() / "hoop.ksp";
+    const fs::path autosaves = app.dataFolder() / "autosave";
+    for (const auto& [name, signal] : {std::pair{"SIGTERM", SIGTERM}, std::pair{"SIGINT", SIGINT}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(writeZipEntries(show, {{"project.ks3", kHoopShowDocument}}));
+        std::error_code ec;
+        fs::remove_all(autosaves, ec);
+        fs::remove_all(autosaves.parent_path() / "runs", ec);
+        ASSERT_TRUE(app.start({show.string()}));
+        ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp$"));
+        ASSERT_TRUE(selectAllAndDelete(app));
+        ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp \\(unsaved\\)$"));
+        {
+            fw::ReplaceLock held(show.parent_path());
+            const size_t mark = app.logMark();
+            ASSERT_TRUE(app.key("ctrl+s"));
+            ASSERT_TRUE(app.waitForStatus("^Saving\\.\\.\\.$", mark));
+            ASSERT_TRUE(app.signal(signal));
+            // The quit's first step: it waits for the save, or takes the exit autosave at once.
+            const auto first = app.waitForLog("Waiting for the running saves to end|Saving project: .*Autosave-", mark);
+            ASSERT_TRUE(first) << "the quit did not come";
+            EXPECT_NE(first->find("Waiting for the running saves to end"), std::string::npos) << *first;
+        }
+        const auto exit = app.waitForExit();
+        ASSERT_TRUE(exit) << "the application did not end";
+        EXPECT_TRUE(exit->clean()) << exit->describe();
+        EXPECT_EQ(elementsInFile(show), std::vector<size_t>{0}) << "the save reached the file";
+        EXPECT_TRUE(ProjectTree::listAutosaveFiles(autosaves).empty()) << "the file holds the show: nothing to keep";
+
+        const size_t mark = app.logMark();
+        ASSERT_TRUE(app.start({show.string()}));
+        ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp$"));
+        // Ctrl+Z is taken by the frames after the one that would ask: a question would take it.
+        ASSERT_TRUE(app.key("ctrl+z"));
+        ASSERT_TRUE(app.waitForLog("Undo: nothing to undo|Asked: ", mark));
+        EXPECT_TRUE(app.askedTexts(mark).empty()) << ::testing::PrintToString(app.askedTexts(mark));
+        const auto ended = app.quit();
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(ended->clean()) << ended->describe();
+    }
+}
+
+// A show on a small file system that is full: Ctrl+S fails and says so, the title stays unsaved,
+// and a second Ctrl+S tries again. Killed then (kill -9) before any autosave, the next start says
+// that the show's changes since its last save were lost.
+TEST(ShowFileWindow, aSaveThatFailsOnAFullDiskIsToldAfterAKill)
+{
+    WindowSession app;
+    const fs::path stick = app.folder() / "stick";
+    const SmallFileSystem disk(stick);
+    if (!disk.mounted())
+        GTEST_SKIP() << disk.why();
+    const fs::path show = stick / "hoop.ksp";
+    ASSERT_TRUE(writeZipEntries(show, {{"project.ks3", kHoopShowDocument}}));
+    const std::vector<size_t> saved = elementsInFile(show);
+    ASSERT_TRUE(app.start({show.string()}));
+    ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp$"));
+    ASSERT_TRUE(selectAllAndDelete(app));
+    ASSERT_TRUE(app.waitForWindow(" - hoop\\.ksp \\(unsaved\\)$"));
+
+    ASSERT_TRUE(SmallFileSystem::fill(stick));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt ? "the second Ctrl+S" : "the first Ctrl+S");
+        const size_t mark = app.logMark();
+        ASSERT_TRUE(app.key("ctrl+s"));
+        // The status line says it once; the log says it for each save.
+        ASSERT_TRUE(app.waitForLog("File not saved, exception during copy.*No space left on device", mark));
+        EXPECT_TRUE(app.waitForStatus("^Error: Project not saved: .*No space left on device$"));
+        EXPECT_TRUE(app.waitForWindow(" - hoop\\.ksp \\(unsaved\\)$"));
+    }
+    app.kill();
+    EXPECT_EQ(elementsInFile(show), saved) << "the file as it was";
+    EXPECT_TRUE(ProjectTree::listAutosaveFiles(app.dataFolder() / "autosave").empty());
+
+    const size_t mark = app.logMark();
+    ASSERT_TRUE(app.start());
+    EXPECT_TRUE(app.waitForAsked("^Choreon was closed before it could autosave\\.\\s+Changes made after the last "
+                                 "save were lost:\\s+hoop\\.ksp, changed since ",
+                                 mark));
+    const auto exit = app.quit();
+    ASSERT_TRUE(exit);
+    EXPECT_TRUE(exit->clean()) << exit->describe();
 }
 
 } // namespace

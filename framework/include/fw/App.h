@@ -128,11 +128,15 @@ public:
     const std::string& getName() const { return name_; }
     void quit() { quitRequested_ = true; }
     bool isQuitRequested() const { return quitRequested_; }
-    // Also looks for a quit from the system (a signal, the session ending) among the events not
-    // delivered yet: what a wait in the middle of a frame (an open file chooser) asks. Other
-    // pending events stay queued for the next frame. On another thread than the one that
-    // started the application, only what is already known.
+    // Also looks for a quit from the system (SIGTERM, SIGINT, a hang-up, the session ending)
+    // among the events not delivered yet: what a wait in the middle of a frame (an open file
+    // chooser) asks. Other pending events stay queued for the next frame. On another thread than
+    // the one that started the application, only what is already known.
     bool pollQuitRequest();
+    // Whether the window's close (its close button, Alt+F4) waits among the events not delivered
+    // yet: a wait in the middle of a frame ends for it. The close stays queued, and the next frame
+    // asks closeRequested() as always. False on another thread.
+    bool pollCloseRequest();
 
     // Window; positions and sizes in points.
     glm::ivec2 getWindowSize() const;
@@ -203,6 +207,8 @@ private:
     std::thread::id mainThread_;
     bool started_ = false;
     bool cleanedUp_ = false;
+    // This object took over SIGHUP; its destructor gives it back.
+    bool handlesHangUp_ = false;
     bool sdlStarted_ = false;
     SDL_Window* window_ = nullptr;
     void* context_ = nullptr;

@@ -85,6 +85,7 @@ void History::takeMediaChanges()
         composeWindowTitle();
         ++changedSteps;
         ++changedStepsSinceReset;
+        ++changesStored;
     }
 }
 
@@ -149,6 +150,7 @@ void History::store()
     if (changed) {
         ++changedSteps;
         ++changedStepsSinceReset;
+        ++changesStored;
     }
     storeRequested = false;
 }
@@ -275,6 +277,13 @@ void History::revertToCurrent()
         projectSaved.exchange(true);
         composeWindowTitle();
     }
+}
+
+void History::keptInFile(std::uint64_t mark)
+{
+    const std::uint64_t since = changesStored - std::min(mark, changesStored);
+    if (changedSteps > 0 && since < static_cast<std::uint64_t>(changedSteps))
+        changedSteps = static_cast<int>(since);
 }
 
 std::uint64_t History::savePoint()

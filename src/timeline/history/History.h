@@ -73,8 +73,14 @@ public:
     static constexpr const char* videoNotRedone = "Video changes are not redone.";
     static constexpr const char* mediaNotRedone = "Music and video changes are not redone.";
 
-    // Steps with a real change since the last save or autosave; the project code zeroes it.
+    // Steps with a real change that no save or autosave that reached its file holds.
     int changedSteps = 0;
+    // Counts every step with a real change stored so far, and never goes back: a save takes it
+    // with its snapshot.
+    std::uint64_t changeMark() const { return changesStored; }
+    // A save or autosave whose snapshot was taken at `mark` reached its file: only the changes
+    // stored since stay counted (fewer when a later save's end took them already).
+    void keptInFile(std::uint64_t mark);
     int changedStepsSinceReset = 0;
     int currentStep = 0;
     int undoCount = 0;
@@ -127,6 +133,8 @@ private:
     bool showChangePending = false;
     // The current slot is the base of a reset: the show from before a new or opened project.
     bool resetBaseCurrent = false;
+    // Every step with a real change stored so far (changeMark).
+    std::uint64_t changesStored = 0;
     // The serial of the next capture.
     std::uint64_t nextSerial = 1;
     // The serial of the step a change of the music or video file made last; 0 when none.
