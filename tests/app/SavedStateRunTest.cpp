@@ -2,7 +2,7 @@
 // Ctrl+Shift+S writes the show stays unsaved (title, the exit's autosave, the next start's
 // offer), and undoing back to the show the save wrote reads saved. Ctrl+S while the show given at
 // start is still read says why nothing is saved. A start after a kill that took no autosave says
-// which show's changes since its last save were lost.
+// which show's changes since its last save were lost, whatever the show's file is named.
 #include "app/KsChoreon.h"
 #include "app/ProjectManager.h"
 #include "core/SettingsValues.h"
@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -145,16 +146,28 @@ TEST_F(SavedStateRun, ctrlSWhileTheStartShowLoadsSaysWhyAndOffersNoChooser)
     EXPECT_EQ(elementsInFile(file), (std::vector<size_t>{3, 3}));
 }
 
-// A run killed before it took any autosave: with an unsaved edit of show.ksp the next start says
-// that show's changes since its last save were lost; with nothing unsaved it says nothing.
+// A run killed before it took any autosave: with an unsaved edit the next start says that show's
+// changes since its last save were lost, whatever its file name holds (a line break is shown as
+// "?"); with nothing unsaved it says nothing.
 TEST_F(SavedStateRun, aStartAfterAKillWithoutAutosaveSaysWhatWasLost)
 {
     const std::string lost = "Choreon was closed before it could autosave.";
-    for (const bool edited : {true, false}) {
-        SCOPED_TRACE(edited ? "an unsaved edit" : "nothing unsaved");
+    struct Case {
+        std::string name;
+        bool edited;
+        // As the alert names the show.
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"show.ksp", true, "show.ksp"},
+        {"two\nlines.ksp", true, "two?lines.ksp"},
+        {"show.ksp", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown + (c.edited ? ": an unsaved edit" : ": nothing unsaved"));
         startApp();
-        savedShow("show.ksp");
-        if (edited)
+        savedShow(c.name);
+        if (c.edited)
             deleteFirstElement();
         frame();
         ASSERT_TRUE(ProjectTree::listAutosaveFiles(data.appData() / "autosave").empty());
@@ -164,11 +177,12 @@ TEST_F(SavedStateRun, aStartAfterAKillWithoutAutosaveSaysWhatWasLost)
         ASSERT_TRUE(framesUntil([&] { return !loading(); }));
         frame();
         const auto alert = asking(lost);
-        EXPECT_EQ(alert != nullptr, edited);
+        EXPECT_EQ(alert != nullptr, c.edited);
         if (alert) {
-            EXPECT_TRUE(alert->text.starts_with(lost + "\n\nChanges made after the last save were lost:\nshow.ksp, "
-                                                       "changed since "))
+            EXPECT_TRUE(alert->text.starts_with(lost + "\n\nChanges made after the last save were lost:\n" + c.shown +
+                                                ", changed since "))
                 << alert->text;
+            EXPECT_EQ(std::count(alert->text.begin(), alert->text.end(), '\n'), 3) << alert->text;
             press(SDLK_RETURN);
             frame();
         }
@@ -182,7 +196,7 @@ TEST_F(SavedStateRun, aStartAfterAKillWithoutAutosaveSaysWhatWasLost)
         EXPECT_FALSE(asking(lost));
         stop();
         forgetProcess();
-        fs::remove_all(shows / "show.ksp");
+        fs::remove_all(shows / c.name);
     }
 }
 
