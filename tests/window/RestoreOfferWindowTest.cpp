@@ -152,8 +152,14 @@ TEST_F(RestoreOfferWindow, aShowNamedLikeAnAutosaveIsOfferedAndSavedAsItselfAfte
     ASSERT_FALSE(app.waitForPicture(kLoadingBar, noLoadingBar).empty());
 
     const fs::path autosaves = app.dataFolder() / "autosave";
+    // The options panel as Escape leaves it, with nothing selected: each edit starts from it.
+    ASSERT_FALSE(app.waitForPicture(kOptionsPanel, [](const fw::Surface& now) { return !WindowSession::isPlain(now); })
+                     .empty());
+    ASSERT_TRUE(app.key("Escape"));
+    const fw::Surface nothingSelected = app.waitForStill(kOptionsPanel);
+    ASSERT_FALSE(nothingSelected.empty());
     size_t mark = app.logMark();
-    ASSERT_TRUE(selectAllAndDelete(app));
+    ASSERT_TRUE(selectAllAndDelete(app, nothingSelected));
     for (int edit = 1;; ++edit) {
         ASSERT_TRUE(app.waitForWindow(" - " + title + " \\(unsaved\\)$")) << "edit " << edit;
         if (edit == 11)
@@ -162,7 +168,9 @@ TEST_F(RestoreOfferWindow, aShowNamedLikeAnAutosaveIsOfferedAndSavedAsItselfAfte
         ASSERT_TRUE(app.key("ctrl+z"));
         ASSERT_TRUE(app.waitForLog("Undo, ", undoMark));
         ASSERT_TRUE(app.waitForWindow(" - " + title + "$")) << "the show the file holds, after edit " << edit;
-        ASSERT_TRUE(app.key("ctrl+a Delete"));
+        // The undo may bring the elements back selected (Ctrl+A would then take the selection away).
+        ASSERT_TRUE(app.key("Escape"));
+        ASSERT_TRUE(selectAllAndDelete(app, nothingSelected));
     }
     ASSERT_TRUE(app.waitForLog("Saving project: .*/autosave/Autosave-", mark)) << "the eleventh change autosaves";
     ASSERT_TRUE(waitFor([&] { return !ProjectTree::listAutosaveFiles(autosaves).empty(); }, WindowSession::kWaitLimit));
