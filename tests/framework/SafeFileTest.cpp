@@ -212,23 +212,35 @@ TEST(SafeFile, aStagedReplaceRenamesOnlyWhenItsLastLookAgreesAndWritesThroughLin
 
 namespace {
 
-// Each way a file is replaced with "new show": over `file`, and staged through `link` to it.
-std::vector<std::pair<std::string, std::function<bool()>>> replaceWays(const fs::path& source, const fs::path& file,
-                                                                       const fs::path& link)
-{
-    return {
-        {"write", [=] { return ks::fw::writeFileSafely(file, "new show"); }},
-        {"copy", [=] { return ks::fw::copyFileSafely(source, file); }},
-        {"staged", [=] {
-             ks::fw::StagedReplace replace;
-             return replace.stage(source, file) && replace.commit({}, {});
-         }},
-        {"staged through a link", [=] {
-             ks::fw::StagedReplace replace;
-             return replace.stage(source, link) && replace.commit({}, {});
-         }},
-    };
-}
+// A show file beside an archive to put over it and a link to the show, and each way of replacing
+// it with "new show": over the file, and staged through the link.
+struct Replacing {
+    Replacing()
+    {
+        std::ofstream(source, std::ios::binary) << "new show";
+        fs::create_symlink("show.ksp", link);
+    }
+    std::vector<std::pair<std::string, std::function<bool()>>> ways() const
+    {
+        return {
+            {"write", [this] { return ks::fw::writeFileSafely(file, "new show"); }},
+            {"copy", [this] { return ks::fw::copyFileSafely(source, file); }},
+            {"staged", [this] {
+                 ks::fw::StagedReplace replace;
+                 return replace.stage(source, file) && replace.commit({}, {});
+             }},
+            {"staged through a link", [this] {
+                 ks::fw::StagedReplace replace;
+                 return replace.stage(source, link) && replace.commit({}, {});
+             }},
+        };
+    }
+
+    ks::test::TempDataDir dir;
+    fs::path source = dir.root() / "archive.zip";
+    fs::path file = dir.root() / "show.ksp";
+    fs::path link = dir.root() / "link.ksp";
+};
 
 // A group this process may give a file besides its own: any for root, else another it is a
 // member of.
@@ -251,13 +263,9 @@ std::optional<gid_t> secondGroup()
 // usual ones.
 TEST(SafeFile, aReplacedFileKeepsItsMode)
 {
-    ks::test::TempDataDir dir;
-    const fs::path source = dir.root() / "archive.zip";
-    { std::ofstream(source, std::ios::binary) << "new show"; }
-    const fs::path file = dir.root() / "show.ksp";
-    const fs::path link = dir.root() / "link.ksp";
-    fs::create_symlink("show.ksp", link);
-    for (const auto& [way, replace] : replaceWays(source, file, link)) {
+    const Replacing show;
+    const fs::path& file = show.file;
+    for (const auto& [way, replace] : show.ways()) {
         for (const fs::perms mode : {fs::perms(0640), fs::perms(0604), fs::perms(0755)}) {
             SCOPED_TRACE(way + " " + std::to_string(static_cast<int>(mode)));
             ASSERT_TRUE(ks::fw::writeFileSafely(file, "old show"));
@@ -265,7 +273,7 @@ TEST(SafeFile, aReplacedFileKeepsItsMode)
             ASSERT_TRUE(replace());
             EXPECT_EQ(readAll(file), "new show");
             EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, mode);
-            EXPECT_TRUE(fs::is_symlink(link));
+            EXPECT_TRUE(fs::is_symlink(show.link));
         }
     }
 }
@@ -278,14 +286,10 @@ TEST(SafeFile, aReplacedFileKeepsItsGroupWhereTheSystemAllows)
     const std::optional<gid_t> group = secondGroup();
     if (!group)
         GTEST_SKIP() << "this process is a member of no second group";
-    ks::test::TempDataDir dir;
-    const fs::path source = dir.root() / "archive.zip";
-    { std::ofstream(source, std::ios::binary) << "new show"; }
-    const fs::path file = dir.root() / "show.ksp";
-    const fs::path link = dir.root() / "link.ksp";
-    fs::create_symlink("show.ksp", link);
+    const Replacing show;
+    const fs::path& file = show.file;
     struct stat info {};
-    for (const auto& [way, replace] : replaceWays(source, file, link)) {
+    for (const auto& [way, replace] : show.ways()) {
         for (const mode_t mode : {mode_t(0660), mode_t(02770)}) {
             SCOPED_TRACE(way + " " + std::to_string(mode));
             ASSERT_TRUE(ks::fw::writeFileSafely(file, "old show"));
@@ -302,9 +306,9 @@ TEST(SafeFile, aReplacedFileKeepsItsGroupWhereTheSystemAllows)
     if (::geteuid() != 0)
         return;
     // Another user replaces the file, in a folder open to all, of a group that user is not in.
-    const fs::path shared = dir.root() / "shared";
+    const fs::path shared = show.dir.root() / "shared";
     fs::create_directories(shared);
-    fs::permissions(dir.root(), fs::perms(0755));
+    fs::permissions(show.dir.root(), fs::perms(0755));
     fs::permissions(shared, fs::perms(0777));
     const fs::path other = shared / "show.ksp";
     ASSERT_TRUE(ks::fw::writeFileSafely(other, "old show"));
