@@ -163,6 +163,17 @@ protected:
         return made;
     }
 
+    // A run that saved shows/left.ksp, autosaved an edit of it and was killed: that autosave.
+    fs::path killedWithAnAutosave()
+    {
+        startApp();
+        savedShow(shows / "left.ksp", "left");
+        const fs::path autosave = autosavedEdit();
+        EXPECT_FALSE(autosave.empty());
+        killNow();
+        return autosave;
+    }
+
     // Autosaves of other copies, which this run must leave alone.
     std::set<std::string> foreign;
 };
@@ -662,12 +673,9 @@ TEST_F(RestoreOfferRun, aRunWhoseMarkCannotBeRemovedIsOfferedNoMoreOnceAnswered)
 // offered to the next start.
 TEST_F(RestoreOfferRun, aRestoredRunWhoseMarkCannotBeHeldStaysOfferedUntilItsWorkIsKept)
 {
-    startApp();
-    savedShow(shows / "left.ksp", "left");
-    const fs::path autosave = autosavedEdit();
+    const fs::path autosave = killedWithAnAutosave();
     ASSERT_FALSE(autosave.empty());
-    const auto edited = show();
-    killNow();
+    const std::vector<std::pair<std::string, size_t>> edited = {{"left hoop", 3}, {"left poi", 3}};
     const fs::path mark = data.appData() / "runs" / (ProjectTree::autosaveRun(autosave) + ".run");
     ASSERT_TRUE(fs::exists(mark));
     const auto gate = std::make_shared<WorkerGate>();
@@ -715,11 +723,8 @@ TEST_F(RestoreOfferRun, aRestoredRunWhoseMarkCannotBeHeldStaysOfferedUntilItsWor
 // which can neither go nor change, is offered until answered: after Cancel, never again.
 TEST_F(RestoreOfferRun, aRunsFolderThatRefusesIsToldAndAnAnsweredMarkThatCannotChangeIsNotOfferedAgain)
 {
-    startApp();
-    savedShow(shows / "left.ksp", "left");
-    const fs::path autosave = autosavedEdit();
+    const fs::path autosave = killedWithAnAutosave();
     ASSERT_FALSE(autosave.empty());
-    killNow();
     const fs::path runs = data.appData() / "runs";
     const auto told = [&] {
         for (const auto& d : Dialog::openDialogs())
