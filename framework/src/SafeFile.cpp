@@ -87,13 +87,20 @@ bool copyAll(int fd, const std::filesystem::path& source)
     return ok;
 }
 
-// The permission bits of the file a write replaces, given to its replacement: a replaced file
-// keeps its mode. Nothing when no regular file is there.
-void keepModeOf(const std::filesystem::path& file, int fd, const std::filesystem::path& replacement)
+// The group and permission bits of the file a write replaces, given to its replacement: a
+// replaced file keeps its mode, and its group where the system lets this process give it (a
+// group it is a member of, or any for root); where not, the replacement keeps the process's
+// group, and still the mode. Nothing when no regular file is there.
+void keepModeAndGroupOf(const std::filesystem::path& file, int fd, const std::filesystem::path& replacement)
 {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return;
+    // The group first: a change of owner or group drops the set-id bits the mode then gives back.
+    // A refusal (EPERM: not a group of this process) leaves the process's group.
+    const int grouped = fd >= 0 ? ::fchown(fd, static_cast<uid_t>(-1), info.st_gid)
+                                : ::lchown(replacement.c_str(), static_cast<uid_t>(-1), info.st_gid);
+    (void)grouped;
     const mode_t mode = info.st_mode & 07777;
     if (fd >= 0)
         ::fchmod(fd, mode);
@@ -150,7 +157,7 @@ bool replaceSafely(const std::filesystem::path& file, Fill fill, std::error_code
     std::filesystem::path tmp;
     if (!writeTemporary(file, fill, tmp, error))
         return false;
-    keepModeOf(file, -1, tmp);
+    keepModeAndGroupOf(file, -1, tmp);
     std::error_code ec;
     std::filesystem::rename(tmp, file, ec);
     if (ec) {
@@ -314,7 +321,7 @@ bool StagedReplace::commit(const std::function<bool()>& mayReplace, const std::f
         if (mayReplace && !mayReplace()) {
             ec = std::make_error_code(std::errc::operation_canceled);
         } else {
-            keepModeOf(file, held, staged);
+            keepModeAndGroupOf(file, held, staged);
             std::filesystem::rename(staged, file, ec);
             renamed = !ec;
             if (renamed) {

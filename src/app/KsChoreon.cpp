@@ -332,8 +332,12 @@ void KsChoreon::postSetup()
 void KsChoreon::checkDataFolder()
 {
     const std::string problem = Filesystem::dataFolderProblem();
-    if (problem.empty())
+    if (problem.empty()) {
+        // The data folder takes files, but its "runs" folder did not take this run's mark.
+        if (runMark.id().empty())
+            ConfirmDialog::showAlert(runUnmarkedAlert);
         return;
+    }
     // Told at once: otherwise the performer learns it only when a crash restores nothing.
     KS_LOG_E("Cannot write to the data folder " << appDataDir.string() << ": " << problem);
     ConfirmDialog::showAlert("Can't write to the data folder " + utils::replaceNonAscii(appDataDir.string(), '?')

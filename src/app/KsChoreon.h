@@ -68,6 +68,9 @@ public:
     void makeLog();
     // The end of the alert shown at start when nothing can be written into the data folder.
     static inline const std::string dataFolderLoss = "Autosaves, the crash restore and the settings cannot be kept.";
+    // The alert at start when only this run's mark could not be made (files/RunMarks.h).
+    static inline const std::string runUnmarkedAlert =
+        "Could not mark this run: if it ends with unsaved changes, no restore is offered at the next start.";
 
     void setup() override;
     void update() override;
@@ -113,7 +116,8 @@ private:
     void postSetup();
     void resetProject();
     void handleCmdArgs();
-    // An alert when nothing can be written into the data folder.
+    // An alert when nothing can be written into the data folder, or when this run could not be
+    // marked there.
     void checkDataFolder();
     void drawSplash();
     void sizeMainWindow();

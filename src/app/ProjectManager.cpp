@@ -406,7 +406,7 @@ void ProjectManager::save()
         return;
     if (hasExactExtension(projectPath, extPixelProject)) {
         saveWithDialog(saveProjectDir);
-    } else if (ProjectTree::isAutosaveName(projectPath)) {
+    } else if (ProjectTree::isAutosaveFile(projectPath)) {
         const fs::path original = utils::toPath(ProjectTree::autosaveShowName(projectPath));
         saveWithDialog(saveProjectDir / original);
     } else if (projectUntitled) {

@@ -6,6 +6,7 @@
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "files/RunMarks.h"
+#include "files/UnsavedWorkNote.h"
 #include "project/AutosaveName.h"
 #include "project/ProjectTree.h"
 #include "ui/ChoiceDialog.h"
@@ -76,29 +77,28 @@ bool ProjectManager::setEndedRuns(std::shared_ptr<EndedRuns> runs)
     return !restoreOffer.empty();
 }
 
-namespace {
-constexpr const char* unsavedNoteHead = "unsaved";
-} // namespace
-
 std::string ProjectManager::unsavedWorkNote(bool unsaved, const std::string& showName, const std::string& since)
 {
-    if (!unsaved)
-        return {};
-    return std::string(unsavedNoteHead) + "\n" + showName + "\n" + since + "\n";
+    return unsaved ? unsavedWorkNoteText({showName, since}) : std::string();
 }
 
 std::string ProjectManager::lostWorkText(const std::vector<std::string>& notes)
 {
+    // One line per show, whatever its file name holds.
+    const auto printable = [](const std::string& text) {
+        std::string out = utils::replaceNonAscii(text, '?');
+        for (char& c : out)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = '?';
+        return out;
+    };
     std::vector<std::string> lines;
     for (const std::string& note : notes) {
-        std::vector<std::string> parts;
-        size_t from = 0;
-        for (size_t at; (at = note.find('\n', from)) != std::string::npos; from = at + 1)
-            parts.push_back(note.substr(from, at - from));
-        if (parts.size() != 3 || parts[0] != unsavedNoteHead)
+        const std::optional<UnsavedWork> work = parseUnsavedWorkNote(note);
+        if (!work)
             continue;
-        const std::string show = parts[1].empty() ? "an untitled show" : utils::replaceNonAscii(parts[1], '?');
-        lines.push_back(show + ", changed since " + utils::replaceNonAscii(parts[2], '?'));
+        const std::string show = work->show.empty() ? "an untitled show" : printable(work->show);
+        lines.push_back(show + ", changed since " + printable(work->since));
     }
     if (lines.empty())
         return {};
@@ -151,10 +151,9 @@ void ProjectManager::askRestore(std::vector<RestoreEntry> offered)
     const std::shared_ptr<EndedRuns> runs = endedRuns;
     auto restore = [this, runs, offered](size_t chosen) {
         // Held by this run until its work is kept, so that another start may offer the others
-        // now but not this one; one that cannot be held is settled first.
-        const std::string& run = offered.at(chosen).run;
-        if (!runs->adopt(run))
-            runs->settle(run);
+        // now but not this one. One that cannot be held is settled all the same only once its
+        // work is kept: a cancelled read or a kill before leaves it to the next start.
+        runs->adopt(offered.at(chosen).run);
         runs->release();
         restoreAutosave(offered.at(chosen));
     };
@@ -190,7 +189,7 @@ void ProjectManager::restoreAutosave(const RestoreEntry& entry)
     // autosave that cannot be read is offered no more; a cancelled read by the next start.
     auto restored = [this, runs, run = entry.run](ProjectTree::OpenResult result) {
         const bool shown = result == ProjectTree::OpenResult::Opened || result == ProjectTree::OpenResult::Changed;
-        if (shown && runs->adopted(run))
+        if (shown)
             restoredRuns.push_back(run);
         else if (result == ProjectTree::OpenResult::Failed)
             runs->settle(run);

@@ -4,6 +4,7 @@
 
 #include "fw/FileLock.h"
 #include "fw/Log.h"
+#include "fw/SafeFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -26,8 +27,53 @@ constexpr size_t idLength = 10;
 constexpr int kIdAttempts = 100;
 // What a settled mark that could not be removed holds.
 constexpr char settledText[] = "settled\n";
+// The runs settled whose marks could neither be removed nor written, one id a line, in a file
+// beside the marks' folder: that folder may be the one that refuses.
+constexpr const char* answeredExtension = ".settled";
+// More than any number of such marks; a longer file is read that far.
+constexpr size_t answeredReadLimit = 1 << 20;
 // Ended runs named one by one in the log; the rest are counted.
 constexpr size_t runsNamedInLog = 20;
+
+fs::path answeredFile(const fs::path& folder)
+{
+    return fs::path(folder.string() + answeredExtension);
+}
+
+std::set<std::string> readAnswered(const fs::path& folder)
+{
+    std::set<std::string> ids;
+    const int fd = ::open(answeredFile(folder).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return ids;
+    std::string text(answeredReadLimit, '\0');
+    size_t got = 0;
+    for (ssize_t n; got < text.size() && (n = ::read(fd, text.data() + got, text.size() - got)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            break;
+        got += size_t(n);
+    }
+    ::close(fd);
+    text.resize(got);
+    for (size_t from = 0, at; (at = text.find('\n', from)) != std::string::npos; from = at + 1)
+        if (const std::string id = text.substr(from, at - from); isRunId(id))
+            ids.insert(id);
+    return ids;
+}
+
+bool recordAnswered(const fs::path& folder, const std::string& id)
+{
+    const int fd = ::open(answeredFile(folder).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                          0644);
+    if (fd < 0)
+        return false;
+    const std::string line = id + "\n";
+    // One short append: the lines of two runs answering at once never mix.
+    const bool written = ::write(fd, line.data(), line.size()) == ssize_t(line.size()) && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && written;
+}
 
 } // namespace
 
@@ -168,9 +214,25 @@ const std::vector<std::string>& EndedRuns::claim(const fs::path& folder_)
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
         if (isRunMarkName(it->path().filename().string()))
             marks.push_back(it->path());
-    for (const fs::path& mark : marks)
-        if (lockEnded(mark).held())
-            runs.push_back(mark.filename().string().substr(0, idLength));
+    const std::set<std::string> answered = readAnswered(folder);
+    std::set<std::string> answeredLeft;
+    for (const fs::path& mark : marks) {
+        const std::string id = mark.filename().string().substr(0, idLength);
+        if (answered.count(id) > 0)
+            answeredLeft.insert(id);
+        else if (lockEnded(mark).held())
+            runs.push_back(id);
+    }
+    // The answers of marks that are gone are of no more use.
+    if (answeredLeft.size() < answered.size()) {
+        std::string text;
+        for (const std::string& id : answeredLeft)
+            text += id + "\n";
+        if (text.empty())
+            fs::remove(answeredFile(folder), ec);
+        else
+            fw::writeFileSafely(answeredFile(folder), text);
+    }
     // The first few by name, then how many: ten thousand ended runs make no ten thousand lines.
     for (size_t i = 0; i < runs.size() && i < runsNamedInLog; ++i)
         KS_LOG_I("A run that did not end cleanly or left unsaved work: " << runs[i]);
@@ -220,13 +282,21 @@ bool EndedRuns::settle(const std::string& id)
                                             ssize_t(std::strlen(settledText));
         if (fd >= 0)
             ::close(fd);
-        if (written)
+        // A mark that can neither go nor change (immutable, or read-only in a folder that keeps
+        // its files): its answer is kept beside the folder.
+        const bool recorded = !written && recordAnswered(folder, id);
+        if (written) {
             KS_LOG_W("Could not remove the mark " << mark.string() << ": " << std::strerror(err)
                                                   << "; it is marked settled and not offered again");
-        else
+        } else if (recorded) {
+            KS_LOG_W("Could not remove the mark " << mark.string() << " nor mark it settled: " << std::strerror(err)
+                                                  << "; its answer is kept in " << answeredFile(folder).string()
+                                                  << " and it is not offered again");
+        } else {
             KS_LOG_E("Could not remove the mark " << mark.string() << " nor mark it settled: " << std::strerror(err)
                                                   << "; its run may be offered again");
-        removed = written;
+        }
+        removed = written || recorded;
     }
     held.erase(id);
     return removed;

@@ -70,7 +70,8 @@ std::set<std::string> markedRuns(const std::filesystem::path& folder);
 // the marks of the others stay for a later start. A run being restored is held by the restoring
 // run (`adopt`), so that no other start offers it, until its work is kept and it is settled; if
 // the restoring run dies first, the next start offers it again. A mark that cannot be removed is
-// written "settled" instead, and never offered again.
+// written "settled" instead, and never offered again; one that cannot be written either has its
+// id kept in "<folder>.settled" beside the folder, until the mark is gone.
 class EndedRuns {
 public:
     // Removes a mark; false, with errno set, when it could not. Tests replace it.
@@ -98,8 +99,9 @@ public:
     void settleAdopted();
     bool adopted(const std::string& id) const { return held.count(id) > 0; }
     // Removes the mark of a run this claim listed: it is offered no more. Also after `release`.
-    // A mark that cannot be removed is written "settled" (logged once); false (logged) when
-    // neither could be done, and a later start may offer the run again.
+    // A mark that cannot be removed is written "settled", or else its id is kept beside the
+    // folder (logged once); false (logged) when none of these could be done, and a later start
+    // may offer the run again.
     bool settle(const std::string& id);
     // Another start may offer what is neither settled nor adopted.
     void release();

@@ -55,6 +55,17 @@ bool ProjectTree::isAutosaveName(const fs::path& path)
     return isAutosaveFileName(path.filename().string());
 }
 
+bool ProjectTree::isAutosaveFile(const fs::path& path)
+{
+    if (!isAutosaveName(path))
+        return false;
+    std::error_code ec;
+    const fs::path folder = fs::absolute(path, ec).parent_path().lexically_normal();
+    const fs::path autosaves = fs::absolute(appDataDir / "autosave", ec).lexically_normal();
+    // Also when one of them is reached through a link.
+    return folder == autosaves || fs::equivalent(folder, autosaves, ec);
+}
+
 std::string ProjectTree::autosaveShowName(const fs::path& path)
 {
     const std::string name = path.filename().string();
@@ -85,9 +96,10 @@ std::string ProjectTree::autosaveName(const fs::path& project, std::chrono::syst
     const std::string head = !isRunId(run)
                                  ? std::string(stamp) + "-"
                                  : std::string(stamp) + "." + run + (repeat > 1 ? "." + std::to_string(repeat) : std::string()) + "-";
-    // An autosave of an autosave keeps one stamp; a long show name is shortened, so that the
-    // file can be made.
-    return head + fitAutosaveShowName(autosaveShowName(project), maxAutosaveNameBytes - head.size());
+    // An autosave of an autosave keeps one stamp; a show's own name is kept whole, whatever it
+    // begins with; a long one is shortened, so that the file can be made.
+    const std::string show = isAutosaveFile(project) ? autosaveShowName(project) : project.filename().string();
+    return head + fitAutosaveShowName(show, maxAutosaveNameBytes - head.size());
 }
 
 void ProjectTree::pruneAutosaves(const fs::path& folder)
@@ -152,7 +164,7 @@ void ProjectTree::autosave()
     autosavesTaken.insert(target);
     // The show's own file, so that a restore saves back into it; none for a show never saved,
     // or one restored from an autosave that did not know its file.
-    const std::string source = projectUntitled || isAutosaveName(projectPath) ? std::string() : projectPath.string();
+    const std::string source = projectUntitled || isAutosaveFile(projectPath) ? std::string() : projectPath.string();
     // An autosave that started while an earlier one was still running tells its own end.
     auto reached = std::make_shared<bool>(false);
     auto kept = [this, reached, callback = autosaveCallback] {

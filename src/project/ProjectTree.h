@@ -166,10 +166,14 @@ public:
     static std::string describeAutosave(const std::filesystem::path& file);
     // The "Autosave-" files directly in the folder, oldest first.
     static std::vector<std::string> listAutosaveFiles(const std::filesystem::path& folder);
+    // The file name has an autosave's stamp; says nothing of where the file lies.
     static bool isAutosaveName(const std::filesystem::path& path);
+    // An autosave: a file with an autosave's name directly in the "autosave" folder. A show of
+    // the user's named like one, anywhere else, is a show like any other and keeps its name.
+    static bool isAutosaveFile(const std::filesystem::path& path);
     // The stamped file name of an autosave of `project` taken at `when` by the run `run` (left
     // out when it is no run id); `repeat` above 1 numbers a run's further autosaves of that show
-    // in the same second.
+    // in the same second. Of an autosave (isAutosaveFile) it names the show that one was of.
     static std::string autosaveName(const std::filesystem::path& project, std::chrono::system_clock::time_point when,
                                     const std::string& run = {}, int repeat = 1);
     // The show's file name in an autosave's name, stamp and run dropped; other names as they are.

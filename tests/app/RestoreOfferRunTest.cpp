@@ -13,12 +13,15 @@
 #include "project/ProjectTree.h"
 #include "props/DeviceConfig.h"
 #include "support/AppCopyProcess.h"
+#include "support/LoadDialogButton.h"
 #include "support/LogCapture.h"
 #include "support/NewProcessFixture.h"
 #include "support/ReadFile.h"
 #include "support/ShowArchive.h"
 #include "support/SyntheticInput.h"
 #include "support/TrackFixtures.h"
+#include "support/Unchangeable.h"
+#include "support/WorkerGate.h"
 #include "support/ZipEntries.h"
 #include "support/Waiting.h"
 #include "ui/Button.h"
@@ -26,6 +29,7 @@
 #include "ui/ConfirmDialog.h"
 #include "ui/ScrollableSelector.h"
 
+#include "fw/FileLock.h"
 #include "fw/JsonTree.h"
 
 #include <gtest/gtest.h>
@@ -157,6 +161,17 @@ protected:
             return !made.empty();
         }));
         return made;
+    }
+
+    // A run that saved shows/left.ksp, autosaved an edit of it and was killed: that autosave.
+    fs::path killedWithAnAutosave()
+    {
+        startApp();
+        savedShow(shows / "left.ksp", "left");
+        const fs::path autosave = autosavedEdit();
+        EXPECT_FALSE(autosave.empty());
+        killNow();
+        return autosave;
     }
 
     // Autosaves of other copies, which this run must leave alone.
@@ -651,6 +666,102 @@ TEST_F(RestoreOfferRun, aRunWhoseMarkCannotBeRemovedIsOfferedNoMoreOnceAnswered)
         startSettled(false);
         openWithKeys(left);
     }
+}
+
+// A restored run whose mark cannot be held (another process holds it) is settled only once its
+// work is kept, as a held one is: a read that is cancelled, or a kill after the read, leaves it
+// offered to the next start.
+TEST_F(RestoreOfferRun, aRestoredRunWhoseMarkCannotBeHeldStaysOfferedUntilItsWorkIsKept)
+{
+    const fs::path autosave = killedWithAnAutosave();
+    ASSERT_FALSE(autosave.empty());
+    const std::vector<std::pair<std::string, size_t>> edited = {{"left hoop", 3}, {"left poi", 3}};
+    const fs::path mark = data.appData() / "runs" / (ProjectTree::autosaveRun(autosave) + ".run");
+    ASSERT_TRUE(fs::exists(mark));
+    const auto gate = std::make_shared<WorkerGate>();
+    options.project.beforeExtract = [gate](const std::string&) { gate->pass(); };
+    for (const bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "the read cancelled" : "killed after the read");
+        startApp();
+        startSettled(true);
+        fw::FileLock elsewhere(mark, fw::FileLock::Open::Existing, fw::FileLock::Wait::No);
+        ASSERT_TRUE(elsewhere.held());
+        if (cancelled) {
+            gate->hold();
+            press(SDLK_RETURN);
+            ASSERT_TRUE(framesUntil([&] { return gate->held(); }));
+            const auto cancel = loadDialogButton(*app->getProjectTree(), "Cancel");
+            ASSERT_TRUE(cancel);
+            click(cancel->rect.getCenter());
+            gate->release();
+            ASSERT_TRUE(framesUntil([&] { return !loading() && !offered(); }));
+            frame();
+        } else {
+            answerRestore();
+            EXPECT_EQ(show(), edited);
+        }
+        elsewhere.release();
+        EXPECT_TRUE(fs::exists(mark)) << "settled before its work was kept";
+        killNow();
+    }
+    // Restored while another holds the mark, then saved: settled.
+    startApp();
+    startSettled(true);
+    fw::FileLock elsewhere(mark, fw::FileLock::Open::Existing, fw::FileLock::Wait::No);
+    ASSERT_TRUE(elsewhere.held());
+    answerRestore();
+    EXPECT_EQ(show(), edited);
+    saveWithKeys();
+    elsewhere.release();
+    EXPECT_FALSE(fs::exists(mark));
+    restartApp();
+    startSettled(false);
+}
+
+// A runs folder that takes no new mark: the start says at once that this run's unsaved work will
+// not be offered after a crash, and still offers what ended runs left. The mark of such a run,
+// which can neither go nor change, is offered until answered: after Cancel, never again.
+TEST_F(RestoreOfferRun, aRunsFolderThatRefusesIsToldAndAnAnsweredMarkThatCannotChangeIsNotOfferedAgain)
+{
+    const fs::path autosave = killedWithAnAutosave();
+    ASSERT_FALSE(autosave.empty());
+    const fs::path runs = data.appData() / "runs";
+    const auto told = [&] {
+        for (const auto& d : Dialog::openDialogs())
+            if (auto c = std::dynamic_pointer_cast<ConfirmDialog>(d);
+                c && c->open && c->text == KsChoreon::runUnmarkedAlert)
+                return c;
+        return std::shared_ptr<ConfirmDialog>();
+    };
+    {
+        Unchangeable mark(runs / (ProjectTree::autosaveRun(autosave) + ".run"));
+        Unchangeable folder(runs);
+        if (!mark.holds() || !folder.holds())
+            GTEST_SKIP() << "no way to keep a folder from changing here";
+        for (const bool first : {true, false}) {
+            SCOPED_TRACE(first ? "the first start" : "the next start");
+            test::LogCapture log;
+            startApp();
+            startSettled(first);
+            ASSERT_TRUE(told()) << "no mark: said at start";
+            EXPECT_TRUE(log.contains("Could not mark this run in " + runs.string())) << log.text();
+            if (first) {
+                press(SDLK_ESCAPE);
+                ASSERT_TRUE(framesUntil([&] { return !offered(); }));
+            }
+            const auto alert = told();
+            ASSERT_TRUE(alert);
+            press(SDLK_RETURN);
+            ASSERT_TRUE(framesUntil([&] { return !alert->open; }));
+            stop();
+            forgetProcess();
+        }
+    }
+    // Marked again: nothing to say, nothing offered.
+    startApp();
+    startSettled(false);
+    EXPECT_FALSE(told());
+    EXPECT_TRUE(fs::exists(autosave));
 }
 
 // A folder named as the claim's lock locks as well as a file: the offer comes. When the claim

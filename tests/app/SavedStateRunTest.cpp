@@ -5,7 +5,7 @@
 // A quit while a save runs lets it end and keeps nothing more once the file holds the show.
 // Ctrl+S while the show given at start is still read, or while its window still shows, says what
 // becomes of the key and writes nothing. A start after a kill that took no autosave says which
-// show's changes since its last save were lost.
+// show's changes since its last save were lost, whatever the show's file is named.
 #include "app/KsChoreon.h"
 #include "app/ProjectManager.h"
 #include "core/SettingsValues.h"
@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -360,16 +361,28 @@ TEST_F(SavedStateRun, ctrlSAsTheStartShowsReadEndsSaysWhatBecomesOfItAndWritesNo
     }
 }
 
-// A run killed before it took any autosave: with an unsaved edit of show.ksp the next start says
-// that show's changes since its last save were lost; with nothing unsaved it says nothing.
+// A run killed before it took any autosave: with an unsaved edit the next start says that show's
+// changes since its last save were lost, whatever its file name holds (a line break is shown as
+// "?"); with nothing unsaved it says nothing.
 TEST_F(SavedStateRun, aStartAfterAKillWithoutAutosaveSaysWhatWasLost)
 {
     const std::string lost = "Choreon was closed before it could autosave.";
-    for (const bool edited : {true, false}) {
-        SCOPED_TRACE(edited ? "an unsaved edit" : "nothing unsaved");
+    struct Case {
+        std::string name;
+        bool edited;
+        // As the alert names the show.
+        std::string shown;
+    };
+    const std::vector<Case> cases = {
+        {"show.ksp", true, "show.ksp"},
+        {"two\nlines.ksp", true, "two?lines.ksp"},
+        {"show.ksp", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown + (c.edited ? ": an unsaved edit" : ": nothing unsaved"));
         startApp();
-        savedShow("show.ksp");
-        if (edited)
+        savedShow(c.name);
+        if (c.edited)
             deleteFirstElement();
         frame();
         ASSERT_TRUE(ProjectTree::listAutosaveFiles(data.appData() / "autosave").empty());
@@ -379,11 +392,12 @@ TEST_F(SavedStateRun, aStartAfterAKillWithoutAutosaveSaysWhatWasLost)
         ASSERT_TRUE(framesUntil([&] { return !loading(); }));
         frame();
         const auto alert = asking(lost);
-        EXPECT_EQ(alert != nullptr, edited);
+        EXPECT_EQ(alert != nullptr, c.edited);
         if (alert) {
-            EXPECT_TRUE(alert->text.starts_with(lost + "\n\nChanges made after the last save were lost:\nshow.ksp, "
-                                                       "changed since "))
+            EXPECT_TRUE(alert->text.starts_with(lost + "\n\nChanges made after the last save were lost:\n" + c.shown +
+                                                ", changed since "))
                 << alert->text;
+            EXPECT_EQ(std::count(alert->text.begin(), alert->text.end(), '\n'), 3) << alert->text;
             press(SDLK_RETURN);
             frame();
         }
@@ -397,7 +411,7 @@ TEST_F(SavedStateRun, aStartAfterAKillWithoutAutosaveSaysWhatWasLost)
         EXPECT_FALSE(asking(lost));
         stop();
         forgetProcess();
-        fs::remove_all(shows / "show.ksp");
+        fs::remove_all(shows / c.name);
     }
 }
 

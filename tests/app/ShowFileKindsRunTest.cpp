@@ -3,7 +3,8 @@
 // waits on it; a read-only show is not replaced (Save says so and offers Save As) and a replaced
 // show keeps its mode; a save through a link has its temporary swept beside the file the link
 // names, and a link into a folder that is not there makes no folder; a show named like an
-// autosave, or with a very long name, is autosaved and offered back as itself.
+// autosave (outside the autosave folder it is none), or with a very long name, is autosaved and
+// offered back as itself.
 #include "app/KsChoreon.h"
 #include "app/ProjectManager.h"
 #include "core/SettingsValues.h"
@@ -253,16 +254,18 @@ TEST_F(ShowFileKindsRun, aSaveThroughALinkIsSweptBesideItsFileAndADanglingLinkMa
     answer.clear();
 }
 
-// A show whose own name begins "Autosave-", and one whose name is too long to go whole into an
-// autosave name: each is autosaved, and after a kill the next start offers it with its own name,
-// Restore brings it back into its own file, and Save writes there.
+// A show whose own name begins "Autosave-", also with an autosave's whole stamp, and one whose
+// name is too long to go whole into an autosave name: each is autosaved, and after a kill the
+// next start offers it with its own name, Restore brings it back into its own file, and Save
+// writes there without asking.
 TEST_F(ShowFileKindsRun, showsNamedLikeAutosavesOrVeryLongAreAutosavedAndOfferedBackAsThemselves)
 {
     std::string longName(210, 'a');
     for (int i = 0; i < 4; ++i)
         longName += "\xC3\xA9"; // é
     longName += ".ksp";
-    for (const std::string& name : {std::string("Autosave-party.ksp"), longName}) {
+    for (const std::string& name :
+         {std::string("Autosave-party.ksp"), std::string("Autosave-2026.12.17-10.00-00.ksp"), longName}) {
         SCOPED_TRACE(name.substr(0, 30) + " (" + std::to_string(name.size()) + " bytes)");
         fs::remove_all(data.appData() / "autosave");
         startApp();
@@ -290,7 +293,9 @@ TEST_F(ShowFileKindsRun, showsNamedLikeAutosavesOrVeryLongAreAutosavedAndOffered
         ASSERT_TRUE(framesUntil([&] { return !loading() && !anyDialogOpen() && projectPath == show; }));
         EXPECT_EQ(elementCounts(), (std::vector<size_t>{2, 3}));
         EXPECT_FALSE(projectSaved);
+        asked.clear();
         saveWithKeys();
+        EXPECT_TRUE(asked.empty()) << "no chooser";
         EXPECT_EQ(elementsInFile(show), (std::vector<size_t>{2, 3}));
         stop();
         forgetProcess();

@@ -3,6 +3,7 @@
 #include "files/RunFolders.h"
 #include "support/LogCapture.h"
 #include "support/TempDataDir.h"
+#include "support/Unchangeable.h"
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,6 @@
 
 #include <csignal>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -246,63 +245,21 @@ TEST_F(FilesystemFolders, theStartRemovesTheFoldersOfKilledRunsAndNothingElse)
     EXPECT_TRUE(fs::is_symlink(link));
 }
 
-// A file in a folder of its own that cannot be removed until `release`: a folder without write
-// permission, and for root (who ignores that) the immutable flag.
-class Unremovable {
-public:
-    explicit Unremovable(const fs::path& file) : file(file)
-    {
-        fs::create_directories(file.parent_path());
-        std::ofstream(file) << "x";
-        if (::geteuid() == 0) {
-            immutable = setImmutable(true);
-            works = immutable;
-        } else {
-            fs::permissions(file.parent_path(), fs::perms::owner_read | fs::perms::owner_exec);
-            works = true;
-        }
-    }
-    ~Unremovable() { release(); }
-    bool holds() const { return works; }
-    void release()
-    {
-        if (immutable)
-            setImmutable(false);
-        immutable = false;
-        std::error_code ec;
-        fs::permissions(file.parent_path(), fs::perms::owner_all, ec);
-    }
-
-private:
-    bool setImmutable(bool on)
-    {
-        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        int flags = 0;
-        bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        return done;
-    }
-
-    fs::path file;
-    bool immutable = false;
-    bool works = false;
-};
-
 // A run's folder that could not be removed at its exit keeps its lock file, so that each later
 // start finds it abandoned and tries again, until it goes.
 TEST_F(FilesystemFolders, aFolderThatCouldNotBeRemovedKeepsItsLockUntilAStartRemovesIt)
 {
     fs::path run;
-    std::unique_ptr<Unremovable> stuck;
+    std::unique_ptr<ks::test::Unchangeable> stuck;
     {
         ks::Filesystem filesystem;
         filesystem.createDirectories();
         filesystem.setDirectories();
         run = ks::globTmpDir;
-        stuck = std::make_unique<Unremovable>(run / "images" / "stuck" / "pic.png");
+        const fs::path pic = run / "images" / "stuck" / "pic.png";
+        fs::create_directories(pic.parent_path());
+        std::ofstream(pic) << "x";
+        stuck = std::make_unique<ks::test::Unchangeable>(pic);
         if (!stuck->holds())
             GTEST_SKIP() << "no way to keep a file from being removed here";
     }

@@ -1,7 +1,9 @@
 // The marks by which a start tells the runs that ended from the copies still running.
 #include "files/RunMarks.h"
+#include "files/UnsavedWorkNote.h"
 #include "support/LogCapture.h"
 #include "support/TempDataDir.h"
+#include "support/Unchangeable.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <set>
 
 namespace ks {
@@ -137,6 +140,87 @@ TEST(RunMarksTest, anAdoptedRunIsNotListedAndAMarkThatStaysIsSettledForGood)
     EXPECT_FALSE(second.adopted("Adopted000"));
     EXPECT_FALSE(fs::exists(runs / "Adopted000.run"));
     EXPECT_EQ(log.count("Could not remove"), 1) << "said once";
+}
+
+// A mark that can neither be removed nor written (immutable, or read-only in a folder that keeps
+// its files) is listed until answered, then never again: its answer is kept beside the folder,
+// until the mark is gone. Marks that do change are settled as ever.
+TEST(RunMarksTest, aMarkThatCannotChangeIsNotListedOnceAnswered)
+{
+    test::TempDataDir data;
+    const fs::path runs = data.root() / "runs";
+    fs::create_directories(runs);
+    for (const char* id : {"Stuck00000", "Other00000"})
+        std::ofstream(runs / (std::string(id) + ".run")).close();
+    const fs::path answers = data.root() / "runs.settled";
+    {
+        EndedRuns first;
+        ASSERT_EQ(first.claim(runs).size(), 2u);
+        test::Unchangeable stuck(runs / "Stuck00000.run");
+        if (!stuck.holds())
+            GTEST_SKIP() << "no way to keep a file from changing here";
+        test::LogCapture log;
+        EXPECT_TRUE(first.settle("Stuck00000"));
+        EXPECT_EQ(log.count("its answer is kept in " + answers.string()), 1) << log.text();
+        first.release();
+        for (int start = 0; start < 2; ++start) {
+            EndedRuns next;
+            EXPECT_EQ(next.claim(runs), std::vector<std::string>{"Other00000"}) << "start " << start;
+        }
+        EndedRuns last;
+        ASSERT_EQ(last.claim(runs), std::vector<std::string>{"Other00000"});
+        EXPECT_TRUE(last.settle("Other00000"));
+    }
+    EXPECT_TRUE(fs::exists(runs / "Stuck00000.run"));
+    EXPECT_TRUE(EndedRuns().claim(runs).empty()) << "answered, also once the mark could change";
+    EXPECT_TRUE(fs::exists(answers));
+    fs::remove(runs / "Stuck00000.run");
+    fs::remove(runs / "Other00000.run");
+    EXPECT_TRUE(EndedRuns().claim(runs).empty());
+    EXPECT_FALSE(fs::exists(answers)) << "nothing left to remember";
+}
+
+// The note of unsaved work reads back whatever the show's file name holds, line breaks and bytes
+// that are no UTF-8 too; the older form, a line each, still reads; anything else is no note.
+TEST(RunMarksTest, theNoteOfUnsavedWorkReadsBackAnyFileName)
+{
+    const std::string since = "2026-12-17 10:00:00";
+    for (const std::string& show : {std::string("show.ksp"), std::string("two\nlines.ksp"), std::string("\n"),
+                                    std::string("latin\xE9.ksp"), std::string(), std::string(255, '\n')}) {
+        const std::optional<UnsavedWork> read = parseUnsavedWorkNote(unsavedWorkNoteText({show, since}));
+        ASSERT_TRUE(read) << show;
+        EXPECT_EQ(read->show, show);
+        EXPECT_EQ(read->since, since);
+    }
+    struct Case {
+        std::string note;
+        std::optional<std::string> show;
+    };
+    const std::vector<Case> cases = {
+        {"unsaved\nshow.ksp\n" + since + "\n", "show.ksp"},
+        {"unsaved\n\n" + since + "\n", ""},
+        {"unsaved 13\ntwo\nlines.ksp\n" + since + "\n", "two\nlines.ksp"},
+        // An older note of a name with a line break: not read as some other show.
+        {"unsaved\ntwo\nlines.ksp\n" + since + "\n", std::nullopt},
+        {"unsaved 13\ntwo\nlines.ksp\n" + since, std::nullopt},
+        {"unsaved 13\ntwo\nlines.ksp\n" + since + "\nmore\n", std::nullopt},
+        {"unsaved 12\ntwo\nlines.ksp\n" + since + "\n", std::nullopt},
+        {"unsaved 99\nshow.ksp\n" + since + "\n", std::nullopt},
+        {"unsaved 999999\nshow.ksp\n" + since + "\n", std::nullopt},
+        {"unsaved -1\nshow.ksp\n" + since + "\n", std::nullopt},
+        {"unsaved \nshow.ksp\n" + since + "\n", std::nullopt},
+        {"unsaved 8", std::nullopt},
+        {"settled\n", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const std::optional<UnsavedWork> read = parseUnsavedWorkNote(c.note);
+        EXPECT_EQ(read.has_value(), c.show.has_value()) << ::testing::PrintToString(c.note);
+        if (read && c.show) {
+            EXPECT_EQ(read->show, *c.show) << ::testing::PrintToString(c.note);
+            EXPECT_EQ(read->since, since);
+        }
+    }
 }
 
 // A claim whose lock cannot be taken (a link has its name) tells nothing and says so; one held by

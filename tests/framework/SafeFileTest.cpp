@@ -9,11 +9,17 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -204,39 +210,124 @@ TEST(SafeFile, aStagedReplaceRenamesOnlyWhenItsLastLookAgreesAndWritesThroughLin
     EXPECT_EQ(ec, std::errc::too_many_symbolic_link_levels);
 }
 
+namespace {
+
+// A show file beside an archive to put over it and a link to the show, and each way of replacing
+// it with "new show": over the file, and staged through the link.
+struct Replacing {
+    Replacing()
+    {
+        std::ofstream(source, std::ios::binary) << "new show";
+        fs::create_symlink("show.ksp", link);
+    }
+    std::vector<std::pair<std::string, std::function<bool()>>> ways() const
+    {
+        return {
+            {"write", [this] { return ks::fw::writeFileSafely(file, "new show"); }},
+            {"copy", [this] { return ks::fw::copyFileSafely(source, file); }},
+            {"staged", [this] {
+                 ks::fw::StagedReplace replace;
+                 return replace.stage(source, file) && replace.commit({}, {});
+             }},
+            {"staged through a link", [this] {
+                 ks::fw::StagedReplace replace;
+                 return replace.stage(source, link) && replace.commit({}, {});
+             }},
+        };
+    }
+
+    ks::test::TempDataDir dir;
+    fs::path source = dir.root() / "archive.zip";
+    fs::path file = dir.root() / "show.ksp";
+    fs::path link = dir.root() / "link.ksp";
+};
+
+// A group this process may give a file besides its own: any for root, else another it is a
+// member of.
+std::optional<gid_t> secondGroup()
+{
+    const gid_t own = ::getegid();
+    if (::geteuid() == 0)
+        return own == 4242 ? 4243 : 4242;
+    std::vector<gid_t> groups(size_t(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(size_t(std::max(::getgroups(int(groups.size()), groups.data()), 0)));
+    for (const gid_t group : groups)
+        if (group != own)
+            return group;
+    return std::nullopt;
+}
+
+} // namespace
+
 // A replaced file keeps its permission bits, whichever way it is replaced; a new file gets the
 // usual ones.
 TEST(SafeFile, aReplacedFileKeepsItsMode)
 {
-    ks::test::TempDataDir dir;
-    const fs::path source = dir.root() / "archive.zip";
-    { std::ofstream(source, std::ios::binary) << "new show"; }
-    const fs::path file = dir.root() / "show.ksp";
-    const fs::path link = dir.root() / "link.ksp";
-    fs::create_symlink("show.ksp", link);
-    const std::vector<std::pair<const char*, std::function<bool()>>> ways = {
-        {"write", [&] { return ks::fw::writeFileSafely(file, "new show"); }},
-        {"copy", [&] { return ks::fw::copyFileSafely(source, file); }},
-        {"staged", [&] {
-             ks::fw::StagedReplace replace;
-             return replace.stage(source, file) && replace.commit({}, {});
-         }},
-        {"staged through a link", [&] {
-             ks::fw::StagedReplace replace;
-             return replace.stage(source, link) && replace.commit({}, {});
-         }},
-    };
-    for (const auto& [way, replace] : ways) {
+    const Replacing show;
+    const fs::path& file = show.file;
+    for (const auto& [way, replace] : show.ways()) {
         for (const fs::perms mode : {fs::perms(0640), fs::perms(0604), fs::perms(0755)}) {
-            SCOPED_TRACE(std::string(way) + " " + std::to_string(static_cast<int>(mode)));
+            SCOPED_TRACE(way + " " + std::to_string(static_cast<int>(mode)));
             ASSERT_TRUE(ks::fw::writeFileSafely(file, "old show"));
             fs::permissions(file, mode);
             ASSERT_TRUE(replace());
             EXPECT_EQ(readAll(file), "new show");
             EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, mode);
-            EXPECT_TRUE(fs::is_symlink(link));
+            EXPECT_TRUE(fs::is_symlink(show.link));
         }
     }
+}
+
+// A show shared through its group (0660, the set-group-id bit too) stays the group's when it is
+// replaced, whichever way. Where the group cannot be given (the writer is not a member), the
+// write still succeeds and keeps the mode.
+TEST(SafeFile, aReplacedFileKeepsItsGroupWhereTheSystemAllows)
+{
+    const std::optional<gid_t> group = secondGroup();
+    if (!group)
+        GTEST_SKIP() << "this process is a member of no second group";
+    const Replacing show;
+    const fs::path& file = show.file;
+    struct stat info {};
+    for (const auto& [way, replace] : show.ways()) {
+        for (const mode_t mode : {mode_t(0660), mode_t(02770)}) {
+            SCOPED_TRACE(way + " " + std::to_string(mode));
+            ASSERT_TRUE(ks::fw::writeFileSafely(file, "old show"));
+            ASSERT_EQ(::chown(file.c_str(), uid_t(-1), *group), 0);
+            ASSERT_EQ(::chmod(file.c_str(), mode), 0);
+            ASSERT_TRUE(replace());
+            EXPECT_EQ(readAll(file), "new show");
+            ASSERT_EQ(::stat(file.c_str(), &info), 0);
+            EXPECT_EQ(info.st_gid, *group);
+            EXPECT_EQ(info.st_mode & 07777, mode);
+        }
+    }
+
+    if (::geteuid() != 0)
+        return;
+    // Another user replaces the file, in a folder open to all, of a group that user is not in.
+    const fs::path shared = show.dir.root() / "shared";
+    fs::create_directories(shared);
+    fs::permissions(show.dir.root(), fs::perms(0755));
+    fs::permissions(shared, fs::perms(0777));
+    const fs::path other = shared / "show.ksp";
+    ASSERT_TRUE(ks::fw::writeFileSafely(other, "old show"));
+    ASSERT_EQ(::chown(other.c_str(), 0, *group), 0);
+    ASSERT_EQ(::chmod(other.c_str(), 0666), 0);
+    constexpr uid_t nobody = 65534;
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const bool dropped = ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0;
+        ::_exit(dropped && ks::fw::writeFileSafely(other, "new show") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the write fails when the group cannot be kept";
+    EXPECT_EQ(readAll(other), "new show");
+    ASSERT_EQ(::stat(other.c_str(), &info), 0);
+    EXPECT_EQ(info.st_gid, nobody);
+    EXPECT_EQ(info.st_mode & 07777, mode_t(0666));
 }
 
 // Through a link whose target's folder is missing nothing is staged and no folder is made; a

@@ -198,7 +198,8 @@ TEST_F(ProjectAutosave, folderKeepsTheTenNewestAndLeavesOtherFiles)
 }
 
 // The name holds the stamp, the run that took the autosave and the show's file name; an autosave
-// of an autosave, of either form, keeps one stamp and the show's own name.
+// of an autosave (a file in the autosave folder), of either form, keeps one stamp and the show's
+// own name.
 TEST_F(ProjectAutosave, theNameCarriesTheRunAndAnAutosaveOfAnAutosaveHasOneStamp)
 {
     const auto when = std::chrono::system_clock::now();
@@ -227,12 +228,13 @@ TEST_F(ProjectAutosave, theNameCarriesTheRunAndAnAutosaveOfAnAutosaveHasOneStamp
         EXPECT_EQ(ProjectTree::autosaveRunOf(c.name), c.run) << c.name;
         EXPECT_EQ(ProjectTree::autosaveShowName(c.name), c.show) << c.name;
         if (!c.show.empty() && ProjectTree::isAutosaveName(c.name)) {
-            EXPECT_EQ(ProjectTree::autosaveShowName(ProjectTree::autosaveName(c.name, when, "Other00001")), c.show)
+            EXPECT_EQ(ProjectTree::autosaveShowName(ProjectTree::autosaveName(autosaveDir() / c.name, when, "Other00001")),
+                      c.show)
                 << c.name;
         }
     }
 
-    projectPath = folder.root() / name;
+    projectPath = autosaveDir() / name;
     tree->autosave();
     finishSaves();
     auto files = ProjectTree::listAutosaveFiles(autosaveDir());
@@ -254,8 +256,9 @@ TEST_F(ProjectAutosave, theNameCarriesTheRunAndAnAutosaveOfAnAutosaveHasOneStamp
 }
 
 // Every show gets an autosave name that can be made and that reads back to the show: a show
-// whose own name begins "Autosave-" keeps it whole, an autosave's name gives its show, and a name
-// too long for the folder is cut (never inside a character) and marked, with its extension kept.
+// whose own name begins "Autosave-" keeps it whole, also a stamped one outside the autosave
+// folder, an autosave's name in that folder gives its show, and a name too long for the folder is
+// cut (never inside a character) and marked, with its extension kept.
 TEST_F(ProjectAutosave, everyShowNameGivesAnAutosaveNameThatCanBeMadeAndReadsBack)
 {
     const auto when = std::chrono::system_clock::now();
@@ -265,7 +268,8 @@ TEST_F(ProjectAutosave, everyShowNameGivesAnAutosaveNameThatCanBeMadeAndReadsBac
         accented += "\xC3\xA9"; // é
     struct Case {
         std::string show;
-        // What the name reads back as; the show itself when empty.
+        // What the name reads back as when the show is a file in the autosave folder; the show
+        // itself when empty, and always for a show anywhere else.
         std::string readBack;
         bool shortened = false;
     };
@@ -276,6 +280,7 @@ TEST_F(ProjectAutosave, everyShowNameGivesAnAutosaveNameThatCanBeMadeAndReadsBac
         {"Autosave-", "", false},
         {"Autosave-2024.03.07-09.05-0x-show.ksp", "", false},
         {"Autosave-2024.03.07-09.05-02-show.ksp", "show.ksp", false},
+        {"Autosave-2026.12.17-10.00-00.ksp", "ksp", false},
         {"Autosave-2024.03.07-09.05-02.R1nAbc0042.3-show.ksp", "show.ksp", false},
         {"Autosave-2024.03.07-09.05-02.Other00001-Autosave-party.ksp", "Autosave-party.ksp", false},
         {std::string(176, 'a') + ".ksp", "", false},
@@ -287,41 +292,48 @@ TEST_F(ProjectAutosave, everyShowNameGivesAnAutosaveNameThatCanBeMadeAndReadsBac
         {std::string(250, 'c') + ".averylongending", "", true},
     };
     for (const Case& c : cases) {
-        for (const int repeat : {1, 12}) {
-            SCOPED_TRACE(c.show.substr(0, 60) + " (" + std::to_string(c.show.size()) + " bytes), repeat " +
-                         std::to_string(repeat));
-            const std::string name = ProjectTree::autosaveName(folder.root() / c.show, when, run, repeat);
-            EXPECT_LE(name.size(), maxAutosaveNameBytes);
-            EXPECT_TRUE(utils::isValidUtf8(name));
-            EXPECT_TRUE(ProjectTree::isAutosaveName(name));
-            EXPECT_EQ(ProjectTree::autosaveRunOf(name), run);
-            const std::string shown = ProjectTree::autosaveShowName(name);
-            const std::string expected = c.readBack.empty() ? c.show : c.readBack;
-            if (c.shortened && repeat == 1) {
-                // As long as it may be, but for the rest of a character that did not fit.
-                EXPECT_GE(name.size(), maxAutosaveNameBytes - 3);
-                EXPECT_NE(shown, expected);
-                EXPECT_TRUE(isShortenedShowName(shown, expected)) << shown;
-                EXPECT_NE(shown.find('~'), std::string::npos) << shown;
-            } else if (!c.shortened) {
-                EXPECT_EQ(shown, expected);
-                EXPECT_FALSE(isShortenedShowName(shown, expected));
-            } else {
-                EXPECT_TRUE(isShortenedShowName(shown, expected)) << shown;
-            }
-            if (expected.ends_with(".ksp")) {
-                EXPECT_TRUE(shown.ends_with(".ksp")) << shown;
+        for (const fs::path& where : {folder.root(), autosaveDir()}) {
+            for (const int repeat : {1, 12}) {
+                SCOPED_TRACE(c.show.substr(0, 60) + " (" + std::to_string(c.show.size()) + " bytes) in " +
+                             where.filename().string() + ", repeat " + std::to_string(repeat));
+                const std::string name = ProjectTree::autosaveName(where / c.show, when, run, repeat);
+                EXPECT_LE(name.size(), maxAutosaveNameBytes);
+                EXPECT_TRUE(utils::isValidUtf8(name));
+                EXPECT_TRUE(ProjectTree::isAutosaveName(name));
+                EXPECT_EQ(ProjectTree::autosaveRunOf(name), run);
+                const std::string shown = ProjectTree::autosaveShowName(name);
+                const std::string expected = c.readBack.empty() || where != autosaveDir() ? c.show : c.readBack;
+                if (c.shortened && repeat == 1) {
+                    // As long as it may be, but for the rest of a character that did not fit.
+                    EXPECT_GE(name.size(), maxAutosaveNameBytes - 3);
+                    EXPECT_NE(shown, expected);
+                    EXPECT_TRUE(isShortenedShowName(shown, expected)) << shown;
+                    EXPECT_NE(shown.find('~'), std::string::npos) << shown;
+                } else if (!c.shortened) {
+                    EXPECT_EQ(shown, expected);
+                    EXPECT_FALSE(isShortenedShowName(shown, expected));
+                } else {
+                    EXPECT_TRUE(isShortenedShowName(shown, expected)) << shown;
+                }
+                if (expected.ends_with(".ksp")) {
+                    EXPECT_TRUE(shown.ends_with(".ksp")) << shown;
+                }
             }
         }
     }
-    // A user's show named like an autosave is not taken for one.
+    // A user's show named like an autosave is not taken for one; with a stamp, only in the
+    // autosave folder.
     EXPECT_FALSE(ProjectTree::isAutosaveName("Autosave-party.ksp"));
+    EXPECT_FALSE(ProjectTree::isAutosaveFile(folder.root() / "Autosave-2026.12.17-10.00-00.ksp"));
+    EXPECT_FALSE(ProjectTree::isAutosaveFile(autosaveDir() / "Autosave-party.ksp"));
+    EXPECT_TRUE(ProjectTree::isAutosaveFile(autosaveDir() / "Autosave-2026.12.17-10.00-00.ksp"));
     EXPECT_FALSE(isShortenedShowName("show.ksp", "show.ksp"));
     EXPECT_FALSE(isShortenedShowName("oth~.ksp", "show that is long.ksp"));
 
-    // Made on disk: the autosave of a long-named show exists, and names its show whole.
-    for (const std::string& show :
-         std::vector<std::string>{std::string(230, 'a') + ".ksp", "Autosave-party.ksp", "x" + accented + ".ksp"}) {
+    // Made on disk: the autosave of a long-named show exists, and names its show whole, and its
+    // note the show's file.
+    for (const std::string& show : std::vector<std::string>{std::string(230, 'a') + ".ksp", "Autosave-party.ksp",
+                                                            "Autosave-2026.12.17-10.00-00.ksp", "x" + accented + ".ksp"}) {
         SCOPED_TRACE(show.substr(0, 40));
         fs::remove_all(autosaveDir());
         projectUntitled = false;

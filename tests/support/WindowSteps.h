@@ -120,19 +120,26 @@ inline bool noLoadingBar(const fw::Surface& now)
     return true;
 }
 
+// The part of the options panel whose picture tells whether elements are selected.
+inline const fw::Area kOptionsPanel(20, 590, 230, 615);
+
 // Ctrl+A, then Delete once the options panel shows the selection: every element of the open show
 // goes. The "before" picture of the panel is taken once it has settled after the open, so that the
-// change waited for is Ctrl+A's. The pointer must be where Delete reaches the tracks (the default
+// change waited for is Ctrl+A's; given `nothingSelected` (that picture, taken before), Ctrl+A waits
+// until the panel shows it again. The pointer must be where Delete reaches the tracks (the default
 // place after a start is).
-inline bool selectAllAndDelete(WindowSession& app)
+inline bool selectAllAndDelete(WindowSession& app, const fw::Surface& nothingSelected = {})
 {
-    const fw::Area options(20, 590, 230, 615);
-    if (app.waitForPicture(options, [](const fw::Surface& now) { return !WindowSession::isPlain(now); }).empty())
+    if (app.waitForPicture(kOptionsPanel, [](const fw::Surface& now) { return !WindowSession::isPlain(now); }).empty())
         return false;
-    const fw::Surface nothingSelected = app.waitForStill(options);
-    if (nothingSelected.empty() || !app.key("ctrl+a"))
+    const fw::Surface before = nothingSelected.empty()
+                                   ? app.waitForStill(kOptionsPanel)
+                                   : app.waitForPicture(kOptionsPanel, [&](const fw::Surface& now) {
+                                         return now == nothingSelected;
+                                     });
+    if (before.empty() || !app.key("ctrl+a"))
         return false;
-    if (app.waitForPicture(options, [&](const fw::Surface& now) { return !(now == nothingSelected); }).empty()) {
+    if (app.waitForPicture(kOptionsPanel, [&](const fw::Surface& now) { return !(now == before); }).empty()) {
         ADD_FAILURE() << "Ctrl+A selected nothing";
         return false;
     }

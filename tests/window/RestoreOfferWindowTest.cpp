@@ -1,10 +1,12 @@
 // The restore offer after a killed run, through the window system: a show given on the command
 // line opens and the offer still comes; a click beside the question leaves it open; the answer,
 // by a key or a click on its button, restores the autosaved show, and Ctrl+S saves it into its
-// own file.
+// own file. A show of the user's named like an autosave is autosaved, offered and saved as itself.
 #include "project/ProjectTree.h"
 #include "project/SaveNote.h"
+#include "support/ReadFile.h"
 #include "support/ShowArchive.h"
+#include "support/Waiting.h"
 #include "support/WindowSteps.h"
 #include "support/WindowSession.h"
 #include "support/ZipEntries.h"
@@ -133,6 +135,70 @@ TEST_F(RestoreOfferWindow, aClickBesideTheQuestionLeavesItOpenAndItsButtonRestor
     ASSERT_TRUE(app.click(*button + glm::ivec2(1, 0)));
     ASSERT_TRUE(app.waitForWindow(" - left\\.ksp \\(unsaved\\)$")) << "restored";
     saveAndCheckLeft();
+}
+
+// A show whose file name is an autosave's, stamp and all, outside the autosave folder: eleven edits
+// (each but the last taken back by Ctrl+Z) autosave it, and after a kill the offer names the show,
+// Restore brings it back as that show, and Ctrl+S writes into its file without a chooser.
+TEST_F(RestoreOfferWindow, aShowNamedLikeAnAutosaveIsOfferedAndSavedAsItselfAfterAKill)
+{
+    const std::string name = "Autosave-2026.12.17-10.00-00.ksp";
+    const std::string title = "Autosave-2026\\.12\\.17-10\\.00-00\\.ksp";
+    const fs::path show = app.folder() / name;
+    ASSERT_TRUE(writeZipEntries(show, {{"project.ks3", showDocument("Stamped hoop", 4)}}));
+    const std::string bytes = readFileBytes(show);
+    ASSERT_TRUE(app.start({show.string()}));
+    ASSERT_TRUE(app.waitForWindow(" - " + title + "$"));
+    ASSERT_FALSE(app.waitForPicture(kLoadingBar, noLoadingBar).empty());
+
+    const fs::path autosaves = app.dataFolder() / "autosave";
+    // The options panel as Escape leaves it, with nothing selected: each edit starts from it.
+    ASSERT_FALSE(app.waitForPicture(kOptionsPanel, [](const fw::Surface& now) { return !WindowSession::isPlain(now); })
+                     .empty());
+    ASSERT_TRUE(app.key("Escape"));
+    const fw::Surface nothingSelected = app.waitForStill(kOptionsPanel);
+    ASSERT_FALSE(nothingSelected.empty());
+    size_t mark = app.logMark();
+    ASSERT_TRUE(selectAllAndDelete(app, nothingSelected));
+    for (int edit = 1;; ++edit) {
+        ASSERT_TRUE(app.waitForWindow(" - " + title + " \\(unsaved\\)$")) << "edit " << edit;
+        if (edit == 11)
+            break;
+        const size_t undoMark = app.logMark();
+        ASSERT_TRUE(app.key("ctrl+z"));
+        ASSERT_TRUE(app.waitForLog("Undo, ", undoMark));
+        ASSERT_TRUE(app.waitForWindow(" - " + title + "$")) << "the show the file holds, after edit " << edit;
+        // The undo may bring the elements back selected (Ctrl+A would then take the selection away).
+        ASSERT_TRUE(app.key("Escape"));
+        ASSERT_TRUE(selectAllAndDelete(app, nothingSelected));
+    }
+    ASSERT_TRUE(app.waitForLog("Saving project: .*/autosave/Autosave-", mark)) << "the eleventh change autosaves";
+    ASSERT_TRUE(waitFor([&] { return !ProjectTree::listAutosaveFiles(autosaves).empty(); }, WindowSession::kWaitLimit));
+    app.kill();
+    const auto taken = ProjectTree::listAutosaveFiles(autosaves);
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_TRUE(fs::path(taken[0]).filename().string().ends_with("-" + name)) << taken[0];
+    EXPECT_EQ(readFileBytes(show), bytes);
+
+    mark = app.logMark();
+    ASSERT_TRUE(app.start());
+    ASSERT_TRUE(app.waitForAsked("^Choreon was closed without saving\\.\\s+Restore autosaved project\\?\\s+" + title +
+                                     ", autosaved .*\\[Cancel\\|Restore\\]$",
+                                 mark))
+        << ::testing::PrintToString(app.askedTexts(mark));
+    ASSERT_TRUE(waitForRestoreQuestion(app));
+    ASSERT_TRUE(app.key("Return"));
+    ASSERT_TRUE(app.waitForWindow(" - " + title + " \\(unsaved\\)$")) << "restored as the show";
+    ASSERT_TRUE(waitForMainWindowInput(app)) << "the window takes no input";
+    mark = app.logMark();
+    ASSERT_TRUE(app.key("ctrl+s"));
+    ASSERT_TRUE(app.waitForStatus("^Saved " + title + "$", mark));
+    EXPECT_TRUE(app.findWindows("^Save Project As$").empty()) << "no chooser";
+    EXPECT_EQ(groupNamesIn(show), std::vector<std::string>{"Stamped hoop"});
+    EXPECT_EQ(elementsInFile(show), std::vector<size_t>{0});
+    const auto exit = app.quit();
+    ASSERT_TRUE(exit);
+    EXPECT_TRUE(exit->clean()) << exit->describe();
 }
 
 } // namespace

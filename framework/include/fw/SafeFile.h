@@ -2,7 +2,7 @@
 // Every file the application writes goes through here: the data goes to a temporary file
 // beside the target, which is then renamed over it, so a crash never leaves a half-written file.
 // The data reaches the disk before the rename and the rename before the call returns. A file
-// replaced keeps its permission bits. Each call
+// replaced keeps its permission bits, and its group where the system allows it. Each call
 // has its own temporary, so threads writing the same file never mix their data: the last
 // rename wins.
 #include "fw/FileLock.h"
