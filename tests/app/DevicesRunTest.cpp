@@ -178,7 +178,38 @@ void PrintTo(const UnplugCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class UnpluggedUpload : public DevicesRunTest, public testing::WithParamInterface<UnplugCase> {};
+class UnpluggedUpload : public DevicesRunTest, public testing::WithParamInterface<UnplugCase> {
+protected:
+    // Plugs the device in, chooses it in the upload dialog and presses 1; the device is pulled the
+    // moment the upload reaches it, however slowly frames come on a loaded machine (it would give
+    // up waiting on its own after a few seconds). Sets `row` to the device's row as it was chosen.
+    void pullMidUpload(const Unplug& device, std::shared_ptr<UploadSelectDevice>& row)
+    {
+        device.plug();
+        startRunning();
+        addShow();
+        openUploadAndChooseTheDevice();
+        const auto dialog = app->getGui().uploadDialog;
+        ASSERT_TRUE(framesUntil([&] {
+            const auto rows = dialog->devicesPage->getDeviceRows();
+            return dialog->isOpen() && rows.size() == 1 && rows[0]->handle->getModelType() > 0 &&
+                   !rows[0]->handle->isPortBusy() && rows[0]->isPrimary();
+        })) << "the device is offered";
+        row = dialog->devicesPage->getDeviceRows().front();
+
+        std::atomic<bool> pulled = false;
+        std::jthread puller([&](std::stop_token stop) {
+            while (!stop.stop_requested() && !device.midTransfer())
+                std::this_thread::sleep_for(1ms);
+            if (!stop.stop_requested()) {
+                device.pull();
+                pulled = true;
+            }
+        });
+        sendKeyPress(SDLK_1);
+        ASSERT_TRUE(framesUntil([&] { return pulled.load(); })) << "the upload reaches the device";
+    }
+};
 
 TEST_P(UnpluggedUpload, endsAsFailedOnTheStatusLineAndOnTheDevicesRow)
 {
@@ -186,33 +217,10 @@ TEST_P(UnpluggedUpload, endsAsFailedOnTheStatusLineAndOnTheDevicesRow)
     sim::ZpoiSim twin;
     sim::RemoteSim remote;
     const Unplug device = GetParam().make(prop, twin, remote);
-    device.plug();
-    startRunning();
-    addShow();
-
-    openUploadAndChooseTheDevice();
-    auto dialog = app->getGui().uploadDialog;
-    ASSERT_TRUE(framesUntil([&] {
-        const auto rows = dialog->devicesPage->getDeviceRows();
-        return dialog->isOpen() && rows.size() == 1 && rows[0]->handle->getModelType() > 0 &&
-               !rows[0]->handle->isPortBusy() && rows[0]->isPrimary();
-    })) << "the device is offered";
-    const auto row = dialog->devicesPage->getDeviceRows().front();
+    std::shared_ptr<UploadSelectDevice> row;
+    ASSERT_NO_FATAL_FAILURE(pullMidUpload(device, row));
     const std::string name = row->handle->getName();
-
-    // Pulled the moment the upload reaches it, however slowly frames come on a loaded machine:
-    // the device would give up waiting on its own after a few seconds.
-    std::atomic<bool> pulled = false;
-    std::jthread puller([&](std::stop_token stop) {
-        while (!stop.stop_requested() && !device.midTransfer())
-            std::this_thread::sleep_for(1ms);
-        if (!stop.stop_requested()) {
-            device.pull();
-            pulled = true;
-        }
-    });
-    sendKeyPress(SDLK_1);
-    ASSERT_TRUE(framesUntil([&] { return pulled.load(); })) << "the upload reaches the device";
+    auto dialog = app->getGui().uploadDialog;
 
     const std::string failure = "Upload to Bank 1 failed: disconnected";
     ASSERT_TRUE(framesUntil([&] {
@@ -258,30 +266,12 @@ TEST_P(UnpluggedUpload, aPropThatComesBackWhileTheDialogIsOpenIsListedOnceAndSta
     sim::ZpoiSim twin;
     sim::RemoteSim remote;
     const Unplug device = GetParam().make(prop, twin, remote);
-    device.plug();
-    startRunning();
-    addShow();
-    openUploadAndChooseTheDevice();
+    std::shared_ptr<UploadSelectDevice> lost;
+    ASSERT_NO_FATAL_FAILURE(pullMidUpload(device, lost));
+    const std::string name = lost->handle->getName();
+    lost.reset();
     auto dialog = app->getGui().uploadDialog;
     const auto page = dialog->devicesPage;
-    ASSERT_TRUE(framesUntil([&] {
-        const auto rows = page->getDeviceRows();
-        return dialog->isOpen() && rows.size() == 1 && rows[0]->handle->getModelType() > 0 &&
-               !rows[0]->handle->isPortBusy() && rows[0]->isPrimary();
-    })) << "the device is offered";
-    const std::string name = page->getDeviceRows().front()->handle->getName();
-
-    std::atomic<bool> pulled = false;
-    std::jthread puller([&](std::stop_token stop) {
-        while (!stop.stop_requested() && !device.midTransfer())
-            std::this_thread::sleep_for(1ms);
-        if (!stop.stop_requested()) {
-            device.pull();
-            pulled = true;
-        }
-    });
-    sendKeyPress(SDLK_1);
-    ASSERT_TRUE(framesUntil([&] { return pulled.load(); })) << "the upload reaches the device";
     ASSERT_TRUE(framesUntil([&] { return page->getDeviceRows().empty() && page->getDepartedRows().size() == 1; }));
     ASSERT_TRUE(page->getDepartedRows().front()->isPrimary());
 
