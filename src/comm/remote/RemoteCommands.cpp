@@ -5,10 +5,12 @@
 // makes moot.
 #include "comm/RqProductCodes.h"
 #include "comm/remote/RemoteDevice.h"
+#include "comm/remote/SlaveDevice.h"
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "fw/Log.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ks {
@@ -67,12 +69,25 @@ RemoteCmd RemoteDevice::askedOnScreen(std::string command, RemoteCmd::ReplyCallb
 
 void RemoteDevice::sendAskedOnScreen(RemoteCmd& record, bool exclusive)
 {
+    // Between two props of one upload the queue is free for a moment, and the next prop's write
+    // clears it: while a show waits for any of the remote's props the action is refused as well.
+    if (showUploadWaits()) {
+        KS_LOG_I(record.command << " not sent: a show upload waits for one of the remote's props");
+        pushStatusResult(refusedText());
+        return;
+    }
     const auto placed = exclusive ? cmdQueue->addExclusiveRecord(record) : cmdQueue->addRecord(record);
     if (placed != RemoteCmdQueue::Placement::Dropped)
         return;
     KS_LOG_I(record.command << " not sent: " << (cmdQueue->locked ? "the remote's queue is held" : "the remote is gone"));
     if (cmdQueue->locked)
         pushStatusResult(refusedText());
+}
+
+bool RemoteDevice::showUploadWaits() const
+{
+    const auto props = slaveList->getSlaves(false);
+    return std::any_of(props.begin(), props.end(), [](const auto& p) { return p->uploadPending || p->uploading; });
 }
 
 std::string RemoteDevice::notAnsweredText() const

@@ -250,9 +250,11 @@ private:
     // told on the status line, as an outcome; an answer goes to `onAnswer`.
     RemoteCmd askedOnScreen(std::string command, RemoteCmd::ReplyCallback onAnswer = {});
     // Sends it, `exclusive` (dropping the information requests waiting) or after what waits:
-    // while an upload or update holds the queue it is refused, and the status line says so, as
-    // an outcome.
+    // while an upload or update holds the queue, or a show upload waits for one of its props, it
+    // is refused, and the status line says so, as an outcome.
     void sendAskedOnScreen(RemoteCmd& record, bool exclusive = true);
+    // A show upload waits for one of this remote's props, or writes into one.
+    bool showUploadWaits() const;
     // One record from write to lock release.
     void process(RemoteCmd& record);
     // Callbacks, pause, retry and follow-up of a read reply, or the no-response handling.

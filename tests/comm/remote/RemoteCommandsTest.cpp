@@ -198,11 +198,16 @@ TEST(RemoteCommands, groupOffAllAndFormattingPerProductLine)
     rig.remote->cmdQueue->unlock();
 }
 
-// The remote page's buttons while an upload or update holds the remote: nothing is sent, and the
-// status line says why.
+// The remote page's buttons while an upload or update holds the remote, or between two props of
+// one upload (the queue free, a show still waiting for a prop): nothing is sent, and the status
+// line says why.
 TEST(RemoteCommands, aPageButtonRefusedWhileTheRemoteIsHeldSaysSoOnTheStatusLine)
 {
     RemoteDeviceRig rig(stateOf("20210803", "P"));
+    RemoteSim::Prop prop;
+    prop.address = "0x2a";
+    prop.listLine = "GRP>R:s;DA:2a;LA:1;FL:IG---+";
+    rig.sim.addProp(prop);
     ASSERT_TRUE(rig.handshake());
     ASSERT_TRUE(rig.settle());
     struct Button {
@@ -234,6 +239,8 @@ TEST(RemoteCommands, aPageButtonRefusedWhileTheRemoteIsHeldSaysSoOnTheStatusLine
         return std::count_if(commands.begin(), commands.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
     };
     auto& queue = *rig.remote->cmdQueue;
+    const auto props = rig.remote->slaveList->getSlaves(false);
+    ASSERT_EQ(props.size(), 1u);
     for (const Button& button : buttons) {
         SCOPED_TRACE(button.name);
         ks::takeStatusMessages();
@@ -241,6 +248,10 @@ TEST(RemoteCommands, aPageButtonRefusedWhileTheRemoteIsHeldSaysSoOnTheStatusLine
         button.press(*rig.remote);
         EXPECT_EQ(told(), 1);
         queue.unlock();
+        props.back()->uploadPending = true;
+        button.press(*rig.remote);
+        EXPECT_EQ(told(), 1) << "between two props of an upload";
+        props.back()->uploadPending = false;
         // Taken, it goes (once: the refused press left nothing behind) and nothing is said.
         button.press(*rig.remote);
         EXPECT_TRUE(waitFor([&] { return sent(button.sent) == 1; }));
