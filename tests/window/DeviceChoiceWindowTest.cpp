@@ -252,6 +252,23 @@ const glm::ivec2 kResetRemote{1037, 615};
 // The remote's page, its buttons from "Add to Group" to "Reset Remote".
 const fw::Area kRemotePage(960, 195, 1105, 625);
 
+// Clicks the remote in the service list's line `line` and waits until its page is drawn whole.
+bool showRemotePage(WindowSession& app, int line)
+{
+    const fw::Area reset(kResetRemote.x - 20, kResetRemote.y - 4, kResetRemote.x + 20, kResetRemote.y + 4);
+    return app.click(serviceLine(line)) &&
+           !app.waitForPicture(reset, [](const fw::Surface& now) { return !WindowSession::isPlain(now); }).empty() &&
+           !app.waitForStill(kRemotePage).empty();
+}
+
+// Presses Reset Remote on the page shown and confirms it.
+bool resetRemote(WindowSession& app)
+{
+    const size_t mark = app.logMark();
+    return app.click(kResetRemote) && app.waitForAsked("Reset RQ remote to factory default\\?", mark) &&
+           app.key("Return");
+}
+
 TEST(DeviceChoiceWindow, theRemotesPageSaysOnTheStatusLineThatTheRemoteDidNotAnswer)
 {
     sim::RemoteSim remote;
@@ -269,20 +286,12 @@ TEST(DeviceChoiceWindow, theRemotesPageSaysOnTheStatusLineThatTheRemoteDidNotAns
     remote.plugIn();
     ASSERT_TRUE(waitFor([&] { return remote.countCommands("dcmd 0x2a,sd") > 0; })) << "the prop is read";
     ASSERT_TRUE(openDeviceDialog(app, "d"));
-    ASSERT_TRUE(app.click(serviceLine(0)));
     // The page of the remote chosen, whole, before a press on it.
-    ASSERT_FALSE(app.waitForPicture(fw::Area(kResetRemote.x - 20, kResetRemote.y - 4, kResetRemote.x + 20,
-                                             kResetRemote.y + 4),
-                                    [](const fw::Surface& now) { return !WindowSession::isPlain(now); })
-                     .empty())
-        << app.screenshot("page").string();
-    ASSERT_FALSE(app.waitForStill(kRemotePage).empty());
+    ASSERT_TRUE(showRemotePage(app, 0)) << app.screenshot("page").string();
     const fw::Surface quiet = app.waitForStill(kStatusLineArea);
 
     size_t mark = app.logMark();
-    ASSERT_TRUE(app.click(kResetRemote));
-    ASSERT_TRUE(app.waitForAsked("Reset RQ remote to factory default\\?", mark)) << app.screenshot("reset").string();
-    ASSERT_TRUE(app.key("Return"));
+    ASSERT_TRUE(resetRemote(app)) << app.screenshot("reset").string();
     EXPECT_TRUE(app.waitForStatus("^The RQ Remote did not answer$", mark, 60s)) << app.screenshot("reset-cut").string();
     EXPECT_GT(countStartingWith(remote.commands(), "mset ureset,1"), 0);
     EXPECT_FALSE(app.waitForPicture(kStatusLineArea, [&](const fw::Surface& now) {
@@ -354,19 +363,11 @@ TEST(DeviceChoiceWindow, aResetOrChannelChangeTheSecondOfTwoRemotesDoesNotAnswer
 
     // The service list: Remote control 1, Near, Remote control 2, Far.
     ASSERT_TRUE(openDeviceDialog(app, "d"));
-    ASSERT_TRUE(app.click(serviceLine(2)));
-    ASSERT_FALSE(app.waitForPicture(fw::Area(kResetRemote.x - 20, kResetRemote.y - 4, kResetRemote.x + 20,
-                                             kResetRemote.y + 4),
-                                    [](const fw::Surface& now) { return !WindowSession::isPlain(now); })
-                     .empty())
-        << app.screenshot("page").string();
-    ASSERT_FALSE(app.waitForStill(kRemotePage).empty());
+    ASSERT_TRUE(showRemotePage(app, 2)) << app.screenshot("page").string();
 
     const std::string silent = "^Remote control 2 did not answer$";
     size_t mark = app.logMark();
-    ASSERT_TRUE(app.click(kResetRemote));
-    ASSERT_TRUE(app.waitForAsked("Reset RQ remote to factory default\\?", mark)) << app.screenshot("reset").string();
-    ASSERT_TRUE(app.key("Return"));
+    ASSERT_TRUE(resetRemote(app)) << app.screenshot("reset").string();
     EXPECT_TRUE(app.waitForStatus(silent, mark, 60s)) << app.screenshot("reset-silent").string();
     EXPECT_GT(countStartingWith(second.commands(), "mset ureset,1"), 0);
 

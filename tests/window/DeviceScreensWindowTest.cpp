@@ -257,10 +257,13 @@ TEST(DeviceScreensWindow, anUploadToSeveralRadioPropsEndsOnceAndARefusalMeanwhil
                                     [](const fw::Surface& row) { return !WindowSession::isPlain(row); })
                      .empty());
     ASSERT_TRUE(app.click(uploadRowName(0)));
+    ASSERT_TRUE(waitFor([&] { return remote.countCommands("gping 0x2a") > 0; }));
+    // Shift is let go once the click has been taken (its ping): a click reads the keys held as
+    // the application takes it.
     ASSERT_TRUE(app.keyDown("shift"));
     ASSERT_TRUE(app.click(uploadRowName(4)));
-    ASSERT_TRUE(app.keyUp("shift"));
     ASSERT_TRUE(waitFor([&] { return remote.countCommands("gping 0x2e") > 0; })) << app.screenshot("chosen").string();
+    ASSERT_TRUE(app.keyUp("shift"));
     ASSERT_FALSE(app.waitForStill(fw::Area(525, 212, 685, 227 + 29 * 4)).empty());
 
     // Slow from now on: the props are still written while the performer goes to the remote's page.
@@ -323,11 +326,14 @@ TEST(DeviceScreensWindow, theQuitQuestionDuringAnUploadNamesEachDeviceByItsOwnNa
     ASSERT_FALSE(app.waitForPicture(fw::Area(525, 241, 685, 256), [](const fw::Surface& row) { return !WindowSession::isPlain(row); })
                      .empty());
     ASSERT_TRUE(app.click(uploadRowName(0)));
+    // Ctrl is let go once the click has been taken (its ping): a click reads the keys held as the
+    // application takes it.
     ASSERT_TRUE(app.keyDown("ctrl"));
     ASSERT_TRUE(app.click(uploadRowName(1)));
+    ASSERT_TRUE(waitFor([&] { return remote.countCommands("gping 0x2a") > 0; }));
     ASSERT_TRUE(app.keyUp("ctrl"));
     // The pixel prop's blink, which holds its port, is over.
-    ASSERT_TRUE(waitFor([&] { return remote.countCommands("gping 0x2a") > 0 && countOf(pix.commands(), "l0x000000") > 0; }));
+    ASSERT_TRUE(waitFor([&] { return countOf(pix.commands(), "l0x000000") > 0; }));
     ASSERT_FALSE(app.waitForStill(fw::Area(525, 212, 685, 256)).empty());
 
     // Slow, so that both are still written when the window is closed.
