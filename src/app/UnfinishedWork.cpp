@@ -1,12 +1,15 @@
 #include "app/UnfinishedWork.h"
 
 #include "comm/DeviceList.h"
+#include "comm/remote/RemoteDevice.h"
+#include "comm/remote/SlaveDevice.h"
 #include "comm/zpoi/ZpoiDevice.h"
 #include "firmware/UpdateFwManager.h"
 #include "firmware/ZpoiForUpdate.h"
 #include "upload/UploadManager.h"
 #include "utils/HexUint.h"
 
+#include <algorithm>
 #include <set>
 
 namespace ks {
@@ -47,10 +50,29 @@ std::vector<std::string> describeUnfinishedWork(const UpdateFwManager& firmware,
     // A wizard's update has no row.
     if (lines.empty() && running)
         lines.emplace_back("A firmware update");
-    bool uploading = !uploads.getRelations().empty() || devices.isRemoteUploading();
+    // Each device a show is on its way to, by the name it told; a write no upload holds (one
+    // left running) too.
+    std::vector<UploadTally::Part> writing = uploads.getPendingDevices();
+    const auto listed = [&](const void* device) {
+        return std::any_of(writing.begin(), writing.end(), [&](const auto& part) { return part.device == device; });
+    };
     for (const auto& zpoi : devices.getZpoiDevices())
-        uploading = uploading || zpoi->isUploading;
-    if (uploading)
+        if (zpoi->isUploading && !listed(zpoi.get()))
+            writing.push_back({zpoi.get(), zpoi->getModelName()});
+    bool unnamed = false;
+    for (const auto& remote : devices.getRemoteDevices()) {
+        if (!remote->uploader->uploading)
+            continue;
+        const auto container = remote->uploader->getContainer();
+        if (!container || !container->slave || !container->slave->uploading)
+            unnamed = true;
+        else if (container->bank >= 0 && !listed(container->slave.get()))
+            writing.push_back({container->slave.get(), container->slave->getName()});
+        // A second chip's firmware (no bank) is told by the firmware lines.
+    }
+    for (const auto& part : writing)
+        lines.push_back("A show upload to " + part.name);
+    if (writing.empty() && (unnamed || !uploads.getRelations().empty()))
         lines.emplace_back("An upload of a show");
     lines.insert(lines.end(), leftInBoot.begin(), leftInBoot.end());
     return lines;

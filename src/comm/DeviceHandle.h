@@ -85,7 +85,7 @@ public:
     virtual void setUploadSelected(bool selected);
     virtual bool getUploadSelected();
     // Set from the moment the device list made the device until cleared: the upload dialog
-    // selects a device it has not shown before.
+    // lists a device it has not listed before (and chooses nothing for it).
     virtual bool isNewDevice();
     virtual void clearNewDevice();
     virtual bool isMarked();

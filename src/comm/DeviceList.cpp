@@ -170,6 +170,13 @@ void DeviceList::updateDevices()
     }
     for (const auto& device : current)
         device->update();
+    // Each remote is named by its place among them, as the service list numbers them: its words on
+    // the status line then say which of several did not answer.
+    const auto remotes = getRemoteDevices();
+    for (size_t i = 0; i < remotes.size(); ++i) {
+        remotes[i]->deviceNumber = static_cast<int>(i) + 1;
+        remotes[i]->remotesConnected = static_cast<int>(remotes.size());
+    }
 }
 
 std::vector<std::shared_ptr<ZpoiDevice>> DeviceList::getZpoiDevices()

@@ -101,7 +101,8 @@ public:
     // Erases the bank (0-based) on every selected pixel prop and RQ2 device, and on the radio
     // props of every remote.
     void eraseBankOnSelected(int bank);
-    // The frame loop's poll of every device, in list order, under the list's mutex.
+    // The frame loop's poll of every device, in list order; then each remote learns its number
+    // among the remotes and how many there are.
     void updateDevices();
 
     // Handles for the upload dialog: pixel props, RQ2 devices, then every remote's radio props.

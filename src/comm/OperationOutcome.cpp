@@ -1,10 +1,14 @@
 #include "comm/OperationOutcome.h"
 
+#include "comm/UploadTally.h"
 #include "core/StatusMessages.h"
 
 namespace ks {
 
-OperationOutcome::OperationOutcome(std::function<void()> onFinish) : onFinish(std::move(onFinish)) {}
+OperationOutcome::OperationOutcome(std::function<void()> onFinish, const void* owner)
+    : onFinish(std::move(onFinish)), owner(owner)
+{
+}
 
 void OperationOutcome::begin(bool upload)
 {
@@ -30,6 +34,10 @@ void OperationOutcome::finish(bool ok, const std::string& text)
             announce = false;
         } else {
             announce = ok || runner == self;
+            if (announce && uploading && !text.empty()) {
+                tellUploadOutcome(owner, ok, text);
+                announce = false;
+            }
             runner = {};
             // A message left by a start refused meanwhile outlives a success.
             if (!ok) {

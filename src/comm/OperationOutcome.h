@@ -18,8 +18,9 @@ namespace ks {
 
 class OperationOutcome {
 public:
-    // `onFinish` runs after every finish (a device marks itself changed).
-    explicit OperationOutcome(std::function<void()> onFinish = {});
+    // `onFinish` runs after every finish (a device marks itself changed). `owner`: the device, the
+    // key its upload outcomes go to the upload's tally by (comm/UploadTally.h).
+    explicit OperationOutcome(std::function<void()> onFinish = {}, const void* owner = nullptr);
 
     // Percent of the running operation; -1 while none runs.
     std::atomic<int> progress{-1};
@@ -34,9 +35,11 @@ public:
     // The operation ended. Ok: `message`, if any, goes to the status line; the message of the
     // device page stays as the entry left it (emptied, or a refusal made meanwhile). Failed:
     // `message` is left for the device page and, when a worker had begun the operation, goes to
-    // the status line too. Progress, erase progress, the upload mark and the
-    // step text are reset. Called by another thread while a worker's operation runs (a start
-    // refused because the port is busy), only the message is left: the running one goes on.
+    // the status line too. An upload's goes through the upload's tally (comm/UploadTally.h),
+    // told before the marks are reset: whoever sees the device free sees its end told. Progress,
+    // erase progress, the upload mark and the step text are reset. Called by another thread while
+    // a worker's operation runs (a start refused because the port is busy), only the message is
+    // left: the running one goes on.
     void finish(bool ok, const std::string& message);
 
     // The step text: active while the step runs ("Erasing file 2 of 5"), inactive for a last word
@@ -54,6 +57,7 @@ public:
 
 private:
     std::function<void()> onFinish;
+    const void* owner = nullptr;
     mutable std::mutex mutex;
     std::string message;
     bool messageRead = false;

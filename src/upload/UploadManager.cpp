@@ -121,6 +121,15 @@ void UploadManager::uploadTrackToBank(uint32_t bank)
     relations.push_back(std::make_shared<UploadRelation>(deviceList, std::move(handles), item.group, item.partIndex, bank));
 }
 
+std::vector<UploadTally::Part> UploadManager::getPendingDevices() const
+{
+    std::vector<UploadTally::Part> devices;
+    for (const auto& relation : relations)
+        for (auto& part : relation->pendingDevices())
+            devices.push_back(std::move(part));
+    return devices;
+}
+
 void UploadManager::update()
 {
     for (const auto& relation : relations)

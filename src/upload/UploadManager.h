@@ -1,7 +1,10 @@
 #pragma once
 // The one coordinator of uploads (main thread): the upload list, one row per part of each track
 // group, at most one row selected and its group the timeline's selected group; and the upload
-// relations in progress, polled once per frame until each has nothing left to do.
+// relations in progress, polled once per frame until each has nothing left to do (every device
+// it asked has its show, or has failed).
+#include "comm/UploadTally.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,6 +46,8 @@ public:
     void update();
 
     const std::vector<std::shared_ptr<UploadRelation>>& getRelations() const { return relations; }
+    // The devices a show is still on its way to, oldest upload first, by the names they told.
+    std::vector<UploadTally::Part> getPendingDevices() const;
 
 private:
     // Moves the selection `step` rows with wrap-around.

@@ -2,7 +2,6 @@
 
 #include "comm/DeviceHandle.h"
 #include "comm/DeviceList.h"
-#include "core/StatusMessages.h"
 #include "export/ZpoiGenerator.h"
 #include "formats/DataCacheList.h"
 #include "fw/Log.h"
@@ -20,6 +19,10 @@ UploadRelation::UploadRelation(std::shared_ptr<DeviceList> deviceList, std::vect
       partIndex(partIndex), bank(bank)
 {
     KS_LOG_I("Creating upload relation for Track: " << this->trackGroup->getName());
+    std::vector<UploadTally::Part> parts;
+    for (const auto& handle : this->handles)
+        parts.push_back({deviceKey(*handle), handle->getName()});
+    tally = std::make_unique<UploadTally>(std::move(parts));
     DataCacheList& caches = this->trackGroup->getDataCacheList();
     for (const auto& handle : this->handles) {
         handle->setWaiting();
@@ -66,10 +69,21 @@ void UploadRelation::startZpoi(const DeviceSegment& segment)
     generator->generateZpoi(segment, static_cast<int>(bank), static_cast<int>(partIndex));
 }
 
+const void* UploadRelation::deviceKey(DeviceHandle& handle)
+{
+    if (const auto zpoi = handle.getZpoiDevice())
+        return zpoi.get();
+    if (const auto rq2 = handle.getRq2Device())
+        return rq2.get();
+    if (const auto prop = handle.getSlaveDevice())
+        return prop.get();
+    return &handle;
+}
+
 void UploadRelation::release(DeviceHandle& handle, const std::string& why)
 {
     KS_LOG_W(why);
-    pushStatusResult(why);
+    tally->end(deviceKey(handle), false, why);
     handle.clearWaiting();
     // Kinds whose clearWaiting does not ask to leave are let go all the same.
     handle.leaveUpload = true;
@@ -124,11 +138,14 @@ void UploadRelation::update()
         if (served || handle.leaveUpload) {
             handle.leaveUpload = false;
             KS_LOG_I("Device:" << handle.getName() << " go out from upload manager");
+            if (served)
+                writing.push_back(handles[i]);
             handles.erase(handles.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
         }
     }
+    collectEnded();
 
     for (auto it = generators.begin(); it != generators.end();) {
         if ((*it)->isDone()) {
@@ -144,11 +161,33 @@ void UploadRelation::update()
         if (qsfGenerator->isDone())
             qsfGenerator.reset();
     }
+    tally->update();
+}
+
+void UploadRelation::collectEnded()
+{
+    std::erase_if(writing, [&](const std::shared_ptr<DeviceHandle>& h) {
+        const void* key = deviceKey(*h);
+        if (tally->hasEnded(key))
+            return true;
+        // A device tells its write's end before it lets go of its port and marks; one that is
+        // free and told nothing never began (refused, or its data did not fit): its message says
+        // why. One that went and holds no port has told all it will.
+        const bool free = !h->isWaiting() && !h->isBusy() && !h->isPortBusy();
+        if (!free && !(h->isDisconnected() && !h->isPortBusy()))
+            return false;
+        std::string why = h->getLastMessage();
+        if (why.empty())
+            why = h->isDisconnected() ? h->getName() + " was disconnected; nothing was uploaded."
+                                      : h->getName() + ": nothing was uploaded.";
+        tally->end(key, false, why);
+        return true;
+    });
 }
 
 bool UploadRelation::isFinished() const
 {
-    return handles.empty() && generators.empty() && !qsfGenerator;
+    return handles.empty() && writing.empty() && generators.empty() && !qsfGenerator;
 }
 
 std::string UploadRelation::getShowName() const

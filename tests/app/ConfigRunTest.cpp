@@ -324,6 +324,8 @@ TEST_F(ConfigRunTest, aLoadThatFailsThroughTheRemoteKeepsWhatWasKnownOfTheProp)
     sendMouseMove(600, 600);
     sendKeyPress(SDLK_u);
     const auto upload = app->getGui().uploadDialog;
+    ASSERT_TRUE(framesUntil([&] { return upload->isOpen() && upload->devicesPage->getDeviceRows().size() == 1; }));
+    clickOn(upload->devicesPage->getDeviceRows()[0]->rect);
     ASSERT_TRUE(framesUntil([&] {
         const auto rows = upload->devicesPage->getDeviceRows();
         return upload->isOpen() && rows.size() == 1 && rows[0]->isPrimary() && !rows[0]->handle->isPortBusy();

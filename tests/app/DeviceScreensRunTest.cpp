@@ -28,12 +28,15 @@
 #include "sim/Rq2Sim.h"
 #include "sim/ZpoiSim.h"
 #include "support/AppFixture.h"
+#include "support/LogCapture.h"
 #include "support/NearProp.h"
 #include "support/OneGroupShow.h"
+#include "support/OpenMenus.h"
 #include "support/PortSandbox.h"
 #include "support/SyntheticInput.h"
 #include "support/Waiting.h"
 #include "ui/Button.h"
+#include "ui/Combobox.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/SimpleText.h"
 #include "ui/TextArray.h"
@@ -83,15 +86,29 @@ protected:
             limit);
     }
 
-    // A press and release well apart from any press before.
-    void clickAt(vec2 at, uint16_t mod = KMOD_NONE)
+    // A press and release well apart from any press before (`apart` seconds on the clock, more
+    // than a double click's).
+    void clickAt(vec2 at, uint16_t mod = KMOD_NONE, double apart = 1.0)
     {
-        clock.advance(1.0);
+        clock.advance(apart);
         sendMouseMove(int(at.x), int(at.y), mod);
         frame();
         sendMouseDown(int(at.x), int(at.y), SDL_BUTTON_LEFT, mod);
         sendMouseUp(int(at.x), int(at.y), SDL_BUTTON_LEFT, mod);
         frame();
+    }
+
+    static bool isListed(const std::vector<DeviceHandleRef>& handles, const std::string& name)
+    {
+        return std::any_of(handles.begin(), handles.end(), [&](const auto& h) { return h->getName() == name; });
+    }
+
+    // The commands the remote got that start with `prefix`.
+    static int countStarting(const sim::RemoteSim& remote, const std::string& prefix)
+    {
+        const auto commands = remote.commands();
+        return static_cast<int>(std::count_if(commands.begin(), commands.end(),
+                                              [&](const std::string& c) { return c.rfind(prefix, 0) == 0; }));
     }
 
     std::shared_ptr<UploadSelectDevice> rowNamed(const std::string& name)
@@ -116,8 +133,8 @@ protected:
         return true;
     }
 
-    // Opens the upload dialog once the devices named are listed: a device that arrives while the
-    // dialog is open gets its row but is not chosen.
+    // Opens the upload dialog once the devices named are listed. It chooses no device: only a
+    // click does (see chooseRows).
     void openUploadDialog(const std::vector<std::string>& listed = {})
     {
         ASSERT_TRUE(framesUntil([&] {
@@ -130,6 +147,24 @@ protected:
         frame();
         sendKeyPress(SDLK_u);
         ASSERT_TRUE(framesUntil([&] { return uploadDialog()->isOpen(); }));
+    }
+
+    // The performer's clicks on the rows named: the first alone, each other one added with Ctrl.
+    void chooseRows(const std::vector<std::string>& names)
+    {
+        for (size_t i = 0; i < names.size(); ++i) {
+            ASSERT_TRUE(framesUntil([&] { return rowNamed(names[i]) != nullptr; })) << names[i];
+            clickAt(rowNamed(names[i])->rect.getCenter(), i == 0 ? KMOD_NONE : KMOD_LCTRL);
+        }
+    }
+
+    // Who is chosen: "s" selected, "p" primary, "." neither, per name, in row order.
+    std::string choice()
+    {
+        std::string text;
+        for (const auto& row : uploadDialog()->devicesPage->getDeviceRows())
+            text += row->handle->getName() + ":" + (row->isSelected() ? "s" : ".") + (row->isPrimary() ? "p" : ".") + " ";
+        return text;
     }
 
     // What the four bank rows show.
@@ -149,11 +184,11 @@ protected:
         return nullptr;
     }
 
-    void answer(const std::shared_ptr<ConfirmDialog>& question, const std::string& label)
+    void answer(const std::shared_ptr<ConfirmDialog>& question, const std::string& label, double apart = 1.0)
     {
         for (const auto& c : question->content->components)
             if (auto b = std::dynamic_pointer_cast<Button>(c); b && b->label.text == label) {
-                clickAt(b->rect.getCenter());
+                clickAt(b->rect.getCenter(), KMOD_NONE, apart);
                 return;
             }
         ADD_FAILURE() << "no button " << label;
@@ -221,7 +256,7 @@ TEST_F(DeviceScreensRunTest, everyBankRowShowsTheChosenDevicesOwnListAndUnknownF
     }
 }
 
-TEST_F(DeviceScreensRunTest, aDeviceChosenAsTheDialogOpensShowsItsOwnBanksNeverThoseShownBefore)
+TEST_F(DeviceScreensRunTest, aDeviceChosenRightAfterTheDialogOpensShowsItsOwnBanksNeverThoseShownBefore)
 {
     sim::RemoteSim remote;
     remote.setState({});
@@ -230,6 +265,7 @@ TEST_F(DeviceScreensRunTest, aDeviceChosenAsTheDialogOpensShowsItsOwnBanksNeverT
     startRunning();
     show.addTo(*app);
     openUploadDialog({"Left"});
+    chooseRows({"Left"});
     ASSERT_TRUE(framesUntil([&] { return ready({"Left"}) && rowNamed("Left")->isPrimary(); }));
     ASSERT_TRUE(framesUntil([&] { return bankTexts() == std::vector<std::string>{"Intro +Erase", "Empty", "Finale +Erase", "Empty"}; }))
         << testing::PrintToString(bankTexts());
@@ -249,8 +285,8 @@ TEST_F(DeviceScreensRunTest, aDeviceChosenAsTheDialogOpensShowsItsOwnBanksNeverT
         });
     };
 
-    // A pixel prop with nothing stored, plugged in while the dialog is closed, is the chosen
-    // device when it opens again.
+    // A pixel prop with nothing stored, plugged in while the dialog is closed, is chosen by the
+    // first click after it opens again.
     sendKeyPress(SDLK_ESCAPE);
     ASSERT_TRUE(framesUntil([&] { return !uploadDialog()->isOpen(); }));
     sim::ZpoiSim poi;
@@ -261,12 +297,15 @@ TEST_F(DeviceScreensRunTest, aDeviceChosenAsTheDialogOpensShowsItsOwnBanksNeverT
         return props.size() == 1 && props[0]->isInitialized() && props[0]->areBanksKnown();
     }));
     openUploadDialog({"Poi"});
+    // Arriving chose it not: Left, clicked before and still there, is the one chosen.
+    EXPECT_EQ(choice(), "Poi:.. Left:sp ");
+    chooseRows({"Poi"});
     ASSERT_TRUE(rowNamed("Poi") && rowNamed("Poi")->isPrimary());
     EXPECT_TRUE(showsOnly({"Empty", "Empty", "Empty", "Empty"})) << testing::PrintToString(bankTexts());
     EXPECT_EQ(stale, std::set<std::string>{});
 
     // The remote swapped for another whose eight props hold a show in bank 1 only: the first of
-    // them is chosen as the dialog opens.
+    // them is chosen by the first click after the dialog opens.
     clickAt(rowNamed("Left")->rect.getCenter());
     ASSERT_TRUE(framesUntil([&] { return bankTexts()[3] == "Show +Erase"; })) << testing::PrintToString(bankTexts());
     sendKeyPress(SDLK_ESCAPE);
@@ -282,8 +321,13 @@ TEST_F(DeviceScreensRunTest, aDeviceChosenAsTheDialogOpensShowsItsOwnBanksNeverT
         return handles.size() == 9 && std::none_of(handles.begin(), handles.end(), [](const auto& h) { return h->getName() == "Left"; });
     }));
     openUploadDialog();
+    // With Left gone, nothing is chosen, and the bank page says to click.
+    EXPECT_FALSE(devices()->getUploadSelectedHandle());
+    EXPECT_TRUE(devices()->getSelectedHandles().empty());
+    EXPECT_TRUE(framesUntil([&] { return uploadDialog()->banksPage->getShownMessage() == UploadBanks::noDeviceChosenText; }))
+        << uploadDialog()->banksPage->getShownMessage();
     // The props' names come with their first answers, which may follow the opening.
-    ASSERT_TRUE(framesUntil([&] { return rowNamed("Eight0") != nullptr; }));
+    chooseRows({"Eight0"});
     ASSERT_TRUE(rowNamed("Eight0")->isPrimary());
     EXPECT_TRUE(showsOnly({"A +Erase", "Empty", "Empty", "Empty"})) << testing::PrintToString(bankTexts());
     EXPECT_EQ(stale, std::set<std::string>{});
@@ -300,6 +344,7 @@ TEST_F(DeviceScreensRunTest, aBankListThatDidNotComeReadsUnknownUntilTheDeviceAn
     show.addTo(*app);
 
     openUploadDialog({"Staff"});
+    chooseRows({"Staff"});
     ASSERT_TRUE(framesUntil([&] { return rowNamed("Staff") && rowNamed("Staff")->isPrimary(); }));
     const std::vector<std::string> unknown = {"Unknown", "Unknown", "Unknown", "Unknown"};
     ASSERT_TRUE(framesUntil([&] { return bankTexts() == unknown || staff.commandsStartingWith("sd").size() > 1; }))
@@ -417,6 +462,7 @@ TEST_F(DeviceScreensRunTest, aFailedUploadToARadioPropSaysWhatFailedOnTheStatusL
     startRunning();
     show.addTo(*app);
     openUploadDialog({"Near"});
+    chooseRows({"Near"});
     ASSERT_TRUE(framesUntil([&] { return ready({"Near"}) && rowNamed("Near")->isPrimary(); }));
     sendKeyPress(SDLK_1);
 
@@ -437,6 +483,7 @@ TEST_F(DeviceScreensRunTest, anUploadTheRemoteFallsSilentInSaysSoOnTheStatusLine
     startRunning();
     show.addTo(*app);
     openUploadDialog({"Near"});
+    chooseRows({"Near"});
     ASSERT_TRUE(framesUntil([&] { return ready({"Near"}) && rowNamed("Near")->isPrimary(); }));
     const auto& indicator = *uploadDialog()->banksPage->deviceIndicator;
     const auto& bar = app->getGui().statusMessageBar;
@@ -478,6 +525,7 @@ TEST_F(DeviceScreensRunTest, aBankLeftUnknownByASilentRemoteIsReadAgainOnceItAns
     startRunning();
     show.addTo(*app);
     openUploadDialog({"Near"});
+    chooseRows({"Near"});
     const auto& row = *uploadDialog()->banksPage->bankRows.at(1);
     ASSERT_TRUE(framesUntil([&] { return ready({"Near"}) && rowNamed("Near")->isPrimary() && !row.hidden; }));
     sendKeyPress(SDLK_2);
@@ -655,13 +703,6 @@ TEST_F(DeviceScreensRunTest, devicesThatComeAndGoWhileTheUploadDialogIsOpenChang
     ASSERT_TRUE(framesUntil([&] { return first.prop("0x2a")->fileBank == 4 && ready({"PoiL"}); }))
         << testing::PrintToString(statusTexts);
 
-    // Who is chosen: "s" selected, "p" primary, "." neither, per name.
-    const auto choice = [&] {
-        std::string text;
-        for (const auto& row : uploadDialog()->devicesPage->getDeviceRows())
-            text += row->handle->getName() + ":" + (row->isSelected() ? "s" : ".") + (row->isPrimary() ? "p" : ".") + " ";
-        return text;
-    };
     // A second remote and another pixel prop arrive; the pixel prop takes a row above PoiL's.
     sim::RemoteSim second;
     second.setState({});
@@ -701,6 +742,115 @@ TEST_F(DeviceScreensRunTest, devicesThatComeAndGoWhileTheUploadDialogIsOpenChang
     EXPECT_TRUE(late.showOf(3).name.empty());
 }
 
+// However the dialog opens (U, the menu bar's Upload), and whatever window was open while they
+// came, devices that arrive while the upload dialog is closed are chosen by no opening: the choice
+// stays with the prop the performer clicked, and the bank keys write into it alone. Without it,
+// nothing is chosen.
+TEST_F(DeviceScreensRunTest, aDeviceThatArrivesWhileTheUploadDialogIsClosedIsChosenByNoOpening)
+{
+    sim::RemoteSim second;
+    second.setState({});
+    second.useFixedLink();
+    second.addProp(radioProp("40", "NewA", {}));
+    second.addProp(radioProp("41", "NewB", {}));
+    second.plugIn();
+    sim::RemoteSim first;
+    first.setState({});
+    first.useFixedLink();
+    first.addProp(radioProp("2a", "PoiL", {}));
+    sim::ZpoiSim pix;
+    pix.setDeviceName("PxC");
+    startRunning();
+    show.addTo(*app);
+
+    const auto byKey = [&] {
+        sendMouseMove(600, 600);
+        frame();
+        sendKeyPress(SDLK_u);
+    };
+    const auto byMenu = [&] { clickAt(app->getGui().mainMenu->uploadButton->rect.getCenter()); };
+    const auto openWith = [&](const std::function<void()>& opener, const std::vector<std::string>& listed) {
+        ASSERT_TRUE(framesUntil([&] { return !uploadDialog()->isOpen(); }));
+        ASSERT_TRUE(framesUntil([&] {
+            const auto handles = devices()->getDeviceHandles();
+            return std::all_of(listed.begin(), listed.end(), [&](const std::string& name) { return isListed(handles, name); });
+        })) << testing::PrintToString(listed);
+        opener();
+        ASSERT_TRUE(framesUntil([&] { return uploadDialog()->isOpen() && ready(listed); })) << choice();
+    };
+    const auto closeUpload = [&] {
+        sendKeyPress(SDLK_ESCAPE);
+        ASSERT_TRUE(framesUntil([&] { return !uploadDialog()->isOpen(); }));
+    };
+    // Another window open while a device comes: its key opens it, Escape closes it.
+    const auto whileOpen = [&](SDL_Keycode key, const std::shared_ptr<Dialog>& dialog, const std::function<void()>& arrive) {
+        sendMouseMove(600, 600);
+        frame();
+        sendKeyPress(key);
+        ASSERT_TRUE(framesUntil([&] { return dialog->isOpen(); }));
+        arrive();
+        sendKeyPress(SDLK_ESCAPE);
+        ASSERT_TRUE(framesUntil([&] { return !dialog->isOpen(); }));
+    };
+
+    // The first opening chooses nothing; NewA is clicked.
+    ASSERT_NO_FATAL_FAILURE(openWith(byKey, {"NewA", "NewB"}));
+    EXPECT_EQ(choice(), "NewA:.. NewB:.. ");
+    EXPECT_TRUE(framesUntil([&] { return uploadDialog()->banksPage->getShownMessage() == UploadBanks::noDeviceChosenText; }));
+    chooseRows({"NewA"});
+    ASSERT_EQ(choice(), "NewA:sp NewB:.. ");
+    ASSERT_NO_FATAL_FAILURE(closeUpload());
+
+    // A pixel prop plugged in with no window open; the menu bar's Upload opens the dialog.
+    pix.plugIn();
+    ASSERT_NO_FATAL_FAILURE(openWith(byMenu, {"PxC", "NewA", "NewB"}));
+    EXPECT_EQ(choice(), "PxC:.. NewA:sp NewB:.. ");
+    ASSERT_NO_FATAL_FAILURE(closeUpload());
+
+    // A remote plugged in while the service dialog is open.
+    ASSERT_NO_FATAL_FAILURE(whileOpen(SDLK_d, app->getGui().serviceDialog, [&] {
+        first.plugIn();
+        ASSERT_TRUE(framesUntil([&] { return first.countCommands("dcmd 0x2a,sd") > 0; }));
+    }));
+    ASSERT_NO_FATAL_FAILURE(openWith(byKey, {"PxC", "NewA", "NewB", "PoiL"}));
+    EXPECT_EQ(choice(), "PxC:.. NewA:sp NewB:.. PoiL:.. ");
+    ASSERT_NO_FATAL_FAILURE(closeUpload());
+
+    // The same remote plugged in again while live control is open.
+    ASSERT_NO_FATAL_FAILURE(whileOpen(SDLK_j, app->getGui().liveControlDialog, [&] {
+        const int read = first.countCommands("dcmd 0x2a,sd");
+        first.unplug();
+        ASSERT_TRUE(framesUntil([&] { return !isListed(devices()->getDeviceHandles(), "PoiL"); }));
+        first.plugInAgain();
+        ASSERT_TRUE(framesUntil([&] { return first.countCommands("dcmd 0x2a,sd") > read; }));
+    }));
+    ASSERT_NO_FATAL_FAILURE(openWith(byMenu, {"PxC", "NewA", "NewB", "PoiL"}));
+    EXPECT_EQ(choice(), "PxC:.. NewA:sp NewB:.. PoiL:.. ");
+
+    // Bank 2 goes into NewA alone.
+    sendKeyPress(SDLK_2);
+    ASSERT_TRUE(framesUntil([&] { return second.prop("0x40")->fileBank == 2 && ready({"NewA"}); }))
+        << testing::PrintToString(statusTexts);
+    EXPECT_EQ(second.prop("0x41")->fileBank, -1);
+    EXPECT_EQ(first.prop("0x2a")->fileBank, -1);
+    EXPECT_TRUE(pix.showOf(2).name.empty());
+    ASSERT_NO_FATAL_FAILURE(closeUpload());
+
+    // NewA's remote leaves while the dialog is closed: the next opening chooses none, and a bank
+    // key writes nowhere.
+    second.unplug();
+    ASSERT_TRUE(framesUntil([&] { return !isListed(devices()->getDeviceHandles(), "NewA"); }));
+    ASSERT_NO_FATAL_FAILURE(openWith(byKey, {"PxC", "PoiL"}));
+    EXPECT_EQ(choice(), "PxC:.. PoiL:.. ");
+    statusTexts.clear();
+    sendKeyPress(SDLK_3);
+    EXPECT_TRUE(framesUntil([&] {
+        return statusTexts.count("No device selected, or the selected ones are busy: nothing was uploaded.") > 0;
+    })) << testing::PrintToString(statusTexts);
+    EXPECT_EQ(first.prop("0x2a")->fileBank, -1);
+    EXPECT_TRUE(pix.showOf(3).name.empty());
+}
+
 TEST_F(DeviceScreensRunTest, aCutOutcomeShowsWholeUnderAPointerThatRestsOnTheStatusLine)
 {
     sim::ZpoiSim poi("ZPOI4_72_v0.44_x", 4096);
@@ -710,6 +860,7 @@ TEST_F(DeviceScreensRunTest, aCutOutcomeShowsWholeUnderAPointerThatRestsOnTheSta
     startRunning();
     show.addTo(*app);
     openUploadDialog({"Poi"});
+    chooseRows({"Poi"});
     ASSERT_TRUE(framesUntil([&] { return ready({"Poi"}) && rowNamed("Poi")->isPrimary(); }));
 
     // The pointer rests on the status line before the outcome comes, and does not move again.
@@ -725,8 +876,224 @@ TEST_F(DeviceScreensRunTest, aCutOutcomeShowsWholeUnderAPointerThatRestsOnTheSta
         << Cursor::get()->getTooltipText();
 }
 
+// Five radio props behind one slow remote take one bank key's show one after another: "Upload
+// finished" comes once, when all five hold it, and a page action refused while they are written
+// says so at once.
+TEST_F(DeviceScreensRunTest, anUploadToSeveralRadioPropsSaysUploadFinishedOnceAndARefusalMeanwhileAtOnce)
+{
+    LogCapture log;
+    sim::RemoteSim remote;
+    remote.setState({});
+    const std::vector<std::string> ids = {"2a", "2b", "2c", "2d", "2e"};
+    std::vector<std::string> names;
+    for (const auto& id : ids) {
+        names.push_back("Prop" + id);
+        remote.addProp(radioProp(id, names.back(), {}));
+    }
+    // Once armed, the next show command to a prop other than the last waits until the test lets
+    // the remote's answers go: the upload is then surely in the middle.
+    std::atomic<bool> armed = false;
+    std::atomic<bool> held = false;
+    remote.watchCommands([&](const std::string& command) {
+        if (armed && !held && command.rfind("hswr 0x2", 0) == 0 && command.rfind("hswr 0x2e", 0) != 0) {
+            remote.peer().holdReplies(true);
+            held = true;
+        }
+    });
+    remote.plugIn();
+    startRunning();
+    show.addTo(*app);
+    openUploadDialog(names);
+    ASSERT_TRUE(framesUntil([&] { return ready(names); }));
+    chooseRows(names);
+    ASSERT_TRUE(framesUntil([&] { return ready(names); }));
+
+    const auto holds = [&](const std::string& address) {
+        const auto prop = remote.prop(address);
+        return prop && prop->fileClosed && prop->fileBank == 1;
+    };
+    const auto allHold = [&] {
+        return std::all_of(ids.begin(), ids.end(), [&](const std::string& id) { return holds("0x" + id); });
+    };
+    const auto& bar = app->getGui().statusMessageBar;
+    // Frames on a clock that stands still, and clicks half a second apart: the slow remote's
+    // transfer never seems stalled. Every frame that shows "Upload finished" must find all five
+    // written.
+    constexpr double kApart = 0.5;
+    bool finishedEarly = false;
+    const auto watch = [&](const std::function<bool()>& condition) {
+        return waitFor([&] {
+            frame();
+            if (bar.visibleText().rfind("Upload finished", 0) == 0 && !allHold())
+                finishedEarly = true;
+            return condition();
+        });
+    };
+    // Slow enough that the props are still written while the performer goes to the remote's page.
+    remote.peer().setLineRate(2400);
+    sendKeyPress(SDLK_1);
+    ASSERT_TRUE(watch([&] { return countStarting(remote, "hswr 0x2a,o") > 0; }));
+
+    // Meanwhile the remote's page: Turn off Devices.
+    sendKeyPress(SDLK_ESCAPE);
+    ASSERT_TRUE(watch([&] { return !uploadDialog()->isOpen(); }));
+    sendMouseMove(600, 600);
+    sendKeyPress(SDLK_d);
+    const auto service = app->getGui().serviceDialog;
+    std::shared_ptr<ServiceListLine> remoteLine;
+    ASSERT_TRUE(watch([&] {
+        for (const auto& line : service->listContent->lines())
+            if (line->handle->isMasterHandle())
+                remoteLine = line;
+        return service->isOpen() && remoteLine;
+    }));
+    clickAt(remoteLine->rect.getUpperLeft() + vec2(300.0f, 15.0f), KMOD_NONE, kApart);
+    const auto page = service->masterPage;
+    ASSERT_TRUE(watch([&] { return page->turnOffButton && !page->turnOffButton->isInactive(); }));
+    clickAt(page->turnOffButton->rect.getCenter(), KMOD_NONE, kApart);
+    const auto question = openQuestion();
+    ASSERT_TRUE(question);
+    armed = true;
+    ASSERT_TRUE(watch([&] { return held.load(); })) << "the upload was over before the question was answered";
+    ASSERT_FALSE(holds("0x2e"));
+    answer(question, "Turn off", kApart);
+    // Refused, and said at once: an outcome shown already gives way after its second (61 frames).
+    int frames = 0;
+    watch([&] { return bar.visibleText() == RemoteDevice::busyText || ++frames > 61; });
+    EXPECT_EQ(bar.visibleText(), RemoteDevice::busyText);
+    EXPECT_FALSE(holds("0x2e"));
+    EXPECT_EQ(log.count("Status: Upload finished"), 0);
+
+    remote.peer().holdReplies(false);
+    remote.peer().setLineRate(0);
+    ASSERT_TRUE(watch([&] { return allHold() && uploadDialog()->tracksPage->uploadManager->getRelations().empty(); }))
+        << testing::PrintToString(statusTexts);
+    ASSERT_TRUE(watch([&] { return bar.visibleText().rfind("Upload finished ", 0) == 0; })) << bar.visibleText();
+    EXPECT_FALSE(finishedEarly);
+    EXPECT_EQ(log.count("Status: Upload finished"), 1);
+    EXPECT_EQ(countStarting(remote, "goff"), 0);
+    remote.watchCommands(nullptr);
+}
+
+// With two remotes, the one that does not answer is named; its words, like every outcome, stay on
+// the line until the next message. A channel change it does not answer says so too, each time.
+TEST_F(DeviceScreensRunTest, theRemotesPageNamesTheSilentOneOfTwoRemotesAndTheWordsStayUntilTheNextMessage)
+{
+    LogCapture log;
+    sim::RemoteSim first;
+    first.setState({});
+    first.addProp(nearProp());
+    first.plugIn();
+    startRunning();
+    ASSERT_TRUE(framesUntil([&] { return first.countCommands("dcmd 0x2a,sd") > 0; }));
+    sim::RemoteSim second;
+    second.setState({});
+    second.addProp(radioProp("40", "Far", {}));
+    second.plugIn();
+    ASSERT_TRUE(framesUntil([&] { return second.countCommands("dcmd 0x40,sd") > 0 && devices()->getRemoteDevices().size() == 2; }));
+
+    sendMouseMove(600, 600);
+    sendKeyPress(SDLK_d);
+    const auto service = app->getGui().serviceDialog;
+    const auto silentRemote = devices()->getRemoteDevices().at(1);
+    const auto silentLine = [&]() -> std::shared_ptr<ServiceListLine> {
+        for (const auto& line : service->listContent->lines())
+            if (line->handle->isMasterHandle() && line->handle->getMasterRemote() == silentRemote)
+                return line;
+        return nullptr;
+    };
+    ASSERT_TRUE(framesUntil([&] { return service->isOpen() && silentLine() && silentLine()->handle->isInRange(); }));
+    clickAt(silentLine()->rect.getUpperLeft() + vec2(300.0f, 15.0f));
+    const auto page = service->masterPage;
+    ASSERT_TRUE(framesUntil([&] {
+        return page->remote == silentRemote && !page->resetButton->isInactive() && silentRemote->isIdle();
+    }));
+
+    // From Reset Remote on, the second remote answers nothing.
+    second.watchCommands([&](const std::string& command) {
+        if (command.rfind("mset ureset", 0) == 0)
+            second.peer().dropReplies(1000000);
+    });
+    const std::string silent = "Remote control 2 did not answer";
+    const auto& bar = app->getGui().statusMessageBar;
+    clickAt(page->resetButton->rect.getCenter());
+    const auto question = openQuestion();
+    ASSERT_TRUE(question);
+    answer(question, "Reset");
+    ASSERT_TRUE(framesUntil([&] { return bar.visibleText() == silent; })) << testing::PrintToString(statusTexts);
+    EXPECT_GT(second.countCommands("mset ureset,1"), 0);
+    EXPECT_EQ(countStarting(first, "mset ureset"), 0);
+    // Ten seconds on, nothing else said: the words are still there.
+    for (int i = 0; i < 600; ++i) {
+        frame();
+        clock.advance(1.0 / 60.0);
+    }
+    EXPECT_EQ(bar.visibleText(), silent);
+
+    // A channel and Change, twice: each unanswered change says so.
+    for (const char* channel : {"2443", "2449"}) {
+        SCOPED_TRACE(channel);
+        const int told = log.count("Status: " + silent);
+        clickAt(page->frequencyList->rect.getCenter());
+        const auto row = openMenuRow(channel);
+        ASSERT_TRUE(row);
+        clickAt(row->rect.getCenter());
+        ASSERT_EQ(silentRemote->selectedFrequency, std::stoi(channel));
+        ASSERT_TRUE(framesUntil([&] { return !page->changeButton->isInactive(); }));
+        clickAt(page->changeButton->rect.getCenter());
+        EXPECT_TRUE(framesUntil([&] { return log.count("Status: " + silent) > told; }))
+            << testing::PrintToString(statusTexts);
+        EXPECT_GT(second.countCommands(std::string("mset rfreq,") + channel), 0);
+        EXPECT_EQ(bar.visibleText(), silent);
+    }
+    EXPECT_EQ(countStarting(first, "mset rfreq"), 0);
+    second.watchCommands(nullptr);
+    second.peer().dropReplies(0);
+}
+
+// Closing the window while a show is on its way to a pixel prop and a radio prop asks first and
+// names each by the name it told; once both hold the show, the close quits at once.
+TEST_F(DeviceScreensRunTest, theQuitQuestionDuringAnUploadNamesEachDeviceItIsOnItsWayTo)
+{
+    sim::ZpoiSim pix;
+    pix.setDeviceName("Pix");
+    pix.plugIn();
+    sim::RemoteSim remote;
+    remote.setState({});
+    remote.addProp(nearProp());
+    remote.plugIn();
+    startRunning();
+    show.addTo(*app);
+    openUploadDialog({"Pix", "Near"});
+    chooseRows({"Pix", "Near"});
+    ASSERT_TRUE(framesUntil([&] { return ready({"Pix", "Near"}); }));
+
+    // The close comes in the frame of the bank key.
+    sendKeyPress(SDLK_2);
+    sendWindowClose();
+    std::shared_ptr<ConfirmDialog> question;
+    ASSERT_TRUE(framesUntil([&] { return (question = openQuestion()) != nullptr; }));
+    EXPECT_FALSE(app->isQuitRequested());
+    EXPECT_NE(question->text.find("A show upload to Pix\n"), std::string::npos) << question->text;
+    EXPECT_NE(question->text.find("A show upload to Near\n"), std::string::npos) << question->text;
+    EXPECT_EQ(question->text.find("An upload of a show"), std::string::npos) << question->text;
+    answer(question, "Cancel");
+    ASSERT_TRUE(framesUntil([&] { return openQuestion() == nullptr; }));
+
+    ASSERT_TRUE(framesUntil([&] {
+        const auto prop = remote.prop("0x2a");
+        return pix.showOf(2).name == "Show" && prop && prop->fileClosed && prop->fileBank == 2 &&
+               uploadDialog()->tracksPage->uploadManager->getRelations().empty() && ready({"Pix", "Near"});
+    })) << testing::PrintToString(statusTexts);
+    EXPECT_FALSE(app->isQuitRequested());
+    sendWindowClose();
+    app->processEvents();
+    EXPECT_TRUE(app->isQuitRequested());
+}
+
 TEST_F(DeviceScreensRunTest, theRemotePagesActionsThatGoUnansweredOrAreRefusedSayItOnTheStatusLine)
 {
+    LogCapture log;
     sim::RemoteSim remote;
     remote.setState({});
     remote.addProp(nearProp());
@@ -754,7 +1121,10 @@ TEST_F(DeviceScreensRunTest, theRemotePagesActionsThatGoUnansweredOrAreRefusedSa
                !page->addToGroupButton->isInactive() && !page->resetButton->isInactive() && remotes.size() == 1 &&
                remotes.front()->isIdle();
     };
-    const auto told = [&] { return statusTexts.count(RemoteDevice::liveSilenceText) > 0; };
+    // Each time the line shows the words, it logs them: the same words again count as news.
+    const std::string silence = std::string("Status: ") + RemoteDevice::liveSilenceText;
+    int toldBefore = 0;
+    const auto told = [&] { return log.count(silence) > toldBefore; };
     ASSERT_TRUE(framesUntil(answering));
 
     // While an upload or update holds the remote, Turn off Devices is not sent, and the status
@@ -779,7 +1149,7 @@ TEST_F(DeviceScreensRunTest, theRemotePagesActionsThatGoUnansweredOrAreRefusedSa
         if (command.rfind("gadd", 0) == 0)
             remote.peer().dropReplies(1000000);
     });
-    statusTexts.clear();
+    toldBefore = log.count(silence);
     clickAt(page->resetButton->rect.getCenter());
     const auto question = openQuestion();
     ASSERT_TRUE(question);
@@ -787,11 +1157,13 @@ TEST_F(DeviceScreensRunTest, theRemotePagesActionsThatGoUnansweredOrAreRefusedSa
     EXPECT_TRUE(framesUntil(told)) << testing::PrintToString(statusTexts);
     EXPECT_GT(sent("mset ureset,1"), 0);
 
-    // The replies come whole again; then Add to Group.
+    // The replies come whole again; the words stay on the line, as nothing else was said. Then
+    // Add to Group.
     remote.peer().corruptReplies(0);
     const auto& bar = app->getGui().statusMessageBar;
-    ASSERT_TRUE(framesUntil([&] { return answering() && bar.visibleText() != RemoteDevice::liveSilenceText; }));
-    statusTexts.clear();
+    ASSERT_TRUE(framesUntil(answering));
+    EXPECT_EQ(bar.visibleText(), RemoteDevice::liveSilenceText);
+    toldBefore = log.count(silence);
     clickAt(page->addToGroupButton->rect.getCenter());
     EXPECT_TRUE(framesUntil(told)) << testing::PrintToString(statusTexts);
     EXPECT_GT(sent("gadd"), 0);

@@ -74,12 +74,23 @@ protected:
     // A three-second show of one group for the upload dialog to offer.
     void addShow() { show.addTo(*app); }
 
-    // Opens the upload dialog once the one device the test plugged in is listed: a device that
-    // arrives while the dialog is open gets its row but is not chosen.
-    void openUploadOnceTheDeviceIsListed()
+    // Opens the upload dialog once the one device the test plugged in is listed, and clicks its
+    // row: an opening chooses no device.
+    void openUploadAndChooseTheDevice()
     {
-        ASSERT_TRUE(framesUntil([&] { return app->getGui().uploadDialog->deviceList->getDeviceHandles().size() == 1; }));
+        const auto dialog = app->getGui().uploadDialog;
+        ASSERT_TRUE(framesUntil([&] { return dialog->deviceList->getDeviceHandles().size() == 1; }));
+        sendMouseMove(600, 600);
+        frame();
         sendKeyPress(SDLK_u);
+        ASSERT_TRUE(framesUntil([&] { return dialog->isOpen() && dialog->devicesPage->getDeviceRows().size() == 1; }));
+        const vec2 at = dialog->devicesPage->getDeviceRows().front()->rect.getCenter();
+        clock.advance(1.0);
+        sendMouseMove(static_cast<int>(at.x), static_cast<int>(at.y));
+        frame();
+        sendMouseDown(static_cast<int>(at.x), static_cast<int>(at.y));
+        sendMouseUp(static_cast<int>(at.x), static_cast<int>(at.y));
+        frame();
     }
 
     DeviceIndicator& statusBarIndicator()
@@ -141,18 +152,25 @@ protected:
     std::set<std::string> statusTexts;
 };
 
-// How each kind of device is plugged in, made to hold the upload in the middle, and unplugged.
+// How each kind of device is plugged in, made to hold the upload in the middle, unplugged, and
+// plugged in again.
 struct Unplug {
     // Plugs the device in; its upload then waits for an answer that does not come.
     std::function<void()> plug;
     // The upload has reached the device.
     std::function<bool()> midTransfer;
     std::function<void()> pull;
+    // The prop comes back, and takes uploads again.
+    std::function<void()> back;
+    // The prop holds a show in bank `bank` (1..4).
+    std::function<bool(int bank)> holds;
 };
 
 struct UnplugCase {
     const char* name;
-    std::function<Unplug(sim::ZpoiSim&, sim::RemoteSim&)> make;
+    // The prop's simulator, the one it comes back as (the same prop: its serial number and
+    // name), and the remote.
+    std::function<Unplug(sim::ZpoiSim&, sim::ZpoiSim&, sim::RemoteSim&)> make;
 };
 
 void PrintTo(const UnplugCase& c, std::ostream* out)
@@ -160,40 +178,49 @@ void PrintTo(const UnplugCase& c, std::ostream* out)
     *out << c.name;
 }
 
-class UnpluggedUpload : public DevicesRunTest, public testing::WithParamInterface<UnplugCase> {};
+class UnpluggedUpload : public DevicesRunTest, public testing::WithParamInterface<UnplugCase> {
+protected:
+    // Plugs the device in, chooses it in the upload dialog and presses 1; the device is pulled the
+    // moment the upload reaches it, however slowly frames come on a loaded machine (it would give
+    // up waiting on its own after a few seconds). Sets `row` to the device's row as it was chosen.
+    void pullMidUpload(const Unplug& device, std::shared_ptr<UploadSelectDevice>& row)
+    {
+        device.plug();
+        startRunning();
+        addShow();
+        openUploadAndChooseTheDevice();
+        const auto dialog = app->getGui().uploadDialog;
+        ASSERT_TRUE(framesUntil([&] {
+            const auto rows = dialog->devicesPage->getDeviceRows();
+            return dialog->isOpen() && rows.size() == 1 && rows[0]->handle->getModelType() > 0 &&
+                   !rows[0]->handle->isPortBusy() && rows[0]->isPrimary();
+        })) << "the device is offered";
+        row = dialog->devicesPage->getDeviceRows().front();
+
+        std::atomic<bool> pulled = false;
+        std::jthread puller([&](std::stop_token stop) {
+            while (!stop.stop_requested() && !device.midTransfer())
+                std::this_thread::sleep_for(1ms);
+            if (!stop.stop_requested()) {
+                device.pull();
+                pulled = true;
+            }
+        });
+        sendKeyPress(SDLK_1);
+        ASSERT_TRUE(framesUntil([&] { return pulled.load(); })) << "the upload reaches the device";
+    }
+};
 
 TEST_P(UnpluggedUpload, endsAsFailedOnTheStatusLineAndOnTheDevicesRow)
 {
     sim::ZpoiSim prop;
+    sim::ZpoiSim twin;
     sim::RemoteSim remote;
-    const Unplug device = GetParam().make(prop, remote);
-    device.plug();
-    startRunning();
-    addShow();
-
-    openUploadOnceTheDeviceIsListed();
-    auto dialog = app->getGui().uploadDialog;
-    ASSERT_TRUE(framesUntil([&] {
-        const auto rows = dialog->devicesPage->getDeviceRows();
-        return dialog->isOpen() && rows.size() == 1 && rows[0]->handle->getModelType() > 0 &&
-               !rows[0]->handle->isPortBusy() && rows[0]->isPrimary();
-    })) << "the device is offered";
-    const auto row = dialog->devicesPage->getDeviceRows().front();
+    const Unplug device = GetParam().make(prop, twin, remote);
+    std::shared_ptr<UploadSelectDevice> row;
+    ASSERT_NO_FATAL_FAILURE(pullMidUpload(device, row));
     const std::string name = row->handle->getName();
-
-    // Pulled the moment the upload reaches it, however slowly frames come on a loaded machine:
-    // the device would give up waiting on its own after a few seconds.
-    std::atomic<bool> pulled = false;
-    std::jthread puller([&](std::stop_token stop) {
-        while (!stop.stop_requested() && !device.midTransfer())
-            std::this_thread::sleep_for(1ms);
-        if (!stop.stop_requested()) {
-            device.pull();
-            pulled = true;
-        }
-    });
-    sendKeyPress(SDLK_1);
-    ASSERT_TRUE(framesUntil([&] { return pulled.load(); })) << "the upload reaches the device";
+    auto dialog = app->getGui().uploadDialog;
 
     const std::string failure = "Upload to Bank 1 failed: disconnected";
     ASSERT_TRUE(framesUntil([&] {
@@ -231,24 +258,72 @@ TEST_P(UnpluggedUpload, endsAsFailedOnTheStatusLineAndOnTheDevicesRow)
     EXPECT_TRUE(dialog->devicesPage->components.empty());
 }
 
+// A prop lost at an upload that comes back while the dialog is open is listed once: its live
+// row takes the lost row's place and its choice, and the next bank key writes into it.
+TEST_P(UnpluggedUpload, aPropThatComesBackWhileTheDialogIsOpenIsListedOnceAndStaysChosen)
+{
+    sim::ZpoiSim prop;
+    sim::ZpoiSim twin;
+    sim::RemoteSim remote;
+    const Unplug device = GetParam().make(prop, twin, remote);
+    std::shared_ptr<UploadSelectDevice> lost;
+    ASSERT_NO_FATAL_FAILURE(pullMidUpload(device, lost));
+    const std::string name = lost->handle->getName();
+    lost.reset();
+    auto dialog = app->getGui().uploadDialog;
+    const auto page = dialog->devicesPage;
+    ASSERT_TRUE(framesUntil([&] { return page->getDeviceRows().empty() && page->getDepartedRows().size() == 1; }));
+    ASSERT_TRUE(page->getDepartedRows().front()->isPrimary());
+
+    // Back: one row, the live one, chosen and primary.
+    device.back();
+    ASSERT_TRUE(framesUntil([&] {
+        const auto rows = page->getDeviceRows();
+        return rows.size() == 1 && rows[0]->handle->getName() == name && rows[0]->handle->getModelType() > 0 &&
+               !rows[0]->handle->isPortBusy() && !rows[0]->handle->isBusy();
+    }));
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_TRUE(page->getDepartedRows().empty());
+    EXPECT_EQ(page->components.size(), 1u);
+    const auto row = page->getDeviceRows().front();
+    EXPECT_TRUE(row->isSelected());
+    EXPECT_TRUE(row->isPrimary());
+    EXPECT_EQ(dialog->banksPage->primary->getName(), name);
+
+    // Bank 2 goes into the prop that came back.
+    statusTexts.clear();
+    sendKeyPress(SDLK_2);
+    EXPECT_TRUE(framesUntil([&] {
+        return device.holds(2) && std::any_of(statusTexts.begin(), statusTexts.end(), [](const std::string& t) {
+                   return t.rfind("Upload finished ", 0) == 0;
+               });
+    })) << testing::PrintToString(statusTexts);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     DevicesRunTest, UnpluggedUpload,
     testing::Values(
         UnplugCase{"pixelProp",
-                   [](sim::ZpoiSim& prop, sim::RemoteSim&) {
-                       return Unplug{[&prop] {
+                   [](sim::ZpoiSim& prop, sim::ZpoiSim& twin, sim::RemoteSim&) {
+                       return Unplug{[&prop, &twin] {
                                          prop.setDeviceName("Poi");
                                          // The first file of the show is opened, never confirmed.
                                          prop.dropReplyTo("O", 1000);
                                          prop.plugIn();
+                                         twin.setDeviceName("Poi");
+                                         twin.setUsbSerial(prop.usbSerial());
                                      },
                                      [&prop] { return prop.countCommands("O") > 0; },
-                                     [&prop] { prop.peer().vanish(); }};
+                                     [&prop] { prop.peer().vanish(); },
+                                     [&twin] { twin.plugIn(); },
+                                     [&twin](int bank) { return twin.showOf(bank).name == "Show"; }};
                    }},
         UnplugCase{"remote",
-                   [](sim::ZpoiSim&, sim::RemoteSim& remote) {
+                   [](sim::ZpoiSim&, sim::ZpoiSim&, sim::RemoteSim& remote) {
                        return Unplug{[&remote] {
                                          remote.setState({});
+                                         remote.useFixedLink();
                                          sim::RemoteSim::Prop prop = nearPropWithAShow();
                                          // The blocks of the show go unanswered.
                                          prop.dataFaults.assign(1000, sim::RemoteSim::Fault::Drop);
@@ -261,7 +336,15 @@ INSTANTIATE_TEST_SUITE_P(
                                              return c.rfind("hswr 0x2a,o", 0) == 0;
                                          });
                                      },
-                                     [&remote] { remote.peer().vanish(); }};
+                                     [&remote] { remote.unplug(); },
+                                     [&remote] {
+                                         remote.editProp("0x2a", [](sim::RemoteSim::Prop& p) { p.dataFaults.clear(); });
+                                         remote.plugInAgain();
+                                     },
+                                     [&remote](int bank) {
+                                         const auto p = remote.prop("0x2a");
+                                         return p && p->fileClosed && p->fileBank == bank;
+                                     }};
                    }}),
     [](const testing::TestParamInfo<UnplugCase>& info) { return std::string(info.param.name); });
 
@@ -446,7 +529,7 @@ TEST_F(DevicesRunTest, theBankPageSaysWhenTheChosenRadioPropIsOutOfRange)
     startRunning();
     addShow();
 
-    openUploadOnceTheDeviceIsListed();
+    openUploadAndChooseTheDevice();
     auto dialog = app->getGui().uploadDialog;
     ASSERT_TRUE(framesUntil([&] {
         const auto rows = dialog->devicesPage->getDeviceRows();
@@ -479,7 +562,7 @@ TEST_F(DevicesRunTest, theRadioPropsOfARemoteTooOldForThemSayToUpdateItsFirmware
     startRunning();
     addShow();
 
-    openUploadOnceTheDeviceIsListed();
+    openUploadAndChooseTheDevice();
     auto dialog = app->getGui().uploadDialog;
     ASSERT_TRUE(framesUntil([&] {
         const auto rows = dialog->devicesPage->getDeviceRows();
@@ -529,7 +612,7 @@ TEST_P(ErasedBankAfterDropOut, noLongerShowsTheOldShow)
     startRunning();
     addShow();
 
-    openUploadOnceTheDeviceIsListed();
+    openUploadAndChooseTheDevice();
     auto dialog = app->getGui().uploadDialog;
     const auto& row = *dialog->banksPage->bankRows.at(0);
     ASSERT_TRUE(framesUntil([&] { return dialog->isOpen() && !row.hidden && row.shownText() == "Old"; }))
@@ -584,7 +667,7 @@ TEST_F(DevicesRunTest, anUploadThatTheRemoteStopsAnsweringNamesTheFirstFailedSte
     startRunning();
     addShow();
 
-    openUploadOnceTheDeviceIsListed();
+    openUploadAndChooseTheDevice();
     auto dialog = app->getGui().uploadDialog;
     const auto& row = *dialog->banksPage->bankRows.at(0);
     ASSERT_TRUE(framesUntil([&] {
@@ -621,7 +704,7 @@ TEST_F(DevicesRunTest, theStatusLineShowsTheLastUploadsResultAsItEnds)
     startRunning();
     addShow();
 
-    openUploadOnceTheDeviceIsListed();
+    openUploadAndChooseTheDevice();
     auto dialog = app->getGui().uploadDialog;
     ASSERT_TRUE(framesUntil([&] {
         const auto rows = dialog->devicesPage->getDeviceRows();

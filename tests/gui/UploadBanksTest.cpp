@@ -32,6 +32,8 @@ TEST_F(UploadBanksTest, withoutAPrimaryDeviceTheRowsHideAndTheKeysStillUpload)
     discover(1);
     addGroup("Show", {{{0, 1000}, {1000, 3000}}});
     open();
+    EXPECT_FALSE(dialog->banksPage->primary) << "an opening chooses no device";
+    choose();
     EXPECT_TRUE(dialog->banksPage->primary);
     for (const auto& row : rows())
         EXPECT_FALSE(row->hidden);
@@ -63,7 +65,7 @@ TEST_F(UploadBanksTest, bankRowsShowTheNamesTheirColoursAndEraseOnlyWhenFilled)
     prop.plugIn();
     discover(1);
     open();
-    frame();
+    choose();
     ASSERT_EQ(rows().size(), 4u);
     EXPECT_EQ(rows()[0]->shownText(), "Opening");
     EXPECT_EQ(rows()[0]->squareColor(), Color(1.0f, 0.0f, 0.71f));
@@ -138,7 +140,7 @@ TEST_F(UploadBanksTest, aBankThePropDidNotTellShowsAsUnknownUntilItAnswersAgain)
         prop.plugIn();
         discover(1);
         open();
-        frame();
+        choose();
         // On a loaded machine the cut answer can come after the pass stopped listening; later
         // passes read the banks still unknown again, until those the fault leaves told show.
         if (!c.told.empty()) {
@@ -194,6 +196,7 @@ TEST_F(UploadBanksTest, aLongFailureWrapsInsideThePageAndACutOneIsWholeInItsTool
     discover(1);
     addGroup("Show", {{{0, 1000}, {1000, 3000}}});
     open();
+    choose();
     auto& page = *dialog->banksPage;
     auto zpoi = deviceRows().front()->handle->getZpoiDevice();
     ASSERT_TRUE(zpoi);
@@ -265,6 +268,7 @@ TEST_F(UploadBanksTest, formattingAGeneration4PropAsksTheShortQuestion)
         prop.plugIn();
         discover(1);
         open();
+        choose();
         ASSERT_FALSE(dialog->banksPage->formatButton->hidden);
         click(centreOf(dialog->banksPage->formatButton->rect));
         auto confirm = std::dynamic_pointer_cast<ConfirmDialog>(Dialog::openDialogs().front());
@@ -287,6 +291,7 @@ TEST_F(UploadBanksTest, eraseAsksAndThenEmptiesTheBankOnEverySelectedProp)
     }
     discover(2);
     open();
+    choose();
     for (const auto& h : devices->getDeviceHandles())
         h->select();
     frame();
@@ -323,6 +328,8 @@ TEST_F(UploadBanksTest, theKeyUploadsTheChosenTrackToEverySelectedProp)
     open();
     click(centreOf(trackRows()[1]->rect));
     auto devRows = deviceRows();
+    EXPECT_EQ(selection(), ".. .. ");
+    click(centreOf(devRows[0]->rect));
     click(centreOf(devRows[1]->rect), fw::mods::Cmd);
     EXPECT_EQ(selection(), "s. sp ");
     waitIdle();

@@ -1,7 +1,7 @@
 // The upload dialog's device page over simulated pixel props: which devices are selected and
 // primary after clicks with and without Shift and Cmd, what a row shows for each device state,
-// devices connected while the dialog is open (they choose nothing, also one arriving as another
-// leaves), and renaming a device in its row.
+// devices connected while the dialog is open or closed (they choose nothing, also one arriving as
+// another leaves), a prop lost at an upload coming back, and renaming a device in its row.
 #include "UploadFixture.h"
 
 #include "comm/zpoi/ZpoiDevice.h"
@@ -34,8 +34,8 @@ TEST_F(UploadDevicesTest, clicksChooseTheSelectedDevicesAndThePrimaryOne)
     plugIn(sims, 3);
     discover(3);
     open();
-    // Every device is new at the first opening: the first alone is chosen.
-    EXPECT_EQ(selection(), "sp .. .. ");
+    // An opening chooses nothing: only a click does.
+    EXPECT_EQ(selection(), ".. .. .. ");
 
     auto rows = deviceRows();
     sims[2]->clearCommands();
@@ -79,10 +79,10 @@ TEST_F(UploadDevicesTest, aRowShowsTheDeviceStateInItsBoxAndABarInTheBankColour)
     plugIn(sims, 1);
     discover(1);
     open();
+    choose();
     auto row = deviceRows().front();
     auto zpoi = row->handle->getZpoiDevice();
     ASSERT_TRUE(zpoi);
-    frame();
     EXPECT_EQ(row->cachedStatus, DeviceStatus::ready);
     EXPECT_EQ(row->getBoxLabelText(), "160");
     EXPECT_EQ(row->getBoxPicture(), nullptr);
@@ -139,6 +139,7 @@ TEST_F(UploadDevicesTest, aDeviceConnectedWhileOpenChangesNoChoiceNorAtTheNextOp
     plugIn(sims, 1);
     discover(1);
     open();
+    click(centreOf(deviceRows().front()->rect));
     EXPECT_EQ(selection(), "sp ");
 
     ZpoiSim late;
@@ -165,6 +166,7 @@ TEST_F(UploadDevicesTest, aDeviceSwappedForAnotherBetweenTwoFramesGetsItsRowAndC
     plugIn(sims, 2);
     discover(2);
     open();
+    click(centreOf(deviceRows().front()->rect));
     EXPECT_EQ(selection(), "sp .. ");
 
     // One leaves and another arrives with no frame between: the count stays 2.
@@ -194,6 +196,102 @@ TEST_F(UploadDevicesTest, aDeviceSwappedForAnotherBetweenTwoFramesGetsItsRowAndC
     dialog->show();
     frame();
     EXPECT_EQ(choice(), "Prop 0 sp Late .. ");
+}
+
+// The choice is the performer's clicks: a device that arrives while the dialog is closed is not
+// chosen when it opens, nor when the one chosen has left meanwhile.
+TEST_F(UploadDevicesTest, aDeviceArrivingWhileTheDialogIsClosedIsChosenByNoOpening)
+{
+    std::vector<std::unique_ptr<ZpoiSim>> sims;
+    plugIn(sims, 1);
+    discover(1);
+    open();
+    click(centreOf(deviceRows().front()->rect));
+    ASSERT_EQ(selection(), "sp ");
+    dialog->close();
+
+    ZpoiSim late;
+    late.setDeviceName("Late");
+    late.plugIn();
+    const auto listed = [&](size_t count) {
+        return test::waitFor([&] {
+            devices->checkDevices();
+            const auto handles = devices->getDeviceHandles();
+            return handles.size() == count &&
+                   std::all_of(handles.begin(), handles.end(), [](const auto& h) { return h->getModelType() > 0; });
+        });
+    };
+    ASSERT_TRUE(listed(2));
+    dialog->reopen();
+    frame();
+    EXPECT_EQ(selection(), "sp .. ");
+    dialog->close();
+
+    // The chosen one leaves while the dialog is closed: none is chosen.
+    sims[0]->unplug();
+    ASSERT_TRUE(listed(1));
+    dialog->reopen();
+    frame();
+    EXPECT_EQ(selection(), ".. ");
+    EXPECT_EQ(devices->getUploadSelectedHandle(), nullptr);
+    EXPECT_EQ(dialog->banksPage->getShownMessage(), UploadBanks::noDeviceChosenText);
+}
+
+// A prop lost while a show was on its way keeps its row until it comes back: then its live row
+// alone stands for it, with the choice the lost row held. Another prop that can be it as well
+// (the same serial number and name) leaves it unsure: the lost row stays.
+TEST_F(UploadDevicesTest, aLostPropBackWhileTheDialogIsOpenIsListedOnceAndKeepsItsChoice)
+{
+    std::vector<std::unique_ptr<ZpoiSim>> sims;
+    plugIn(sims, 2);
+    discover(2);
+    open();
+    click(centreOf(deviceRows()[1]->rect));
+    waitIdle();
+    const auto lost = deviceRows()[1]->handle;
+    const std::string serial = sims[1]->usbSerial();
+    lost->getZpoiDevice()->isWaiting = true;
+    frame();
+    sims[1]->unplug();
+    ASSERT_TRUE(test::waitFor([&] {
+        devices->checkDevices();
+        frame();
+        return deviceRows().size() == 1 && dialog->devicesPage->getDepartedRows().size() == 1;
+    }));
+    EXPECT_EQ(selection(), ".. ");
+    EXPECT_TRUE(dialog->devicesPage->getDepartedRows().front()->isPrimary());
+
+    // Two that can each be it: neither takes its place.
+    ZpoiSim first;
+    ZpoiSim second;
+    for (ZpoiSim* twin : {&first, &second}) {
+        twin->setDeviceName("Prop 1");
+        twin->setUsbSerial(serial);
+        twin->plugIn();
+    }
+    const auto rowsNamed = [&](size_t count) {
+        return test::waitFor([&] {
+            devices->checkDevices();
+            frame();
+            const auto rows = deviceRows();
+            return rows.size() == count && std::all_of(rows.begin(), rows.end(), [](const auto& r) {
+                       return r->handle->getModelType() > 0 && r->handle->getName() != "Pixel prop";
+                   });
+        });
+    };
+    ASSERT_TRUE(rowsNamed(3));
+    EXPECT_EQ(dialog->devicesPage->getDepartedRows().size(), 1u);
+    EXPECT_EQ(selection(), ".. .. .. ");
+
+    // One of them goes: the other is the prop, listed once and chosen as it was.
+    second.unplug();
+    ASSERT_TRUE(rowsNamed(2));
+    EXPECT_TRUE(dialog->devicesPage->getDepartedRows().empty());
+    EXPECT_EQ(dialog->devicesPage->components.size(), 2u);
+    EXPECT_EQ(selection(), ".. sp ");
+    EXPECT_EQ(deviceRows()[1]->handle->getName(), "Prop 1");
+    EXPECT_FALSE(lost->isSelected());
+    EXPECT_FALSE(lost->getUploadSelected());
 }
 
 TEST_F(UploadDevicesTest, aRenameSendsTheNameWithoutControlCharactersAndOnlyWhenChanged)

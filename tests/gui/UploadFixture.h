@@ -125,6 +125,20 @@ protected:
         frame();
     }
 
+    // The device at `index` chosen alone and primary, as a click on its row chooses it (without
+    // the blink a click asks of a prop): no opening chooses one.
+    void choose(size_t index = 0)
+    {
+        const auto handles = devices->getDeviceHandles();
+        for (const auto& h : handles) {
+            h->deselect();
+            h->setUploadSelected(false);
+        }
+        handles.at(index)->select();
+        handles.at(index)->setUploadSelected(true);
+        frame();
+    }
+
     // One frame as the main window runs it.
     void frame()
     {

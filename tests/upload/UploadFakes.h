@@ -1,7 +1,9 @@
 #pragma once
 // A device handle that reports a chosen strip and model and records the hand-overs it gets:
-// enough for the segment cutter and the relation's bookkeeping without a port.
+// enough for the segment cutter and the relation's bookkeeping without a port. A hand-over makes
+// it busy, as a device writing; finish() tells the write's end, as a device does.
 #include "comm/DeviceHandle.h"
+#include "comm/UploadTally.h"
 #include "formats/DataCache.h"
 
 #include <memory>
@@ -30,6 +32,8 @@ public:
     bool isMasterHandle() override { return kind == Kind::Remote; }
     void setWaiting() override { waiting = true; }
     bool isWaiting() override { return waiting; }
+    bool isBusy() override { return busy; }
+    std::string getLastMessage() override { return message; }
     bool isDisconnected() override { return disconnected; }
     void clearWaiting() override
     {
@@ -41,12 +45,20 @@ public:
                             std::shared_ptr<Zpoi2imageCache>) override
     {
         waiting = false;
+        busy = begins;
         uploads.push_back({bank, std::move(showName), std::move(data)});
     }
     void uploadQsfSequence(int bank, std::shared_ptr<DataCache> data) override
     {
         waiting = false;
+        busy = begins;
         uploads.push_back({bank, "qsf", std::move(data)});
+    }
+    // The write ends: its outcome is told first, then the handle is free.
+    void finish(bool ok, const std::string& text)
+    {
+        tellUploadOutcome(this, ok, text);
+        busy = false;
     }
 
     struct Upload {
@@ -62,6 +74,10 @@ public:
     bool zpoi2 = false;
     bool waiting = false;
     bool disconnected = false;
+    // A hand-over begins a write; false: it is refused at once, leaving `message`.
+    bool begins = true;
+    bool busy = false;
+    std::string message;
     std::vector<Upload> uploads;
 };
 

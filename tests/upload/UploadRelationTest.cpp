@@ -1,5 +1,6 @@
-// One upload from construction to its end: who gets a generator, who is served when, and how
-// handles the relation cannot serve are let go with a message.
+// One upload from construction to its end: who gets a generator, who is served when, how
+// handles the relation cannot serve are let go with a message, and how the end is told once
+// every device's write has ended.
 #include "UploadFakes.h"
 #include "comm/DeviceList.h"
 #include "core/StatusMessages.h"
@@ -109,18 +110,60 @@ TEST_F(UploadRelationTest, twoIdenticalPropsShareOneGenerationAndAreEachServedOn
     EXPECT_EQ(a->uploads[0].name, "Poi");
     EXPECT_EQ(a->uploads[0].data, b->uploads[0].data);
     EXPECT_FALSE(a->uploads[0].data->isEmpty());
+
+    // The upload lasts until both have written the show, and says so once, then.
+    a->finish(true, "Upload finished 1.5 sec");
+    for (int i = 0; i < 3; ++i)
+        relation.update();
+    EXPECT_FALSE(relation.isFinished());
+    EXPECT_TRUE(messages().empty());
+    ASSERT_EQ(relation.pendingDevices().size(), 1u);
+    EXPECT_EQ(relation.pendingDevices()[0].name, "b");
+    b->finish(true, "Upload finished 2 sec");
     EXPECT_TRUE(runToEnd(relation));
     EXPECT_EQ(a->uploads.size(), 1u);
-    EXPECT_TRUE(messages().empty());
+    auto texts = messages();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_EQ(texts[0].rfind("Upload finished ", 0), 0u) << texts[0];
 
-    // The unchanged group again: no generation, served at the first update.
+    // The unchanged group again: no generation, served at the first update. A single device's
+    // end is its own.
     auto c = handle("c", Kind::Pixel);
     UploadRelation again(devices, {c}, group, 0, 4);
     EXPECT_EQ(again.generatorCount(), 0u);
     again.update();
     ASSERT_EQ(c->uploads.size(), 1u);
     EXPECT_EQ(c->uploads[0].bank, 4);
+    EXPECT_FALSE(again.isFinished());
+    c->finish(true, "Upload finished 0.5 sec");
+    again.update();
     EXPECT_TRUE(again.isFinished());
+    EXPECT_EQ(messages(), std::vector<std::string>{"Upload finished 0.5 sec"});
+}
+
+// A failure is told as it comes, while the others are still written; with one failed, the end is
+// no "Upload finished". A device whose write never began (refused at once) ends with its message.
+TEST_F(UploadRelationTest, aFailureIsToldAtOnceAndTheEndIsNoUploadFinished)
+{
+    auto group = makeGroup("Poi");
+    auto a = handle("a", Kind::Pixel), b = handle("b", Kind::Pixel), refused = handle("refused", Kind::Pixel);
+    refused->begins = false;
+    refused->message = "Upload to Bank 2 failed: the prop is busy";
+    UploadRelation relation(devices, {a, b, refused}, group, 0, 2);
+    ASSERT_TRUE(test::waitFor([&] {
+        relation.update();
+        return !a->uploads.empty() && !b->uploads.empty() && !refused->uploads.empty();
+    }));
+    relation.update();
+    EXPECT_EQ(messages(), std::vector<std::string>{"Upload to Bank 2 failed: the prop is busy"});
+    a->finish(false, "Upload to Bank 2 failed: disconnected");
+    EXPECT_EQ(messages(), std::vector<std::string>{"Upload to Bank 2 failed: disconnected"});
+    b->finish(true, "Upload finished 3 sec");
+    EXPECT_TRUE(runToEnd(relation));
+    EXPECT_TRUE(messages().empty());
+    // An outcome no upload waits for any more goes to the status line as it comes.
+    b->finish(true, "Upload finished 4 sec");
+    EXPECT_EQ(messages(), std::vector<std::string>{"Upload finished 4 sec"});
 }
 
 TEST_F(UploadRelationTest, qsfRadioPropsAreServedFromTheScriptMadeAtConstruction)
@@ -137,6 +180,9 @@ TEST_F(UploadRelationTest, qsfRadioPropsAreServedFromTheScriptMadeAtConstruction
     ASSERT_EQ(r2->uploads.size(), 1u);
     EXPECT_EQ(r1->uploads[0].name, "qsf");
     EXPECT_GT(r1->uploads[0].data->getQsfData().commands.size(), 2u);
+    r1->finish(true, "Upload finished 1 sec");
+    r2->finish(true, "Upload finished 1 sec");
+    relation.update();
     EXPECT_TRUE(relation.isFinished());
 }
 

@@ -112,8 +112,9 @@ TEST_F(UploadToProps, anRq2DeviceGetsTheShowInTheChosenBank)
     EXPECT_TRUE(test::waitFor([&] { return !handle->isBusy() && !handle->isWaiting(); }));
 }
 
-// Two QSF radio props behind one remote: the remote's uploader takes one show at a time, and the
-// second prop is served in the first frame after the first transfer ends.
+// Two QSF radio props behind one remote: the remote's uploader takes one show at a time, the
+// second prop is served in the first frame after the first transfer ends, and the upload says
+// "Upload finished" once, when both hold the show.
 TEST_F(UploadToProps, radioPropsBehindARemoteTakeTurnsOnItsUploader)
 {
     sim::RemoteSim remote;
@@ -150,9 +151,24 @@ TEST_F(UploadToProps, radioPropsBehindARemoteTakeTurnsOnItsUploader)
     manager.uploadTrackToBank(1);
     ASSERT_EQ(manager.getRelations().size(), 1u);
 
+    // "Upload finished" once, when both props hold the show.
+    const auto holds = [&](const char* address) {
+        auto p = remote.prop(address);
+        return p && p->fileName == "Show" && p->fileBank == 2 && !p->file.empty();
+    };
+    int finished = 0;
+    bool finishedEarly = false;
+    const auto readStatus = [&] {
+        for (const auto& m : takeStatusMessages())
+            if (m.text.rfind("Upload finished", 0) == 0) {
+                ++finished;
+                finishedEarly = finishedEarly || !holds("0x2a") || !holds("0x2b");
+            }
+    };
     size_t missedIdleFrames = 0, heldFrames = 0;
     ASSERT_TRUE(test::waitFor(
         [&] {
+            readStatus();
             const bool idle = !devices->isRemoteUploading();
             const auto& relations = manager.getRelations();
             const size_t before = relations.empty() ? 0 : relations.front()->getHandles().size();
@@ -169,14 +185,13 @@ TEST_F(UploadToProps, radioPropsBehindARemoteTakeTurnsOnItsUploader)
             return after.empty();
         },
         std::chrono::seconds(60)));
+    readStatus();
     EXPECT_EQ(missedIdleFrames, 0u);
     EXPECT_GT(heldFrames, 0u);
-    for (const char* address : {"0x2a", "0x2b"}) {
-        EXPECT_TRUE(test::waitFor([&] {
-            auto p = remote.prop(address);
-            return p && p->fileName == "Show" && p->fileBank == 2 && !p->file.empty();
-        })) << address;
-    }
+    for (const char* address : {"0x2a", "0x2b"})
+        EXPECT_TRUE(holds(address)) << address;
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(finishedEarly);
     EXPECT_TRUE(test::waitFor([&] { return !devices->isRemoteUploading(); }));
     // One transfer at a time: the second show starts after the first one's end.
     const auto commands = remote.commands();

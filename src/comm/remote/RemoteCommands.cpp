@@ -5,10 +5,12 @@
 // makes moot.
 #include "comm/RqProductCodes.h"
 #include "comm/remote/RemoteDevice.h"
+#include "comm/remote/SlaveDevice.h"
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "fw/Log.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ks {
@@ -16,29 +18,6 @@ namespace {
 
 constexpr int hexWriteDate = 20180814;
 constexpr int groupAddFlagDate = 20210802;
-
-// A command of a button on the remote's page: a reply that never came (or came unusable) is told
-// on the status line, in live control's words.
-RemoteCmd askedOnScreen(std::string command)
-{
-    RemoteCmd record(std::move(command));
-    record.setReplyCallbackAlways([](const RemoteCmdList& reply) {
-        if (reply.noResponse)
-            pushStatusMessage(RemoteDevice::liveSilenceText, false);
-    });
-    return record;
-}
-
-// Sends a button's command: while an upload or update holds the queue it is refused, and the
-// status line says so, as it says an unanswered one.
-void sendAskedOnScreen(RemoteCmdQueue& queue, RemoteCmd& record)
-{
-    if (queue.addExclusiveRecord(record) != RemoteCmdQueue::Placement::Dropped)
-        return;
-    KS_LOG_I(record.command << " not sent: " << (queue.locked ? "the remote's queue is held" : "the remote is gone"));
-    if (queue.locked)
-        pushStatusMessage(RemoteDevice::busyText, false);
-}
 
 // A stop, blackout or standby (`what`, empty for the second record of one): queued at once, or,
 // while an upload or update holds the queue, the moment it lets go. The status line says when it
@@ -75,6 +54,55 @@ void queueStop(RemoteCmdQueue& queue, RemoteCmd record, bool exclusive, const st
 }
 
 } // namespace
+
+RemoteCmd RemoteDevice::askedOnScreen(std::string command, RemoteCmd::ReplyCallback onAnswer)
+{
+    RemoteCmd record(std::move(command));
+    record.setReplyCallbackAlways([this, onAnswer = std::move(onAnswer)](const RemoteCmdList& reply) {
+        if (reply.noResponse)
+            pushStatusResult(notAnsweredText());
+        else if (onAnswer)
+            onAnswer(reply);
+    });
+    return record;
+}
+
+void RemoteDevice::sendAskedOnScreen(RemoteCmd& record, bool exclusive)
+{
+    // Between two props of one upload the queue is free for a moment, and the next prop's write
+    // clears it: while a show waits for any of the remote's props the action is refused as well.
+    if (showUploadWaits()) {
+        KS_LOG_I(record.command << " not sent: a show upload waits for one of the remote's props");
+        pushStatusResult(refusedText());
+        return;
+    }
+    const auto placed = exclusive ? cmdQueue->addExclusiveRecord(record) : cmdQueue->addRecord(record);
+    if (placed != RemoteCmdQueue::Placement::Dropped)
+        return;
+    KS_LOG_I(record.command << " not sent: " << (cmdQueue->locked ? "the remote's queue is held" : "the remote is gone"));
+    if (cmdQueue->locked)
+        pushStatusResult(refusedText());
+}
+
+bool RemoteDevice::showUploadWaits() const
+{
+    const auto props = slaveList->getSlaves(false);
+    return std::any_of(props.begin(), props.end(), [](const auto& p) { return p->uploadPending || p->uploading; });
+}
+
+std::string RemoteDevice::notAnsweredText() const
+{
+    if (remotesConnected <= 1)
+        return liveSilenceText;
+    return getDisplayName(deviceNumber) + " did not answer";
+}
+
+std::string RemoteDevice::refusedText() const
+{
+    if (remotesConnected <= 1)
+        return busyText;
+    return "Not sent: " + getDisplayName(deviceNumber) + " is busy with an upload or update";
+}
 
 std::string RemoteDevice::groupText() const
 {
@@ -200,7 +228,7 @@ void RemoteDevice::groupOffAll()
 {
     RemoteCmd off = askedOnScreen("goff " + groupText());
     off.delayAfterMs = 5000;
-    sendAskedOnScreen(*cmdQueue, off);
+    sendAskedOnScreen(off);
     slaveList->setAllOutOfGroupMarks();
 }
 
@@ -225,7 +253,7 @@ void RemoteDevice::groupAdd(bool newGroup)
                              (newGroup ? "1" : "0") + suffix;
     KS_LOG_I("group add: " << text);
     RemoteCmd add = askedOnScreen(text);
-    sendAskedOnScreen(*cmdQueue, add);
+    sendAskedOnScreen(add);
     initialize();
 }
 
@@ -233,7 +261,7 @@ void RemoteDevice::groupStop()
 {
     KS_LOG_I("gstop");
     RemoteCmd stop = askedOnScreen("gstop");
-    sendAskedOnScreen(*cmdQueue, stop);
+    sendAskedOnScreen(stop);
     initialize();
 }
 
@@ -264,7 +292,7 @@ void RemoteDevice::formatSlaveMemory(const std::shared_ptr<SlaveDevice>& prop)
 void RemoteDevice::resetAndTurnOff()
 {
     RemoteCmd reset = askedOnScreen("mset ureset,1");
-    sendAskedOnScreen(*cmdQueue, reset);
+    sendAskedOnScreen(reset);
     // Once reset, the remote turns off: its silence after "moff" is what was asked for.
     cmdQueue->add("moff");
 }

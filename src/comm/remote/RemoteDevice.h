@@ -223,10 +223,17 @@ public:
     static constexpr size_t maxReplyBytes = 64 * 1024;
     // Bytes of an unusable reply shown in the log.
     static constexpr size_t excerptBytes = 80;
-    // The status line's word when a live command gets no answer; once until the remote answers.
+    // The status line's word when a live command gets no answer (once until the remote answers),
+    // or a button's command on the remote's page gets none.
     static constexpr const char* liveSilenceText = "The RQ Remote did not answer";
     // A button's command refused while an upload or update holds the remote.
     static constexpr const char* busyText = "Not sent: the RQ Remote is busy with an upload or update";
+    // Those words for this remote: with several remotes connected they name it as the device
+    // list does ("Remote control 2 did not answer").
+    std::string notAnsweredText() const;
+    std::string refusedText() const;
+    // The remotes the device list holds, this one among them (the list's frame sets it).
+    std::atomic<int> remotesConnected{1};
     // The first answered "minfo" after a silence waits this long before anything else is sent.
     static constexpr int64_t wakePauseMs = 2000;
     // A remote unheard this long (application seconds) is asked whether it is still there.
@@ -239,6 +246,15 @@ public:
     static constexpr std::chrono::milliseconds upfwRoundLimit{10000};
 
 private:
+    // A command of a button on the remote's page: a reply that never came (or came unusable) is
+    // told on the status line, as an outcome; an answer goes to `onAnswer`.
+    RemoteCmd askedOnScreen(std::string command, RemoteCmd::ReplyCallback onAnswer = {});
+    // Sends it, `exclusive` (dropping the information requests waiting) or after what waits:
+    // while an upload or update holds the queue, or a show upload waits for one of its props, it
+    // is refused, and the status line says so, as an outcome.
+    void sendAskedOnScreen(RemoteCmd& record, bool exclusive = true);
+    // A show upload waits for one of this remote's props, or writes into one.
+    bool showUploadWaits() const;
     // One record from write to lock release.
     void process(RemoteCmd& record);
     // Callbacks, pause, retry and follow-up of a read reply, or the no-response handling.

@@ -28,15 +28,18 @@ void RemoteDevice::changeFrequency()
         return;
     if (channel == -2)
         channel = customFrequency;
+    // Each step the remote leaves unanswered says so, as every button of its page does.
     if (channel == getCurrentFrequency()) {
         const std::string text = "gcall " + std::to_string(getPreviousFrequency());
         KS_LOG_I("Frequency is same, " << text);
-        cmdQueue->add(text);
+        RemoteCmd call = askedOnScreen(text);
+        sendAskedOnScreen(call, false);
         return;
     }
     const std::string text = "mset rfreq," + std::to_string(channel);
     KS_LOG_I("Set freq: " << text);
-    cmdQueue->addWithCallback(text, [this](RemoteCmdList reply) { onFrequencySet(reply); });
+    RemoteCmd set = askedOnScreen(text, [this](const RemoteCmdList& reply) { onFrequencySet(reply); });
+    sendAskedOnScreen(set, false);
 }
 
 void RemoteDevice::onFrequencySet(const RemoteCmdList& reply)
@@ -46,7 +49,8 @@ void RemoteDevice::onFrequencySet(const RemoteCmdList& reply)
         return;
     }
     KS_LOG_I("Set frequency is ok, check frequency");
-    cmdQueue->addWithCallback("minfo", [this](RemoteCmdList check) { onFrequencyChecked(check); });
+    RemoteCmd check = askedOnScreen("minfo", [this](const RemoteCmdList& answer) { onFrequencyChecked(answer); });
+    sendAskedOnScreen(check, false);
 }
 
 void RemoteDevice::onFrequencyChecked(const RemoteCmdList& reply)
@@ -70,7 +74,8 @@ void RemoteDevice::onFrequencyChecked(const RemoteCmdList& reply)
         text = "gcall " + std::to_string(previousFrequency);
     }
     KS_LOG_I("New freq: " << current << " Prev freq call: " << text);
-    cmdQueue->add(text);
+    RemoteCmd call = askedOnScreen(text);
+    sendAskedOnScreen(call, false);
 }
 
 void RemoteDevice::checkStatusTurnOfUpfw()

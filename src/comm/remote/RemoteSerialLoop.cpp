@@ -120,7 +120,7 @@ void RemoteDevice::handleReply(const RemoteCmd& record, RemoteCmdList reply)
             // remote as not answering until it answers again.
             notResponding.exchange(true);
             if (!liveSilenceTold.exchange(true))
-                pushStatusMessage(liveSilenceText, false);
+                pushStatusResult(notAnsweredText());
             // Asked at once whether it is back, rather than at the next discovery pass.
             initialize();
         }

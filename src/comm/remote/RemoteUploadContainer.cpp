@@ -1,11 +1,11 @@
 #include "comm/remote/RemoteUploadContainer.h"
 
 #include "comm/RqProductCodes.h"
+#include "comm/UploadTally.h"
 #include "comm/remote/RemoteCmdQueue.h"
 #include "comm/remote/RqFirmware.h"
 #include "comm/remote/SlaveDevice.h"
 #include "core/AppClock.h"
-#include "core/StatusMessages.h"
 #include "fw/Log.h"
 #include "utils/SerialUtils.h"
 #include "utils/Text.h"
@@ -296,13 +296,12 @@ void RemoteUploadContainer::writeStatistics()
           << "\t\t Total time: " << totalTime << " sec\n"
           << "\n\n"
           << "============================END=OF=STATISTICS==========================\n";
+    // Told to the upload's tally (or the status line) for the prop whose transfer this was.
     if (succeeded()) {
-        std::ostringstream text;
-        text << "Upload finished " << std::round(totalTime * 100.0) / 100.0 << " sec";
-        pushStatusResult(text.str());
+        tellUploadOutcome(slave.get(), true, UploadTally::finishedText(totalTime));
     } else if (bank >= 0 && bank <= 3 && !message.starts_with(failurePrefix())) {
-        // A message that is already the whole status text was put there by whoever wrote it.
-        pushStatusResult(failureText());
+        // A message that is already the whole status text was told by whoever wrote it.
+        tellUploadOutcome(slave.get(), false, failureText());
     }
     KS_LOG_I(stats.str());
 }

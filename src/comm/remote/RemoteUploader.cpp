@@ -3,6 +3,7 @@
 
 #include "comm/AbstractSerial.h"
 #include "comm/SerialDevice.h"
+#include "comm/UploadTally.h"
 #include "comm/remote/RemoteCmdQueue.h"
 #include "comm/remote/RqFirmware.h"
 #include "comm/remote/SlaveDevice.h"
@@ -219,16 +220,22 @@ void RemoteUploader::onRemoteDisconnected()
         return;
     const std::string text = "Upload to Bank " + std::to_string(bank + 1) + " failed: " + disconnectedReason;
     KS_LOG_I(text);
-    // The transfer's prop, or the one the older remotes' queued upload was writing.
+    // The transfer's prop, or the one the older remotes' queued upload was writing: told before
+    // the remote is free, as every upload's end is.
+    bool told = false;
     if (container && container->slave && container->slave->uploading) {
         container->message = text;
         container->setSlaveMessage(text);
+        tellUploadOutcome(container->slave.get(), false, text);
+        told = true;
         quitUploadingLocked();
     } else {
         if (slaveList)
             for (const auto& slave : slaveList->getSlaves(false))
                 if (slave->uploading) {
                     slave->setLastMessage(text);
+                    tellUploadOutcome(slave.get(), false, text);
+                    told = true;
                     slave->uploadPending = false;
                     slave->uploading = false;
                     slave->uploadProgress = -1;
@@ -239,7 +246,8 @@ void RemoteUploader::onRemoteDisconnected()
         if (cmdQueue)
             cmdQueue->unlock();
     }
-    pushStatusResult(text);
+    if (!told)
+        pushStatusResult(text);
 }
 
 void RemoteUploader::update()

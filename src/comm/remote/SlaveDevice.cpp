@@ -2,6 +2,7 @@
 
 #include "comm/FirmwareConfig.h"
 #include "comm/RqProductCodes.h"
+#include "comm/UploadTally.h"
 #include "comm/remote/RemoteCmdQueue.h"
 #include "comm/remote/RemoteFactorySettings.h"
 #include "comm/remote/RqFirmware.h"
@@ -61,6 +62,9 @@ SlaveDevice::SlaveDevice(const RemoteCmdLine& line, std::shared_ptr<FirmwareConf
     callbackLegacyEndUpload = [this](RemoteCmdList reply, int bank, std::string name) {
         setUploadCheck(bank, "Sequence \"" + name + "\" not uploaded to bank: " + std::to_string(bank + 1));
         parseBanks(reply);
+        // The bank list tells whether the show landed; told before the prop counts as free.
+        const std::string failure = getLastMessage().text;
+        tellUploadOutcome(this, failure.empty(), failure);
         uploadPending = false;
         uploading = false;
         uploadProgress = -1;

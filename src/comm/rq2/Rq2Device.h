@@ -80,7 +80,7 @@ public:
     size_t runningWorkerCount() const { return workers.runningCount() + factorySettings->runningApplyCount(); }
 
     // How the running or last operation goes.
-    OperationOutcome outcome{[this] { changedFlag = true; }};
+    OperationOutcome outcome{[this] { changedFlag = true; }, this};
     std::atomic<int>& progress = outcome.progress;
     std::atomic<bool>& busy = outcome.uploading;
     std::atomic<int> uploadBank{0};

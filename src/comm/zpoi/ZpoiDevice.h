@@ -241,7 +241,7 @@ public:
     std::atomic<int> totalMemory{-1};
     std::atomic<int> freeMemory{-1};
     // How the running or last upload, erase or format goes; every end goes through its finish.
-    OperationOutcome outcome{[this] { changedFlag = true; }};
+    OperationOutcome outcome{[this] { changedFlag = true; }, this};
     std::atomic<int>& uploadProgress = outcome.progress;
     std::atomic<int>& eraseProgress = outcome.eraseProgress;
     std::atomic<bool>& isUploading = outcome.uploading;

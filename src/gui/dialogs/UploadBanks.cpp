@@ -273,6 +273,8 @@ void UploadBanks::update()
     if (!primary) {
         if (deviceList->getConnectedDeviceCount() == 0)
             message = noDeviceConnectedText;
+        else if (deviceList->getUploadDeviceCount() > 0)
+            message = noDeviceChosenText;
         for (const auto& row : bankRows)
             row->hide();
         if (formatShown) {

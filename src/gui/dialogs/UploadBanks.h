@@ -121,6 +121,8 @@ public:
     vec2 messagePosition{30.0f, 225.0f};
     vec2 memoryCaptionPosition{30.0f, -99.0f};
     static constexpr float messageLinePitch = 16.0f;
+    // The message while devices are connected and none is chosen: only a click chooses one.
+    static constexpr const char* noDeviceChosenText = "No device chosen: click the devices the show goes to.";
 
 private:
     // Breaks the shown message into the lines that fit the page.

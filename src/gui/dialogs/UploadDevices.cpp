@@ -1,8 +1,10 @@
 #include "gui/dialogs/UploadDevices.h"
 
 #include "comm/DeviceList.h"
+#include "comm/PropTrace.h"
 #include "comm/remote/RemoteDevice.h"
 #include "comm/remote/SlaveDevice.h"
+#include "comm/zpoi/ZpoiDevice.h"
 #include "core/CursorState.h"
 #include "draw/Draw.h"
 #include "draw/UiTextures.h"
@@ -194,47 +196,67 @@ void UploadDevices::rebuild(bool keepDeparted)
     for (size_t i = 0; i < handles.size(); ++i)
         components.push_back(std::make_shared<UploadSelectDevice>(
             contentRect, viewRect, vec2(30.0f, kRowPitch * static_cast<float>(i)), handles[i]));
-    for (size_t i = 0; i < departed.size(); ++i) {
-        const auto& row = departed[i];
+    size_t kept = 0;
+    for (const auto& row : departed) {
+        // A prop back already has its live row: it is listed once, and keeps its choice.
+        if (const auto back = findReturned(*row->handle, handles)) {
+            takeChoice(*row->handle, *back);
+            continue;
+        }
         row->departed = true;
-        row->setOffset(vec2(30.0f, kRowPitch * static_cast<float>(handles.size() + i)));
+        row->setOffset(vec2(30.0f, kRowPitch * static_cast<float>(handles.size() + kept++)));
         row->dirty = true;
         components.push_back(row);
     }
-    // A device that arrives while the rows are on screen chooses nothing: the choice stays with
-    // the props the performer clicked, whatever their rows' places. It is seen, so the next
-    // opening does not take it for new either.
-    if (keepDeparted)
-        for (const auto& h : deviceList->getDeviceHandles())
-            h->clearNewDevice();
-    else
-        restoreSelection();
+    // No device is chosen by arriving, at an opening or while the rows are on screen: the choice
+    // stays with the props the performer clicked that are still there. Every device listed now
+    // is seen.
+    for (const auto& h : handles)
+        h->clearNewDevice();
     rowCount = static_cast<int>(handles.size());
     resize();
 }
 
-void UploadDevices::restoreSelection()
+DeviceHandleRef UploadDevices::findReturned(DeviceHandle& gone, const std::vector<DeviceHandleRef>& handles)
 {
-    const auto handles = deviceList->getDeviceHandles();
-    const auto found = std::find_if(handles.begin(), handles.end(), [](const auto& h) { return h->isNewDevice(); });
-    if (found == handles.end())
-        return;
-    for (const auto& h : handles)
-        h->clearNewDevice();
-    deselectAll();
-    (*found)->select();
-    clearPrimary();
-    (*found)->setUploadSelected(true);
-    anchorIndex = static_cast<int>(found - handles.begin());
+    if (const auto zpoi = gone.getZpoiDevice()) {
+        std::vector<PropTrace> traces;
+        std::vector<DeviceHandleRef> props;
+        for (const auto& h : handles)
+            if (const auto live = h->getZpoiDevice(); live && live != zpoi) {
+                traces.push_back(live->trace());
+                props.push_back(h);
+            }
+        const auto choice = chooseSameProp(zpoi->trace(), traces);
+        return choice.index ? props[*choice.index] : nullptr;
+    }
+    if (const auto prop = gone.getSlaveDevice()) {
+        // A radio prop by its radio address, when only one listed prop has it.
+        const auto uid = prop->getUid();
+        if (uid.invalid)
+            return nullptr;
+        DeviceHandleRef found;
+        for (const auto& h : handles) {
+            const auto live = h->getSlaveDevice();
+            if (!live || live == prop || live->getUid().invalid || live->getUid().value != uid.value)
+                continue;
+            if (found)
+                return nullptr;
+            found = h;
+        }
+        return found;
+    }
+    return nullptr;
 }
 
-void UploadDevices::selectFirstIfNone()
+void UploadDevices::takeChoice(DeviceHandle& gone, DeviceHandle& back)
 {
-    const auto handles = deviceList->getDeviceHandles();
-    if (handles.empty() || std::any_of(handles.begin(), handles.end(), [](const auto& h) { return h->isSelected(); }))
-        return;
-    handles.front()->select();
-    handles.front()->setUploadSelected(true);
+    if (gone.isSelected())
+        back.select();
+    if (gone.getUploadSelected())
+        back.setUploadSelected(true);
+    gone.deselect();
+    gone.setUploadSelected(false);
 }
 
 void UploadDevices::update()

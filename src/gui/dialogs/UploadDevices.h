@@ -5,8 +5,9 @@
 // devices, so it survives every rebuild of the rows. A row shows the device's short label or
 // its state, its name (editable in place) and a bar while a show is written to it. A device
 // that leaves while a show is on its way to it keeps its row, marked with the warning, until the
-// dialog opens again: the row tells that the upload failed and why (its tooltip, and the bank page
-// while it is primary). Main thread.
+// dialog opens again or the prop comes back (its live row then takes its choice): the row tells
+// that the upload failed and why (its tooltip, and the bank page while it is primary). Only a click
+// chooses a device. Main thread.
 #include "comm/DeviceHandle.h"
 #include "gui/dialogs/UploadSelectHandle.h"
 #include "ui/Content.h"
@@ -66,9 +67,9 @@ public:
                   std::shared_ptr<TrackList> trackList);
     ~UploadDevices() override;
 
-    // Rebuilds the rows; the rows of departed devices go (the dialog opens again).
+    // Rebuilds the rows; the rows of departed devices go (the dialog opens again). Chooses
+    // nothing: the devices chosen are those the performer clicked that are still listed, or none.
     void refresh();
-    void selectFirstIfNone();
     // Rebuilds the rows when the number of devices changed; a device that came or went changes
     // no choice.
     void update() override;
@@ -87,9 +88,6 @@ public:
     void clearPrimary();
     void selectRange(int a, int b);
     void promoteFirstSelected();
-    // A device found while the dialog was closed becomes the only selected and primary one as it
-    // opens.
-    void restoreSelection();
 
     std::shared_ptr<DeviceList> deviceList;
     std::shared_ptr<TrackList> trackList;
@@ -99,8 +97,13 @@ public:
 
 private:
     // Rebuilds the rows; `keepDeparted` (the dialog is open): rows of devices that left during an
-    // upload stay, and the devices that arrived are chosen by no one.
+    // upload stay, until the prop comes back. No device is chosen by arriving.
     void rebuild(bool keepDeparted);
+    // The live handle of the prop `gone` stands for, back under a new device: a pixel prop told by
+    // comm/PropTrace.h, a radio prop by its radio address; null when none, or several, can be it.
+    static DeviceHandleRef findReturned(DeviceHandle& gone, const std::vector<DeviceHandleRef>& handles);
+    // The prop's choice (selected, primary) goes with it from its departed row to its live one.
+    static void takeChoice(DeviceHandle& gone, DeviceHandle& back);
 };
 
 } // namespace ks

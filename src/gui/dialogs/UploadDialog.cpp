@@ -136,8 +136,8 @@ void UploadDialog::onOpen()
     for (auto& w : windows)
         w->contents.setDirty();
     tracksPage->refresh();
+    // Chooses no device: every way in opens here, and a device is chosen only by a click.
     devicesPage->refresh();
-    devicesPage->selectFirstIfNone();
     deviceList->setOpenedDialog();
 }
 

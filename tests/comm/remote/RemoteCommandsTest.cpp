@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <mutex>
 
 using ks::RemoteDevice;
@@ -196,11 +198,16 @@ TEST(RemoteCommands, groupOffAllAndFormattingPerProductLine)
     rig.remote->cmdQueue->unlock();
 }
 
-// The remote page's buttons while an upload or update holds the remote: nothing is sent, and the
-// status line says why.
+// The remote page's buttons while an upload or update holds the remote, or between two props of
+// one upload (the queue free, a show still waiting for a prop): nothing is sent, and the status
+// line says why.
 TEST(RemoteCommands, aPageButtonRefusedWhileTheRemoteIsHeldSaysSoOnTheStatusLine)
 {
     RemoteDeviceRig rig(stateOf("20210803", "P"));
+    RemoteSim::Prop prop;
+    prop.address = "0x2a";
+    prop.listLine = "GRP>R:s;DA:2a;LA:1;FL:IG---+";
+    rig.sim.addProp(prop);
     ASSERT_TRUE(rig.handshake());
     ASSERT_TRUE(rig.settle());
     struct Button {
@@ -213,11 +220,18 @@ TEST(RemoteCommands, aPageButtonRefusedWhileTheRemoteIsHeldSaysSoOnTheStatusLine
         {"Finish Pairing", [](RemoteDevice& r) { r.groupStop(); }, "gstop"},
         {"Turn off Devices", [](RemoteDevice& r) { r.groupOffAll(); }, "goff"},
         {"Reset Remote", [](RemoteDevice& r) { r.resetAndTurnOff(); }, "mset ureset,1"},
+        {"Change (channel)",
+         [](RemoteDevice& r) {
+             r.selectedFrequency = r.getCurrentFrequency() == 2449 ? 2471 : 2449;
+             r.changeFrequency();
+         },
+         "mset rfreq"},
     };
+    // Told as an outcome: it stays on the line until the next message.
     const auto told = [] {
         int count = 0;
         for (const auto& message : ks::takeStatusMessages())
-            count += message.text == RemoteDevice::busyText;
+            count += message.text == RemoteDevice::busyText && message.result;
         return count;
     };
     const auto sent = [&](const std::string& prefix) {
@@ -225,6 +239,8 @@ TEST(RemoteCommands, aPageButtonRefusedWhileTheRemoteIsHeldSaysSoOnTheStatusLine
         return std::count_if(commands.begin(), commands.end(), [&](const std::string& c) { return c.rfind(prefix, 0) == 0; });
     };
     auto& queue = *rig.remote->cmdQueue;
+    const auto props = rig.remote->slaveList->getSlaves(false);
+    ASSERT_EQ(props.size(), 1u);
     for (const Button& button : buttons) {
         SCOPED_TRACE(button.name);
         ks::takeStatusMessages();
@@ -232,10 +248,73 @@ TEST(RemoteCommands, aPageButtonRefusedWhileTheRemoteIsHeldSaysSoOnTheStatusLine
         button.press(*rig.remote);
         EXPECT_EQ(told(), 1);
         queue.unlock();
+        props.back()->uploadPending = true;
+        button.press(*rig.remote);
+        EXPECT_EQ(told(), 1) << "between two props of an upload";
+        props.back()->uploadPending = false;
         // Taken, it goes (once: the refused press left nothing behind) and nothing is said.
         button.press(*rig.remote);
         EXPECT_TRUE(waitFor([&] { return sent(button.sent) == 1; }));
         EXPECT_EQ(told(), 0);
+    }
+}
+
+// A page action the remote leaves unanswered is told as an outcome, every step of a channel
+// change too; with several remotes connected the words name the one that did not answer.
+TEST(RemoteCommands, anUnansweredPageActionIsToldAsAnOutcomeNamingTheRemoteAmongSeveral)
+{
+    RemoteDeviceRig rig(stateOf("20210803", "P"));
+    ASSERT_TRUE(rig.handshake());
+    ASSERT_TRUE(rig.settle());
+    struct Case {
+        const char* name;
+        std::function<void(RemoteDevice&)> press;
+        // The command whose answer does not come.
+        std::string silentAt;
+    };
+    const auto changeChannel = [](RemoteDevice& r) {
+        r.selectedFrequency = r.getCurrentFrequency() == 2449 ? 2471 : 2449;
+        r.changeFrequency();
+    };
+    const Case cases[] = {
+        {"Reset Remote", [](RemoteDevice& r) { r.resetAndTurnOff(); }, "mset ureset,1"},
+        {"Turn off Devices", [](RemoteDevice& r) { r.groupOffAll(); }, "goff"},
+        {"Add to Group", [](RemoteDevice& r) { r.groupAdd(false); }, "gadd"},
+        {"Change, the channel", changeChannel, "mset rfreq"},
+        {"Change, its check", changeChannel, "minfo"},
+        {"Change, the props' call", changeChannel, "gcall"},
+        {"Change to the channel it has", [](RemoteDevice& r) {
+             r.selectedFrequency = r.getCurrentFrequency();
+             r.changeFrequency();
+         }, "gcall"},
+    };
+    for (const Case& c : cases) {
+        for (const int remotes : {1, 2}) {
+            SCOPED_TRACE(std::string(c.name) + ", remotes: " + std::to_string(remotes));
+            rig.remote->remotesConnected = remotes;
+            rig.remote->deviceNumber = remotes;
+            const std::string expected = remotes == 1 ? RemoteDevice::liveSilenceText : "Remote control 2 did not answer";
+            std::atomic<bool> silenced = false;
+            rig.sim.watchCommands([&](const std::string& command) {
+                if (!silenced && command.rfind(c.silentAt, 0) == 0) {
+                    silenced = true;
+                    rig.sim.peer().dropReplies(1);
+                }
+            });
+            ks::takeStatusMessages();
+            c.press(*rig.remote);
+            std::vector<ks::StatusMessage> messages;
+            EXPECT_TRUE(waitFor([&] {
+                for (auto& message : ks::takeStatusMessages())
+                    messages.push_back(std::move(message));
+                return std::any_of(messages.begin(), messages.end(),
+                                   [&](const auto& m) { return m.text == expected && m.result; });
+            })) << "silent at " << c.silentAt;
+            rig.sim.watchCommands({});
+            ASSERT_TRUE(rig.settle());
+            // The remote answers again before the next case.
+            ASSERT_TRUE(rig.handshake("minfo", rig.sim.countCommands("minfo") + 1));
+        }
     }
 }
 
