@@ -5,7 +5,7 @@
 //
 // A prop rescued from its boot loader (waiting there at the start, its serial number its own, no
 // other device) takes the image whole and starts its new firmware on a port it never had: the
-// update ends "Done". A clone of a prop (its serial number and name, already at the new version)
+// update ends "Done", from the batch window and from the wizard. A clone of a prop (its serial number and name, already at the new version)
 // never takes the updated prop's row: neither one plugged in while the rescued prop restarts, nor
 // one plugged in after the update gave up on a prop that did not restart.
 #include "sim/ZpoiSim.h"
@@ -37,6 +37,15 @@ const fw::Area kBatchWindow(240, 128, 1040, 672);
 const glm::ivec2 kFirstRowName{400, 428};
 const fw::Area kFirstRowNameArea(322, 418, 540, 440);
 const glm::ivec2 kUpdateSelected{718, 619};
+// The batch window's "Manual update" and its "Next"; the wizard's "ZPOI Device", "2. ZPOI Chip"
+// and "Update".
+const glm::ivec2 kManualUpdate{394, 340};
+const glm::ivec2 kManualNext{734, 377};
+const glm::ivec2 kZpoiDevice{806, 399};
+const glm::ivec2 kZpoiChip{723, 399};
+const glm::ivec2 kWizardUpdate{927, 619};
+// Where the wizard's end page draws its mark.
+const fw::Area kWizardEndMark(620, 338, 660, 376);
 // The question before a chosen file is written: its "Write".
 const glm::ivec2 kWriteButton{674, 454};
 
@@ -127,6 +136,16 @@ void openTheBatchWindow(WindowSession& app)
     ASSERT_FALSE(app.waitForStill(kBatchWindow).empty()) << app.screenshot("batch").string();
 }
 
+// The question about `file` asked since `mark`, answered with "Write".
+void writeWhenAsked(WindowSession& app, const fs::path& file, size_t mark)
+{
+    ASSERT_TRUE(app.waitForAsked("^Write \"" + file.filename().string() + "\" to ", mark))
+        << app.screenshot("question").string();
+    ASSERT_TRUE(clickUntil(app, kWriteButton, [&] {
+        return app.waitForLog("Firmware file confirmed", mark, std::chrono::milliseconds(0)).has_value();
+    })) << app.screenshot("write").string();
+}
+
 // The first row marked by a click on its name, "Update selected", the chooser answered with `file`
 // and the question with "Write".
 void updateTheFirstRowWith(WindowSession& app, const fs::path& file)
@@ -139,11 +158,16 @@ void updateTheFirstRowWith(WindowSession& app, const fs::path& file)
         return app.waitForWindow("^Firmware file for ", std::chrono::milliseconds(0)).has_value();
     })) << "no file chooser " << app.screenshot("chooser").string();
     ASSERT_TRUE(chooseInChooser(app, "^Firmware file for ", file));
-    ASSERT_TRUE(app.waitForAsked("^Write \"" + file.filename().string() + "\" to ", mark))
-        << app.screenshot("question").string();
-    ASSERT_TRUE(clickUntil(app, kWriteButton, [&] {
-        return app.waitForLog("Firmware file confirmed", mark, std::chrono::milliseconds(0)).has_value();
-    })) << app.screenshot("write").string();
+    ASSERT_NO_FATAL_FAILURE(writeWhenAsked(app, file, mark));
+}
+
+// A click on `at` until the batch window shows something else, and once that has settled.
+void clickToNextPage(WindowSession& app, glm::ivec2 at, const std::string& name)
+{
+    const fw::Surface before = app.grab(kBatchWindow);
+    ASSERT_TRUE(clickUntil(app, at, [&] { return !(app.grab(kBatchWindow) == before); }))
+        << name << " " << app.screenshot(name).string();
+    ASSERT_FALSE(app.waitForStill(kBatchWindow).empty()) << app.screenshot(name).string();
 }
 
 // The first row's status drawn in red, as a failed update's.
@@ -175,6 +199,43 @@ TEST(FirmwareRescueWindow, aPropRescuedFromItsBootLoaderEndsDone)
         return !WindowSession::isPlain(now) && redPixels(now) == 0;
     });
     EXPECT_FALSE(done.empty()) << app.screenshot("row-done").string();
+
+    const auto exit = app.quit();
+    ASSERT_TRUE(exit);
+    EXPECT_TRUE(exit->clean()) << exit->describe();
+}
+
+// The wizard's path for the same prop: "Manual update", Next, "ZPOI Device", "2. ZPOI Chip",
+// Update, the file and "Write".
+TEST(FirmwareRescueWindow, aPropRescuedFromItsBootLoaderEndsDoneInTheWizard)
+{
+    sim::ZpoiSim prop(kBefore, 4096);
+    prop.setInfoAfterUpdate(kAfter);
+    prop.startInBootLoader();
+    WindowSession app(desktop());
+    ASSERT_NO_FATAL_FAILURE(startWithTheBatchWindow(app, prop, false));
+    ASSERT_NO_FATAL_FAILURE(clickToNextPage(app, kManualUpdate, "manual"));
+    ASSERT_NO_FATAL_FAILURE(clickToNextPage(app, kManualNext, "wizard"));
+    ASSERT_NO_FATAL_FAILURE(clickToNextPage(app, kZpoiDevice, "zpoi"));
+    ASSERT_NO_FATAL_FAILURE(clickToNextPage(app, kZpoiChip, "chip"));
+
+    const size_t mark = app.logMark();
+    ASSERT_TRUE(clickUntil(app, kWizardUpdate, [&] {
+        return app.waitForWindow("^Firmware file for ", std::chrono::milliseconds(0)).has_value();
+    })) << "no file chooser " << app.screenshot("chooser").string();
+    ASSERT_TRUE(chooseInChooser(app, "^Firmware file for ", chosenFile(app)));
+    ASSERT_NO_FATAL_FAILURE(writeWhenAsked(app, chosenFile(app), mark));
+
+    ASSERT_TRUE(app.waitForLog("Zpoi device back after its update: ", mark)) << app.screenshot("back").string();
+    // The wizard's end page shows its green mark of success.
+    const fw::Surface success = app.waitForPicture(kWizardEndMark, [](const fw::Surface& now) {
+        return countPixels(now, [](const fw::ColorA8u& c) { return c.g > 150 && c.r < 120 && c.b < 120; }) > 0;
+    });
+    EXPECT_FALSE(success.empty()) << app.screenshot("success").string();
+    for (const auto& line : app.logLines())
+        EXPECT_EQ(line.find("cannot tell"), std::string::npos) << line;
+    EXPECT_EQ(prop.bootLines(), imageLines());
+    EXPECT_TRUE(prop.restartedPeer());
 
     const auto exit = app.quit();
     ASSERT_TRUE(exit);
