@@ -1,6 +1,7 @@
 #include "comm/FirmwareImage.h"
 
 #include "comm/BootLoaderReplies.h"
+#include "comm/FirmwareKinds.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -240,6 +241,15 @@ std::string pixelPropRefusal(const FirmwareImage& image, int propGeneration)
         return "It is for generation-" + std::to_string(image.generation) + " pixel props; the prop is of generation " +
                std::to_string(propGeneration) + ".";
     return {};
+}
+
+uint64_t maxFirmwareFileBytes(int kind, const std::filesystem::path& file)
+{
+    const bool rawImage = (kind == fwkind::remotePro && file.extension() == ".fwu") ||
+                          (kind >= fwkind::rq1 && kind <= fwkind::rq2) || kind == fwkind::rqZpoi ||
+                          kind == fwkind::rqZpoi5;
+    const uint64_t program = kind == fwkind::zpoi ? pixelPropProgramEnd : largestChipProgram;
+    return rawImage ? program : 4 * program;
 }
 
 } // namespace ks

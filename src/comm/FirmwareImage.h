@@ -6,6 +6,7 @@
 // found in the image's data names its device; an image naming none is of unknown kind.
 // Pure functions: the fuzz target feeds them whatever bytes a file could hold.
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 namespace ks {
@@ -42,10 +43,15 @@ std::string pixelPropRefusal(const FirmwareImage& image, int propGeneration);
 // another chip (or to a configuration or EEPROM area no pixel prop firmware writes).
 inline constexpr uint64_t pixelPropProgramEnd = 0x100000;
 
-// The largest firmware file taken for any device. No device's chip holds more program than the
-// pixel prop's main chip (up to pixelPropProgramEnd); an Intel HEX text of that in 16-byte records
-// takes under three characters per byte, and four leave room for shorter records and the address
-// records (the radio props' Base64 lines take under two). A larger file is no firmware.
-inline constexpr uint64_t maxFirmwareFileBytes = 4 * pixelPropProgramEnd;
+// The program the other chips this application updates are taken to hold at most: the largest
+// nRF52's, for the radio props' Cortex-M0 and nRF52 chips, the remotes' and the Zuvevu Ziv's two.
+inline constexpr uint64_t largestChipProgram = 0x100000;
+
+// The largest firmware file taken for an update of `kind` (comm/FirmwareKinds.h) from the file
+// `file`: the program its chip holds, as the file carries it. A raw image (a radio prop's, the
+// Zuvevu Ziv's second chip's ".fwu") takes a byte for a byte; Intel HEX text (a pixel prop's, a
+// remote's, the Zuvevu Ziv's ".lhex") under three characters a byte in 16-byte records, and four
+// leave room for shorter records and the address records. A larger file is no firmware of it.
+uint64_t maxFirmwareFileBytes(int kind, const std::filesystem::path& file);
 
 } // namespace ks

@@ -1,5 +1,7 @@
 #include "comm/PropTrace.h"
 
+#include <algorithm>
+
 namespace ks {
 
 bool canBeSameProp(const PropTrace& known, const PropTrace& seen)
@@ -24,6 +26,23 @@ PropChoice chooseSameProp(const PropTrace& known, const std::vector<PropTrace>& 
         choice.index = i;
     }
     return choice;
+}
+
+PropReturn judgeReturn(const PropPast& past, const PropTrace& back, bool serialShared)
+{
+    const PropTrace& known = past.trace;
+    const bool bothSerials = !known.usbSerial.empty() && !back.usbSerial.empty();
+    if ((bothSerials && known.usbSerial != back.usbSerial) ||
+        (!known.name.empty() && !back.name.empty() && known.name != back.name))
+        return PropReturn::Another;
+    if (std::find(past.ports.begin(), past.ports.end(), back.port) != past.ports.end())
+        return PropReturn::Same;
+    // Without serial numbers only the port tells a prop.
+    if (!bothSerials)
+        return PropReturn::Another;
+    if (past.ranApplication && !back.bootLoader)
+        return PropReturn::CannotTell;
+    return serialShared ? PropReturn::CannotTell : PropReturn::Same;
 }
 
 } // namespace ks

@@ -242,6 +242,8 @@ void DeviceForUpdate::updateStatusText()
         statusText = "Update";
     if (unidentified)
         statusText = unidentifiedText;
+    if (!idleNote.empty())
+        statusText = idleNote;
     if (state == updstate::updating)
         statusText = progress >= 0 ? "Updating " + std::to_string(progress) + "%" : "Updating";
     else if (state == updstate::done)
@@ -250,6 +252,16 @@ void DeviceForUpdate::updateStatusText()
         statusText = !errorNote.empty() ? errorNote : leftInBootLoader ? "Error, in boot mode" : "Error";
     else if (state == updstate::aborted)
         statusText = stoppedText;
+}
+
+std::string DeviceForUpdate::reportedText(int version)
+{
+    return version > 0 ? std::to_string(version) : "unknown";
+}
+
+std::string DeviceForUpdate::offeredText(int version)
+{
+    return version > 0 ? std::to_string(version) : "-";
 }
 
 void DeviceForUpdate::markCreated(uint64_t position)
@@ -343,7 +355,9 @@ std::vector<std::string> DeviceForUpdate::getLog() const
 DeviceForUpdate::Info DeviceForUpdate::getInfo() const
 {
     std::lock_guard lock(mutex);
-    return {selected, marked, progress, name, installedVersionText, latestVersionText, statusText};
+    const bool idle = state == updstate::idle || state == updstate::done || state == updstate::aborted;
+    return {selected,   marked,           progress, name, installedVersionText, latestVersionText,
+            statusText, idle ? idleTip : ""};
 }
 
 void DeviceForUpdate::setMarked()

@@ -44,6 +44,8 @@ public:
         std::string installedVersionText;
         std::string latestVersionText;
         std::string statusText;
+        // Shown over the status while the mouse is on it; empty for none.
+        std::string statusTip;
         bool operator==(const Info&) const = default;
     };
 
@@ -111,6 +113,11 @@ public:
     void clearMarked();
     bool isMarked() const;
 
+    // A version the device reported, or "unknown" when it told none (0 or below); a library's
+    // version, or "-" when it has none for the device.
+    static std::string reportedText(int version);
+    static std::string offeredText(int version);
+
     // The status of version `v` against a library pair: 2 below stable, 1 below latest, else 0.
     template <typename T>
     static int statusOf(const T& v, const VersionPair<T>& pair)
@@ -170,6 +177,10 @@ protected:
     std::string errorNote;
     // Why the chosen file was refused, with errorNote; cleared with it.
     std::string refusal;
+    // What the row says in place of the firmware status while no update of it runs, and why the
+    // device cannot be updated here. Set by the kinds.
+    std::string idleNote;
+    std::string idleTip;
     bool unidentified = false;
 };
 

@@ -25,9 +25,9 @@ bool signalLost(const RemoteDevice& remote)
     return remote.updater->isSignalLost();
 }
 
-bool writeBegun(const RemoteDevice& remote)
+utils::HexUint writeBegunFor(const RemoteDevice& remote)
 {
-    return remote.updater->isAppWriteBegun();
+    return remote.updater->getAppWriteBegunFor();
 }
 
 bool isUpdateModeOn(const RemoteDevice& remote)

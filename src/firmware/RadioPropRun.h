@@ -23,9 +23,9 @@ bool holdsProp(const RemoteDevice& remote);
 int progress(const RemoteDevice& remote);
 // The prop dropped out of the search.
 bool signalLost(const RemoteDevice& remote);
-// The run sent the prop the erase or the start of the write: stopped or failed now, it stays in
-// its boot loader.
-bool writeBegun(const RemoteDevice& remote);
+// The prop the run sent the erase or the start of the write (stopped or failed now, it stays in
+// its boot loader); invalid when the run began to write none.
+utils::HexUint writeBegunFor(const RemoteDevice& remote);
 // The remote has not yet left the update mode of the last run.
 bool isUpdateModeOn(const RemoteDevice& remote);
 // The prop restarted after its boot updater was written.

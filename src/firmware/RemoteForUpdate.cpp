@@ -4,6 +4,8 @@
 #include "comm/remote/RemoteDevice.h"
 #include "core/UpdateSwitches.h"
 
+#include <filesystem>
+
 namespace ks {
 
 RemoteForUpdate::RemoteForUpdate(const std::shared_ptr<RemoteDevice>& remote, uint64_t position, int remoteNumber)
@@ -43,7 +45,8 @@ void RemoteForUpdate::update(const std::shared_ptr<RemoteDevice>& remote)
     // The images an update would write; the library is asked only when one would be offered.
     bool missing = false;
     const bool proKind = kind == RemoteType::Pro;
-    if (ignoreVersionStatus || remoteStatus(proKind, version, {stable, latest}, chip, {chipStable, chipLatest}) > 0) {
+    if (kind != RemoteType::Classic &&
+        (ignoreVersionStatus || remoteStatus(proKind, version, {stable, latest}, chip, {chipStable, chipLatest}) > 0)) {
         const auto& config = remote->firmwareConfig;
         // A Zuvevu Ziv's update from the library writes its main chip's image.
         const std::string prefix = !config                  ? std::string()
@@ -57,7 +60,10 @@ void RemoteForUpdate::update(const std::shared_ptr<RemoteDevice>& remote)
     imageMissing = missing;
     found = true;
     inBootLoader = bootMode;
-    name = remote->getDisplayName(number);
+    // A classic remote takes no number: the numbers are those of the remotes the batch updates.
+    name = kind == RemoteType::Classic
+               ? "Classic RQ remote (" + std::filesystem::path(remote->getName()).filename().string() + ")"
+               : remote->getDisplayName(number);
     fwSelection = kind == RemoteType::Pro ? fwkind::remotePro : fwkind::remote;
     if (kind == RemoteType::Classic)
         oldRemote = true;
@@ -72,15 +78,22 @@ void RemoteForUpdate::update(const std::shared_ptr<RemoteDevice>& remote)
     const int mainStatus = statusOf(fwVersion, fwVersionPair);
     const int chipStatus = kind == RemoteType::Pro ? statusOf(chipVersion, chipVersionPair) : 0;
     if (chipStatus > mainStatus) {
-        installedVersionText = std::to_string(chipVersion);
-        latestVersionText = std::to_string(chipVersionPair.latest);
+        installedVersionText = reportedText(chipVersion);
+        latestVersionText = offeredText(chipVersionPair.latest);
     } else {
-        installedVersionText = std::to_string(fwVersion);
-        latestVersionText = std::to_string(fwVersionPair.latest);
+        installedVersionText = reportedText(fwVersion);
+        latestVersionText = offeredText(fwVersionPair.latest);
     }
     // A finished update shows what the remote now runs.
-    if (state == updstate::done)
+    if (state == updstate::done && fwVersionPair.latest > 0)
         installedVersionText = latestVersionText;
+    // A classic remote is listed, for what it is: the batch updates neither it nor the radio props
+    // behind it.
+    if (oldRemote) {
+        latestVersionText = "-";
+        idleNote = unsupportedText;
+        idleTip = unsupportedTip;
+    }
     progress = -1;
     if (state == updstate::updating)
         progress = kind == RemoteType::Pro ? proProgress : updaterProgress;
@@ -101,7 +114,7 @@ bool RemoteForUpdate::hasOldRemote() const
 
 int RemoteForUpdate::getFwStatus() const
 {
-    return remoteStatus(pro, fwVersion, fwVersionPair, chipVersion, chipVersionPair);
+    return oldRemote ? 0 : remoteStatus(pro, fwVersion, fwVersionPair, chipVersion, chipVersionPair);
 }
 
 } // namespace ks

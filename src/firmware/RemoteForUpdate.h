@@ -1,7 +1,9 @@
 #pragma once
 // The update-list entry of a remote connected over USB: a classic or new-type remote, or a
 // Zuvevu Ziv, whose status is the worse of its two chips. Named "Remote control <number>" (with
-// "Pro" for a Zuvevu Ziv); its port is the remote's port name. Threads as DeviceForUpdate.
+// "Pro" for a Zuvevu Ziv); its port is the remote's port name. A classic remote's entry is only
+// shown, saying it is unsupported: the batch updates neither it nor its radio props. Threads as
+// DeviceForUpdate.
 #include "firmware/DeviceForUpdate.h"
 
 namespace ks {
@@ -18,6 +20,12 @@ public:
     // The number in its name ("Remote control <number>").
     int getNumber() const;
     bool hasOldRemote() const override;
+
+    // The status of a classic remote's row, and why.
+    static constexpr const char* unsupportedText = "Unsupported";
+    static constexpr const char* unsupportedTip =
+        "A classic RQ remote: the batch updates neither it nor the radio props behind it. Its own firmware is "
+        "updated in the wizard (RQ Remote), its props through a newer remote.";
 
     // The status of a remote's own firmware: the worse of its chips for a Zuvevu Ziv.
     static int remoteStatus(bool pro, int fwVersion, const VersionPair<int>& fwPair, int chipVersion,

@@ -8,6 +8,7 @@
 #include "core/UpdateSwitches.h"
 #include "firmware/RemoteForUpdate.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -47,8 +48,10 @@ int SlaveVersionInfo::getStmStatus() const
     return 0;
 }
 
-std::string SlaveVersionInfo::versionText(const std::vector<int>& numbers)
+std::string SlaveVersionInfo::versionText(const std::vector<int>& numbers, const char* unknown)
 {
+    if (numbers.empty() || std::any_of(numbers.begin(), numbers.end(), [](int n) { return n < 0; }))
+        return unknown;
     std::string text;
     for (size_t i = 0; i < numbers.size(); ++i)
         text += (i ? "." : "") + std::to_string(numbers[i]);
@@ -133,7 +136,7 @@ void SlaveForUpdate::updateUnfinished(const UnfinishedRadioProp& prop, const std
         versions = SlaveVersionInfo{};
         versions.versionPair = pair;
         installedVersionText = "boot mode";
-        latestVersionText = missing ? "no file" : std::to_string(pair.latest);
+        latestVersionText = missing ? "no file" : offeredText(pair.latest);
         progress = -1;
         current = state;
     }
@@ -185,11 +188,11 @@ void SlaveForUpdate::update(const std::shared_ptr<SlaveDevice>& slave, const std
         versions = read;
         const int status = statusOf(versions.version, versions.versionPair);
         if (versions.hasStm && versions.getStmStatus() > status) {
-            installedVersionText = SlaveVersionInfo::versionText(versions.stmVersion);
-            latestVersionText = SlaveVersionInfo::versionText(versions.stmVersionPair.latest);
+            installedVersionText = SlaveVersionInfo::versionText(versions.stmVersion, "unknown");
+            latestVersionText = SlaveVersionInfo::versionText(versions.stmVersionPair.latest, "-");
         } else {
-            installedVersionText = std::to_string(versions.version);
-            latestVersionText = std::to_string(versions.versionPair.latest);
+            installedVersionText = reportedText(versions.version);
+            latestVersionText = offeredText(versions.versionPair.latest);
         }
         progress = -1;
         if (state == updstate::done)

@@ -29,8 +29,8 @@ struct SlaveVersionInfo {
     // 2 below stable, 1 below latest, else 0; a version equal as far as it goes but shorter counts
     // as lower.
     int getStmStatus() const;
-    // The numbers joined by ".".
-    static std::string versionText(const std::vector<int>& version);
+    // The numbers joined by "."; `unknown` for none, or for a number below 0 (a version not read).
+    static std::string versionText(const std::vector<int>& version, const char* unknown);
 };
 
 class SlaveForUpdate : public DeviceForUpdate {

@@ -110,6 +110,10 @@ void UpdateList::updateDevice(const DeviceForUpdateRef& entry)
 {
     if (!entry || isRemoteUpdateRequired())
         return;
+    if (const auto remote = std::dynamic_pointer_cast<RemoteForUpdate>(entry); remote && remote->hasOldRemote()) {
+        entry->log(entry->getName() + " - Update button pressed, the remote is not supported here");
+        return;
+    }
     // Without its image the update could only fail.
     if (!entry->hasImage()) {
         entry->log(entry->getName() + " - Update button pressed, the firmware file is missing");
@@ -223,14 +227,18 @@ void UpdateList::noteWriteLeftOff(const DeviceForUpdateRef& entry) const
     const auto slave = std::dynamic_pointer_cast<SlaveForUpdate>(entry);
     if (!slave)
         return;
-    const auto remote = getRemoteForSlaveUpdate();
-    if (!remote || !radioprop::writeBegun(*remote))
-        return;
-    const utils::HexUint held = radioprop::heldUid(*remote);
+    // Only the prop the write began for: the run may already hold the next one, or none yet. The
+    // run's remote is asked also when it has gone (its run ends for that).
     const utils::HexUint uid = slave->getUid();
-    if (!held.invalid && (uid.invalid || held.value != uid.value))
-        return;
-    slave->noteWriteLeftOff();
+    for (const auto& remote : {getRadioRunRemote(), getRemoteForSlaveUpdate()}) {
+        if (!remote)
+            continue;
+        const utils::HexUint written = radioprop::writeBegunFor(*remote);
+        if (!written.invalid && !uid.invalid && written.value == uid.value) {
+            slave->noteWriteLeftOff();
+            return;
+        }
+    }
 }
 
 void UpdateList::setEnd(FormatedText finishText, bool error)

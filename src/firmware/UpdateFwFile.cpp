@@ -126,32 +126,21 @@ void UpdateFwManager::startFromFile(int kind, const fs::path& path)
         : kind == fwkind::zpoi      ? !updateList.getZpoiForUpdate()
                                     : !slaveRemote())
         return;
-    // Refused before any of it is read: a zuvevu Ziv's uploader reads its file here, and only a
-    // regular file is read without the risk of waiting forever (a FIFO waits for a writer); the
-    // other kinds' reader refuses it on its worker. A file this large is no device's firmware.
-    std::error_code typeError;
-    if (kind == fwkind::remotePro && !fs::is_regular_file(path, typeError)) {
-        refuseFile("The firmware file could not be read: it is not a regular file.");
-        return;
-    }
+    // Refused before any of it is read: a file larger than its device's firmware can be is none.
+    // The rest is read on a worker, which refuses anything but a regular file without waiting (a
+    // FIFO would wait for a writer).
+    const uint64_t limit = maxFirmwareFileBytes(kind, path);
     std::error_code sizeError;
     const uintmax_t size = fs::file_size(path, sizeError);
-    if (!sizeError && size > maxFirmwareFileBytes) {
+    if (!sizeError && size > limit) {
         KS_LOG_I("Firmware file too large: " << size << " bytes");
-        refuseFile("The file is too large to be firmware: it holds " + megabytes(size) +
-                   ", a device's firmware file at most " + megabytes(maxFirmwareFileBytes) + ".");
-        return;
-    }
-    if (kind == fwkind::remotePro) {
-        // Its uploader reads the file itself.
-        status = Updating;
-        updateList.getRemoteProForUpdate()->proUploader->updateFirmwareFromFile(callbackFinishUpdate, path);
+        refuseFile(tooLargeReason(size, limit));
         return;
     }
     const uint64_t id = ++lastReadId;
     readingFile = id;
     KS_LOG_I("Reading firmware file " << path.filename().string());
-    fileReaders.start([reads = fileReads, id, kind, path](const std::stop_token&) {
+    fileReaders.start([reads = fileReads, id, kind, path, limit](const std::stop_token&) {
         FileRead read;
         read.id = id;
         read.kind = kind;
@@ -159,19 +148,26 @@ void UpdateFwManager::startFromFile(int kind, const fs::path& path)
         // A file that cannot be read whole is refused like a wrong one: a part of it would be
         // written to the device as if it were the firmware.
         try {
-            read.read =
-                fw::readRegularFile(path, read.text, read.error, maxFirmwareFileBytes) == fw::ReadOutcome::Read;
+            read.outcome = fw::readRegularFile(path, read.text, read.error, limit);
+            read.read = read.outcome == fw::ReadOutcome::Read;
             if (read.read && kind == fwkind::zpoi)
                 read.image = readFirmwareImage(read.text);
         } catch (const std::exception& e) {
             // Told as a file that could not be read: the run waiting for it goes on.
             read.read = false;
+            read.outcome = fw::ReadOutcome::Failed;
             read.text.clear();
             read.error = e.what();
         }
         std::lock_guard lock(reads->mutex);
         reads->done.push_back(std::move(read));
     });
+}
+
+std::string UpdateFwManager::tooLargeReason(std::optional<uintmax_t> size, uint64_t limit)
+{
+    return "The file is too large to be firmware: " + (size ? "it holds " + megabytes(*size) + ", " : std::string()) +
+           "a firmware file for this device at most " + megabytes(limit) + ".";
 }
 
 void UpdateFwManager::takeFileRead()
@@ -202,6 +198,8 @@ void UpdateFwManager::continueFromFile(FileRead read)
     std::shared_ptr<ZpoiDevice> zpoi;
     if (kind == fwkind::remote)
         remote = updateList.getRemoteForOwnUpdate();
+    else if (kind == fwkind::remotePro)
+        remote = updateList.getRemoteProForUpdate();
     else if (kind == fwkind::zpoi)
         zpoi = updateList.getZpoiForUpdate();
     else
@@ -210,7 +208,11 @@ void UpdateFwManager::continueFromFile(FileRead read)
         return;
     if (!read.read) {
         KS_LOG_I("Firmware file not read: " << read.error);
-        refuseFile("The firmware file could not be read.");
+        refuseFile(read.outcome == fw::ReadOutcome::NotRegular ? "The firmware file could not be read: it is not a "
+                                                                  "regular file."
+                   : read.outcome == fw::ReadOutcome::TooLarge
+                       ? tooLargeReason(std::nullopt, maxFirmwareFileBytes(kind, read.path))
+                       : "The firmware file could not be read.");
         return;
     }
     const std::string name = read.path.filename().string();
@@ -233,6 +235,8 @@ void UpdateFwManager::continueFromFile(FileRead read)
     status = Updating;
     if (kind == fwkind::remote) {
         remote->updater->setUpdateFw(read.text, name, callbackFinishUpdate);
+    } else if (kind == fwkind::remotePro) {
+        remote->proUploader->updateFirmwareFromContent(callbackFinishUpdate, read.path, std::move(read.text));
     } else {
         rememberRadioRun(*remote);
         radioprop::startFromFile(*remote, read.text, name);
@@ -287,7 +291,7 @@ void UpdateFwManager::answerFileQuestion(uint64_t id, bool write)
         return;
     }
     KS_LOG_I("Firmware file confirmed: " << file.name);
-    zpoiRestart.expect(zpoi, std::nullopt);
+    expectZpoiBack(zpoi, std::nullopt);
     status = Updating;
     zpoi->setUpdateFw(file.text, file.name, callbackFinishUpdate);
 }

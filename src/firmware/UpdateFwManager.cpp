@@ -20,6 +20,7 @@
 #include "fw/Log.h"
 
 #include <thread>
+#include <utility>
 
 namespace ks {
 namespace {
@@ -112,6 +113,10 @@ void UpdateFwManager::update()
         stepOta();
     if (status == Updating && selection == fwkind::zpoi)
         stepZpoiRestart();
+    // The run's row waits for its prop only while the run goes on.
+    if (status != Updating && !zpoiRestart.isWaiting())
+        if (const auto row = std::exchange(zpoiRunRow, {}).lock())
+            row->endRun();
     // A run that ended without its report (stopped before the prop's boot loader came) leaves
     // nothing to wait for, and its device is let go.
     if (status == Start)
@@ -120,7 +125,11 @@ void UpdateFwManager::update()
 
 void UpdateFwManager::stepZpoiRestart()
 {
-    auto outcome = zpoiRestart.check(deviceList->getZpoiDevices(), appElapsedSeconds());
+    const auto row = zpoiRunRow.lock();
+    auto outcome = zpoiRestart.check(deviceList->getZpoiDevices(), appElapsedSeconds(),
+                                     [&](const std::shared_ptr<ZpoiDevice>& candidate) {
+                                         return row ? updateList.judgeReturn(*row, candidate) : PropReturn::CannotTell;
+                                     });
     if (!outcome.ended)
         return;
     // Its row follows the prop back before it tells the end: the list may not have seen the
@@ -131,12 +140,21 @@ void UpdateFwManager::stepZpoiRestart()
         for (const auto& entry : updateList.getZpois())
             if (entry->getState() == updstate::updating)
                 entry->setReturnUnsure();
-    if (outcome.late && outcome.awaited)
+    if (outcome.late)
         for (const auto& entry : updateList.getZpois())
             if (entry->getState() == updstate::updating)
-                entry->awaitLateReturn(*outcome.awaited);
+                entry->awaitLateReturn(outcome.awaited);
     markZpoiRestarting(false);
     finishUpdate(std::move(outcome.text), outcome.error);
+}
+
+void UpdateFwManager::expectZpoiBack(const std::shared_ptr<ZpoiDevice>& zpoi, std::optional<float> version)
+{
+    const auto row = updateList.rowOf(zpoi);
+    if (row)
+        row->beginRun(appElapsedSeconds());
+    zpoiRunRow = row;
+    zpoiRestart.expect(zpoi, version);
 }
 
 void UpdateFwManager::markZpoiRestarting(bool restarting)
@@ -154,6 +172,7 @@ void UpdateFwManager::prepareSlaveRun(const std::shared_ptr<RemoteDevice>& remot
     if (remote->getHexId().empty())
         return;
     updateList.registerForUpdater();
+    updateList.setRadioRunRemote(remote);
     if (keepUid) {
         KS_LOG_I("FWMANAGER retry() getFwProgress() == -1");
         KS_LOG_I("FWMANAGER call: repareUpdateSlaveFw() ");
@@ -368,7 +387,7 @@ void UpdateFwManager::startFromLibrary(int kind)
         }
         // Done once the prop is back with the library's version of its generation.
         const float latest = zpoi->getLatestFirmware().second;
-        zpoiRestart.expect(zpoi, latest > 0.0f ? std::optional<float>(latest) : std::nullopt);
+        expectZpoiBack(zpoi, latest > 0.0f ? std::optional<float>(latest) : std::nullopt);
         if (zpoi->isGeneration4()) {
             status = Updating;
             zpoi->setUpdateFw(library.getZpoiFileData(), library.getZpoiFileName(), callbackFinishUpdate);

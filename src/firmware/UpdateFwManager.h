@@ -15,6 +15,7 @@
 #include "comm/FirmwareImage.h"
 #include "firmware/UpdateList.h"
 #include "firmware/ZpoiRestartWatch.h"
+#include "fw/RegularFile.h"
 #include "utils/CallGate.h"
 #include "utils/FormatedText.h"
 #include "utils/UpdateTexts.h"
@@ -205,6 +206,9 @@ private:
     void stepOta();
     // The pixel prop back from its boot loader, or the wait for it over, ends the update.
     void stepZpoiRestart();
+    // The update of `zpoi` starts: its row's run begins, and the prop is expected back with
+    // `version` (any version when none).
+    void expectZpoiBack(const std::shared_ptr<ZpoiDevice>& zpoi, std::optional<float> version);
     // The rows of the pixel props being updated say they restart.
     void markZpoiRestarting(bool restarting);
     // The remote of the over-the-air step went before its upload was started: no procedure is
@@ -217,7 +221,8 @@ private:
     // The kind's device is there and no run of its own holds it (kinds 0, 1 and 7).
     bool hasOwnDevice(int kind) const;
     void startFromLibrary(int kind);
-    // Refuses a file too large at once; reads the rest on a worker (fileReaders).
+    // Refuses a file too large for the kind's device at once; reads the rest on a worker
+    // (fileReaders), whatever the kind.
     void startFromFile(int kind, const std::filesystem::path& path);
     // What a worker read of a chosen file: taken in update.
     struct FileRead {
@@ -225,6 +230,7 @@ private:
         int kind = -1;
         std::filesystem::path path;
         bool read = false;
+        fw::ReadOutcome outcome = fw::ReadOutcome::Failed;
         std::string error;
         std::string text;
         // A pixel prop's file, looked at.
@@ -243,6 +249,8 @@ private:
     std::string chooserTitle(int kind) const;
     // Status 6 with why the file was refused.
     void refuseFile(const std::string& reason);
+    // Why a file larger than `limit` bytes is refused; `size` when known.
+    static std::string tooLargeReason(std::optional<uintmax_t> size, uint64_t limit);
     // A pixel prop's file that fits it: the question before it is written.
     void askToWrite(const std::shared_ptr<ZpoiDevice>& zpoi, std::string text, const std::string& name,
                     const std::string& content);
@@ -285,6 +293,8 @@ private:
     // Application time the stage light of the over-the-air step was last found.
     double otaTargetSeen = 0.0;
     ZpoiRestartWatch zpoiRestart;
+    // The row of the pixel prop the watch waits for: what tells that prop when it comes back.
+    std::weak_ptr<ZpoiForUpdate> zpoiRunRow;
     // The id of the chosen file being read (0: none), and whether a refusal ends the run of a
     // prop of unknown model. Main thread.
     uint64_t readingFile = 0;

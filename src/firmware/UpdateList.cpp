@@ -13,6 +13,7 @@
 #include "firmware/ZpoiForUpdate.h"
 #include "fw/Log.h"
 
+#include <algorithm>
 #include <set>
 
 namespace ks {
@@ -46,7 +47,9 @@ void UpdateList::refresh()
 {
     for (const auto& entry : getDevices())
         entry->clearFound();
-    for (const auto& zpoi : deviceList->getZpoiDevices()) {
+    const auto pixelProps = deviceList->getZpoiDevices();
+    noteSharedSerials(pixelProps);
+    for (const auto& zpoi : pixelProps) {
         // A port that failed is gone, though the device list drops it only at its next pass: a
         // prop that went in the middle of its update is not handed over again meanwhile.
         if (zpoi->serial && zpoi->serial->hasFailed() && !zpoi->isUpdatingFw())
@@ -125,19 +128,29 @@ void UpdateList::addZpoiDevice(const std::shared_ptr<ZpoiDevice>& device)
         }
     }
     // A prop back under another port name (restarted after its firmware, or plugged in again)
-    // keeps its row, once the port it had holds no device: one row per prop. Where several rows
-    // can be its own and nothing tells which, it gets a row of its own; so does one that came
-    // back to a row whose update could not tell which prop came back.
+    // keeps its row, once the port it had holds no device: one row per prop. A row waiting for its
+    // prop after an update takes only a prop told to be it, by the rule the wait for it uses. Where
+    // several rows can be its own and nothing tells which, it gets a row of its own; so does one
+    // that came back to a row whose update could not tell which prop came back.
     if (!entry) {
-        std::vector<std::shared_ptr<ZpoiForUpdate>> free;
-        std::vector<PropTrace> traces;
-        for (const auto& row : rows)
-            if (!row->holdsListedDevice() && !deviceList->getZpoiByPort(row->getPort()) && !row->isReturnUnsure()) {
-                free.push_back(row);
-                traces.push_back(row->trace());
+        std::vector<std::shared_ptr<ZpoiForUpdate>> own;
+        for (const auto& row : rows) {
+            if (row->holdsListedDevice() || deviceList->getZpoiByPort(row->getPort()) || row->isReturnUnsure())
+                continue;
+            if (!row->awaitsItsProp()) {
+                if (canBeSameProp(row->trace(), seen))
+                    own.push_back(row);
+                continue;
             }
-        if (const PropChoice choice = chooseSameProp(seen, traces); choice.index) {
-            entry = free[*choice.index];
+            const PropReturn verdict = judgeReturn(*row, device);
+            if (verdict == PropReturn::Same)
+                own.push_back(row);
+            else if (verdict == PropReturn::CannotTell)
+                row->log("A prop like this one is on port " + device->getName() +
+                         ": it cannot be told to be this one, it gets a row of its own");
+        }
+        if (own.size() == 1) {
+            entry = own.front();
             entry->follow(*device);
             entry->log("Zpoi device back on port: " + device->getName());
         }
@@ -149,6 +162,56 @@ void UpdateList::addZpoiDevice(const std::shared_ptr<ZpoiDevice>& device)
     entry = std::make_shared<ZpoiForUpdate>(device, getDevices().size());
     append(entry);
     KS_LOG_I("Zpoi device Added: " << entry->getPort());
+}
+
+void UpdateList::noteSharedSerials(const std::vector<std::shared_ptr<ZpoiDevice>>& listed)
+{
+    const double now = appElapsedSeconds();
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const std::string& serial = listed[i]->usbSerial;
+        if (serial.empty())
+            continue;
+        const bool twice = std::any_of(listed.begin() + static_cast<std::ptrdiff_t>(i) + 1, listed.end(),
+                                       [&](const std::shared_ptr<ZpoiDevice>& other) { return other->usbSerial == serial; });
+        if (!twice)
+            continue;
+        const auto known = std::find_if(sharedSerials.begin(), sharedSerials.end(),
+                                        [&](const auto& shared) { return shared.first == serial; });
+        if (known != sharedSerials.end())
+            known->second = now;
+        else
+            sharedSerials.emplace_back(serial, now);
+    }
+}
+
+std::shared_ptr<ZpoiForUpdate> UpdateList::rowOf(const std::shared_ptr<ZpoiDevice>& device) const
+{
+    for (const auto& row : getZpois())
+        if (row->isRowOf(device))
+            return row;
+    return nullptr;
+}
+
+PropReturn UpdateList::judgeReturn(const ZpoiForUpdate& row, const std::shared_ptr<ZpoiDevice>& back) const
+{
+    const double runStart = row.getRunStart();
+    const std::string& serial = back->usbSerial;
+    const bool shared = std::any_of(sharedSerials.begin(), sharedSerials.end(), [&](const auto& seen) {
+        return seen.first == serial && seen.second >= runStart;
+    });
+    return ks::judgeReturn(row.past(), back->trace(), shared);
+}
+
+void UpdateList::setRadioRunRemote(const std::shared_ptr<RemoteDevice>& remote)
+{
+    std::lock_guard lock(radioRunMutex);
+    radioRunRemote = remote;
+}
+
+std::shared_ptr<RemoteDevice> UpdateList::getRadioRunRemote() const
+{
+    std::lock_guard lock(radioRunMutex);
+    return radioRunRemote.lock();
 }
 
 void UpdateList::zpoiBack(const std::shared_ptr<ZpoiDevice>& device)
@@ -166,10 +229,9 @@ void UpdateList::addRemoteDevice(const std::shared_ptr<RemoteDevice>& remote)
         entry->update(remote);
         return;
     }
-    // A classic remote never gets an entry.
-    if (remote->getRemoteKind() == RemoteType::Classic)
-        return;
-    auto entry = std::make_shared<RemoteForUpdate>(remote, getDevices().size(), freeRemoteNumber());
+    // A classic remote's entry is shown only: the batch updates neither it nor its radio props.
+    const bool classic = remote->getRemoteKind() == RemoteType::Classic;
+    auto entry = std::make_shared<RemoteForUpdate>(remote, getDevices().size(), classic ? 0 : freeRemoteNumber());
     append(entry);
     KS_LOG_I("Remote device Added: " << entry->getPort());
 }
@@ -253,7 +315,7 @@ int UpdateList::freeRemoteNumber() const
 
 std::shared_ptr<RemoteForUpdate> UpdateList::findRemote(const std::string& port) const
 {
-    for (const auto& entry : getRemotes())
+    for (const auto& entry : ofKind<RemoteForUpdate>(getDevices(), false))
         if (entry->getPort() == port)
             return entry;
     return nullptr;
@@ -273,7 +335,8 @@ std::vector<DeviceForUpdateRef> UpdateList::getDisplayedDevices() const
     if (mode == modeAll || mode == modeUsb) {
         for (const auto& entry : getZpois())
             candidates.push_back(entry);
-        for (const auto& entry : getRemotes())
+        // A classic remote's too, saying it is unsupported.
+        for (const auto& entry : ofKind<RemoteForUpdate>(getDevices(), false))
             candidates.push_back(entry);
     }
     if (mode == modeAll || mode == modeRadio)
@@ -448,11 +511,14 @@ void UpdateList::updateStatusText()
     }
     int errors = 0, belowStable = 0, belowLatest = 0, withoutImage = 0, unknown = 0;
     std::string errorName, stableName, latestName, imageName, unknownName, refusal;
+    bool unsure = false;
     for (const auto& entry : getDisplayedDevices()) {
         if (entry->getState() == updstate::error) {
             ++errors;
             errorName = entry->getName();
             refusal = entry->getRefusal();
+            const auto zpoi = std::dynamic_pointer_cast<ZpoiForUpdate>(entry);
+            unsure = zpoi && zpoi->isReturnUnsure();
         }
         if (entry->isUnidentified() && entry->isConnected()) {
             ++unknown;
@@ -474,6 +540,9 @@ void UpdateList::updateStatusText()
         // Why, where the user looks: the row has no room for it.
         statusColor = colRed;
         statusText = errorName + ": the firmware file was refused. " + refusal;
+    } else if (errors == 1 && unsure) {
+        statusColor = colRed;
+        statusText = errorName + ": " + ZpoiForUpdate::returnUnsureText + ".";
     } else if (errors > 0) {
         statusColor = colRed;
         statusText = getSubjectText(errors, errorName) + " update failed, try again.";

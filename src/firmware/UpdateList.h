@@ -10,6 +10,7 @@
 // Threads: everything runs on the main thread except the uid check, which a remote's serial
 // thread calls during a radio-prop update. The entries vector is guarded by `devicesMutex` and
 // every walk goes over a copy taken under it; each entry guards its own fields.
+#include "comm/PropTrace.h"
 #include "comm/remote/SlaveUidOperation.h"
 #include "firmware/DeviceForUpdate.h"
 #include "firmware/UnfinishedRadioProps.h"
@@ -58,6 +59,11 @@ public:
     void addZpoiDevice(const std::shared_ptr<ZpoiDevice>& device);
     // The pixel prop being updated is back as `device`: its row follows it.
     void zpoiBack(const std::shared_ptr<ZpoiDevice>& device);
+    // The row following `device`; null when none does.
+    std::shared_ptr<ZpoiForUpdate> rowOf(const std::shared_ptr<ZpoiDevice>& device) const;
+    // Whether `back` is the prop of `row`, by judgeReturn (comm/PropTrace.h), with the serial
+    // numbers the list saw shared since the row's update began.
+    PropReturn judgeReturn(const ZpoiForUpdate& row, const std::shared_ptr<ZpoiDevice>& back) const;
     // A remote's new entry is numbered as the lowest number no connected remote's entry holds: a
     // remote plugged back (under another port name) gets its number again.
     void addRemoteDevice(const std::shared_ptr<RemoteDevice>& remote);
@@ -69,7 +75,8 @@ public:
     // Every entry, in order of creation.
     std::vector<DeviceForUpdateRef> getDevices() const;
     std::vector<std::shared_ptr<ZpoiForUpdate>> getZpois() const;
-    // Remote and radio-prop entries not of a classic remote.
+    // Remote and radio-prop entries not of a classic remote (classic remotes' entries are only
+    // shown, and found by findRemote).
     std::vector<std::shared_ptr<RemoteForUpdate>> getRemotes() const;
     std::vector<std::shared_ptr<SlaveForUpdate>> getSlaves() const;
     std::shared_ptr<ZpoiForUpdate> findZpoi(const std::string& port) const;
@@ -112,6 +119,11 @@ public:
     std::pair<std::shared_ptr<RemoteDevice>, std::shared_ptr<SlaveDevice>> getOtaTarget() const;
     std::shared_ptr<RemoteDevice> getOtaRemote() const;
     std::shared_ptr<SlaveForUpdate> getSelectedSlaveEntry() const;
+    // The remote whose updater runs the radio-prop update prepared last: the end of that update
+    // asks it which prop its write began for, also once the remote has gone from the device list.
+    // Any thread.
+    void setRadioRunRemote(const std::shared_ptr<RemoteDevice>& remote);
+    std::shared_ptr<RemoteDevice> getRadioRunRemote() const;
     // Hands every remote's updater the batch's radio-prop entry and the uid check (nothing
     // outside a batch); resetUpdaters takes them back.
     void registerForUpdater();
@@ -185,6 +197,14 @@ private:
     void noteWriteLeftOff(const DeviceForUpdateRef& entry) const;
     // The lowest remote number that no entry of a remote connected now holds.
     int freeRemoteNumber() const;
+
+    // The USB serial numbers two pixel props listed at once carried, with the last application
+    // time they did: no serial number of them tells a prop. Main thread.
+    void noteSharedSerials(const std::vector<std::shared_ptr<ZpoiDevice>>& listed);
+    std::vector<std::pair<std::string, double>> sharedSerials;
+
+    mutable std::mutex radioRunMutex;
+    std::weak_ptr<RemoteDevice> radioRunRemote;
 
     mutable std::mutex devicesMutex;
     std::vector<DeviceForUpdateRef> devices;

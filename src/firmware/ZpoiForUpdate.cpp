@@ -4,6 +4,8 @@
 #include "comm/zpoi/ZpoiDevice.h"
 #include "core/UpdateSwitches.h"
 
+#include <algorithm>
+
 namespace ks {
 namespace {
 
@@ -29,6 +31,7 @@ ZpoiForUpdate::ZpoiForUpdate(const std::shared_ptr<ZpoiDevice>& device, uint64_t
         markCreated(position);
         port = device->getName();
         propPort = port;
+        notePort(port);
     }
     update(device);
 }
@@ -42,6 +45,7 @@ void ZpoiForUpdate::update(const std::shared_ptr<ZpoiDevice>& from)
     const auto [stable, latest] = device->getLatestFirmware();
     // A prop in its boot loader holds no whole firmware, whatever it reported before.
     const bool bootMode = device->isInBootLoader();
+    const bool ranApp = device->ranApplication();
     const float version = bootMode ? 0.0f : device->firmwareVersion.load();
     const int deviceProgress = device->fwProgress;
     // The library is asked only when an update would be offered: it lists its folder.
@@ -51,6 +55,8 @@ void ZpoiForUpdate::update(const std::shared_ptr<ZpoiDevice>& from)
 
     std::lock_guard lock(mutex);
     this->device = from;
+    if (ranApp)
+        ranApplication = true;
     if (!told.empty())
         propName = told;
     imageMissing = missing;
@@ -67,11 +73,14 @@ void ZpoiForUpdate::update(const std::shared_ptr<ZpoiDevice>& from)
     // Without a known model or the library's image there is nothing to install.
     latestVersionText = !known ? "-" : missing ? "no file" : FirmwareConfig::getVersionText(fwVersionPair.latest);
     progress = state == updstate::updating ? deviceProgress : -1;
-    if (lateVersion && state != updstate::error)
+    if (lateAwaited && state != updstate::error) {
+        lateAwaited = false;
         lateVersion.reset();
-    if (lateVersion && !bootMode && known && fwVersion >= *lateVersion) {
+    }
+    if (lateAwaited && !bootMode && known && (!lateVersion || fwVersion >= *lateVersion)) {
         // Back after the run gave up on it, with the version it was given.
         logInternal("Back after its update with firmware " + FirmwareConfig::getVersionText(fwVersion), true, true);
+        lateAwaited = false;
         lateVersion.reset();
         state = updstate::done;
         leftInBootLoader = false;
@@ -80,9 +89,10 @@ void ZpoiForUpdate::update(const std::shared_ptr<ZpoiDevice>& from)
     updateRowStatus();
 }
 
-void ZpoiForUpdate::awaitLateReturn(float version)
+void ZpoiForUpdate::awaitLateReturn(std::optional<float> version)
 {
     std::lock_guard lock(mutex);
+    lateAwaited = true;
     lateVersion = version;
 }
 
@@ -149,6 +159,44 @@ void ZpoiForUpdate::follow(const ZpoiDevice& to)
     std::lock_guard lock(mutex);
     port = name;
     propPort = name;
+    notePort(name);
+}
+
+void ZpoiForUpdate::notePort(const std::string& name)
+{
+    if (!name.empty() && std::find(portsHad.begin(), portsHad.end(), name) == portsHad.end())
+        portsHad.push_back(name);
+}
+
+void ZpoiForUpdate::beginRun(double now)
+{
+    std::lock_guard lock(mutex);
+    runStart = now;
+    runOpen = true;
+}
+
+void ZpoiForUpdate::endRun()
+{
+    std::lock_guard lock(mutex);
+    runOpen = false;
+}
+
+double ZpoiForUpdate::getRunStart() const
+{
+    std::lock_guard lock(mutex);
+    return runStart;
+}
+
+PropPast ZpoiForUpdate::past() const
+{
+    std::lock_guard lock(mutex);
+    return {{usbSerial, propPort, propName}, portsHad, ranApplication};
+}
+
+bool ZpoiForUpdate::awaitsItsProp() const
+{
+    std::lock_guard lock(mutex);
+    return runOpen || state == updstate::updating || lateAwaited || leftInBootLoader;
 }
 
 void ZpoiForUpdate::detachPort()

@@ -24,22 +24,8 @@ void ZpoiRestartWatch::expect(const std::shared_ptr<ZpoiDevice>& device, std::op
     expected = true;
     waiting = false;
     previous = std::exchange(updating, device);
-    sought = device->trace();
-    portsHad.clear();
-    notePort(sought.port);
     version = newVersion;
     before.clear();
-}
-
-void ZpoiRestartWatch::notePort(const std::string& port)
-{
-    if (!port.empty() && !hadPort(port))
-        portsHad.push_back(port);
-}
-
-bool ZpoiRestartWatch::hadPort(const std::string& port) const
-{
-    return std::find(portsHad.begin(), portsHad.end(), port) != portsHad.end();
 }
 
 bool ZpoiRestartWatch::begin(FormatedText text, const std::vector<std::shared_ptr<ZpoiDevice>>& present, double now)
@@ -53,7 +39,6 @@ bool ZpoiRestartWatch::begin(FormatedText text, const std::vector<std::shared_pt
     start = now;
     lastAsk = -1.0e9;
     before.assign(present.begin(), present.end());
-    notePort(updating->getPortName());
     answersAtBegin = updating->identityAnswers.load();
     KS_LOG_I("Zpoi FW written, waiting for the device to restart");
     return true;
@@ -72,14 +57,14 @@ bool ZpoiRestartWatch::foundAfterUpdatingWent(const ZpoiDevice& device) const
     return gone != 0 && device.foundInPass.load() >= gone;
 }
 
-ZpoiRestartWatch::Outcome ZpoiRestartWatch::check(const std::vector<std::shared_ptr<ZpoiDevice>>& devices, double now)
+ZpoiRestartWatch::Outcome ZpoiRestartWatch::check(const std::vector<std::shared_ptr<ZpoiDevice>>& devices, double now,
+                                                  const Judge& judge)
 {
     std::shared_ptr<ZpoiDevice> letGo;
     std::lock_guard lock(mutex);
     Outcome outcome;
     if (!waiting)
         return outcome;
-    notePort(updating->getPortName());
     const auto isNew = [&](const std::shared_ptr<ZpoiDevice>& device) {
         return std::none_of(before.begin(), before.end(),
                             [&](const std::weak_ptr<ZpoiDevice>& old) { return sameObject(old, device); });
@@ -104,31 +89,28 @@ ZpoiRestartWatch::Outcome ZpoiRestartWatch::check(const std::vector<std::shared_
             candidates.push_back(device);
     }
     if (!back && !candidates.empty()) {
-        std::vector<PropTrace> traces;
+        // Several that can be it came back: one may have the port name the other left.
+        std::vector<std::shared_ptr<ZpoiDevice>> canBeIt;
+        PropReturn verdict = PropReturn::Another;
         for (const auto& device : candidates)
-            traces.push_back(device->trace());
-        const PropChoice choice = chooseSameProp(sought, traces);
-        const PropTrace* const chosen = choice.index ? &traces[*choice.index] : nullptr;
-        // Props out of the box share their serial number and name, and one plugged in meanwhile
-        // shows nothing else: only a port name the updated prop had tells it is that prop.
-        if (chosen && !hadPort(chosen->port)) {
-            KS_LOG_I("Zpoi device back on " << chosen->port << ", a port the updated one never had: it cannot be told");
-            outcome.ended = true;
-            outcome.error = true;
-            outcome.unsure = true;
-            outcome.text = ZpoiDevice::makeFailedText(
-                unsureError, "A prop came back on a port the updated one never had; props can share a serial number "
-                             "and a name, so it may not be the updated one. See which prop runs the new firmware.");
-        } else if (choice.index) {
-            back = candidates[*choice.index];
-        } else if (choice.unsure) {
+            if (const PropReturn v = judge(device); v != PropReturn::Another) {
+                canBeIt.push_back(device);
+                verdict = v;
+            }
+        if (canBeIt.size() == 1 && verdict == PropReturn::Same) {
+            back = canBeIt.front();
+        } else if (canBeIt.size() > 1) {
             KS_LOG_I("Zpoi devices back after an update: more than one can be the updated one");
             outcome.ended = true;
             outcome.error = true;
             outcome.unsure = true;
-            outcome.text = ZpoiDevice::makeFailedText(
-                unsureError, "More than one prop that could be the updated one came back. See which one runs the new "
-                             "firmware, and update the other one on its own.");
+            outcome.text = ZpoiDevice::makeFailedText(unsureError, severalDetail);
+        } else if (canBeIt.size() == 1) {
+            KS_LOG_I("Zpoi device back after an update that cannot be told to be the updated one");
+            outcome.ended = true;
+            outcome.error = true;
+            outcome.unsure = true;
+            outcome.text = ZpoiDevice::makeFailedText(unsureError, untoldDetail);
         }
     }
     if (back) {

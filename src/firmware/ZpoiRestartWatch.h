@@ -1,13 +1,16 @@
 #pragma once
 // A pixel prop whose boot loader took the last firmware line starts its new application: the
 // update is done only once that prop has come back and reports the version it was given. A prop
-// whose port never went away is the updating device itself, asked "v" again. Any other prop is
-// told by the rule of comm/PropTrace.h, among the devices that can be it: one the device list
-// found while the updating prop was still listed is another prop, whatever it shares with it.
-// When several can be it and nothing tells which, the wait ends in error, saying so: a prop that
-// shares a serial number is never taken for the updated one by a guess. Nor is one that came back
-// on a port name the updated prop never had, when its serial number is known to be shared: only
-// the port could have told it.
+// whose port never went away is the updating device itself, asked "v" again. Otherwise the
+// candidates are the pixel props the device list found after the updating device had gone from
+// it (one found while it was still listed is another prop, whatever it shares with it) and not
+// listed when the wait began, once each has told what it is. `check` is handed the rule that says
+// whether a candidate is the updated prop (judgeReturn of comm/PropTrace.h, over what the update
+// list saw of the prop and of the devices around it). When only one candidate can be the prop and
+// the rule tells it is, it is back. When the one that can be it cannot be told, or more than one
+// can be it (one may have the port name the other left), the wait ends in error saying it cannot
+// tell which prop came back: no prop is taken by a guess. With no candidate within `limit` seconds
+// the wait ends in error too, saying the prop did not restart.
 //
 // The update manager says what it expects when it starts the update (main thread), begins the
 // wait when the upload reports its end (the upload's thread) and checks the connected props every
@@ -16,6 +19,7 @@
 #include "comm/PropTrace.h"
 #include "utils/FormatedText.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -32,8 +36,7 @@ public:
     struct Outcome {
         bool ended = false;
         bool error = false;
-        // More than one prop came back that can be the updated one, or one that cannot be told
-        // from another.
+        // The prop that came back cannot be told, or more than one came back that can be it.
         bool unsure = false;
         FormatedText text;
         // The prop that came back; null when none did, or when it cannot be told.
@@ -51,9 +54,11 @@ public:
     // be the prop coming back. False when no update was expected.
     bool begin(FormatedText text, const std::vector<std::shared_ptr<ZpoiDevice>>& present, double now);
     bool isWaiting() const;
+    // Whether a candidate is the updated prop.
+    using Judge = std::function<PropReturn(const std::shared_ptr<ZpoiDevice>& candidate)>;
     // The prop back: the held text when it reports the expected version, else the failure; the
     // failure too once `limit` seconds passed without it. Main thread.
-    Outcome check(const std::vector<std::shared_ptr<ZpoiDevice>>& devices, double now);
+    Outcome check(const std::vector<std::shared_ptr<ZpoiDevice>>& devices, double now, const Judge& judge);
     // Main thread.
     void clear();
 
@@ -61,24 +66,23 @@ public:
     static constexpr double limit = 30.0;
     // Seconds between two questions to an updating device whose port stayed.
     static constexpr double askInterval = 1.0;
-    // The end when the prop cannot be told among several that came back.
+    // The end when the prop that came back cannot be told, and what the page says of it.
     static constexpr const char* unsureError = "Error, cannot tell which prop came back: check it";
+    static constexpr const char* untoldDetail =
+        "A prop came back that only its port could tell, on a port the updated one never had; props can share a "
+        "serial number and a name, so it may not be the updated one. See which prop runs the new firmware.";
+    static constexpr const char* severalDetail = "More than one prop that could be the updated one came back. See "
+                                                 "which one runs the new firmware, and update the other one on its "
+                                                 "own.";
 
 private:
     // A device the device list found after the updating prop had gone from it.
     bool foundAfterUpdatingWent(const ZpoiDevice& device) const;
-    // Under `mutex`: the updating prop's port names so far.
-    void notePort(const std::string& port);
-    bool hadPort(const std::string& port) const;
 
     mutable std::mutex mutex;
     bool expected = false;
     bool waiting = false;
     std::shared_ptr<ZpoiDevice> updating;
-    // What told the updating prop when its update started.
-    PropTrace sought;
-    // Every port name the updating prop was seen on: its own, its boot loader's.
-    std::vector<std::string> portsHad;
     std::optional<float> version;
     FormatedText heldText;
     double start = 0.0;

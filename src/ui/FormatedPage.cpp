@@ -2,6 +2,7 @@
 
 #include "draw/Draw.h"
 #include "ui/AssetTexture.h"
+#include "utils/WrapText.h"
 
 #include <array>
 #include <memory>
@@ -68,6 +69,7 @@ bool FormatedPage::newRender()
 
 std::vector<FormatedPage::Line> FormatedPage::layoutLines() const
 {
+    const auto measure = [](const std::string& text, float size) { return Draw::textWidth(text, size).x; };
     std::vector<Line> lines;
     const float x1 = rect.x1 + margin.x;
     const float y1 = rect.y1 + margin.y;
@@ -81,14 +83,21 @@ std::vector<FormatedPage::Line> FormatedPage::layoutLines() const
             const size_t stop = end == std::string::npos ? run.text.size() : end + 1;
             std::string line = run.text.substr(start, stop - start);
             start = stop;
-            const vec2 size = Draw::textWidth(line, run.fontSize);
-            // The first baseline sits one text height below the top.
-            if (lines.empty())
-                acc += size.y;
-            const float x = alignedX(run.align, x1, width, size.x) + run.indent;
-            lines.push_back(Line{std::move(line), vec2(x, y1 + acc), run.fontSize,
-                                 ColorA(run.color.r, run.color.g, run.color.b, 1.0f)});
-            acc += run.lineHeight;
+            // A line wider than the page goes on in the lines below it, broken between words.
+            std::vector<std::string> pieces{line};
+            if (const std::string bare = line.substr(0, line.find('\n'));
+                Draw::textWidth(bare, run.fontSize).x > width - run.indent)
+                pieces = utils::wrapText(bare, width - run.indent, run.fontSize, measure);
+            for (auto& piece : pieces) {
+                const vec2 size = Draw::textWidth(piece, run.fontSize);
+                // The first baseline sits one text height below the top.
+                if (lines.empty())
+                    acc += size.y;
+                const float x = alignedX(run.align, x1, width, size.x) + run.indent;
+                lines.push_back(Line{std::move(piece), vec2(x, y1 + acc), run.fontSize,
+                                     ColorA(run.color.r, run.color.g, run.color.b, 1.0f)});
+                acc += run.lineHeight;
+            }
         }
     }
     return lines;

@@ -1,7 +1,8 @@
 #pragma once
 // Shows a FormatedText owned by its creator over the whole parent rectangle, inside a margin,
-// with its instruction pictures. It redraws exactly when the watched text changed: newRender()
-// compares it with the copy last shown. Takes no input. Main thread only.
+// with its instruction pictures; a line wider than the page is broken between words. It redraws
+// exactly when the watched text changed: newRender() compares it with the copy last shown. Takes no
+// input. Main thread only.
 #include "ui/UiComponent.h"
 #include "utils/FormatedText.h"
 

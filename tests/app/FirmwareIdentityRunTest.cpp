@@ -166,7 +166,7 @@ protected:
     std::string statusOf(const DeviceForUpdateRef& entry)
     {
         const auto row = rowOf(entry);
-        return row ? row->statusLabel->displayText : "no row";
+        return row ? row->statusLabel->lastText : "no row";
     }
     static std::string textOf(const FormatedText& text)
     {
@@ -266,9 +266,100 @@ protected:
         EXPECT_EQ(rows().size(), 2u);
     }
 
+    // Once `prop`'s row is listed: the batch window's manual step, Next, "ZPOI Device" and "2. ZPOI
+    // Chip"; the wizard waits for Update.
+    void openTheWizardForThePixelPropChip(sim::ZpoiSim& prop)
+    {
+        ASSERT_TRUE(runningFramesUntil([&] { return rowOnPort(prop.path()) && portsFree(); }));
+        std::shared_ptr<WindowSwitch> manual;
+        for (const auto& c : batch().headerContent->components)
+            if (auto s = std::dynamic_pointer_cast<WindowSwitch>(c); s && s->index == UpdateList::modeManual)
+                manual = s;
+        ASSERT_TRUE(manual);
+        click(manual->rect.getCenter());
+        click(batch().headerContent->nextButton->rect.getCenter());
+        ASSERT_TRUE(runningFramesUntil([&] { return wizard().isOpen(); }));
+        clickWizardButton("ZPOI Device");
+        clickWizardButton("2. ZPOI Chip");
+        ASSERT_TRUE(runningFramesUntil([&] { return manager().getStatus() == UpdateFwManager::FileSelection; }));
+    }
+    // The row of `entry` marked by a click, "Update selected" pressed, the chooser answered with
+    // the fitting file and the question about it with "Write".
+    void updateSelectedWithTheFile(const DeviceForUpdateRef& entry)
+    {
+        ASSERT_TRUE(runningFramesUntil([&] { return portsFree() && rowOf(entry); }));
+        answerFileDialog(chosenFile().string());
+        click(rowOf(entry)->nameLabel->rect.getCenter());
+        ASSERT_TRUE(runningFramesUntil([&] { return entry->isMarked(); }));
+        click(batch().footerContent->updateSelectedButton->rect.getCenter());
+        writeWhenAsked();
+    }
+    void writeWhenAsked()
+    {
+        std::shared_ptr<ConfirmDialog> question;
+        ASSERT_TRUE(runningFramesUntil([&] { return (question = openQuestion()) != nullptr; }));
+        answer(question, "Write");
+    }
+    // The batch has ended with `entry` "Done" at v0.40, the image written whole, and nothing in the
+    // window says the update failed.
+    void expectRescued(const DeviceForUpdateRef& entry, sim::ZpoiSim& prop)
+    {
+        ASSERT_TRUE(runningFramesUntil([&] {
+            const std::string status = statusOf(entry);
+            return !batchRunning() && (status == "Done" || status.find("rror") != std::string::npos ||
+                                       status == ZpoiForUpdate::returnUnsureText);
+        })) << statusOf(entry);
+        EXPECT_EQ(statusOf(entry), "Done");
+        ASSERT_TRUE(rowOf(entry));
+        EXPECT_EQ(rowOf(entry)->currentLabel->displayText, "v0.40");
+        EXPECT_EQ(bootImage(prop), imageLines());
+        EXPECT_TRUE(prop.restartedPeer());
+        EXPECT_EQ(manager().status.load(), UpdateFwManager::FinishedOk) << textOf(manager().getFinishText());
+        const std::string footer = batch().footerContent->statusLabel->lastText;
+        EXPECT_EQ(footer.find("failed"), std::string::npos) << footer;
+    }
+    // The last whole image the boot loaders took (a line sent again counts once).
+    static std::vector<std::string> bootImage(sim::ZpoiSim& prop)
+    {
+        const auto lines = prop.bootLines();
+        const size_t count = imageLines().size();
+        return lines.size() < count ? lines : std::vector<std::string>(lines.end() - count, lines.end());
+    }
+    // The window's close asks first and names `name` as left in its boot loader; Escape keeps the
+    // application running.
+    void expectQuitNamesLeftInBootLoader(const std::string& name)
+    {
+        sendWindowClose();
+        std::shared_ptr<ConfirmDialog> question;
+        ASSERT_TRUE(runningFramesUntil([&] { return (question = openQuestion()) != nullptr; }));
+        EXPECT_FALSE(app->isQuitRequested());
+        EXPECT_NE(question->text.find("Left in its boot loader: " + name + "\n"), std::string::npos) << question->text;
+        sendKeyPress(SDLK_ESCAPE);
+        ASSERT_TRUE(runningFramesUntil([&] { return openQuestion() == nullptr; }));
+        EXPECT_FALSE(app->isQuitRequested());
+    }
+    // The row waiting for a prop that did not restart in time: the clock runs to the end of the
+    // wait and of the batch.
+    void runOutTheRestartWait(const DeviceForUpdateRef& entry)
+    {
+        ASSERT_TRUE(runningFramesUntil([&] { return statusOf(entry) == ZpoiForUpdate::restartingText; }))
+            << statusOf(entry);
+        clock.advance(ZpoiRestartWatch::limit + 1.0);
+        ASSERT_TRUE(runningFramesUntil([&] {
+            const int status = manager().status.load();
+            if (status == UpdateFwManager::HardwareInteraction || status == UpdateFwManager::Updating)
+                clock.advance(0.5);
+            return !batchRunning();
+        }));
+        EXPECT_EQ(manager().status.load(), UpdateFwManager::FinishedError);
+    }
+
     // Updates a prop and plugs in a second of the same model while the first restarts; serial
     // numbers as given, or the simulators' own when empty.
     void secondPropDuringTheRestart(const std::string& updatedSerial, const std::string& secondSerial);
+    // An update whose prop does not restart in time; then, for a rescue (a prop seen only in its
+    // boot loader), the prop itself comes back, else a clone of it on another port.
+    void lateReturn(bool rescue);
 
     PortSandbox ports;
     bool clockRuns = true;
@@ -545,18 +636,7 @@ TEST_F(FirmwareIdentityRunTest, theWizardRefusesAFileOfAnotherKindAndWritesTheRi
     prop.startInBootLoaderOnOwnPort();
     prop.plugIn();
     ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
-    ASSERT_TRUE(runningFramesUntil([&] { return rowOnPort(prop.path()) && portsFree(); }));
-    std::shared_ptr<WindowSwitch> manual;
-    for (const auto& c : batch().headerContent->components)
-        if (auto s = std::dynamic_pointer_cast<WindowSwitch>(c); s && s->index == UpdateList::modeManual)
-            manual = s;
-    ASSERT_TRUE(manual);
-    click(manual->rect.getCenter());
-    click(batch().headerContent->nextButton->rect.getCenter());
-    ASSERT_TRUE(runningFramesUntil([&] { return wizard().isOpen(); }));
-    clickWizardButton("ZPOI Device");
-    clickWizardButton("2. ZPOI Chip");
-    ASSERT_TRUE(runningFramesUntil([&] { return manager().getStatus() == UpdateFwManager::FileSelection; }));
+    ASSERT_NO_FATAL_FAILURE(openTheWizardForThePixelPropChip(prop));
 
     answerFileDialog(remoteImageAs("zav-poi5-0.40.hex").string());
     clickWizardButton("Update");
@@ -870,6 +950,224 @@ TEST_F(FirmwareIdentityRunTest, whenTwoPropsThatCanBeTheUpdatedOneComeBackTheRow
     for (int i = 0; i < 30; ++i)
         frame();
     EXPECT_EQ(statusOf(entry), cannotTell);
+}
+
+// A prop waiting in its boot loader at start, its serial number its own, no other device: from its
+// row with "Update selected", the fitting file and "Write", the boot loader takes the image and the
+// prop starts its application on a port it never had. Seen only in its boot loader, it has no
+// port of its own to come back to: its serial number tells it, and the update is done.
+TEST_F(FirmwareIdentityRunTest, aPropRescuedFromItsBootLoaderIsDoneInTheBatchWindow)
+{
+    sim::ZpoiSim prop("ZPOI4_72_v0.30_x", 4096);
+    prop.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
+    prop.startInBootLoader();
+    prop.plugIn();
+    ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
+    std::shared_ptr<BatchUpdateLine> row = settledRowOnPort(prop.path(), DeviceForUpdate::unidentifiedText);
+    ASSERT_TRUE(row);
+    const DeviceForUpdateRef entry = row->device;
+
+    ASSERT_NO_FATAL_FAILURE(updateSelectedWithTheFile(entry));
+    ASSERT_NO_FATAL_FAILURE(expectRescued(entry, prop));
+    EXPECT_NE(entry->getPort(), prop.path()) << "back on the port of its application";
+    EXPECT_EQ(rows().size(), 1u);
+}
+
+// The wizard's path for the same prop: "ZPOI Device", "2. ZPOI Chip", Update, the file, "Write".
+TEST_F(FirmwareIdentityRunTest, aPropRescuedFromItsBootLoaderIsDoneInTheWizard)
+{
+    sim::ZpoiSim prop("ZPOI4_72_v0.30_x", 4096);
+    prop.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
+    prop.startInBootLoader();
+    prop.plugIn();
+    ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
+    ASSERT_NO_FATAL_FAILURE(openTheWizardForThePixelPropChip(prop));
+    answerFileDialog(chosenFile().string());
+    clickWizardButton("Update");
+    ASSERT_NO_FATAL_FAILURE(writeWhenAsked());
+    ASSERT_TRUE(runningFramesUntil([&] {
+        const int status = manager().getStatus();
+        return status == UpdateFwManager::FinishedOk || status == UpdateFwManager::FinishedError;
+    }));
+    EXPECT_EQ(manager().getStatus(), UpdateFwManager::FinishedOk) << textOf(manager().getFinishText());
+    EXPECT_EQ(bootImage(prop), imageLines());
+    ASSERT_TRUE(prop.restartedPeer());
+    clickWizardButton("Done");
+}
+
+// A rescue whose boot loader is unplugged at the fourth line and plugged in again under another
+// port name: its row follows it by its serial number, and its update button finishes it.
+TEST_F(FirmwareIdentityRunTest, aRescueUnpluggedMidWriteAndBackInItsBootLoaderUnderAnotherNameIsDone)
+{
+    sim::ZpoiSim prop("ZPOI4_72_v0.30_x", 4096);
+    prop.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
+    prop.startInBootLoader();
+    prop.peer().planFault(sim::ZpoiSim::Fault::Vanish, 4);
+    prop.plugIn();
+    ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
+    std::shared_ptr<BatchUpdateLine> row = settledRowOnPort(prop.path(), DeviceForUpdate::unidentifiedText);
+    ASSERT_TRUE(row);
+    const DeviceForUpdateRef entry = row->device;
+    const std::string firstPort = prop.path();
+    ASSERT_NO_FATAL_FAILURE(updateSelectedWithTheFile(entry));
+    ASSERT_TRUE(runningFramesUntil([&] { return prop.peer().hasVanished(); }));
+    ASSERT_TRUE(runningFramesUntil([&] { return !batchRunning() && statusOf(entry) == "Error, in boot mode"; }))
+        << statusOf(entry);
+
+    prop.plugInAgainInBootLoader();
+    ASSERT_TRUE(runningFramesUntil([&] {
+        return prop.bootPeer() && entry->getPort() == prop.bootPeer()->path() && entry->isConnected() && portsFree();
+    })) << statusOf(entry) << " on " << entry->getPort();
+    EXPECT_NE(entry->getPort(), firstPort);
+    answerFileDialog(chosenFile().string());
+    click(rowOf(entry)->updateButton->rect.getCenter());
+    ASSERT_NO_FATAL_FAILURE(writeWhenAsked());
+    ASSERT_NO_FATAL_FAILURE(expectRescued(entry, prop));
+    EXPECT_EQ(rows().size(), 1u);
+}
+
+// A prop listed on its own port, left in its boot loader by a cable pulled mid-write and plugged in
+// again in its boot loader under another name: its row follows it, and its retry is done when the
+// prop comes back on the port its application had before, which the row remembers.
+TEST_F(FirmwareIdentityRunTest, aRetryOfAPropListedOnItsOwnPortIsDoneWhenItComesBackThere)
+{
+    writeLibraryImage();
+    sim::ZpoiSim prop("ZPOI4_72_v0.30_x", 4096);
+    prop.setDeviceName("PoiA");
+    prop.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
+    prop.planBootFault(sim::ZpoiSim::Fault::Vanish, 4);
+    prop.useFixedLink();
+    prop.plugIn();
+    ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
+    std::shared_ptr<BatchUpdateLine> row = settledRowOnPort(prop.path(), "Out of date");
+    ASSERT_TRUE(row);
+    const DeviceForUpdateRef entry = row->device;
+    const std::string ownPort = prop.path();
+    click(batch().footerContent->updateAllButton->rect.getCenter());
+    clockRuns = false;
+    ASSERT_TRUE(runningFramesUntil([&] { return !batchRunning() && statusOf(entry) == "Error, in boot mode"; }))
+        << statusOf(entry);
+
+    prop.plugInAgainInBootLoaderUnderAnotherName();
+    ASSERT_TRUE(runningFramesUntil([&] {
+        return prop.bootPeer() && entry->getPort() == prop.bootPeer()->path() && entry->isConnected() && portsFree();
+    })) << statusOf(entry) << " on " << entry->getPort();
+    clockRuns = true;
+    click(rowOf(entry)->updateButton->rect.getCenter());
+    ASSERT_NO_FATAL_FAILURE(expectRescued(entry, prop));
+    EXPECT_EQ(entry->getPort(), ownPort);
+    EXPECT_EQ(entry->getName(), "PoiA");
+}
+
+// A rescue while a clone of the prop (its serial number, listed on a port of its own) is plugged
+// in before the prop starts its application: the serial number no longer tells the prop that
+// comes back, so the run cannot tell which one it is; neither is taken, the clone keeps its row
+// and is sent nothing.
+TEST_F(FirmwareIdentityRunTest, aRescueWithACloneSeenInTheRunCannotBeTold)
+{
+    sim::ZpoiSim prop("ZPOI4_72_v0.30_x", 4096);
+    sim::ZpoiSim clone("ZPOI4_72_v0.40_x", 4096);
+    for (sim::ZpoiSim* sim : {&prop, &clone})
+        sim->setUsbSerial("CLONE-1");
+    prop.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
+    prop.startInBootLoader();
+    prop.holdBootLoaderAfterImage(true);
+    prop.plugIn();
+    ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
+    std::shared_ptr<BatchUpdateLine> row = settledRowOnPort(prop.path(), DeviceForUpdate::unidentifiedText);
+    ASSERT_TRUE(row);
+    const DeviceForUpdateRef entry = row->device;
+    ASSERT_NO_FATAL_FAILURE(updateSelectedWithTheFile(entry));
+    ASSERT_TRUE(runningFramesUntil([&] {
+        return prop.confirmedBootLines() == static_cast<int>(imageLines().size()) &&
+               statusOf(entry) == ZpoiForUpdate::restartingText;
+    })) << statusOf(entry);
+
+    clone.plugIn();
+    DeviceForUpdateRef cloneEntry;
+    ASSERT_TRUE(runningFramesUntil([&] {
+        const auto r = rowOnPort(clone.path());
+        cloneEntry = r ? r->device : nullptr;
+        return cloneEntry && r->currentLabel->displayText == "v0.40";
+    }));
+    EXPECT_NE(cloneEntry, entry);
+    prop.holdBootLoaderAfterImage(false);
+    const std::string cannotTell = ZpoiForUpdate::returnUnsureText;
+    ASSERT_TRUE(runningFramesUntil([&] { return !batchRunning() && statusOf(entry) == cannotTell; }))
+        << statusOf(entry);
+    EXPECT_EQ(manager().status.load(), UpdateFwManager::FinishedError);
+    EXPECT_EQ(bootImage(prop), imageLines());
+    EXPECT_NE(statusOf(cloneEntry), "Done");
+    EXPECT_EQ(cloneEntry->getPort(), clone.path());
+    EXPECT_EQ(clone.countCommands("R55"), 0);
+}
+
+// After an update ends "did not restart", a prop like the updated one comes back. A clone of a prop
+// seen running its application (its serial number and name, already at the new version), plugged
+// in on a port that prop never had once it is unplugged, is not taken for it: it gets a row of its
+// own, the errored row stays and the quit still names the prop left in its boot loader.
+TEST_F(FirmwareIdentityRunTest, aCloneBackAfterTheRunGaveUpIsNotTakenForThePropLeftInItsBootLoader)
+{
+    lateReturn(false);
+}
+
+// A prop rescued from its boot loader that comes back late, with its own serial number, is done.
+TEST_F(FirmwareIdentityRunTest, aRescuedPropBackAfterTheRunGaveUpIsDone)
+{
+    lateReturn(true);
+}
+
+void FirmwareIdentityRunTest::lateReturn(bool rescue)
+{
+    writeLibraryImage();
+    sim::ZpoiSim prop("ZPOI4_72_v0.30_x", 4096);
+    sim::ZpoiSim clone("ZPOI4_72_v0.40_x", 4096);
+    for (sim::ZpoiSim* sim : {&prop, &clone}) {
+        sim->setUsbSerial("CLONE-1");
+        sim->setDeviceName("PoiA");
+    }
+    prop.setInfoAfterUpdate("ZPOI4_72_v0.40_x");
+    prop.holdApplicationStart(true);
+    if (rescue)
+        prop.startInBootLoader();
+    else
+        prop.useFixedLink();
+    prop.plugIn();
+    ASSERT_NO_FATAL_FAILURE(startAndOpenBatch());
+    std::shared_ptr<BatchUpdateLine> row =
+        settledRowOnPort(prop.path(), rescue ? DeviceForUpdate::unidentifiedText : "Out of date");
+    ASSERT_TRUE(row);
+    const DeviceForUpdateRef entry = row->device;
+    if (rescue)
+        ASSERT_NO_FATAL_FAILURE(updateSelectedWithTheFile(entry));
+    else
+        click(row->updateButton->rect.getCenter());
+    ASSERT_NO_FATAL_FAILURE(runOutTheRestartWait(entry));
+    ASSERT_TRUE(runningFramesUntil([&] { return statusOf(entry) == "Error, in boot mode"; })) << statusOf(entry);
+
+    if (rescue) {
+        prop.holdApplicationStart(false);
+        ASSERT_TRUE(runningFramesUntil([&] { return statusOf(entry) == "Done"; })) << statusOf(entry);
+        EXPECT_EQ(rowOf(entry)->currentLabel->displayText, "v0.40");
+        EXPECT_EQ(bootImage(prop), imageLines());
+        EXPECT_EQ(rows().size(), 1u);
+        return;
+    }
+    prop.unplug();
+    clone.plugIn();
+    DeviceForUpdateRef cloneEntry;
+    ASSERT_TRUE(runningFramesUntil([&] {
+        const auto r = rowOnPort(clone.path());
+        cloneEntry = r ? r->device : nullptr;
+        return cloneEntry && r->currentLabel->displayText == "v0.40" && portsFree();
+    }));
+    EXPECT_NE(cloneEntry, entry);
+    for (int i = 0; i < 30; ++i)
+        frame();
+    EXPECT_EQ(statusOf(entry), "Error, in boot mode");
+    EXPECT_NE(statusOf(cloneEntry), "Done");
+    ASSERT_NO_FATAL_FAILURE(expectQuitNamesLeftInBootLoader("PoiA"));
+    EXPECT_EQ(clone.countCommands("R55"), 0);
 }
 
 } // namespace ks::test

@@ -161,10 +161,11 @@ protected:
                 rows.push_back(row);
         return rows.size() == 1 ? rows[0] : nullptr;
     }
+    // The row's whole status (one wider than its column is drawn shortened).
     std::string rowStatus()
     {
         const auto row = onlyRow();
-        return row ? row->statusLabel->displayText : "";
+        return row ? row->statusLabel->lastText : "";
     }
 
     PortSandbox ports;

@@ -1,6 +1,7 @@
 // What a firmware file's content tells before it is written, and whether it may go to a pixel
 // prop: images built with the records a firmware file holds.
 #include "comm/FirmwareImage.h"
+#include "comm/FirmwareKinds.h"
 #include "support/FirmwareLines.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +133,31 @@ TEST(FirmwareImage, onlyAPixelPropsImageOfTheRightGenerationMayGoToAPixelProp)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(pixelPropRefusal(readFirmwareImage(c.text), c.propGeneration), c.refusal);
+    }
+}
+
+// Each kind's file is bounded by the program its chip holds, as its file carries it: Intel HEX
+// text four times the bytes, a raw image the bytes themselves.
+TEST(FirmwareImage, eachKindsFileIsBoundByWhatItsChipHolds)
+{
+    constexpr uint64_t mib = 1024 * 1024;
+    struct Case {
+        int kind;
+        const char* file;
+        uint64_t limit;
+    };
+    const Case cases[] = {
+        {fwkind::zpoi, "zav-poi4-0.40.hex", 4 * mib},
+        {fwkind::remote, "ctrl2-app-v20221024.qhex", 4 * mib},
+        {fwkind::remotePro, "lorvane-app-1.lhex", 4 * mib},
+        {fwkind::remotePro, "rqremotepro_1.fwu", mib},
+        {fwkind::rq1, "rq1_slave-app-v1.qbc", mib},
+        {fwkind::rq2, "rq2_slave-app-v1.qbc", mib},
+        {fwkind::rqZpoi5, "zpoi5-app.qbc", mib},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(maxFirmwareFileBytes(c.kind, c.file), c.limit);
     }
 }
 

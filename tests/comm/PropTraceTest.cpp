@@ -61,5 +61,53 @@ TEST(PropTrace, aCandidateIsTakenOnlyWhenNoOtherCanBeTheProp)
     }
 }
 
+
+TEST(PropTrace, thePropAnUpdateWaitsForIsToldByAPortItHadOrASerialNumberNoOtherDeviceShares)
+{
+    // Listed in its boot loader only, on /boot.
+    const PropPast rescued{{"S1", "/boot", ""}, {"/boot"}, false};
+    // Ran its application on /app as "PoiA", then its boot loader on /boot.
+    const PropPast listed{{"S1", "/boot", "PoiA"}, {"/app", "/boot"}, true};
+    // As rescued, then unplugged and listed again in its boot loader on /again.
+    const PropPast relisted{{"S1", "/again", ""}, {"/boot", "/again"}, false};
+    const PropPast noSerial{{"", "/boot", "PoiA"}, {"/app", "/boot"}, true};
+    struct Case {
+        const char* name;
+        PropPast past;
+        PropTrace back;
+        // Two devices listed at once carried the serial number during the run.
+        bool serialShared;
+        PropReturn verdict;
+    };
+    const Case cases[] = {
+        {"a rescue: its application on a new port, its own serial number", rescued, {"S1", "/new", "PoiA"}, false,
+         PropReturn::Same},
+        {"a rescue, a clone listed beside it in the run", rescued, {"S1", "/new", "PoiA"}, true,
+         PropReturn::CannotTell},
+        {"a rescue, another serial number", rescued, {"S2", "/new", ""}, false, PropReturn::Another},
+        {"back on the port of its application", listed, {"S1", "/app", "PoiA"}, true, PropReturn::Same},
+        {"back on its boot loader's port", listed, {"S1", "/boot", "PoiA"}, false, PropReturn::Same},
+        {"a clone's application on a port it never had", listed, {"S1", "/new", "PoiA"}, false,
+         PropReturn::CannotTell},
+        {"back late on a port it never had", listed, {"S1", "/late", ""}, false, PropReturn::CannotTell},
+        {"back late on the port of its application", listed, {"S1", "/app", "PoiA"}, false, PropReturn::Same},
+        {"another name on a port it had", listed, {"S1", "/app", "PoiB"}, false, PropReturn::Another},
+        {"listed again in its boot loader under another name", listed, {"S1", "/again", "", true}, false,
+         PropReturn::Same},
+        {"listed again in its boot loader beside a clone", listed, {"S1", "/again", "", true}, true,
+         PropReturn::CannotTell},
+        {"a rescue listed again: its application on yet another port", relisted, {"S1", "/new", "PoiA"}, false,
+         PropReturn::Same},
+        {"a rescue listed again: back on its first boot port", relisted, {"S1", "/boot", "", true}, false,
+         PropReturn::Same},
+        {"no serial numbers: a port it had", noSerial, {"", "/app", "PoiA"}, false, PropReturn::Same},
+        {"no serial numbers: a port it never had", noSerial, {"", "/new", "PoiA"}, false, PropReturn::Another},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(judgeReturn(c.past, c.back, c.serialShared), c.verdict);
+    }
+}
+
 } // namespace
 } // namespace ks

@@ -282,7 +282,7 @@ TEST_F(SlaveEntryTest, aStageLightIsAsOldAsItsOlderChip)
     for (const auto& [version, status] : std::vector<std::pair<std::vector<int>, int>>{
              {{0, 5}, 2}, {{0, 5, 0}, 2}, {{0, 5, 1}, 1}, {{0, 5, 9}, 1}, {{0, 6}, 1}, {{0, 6, 0}, 0}, {{1}, 0}, {{}, 2}}) {
         versions.stmVersion = version;
-        EXPECT_EQ(versions.getStmStatus(), status) << SlaveVersionInfo::versionText(version);
+        EXPECT_EQ(versions.getStmStatus(), status) << SlaveVersionInfo::versionText(version, "unknown");
     }
 }
 

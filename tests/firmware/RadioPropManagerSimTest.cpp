@@ -323,6 +323,67 @@ TEST_F(RadioPropManagerSimTest, aStopWhileTheReplyThatBeginsTheWriteIsHandledLea
     EXPECT_EQ(entry()->getInfo().installedVersionText, "boot mode");
 }
 
+// Two props of one remote's group; 2a takes a boot updater first and, once it is written, stays
+// away restarting.
+class RadioPropWriteRecordTest : public UpdateFwRig {
+protected:
+    RadioPropWriteRecordTest()
+    {
+        putInLibrary("rq1_slave-app-v1.bin", propImage(500));
+        putInLibrary("rq1_slave-zizovi-newboot-v1.bin", propImage(200));
+        // The remote's own firmware is the library's: nothing waits for its update.
+        devices->firmwareConfig->newRemoteFirmware = {20210802, 20210802};
+        auto& remote = addRemote(RemoteType::New, {{"2a"}, {"2b"}});
+        for (const uint32_t uid : {0x2au, 0x2bu}) {
+            RadioPropBootSim::BootProp prop;
+            prop.uid = uid;
+            prop.mode = RadioPropBootSim::Mode::App;
+            if (uid == 0x2a) {
+                prop.bootloader = 0x2A23;
+                prop.bootUpdater = propImage(200);
+                prop.updatedBootloader = 0x2A24;
+                prop.restartSearches = 1000000;
+            }
+            remote.radioProps().addProp(prop);
+        }
+    }
+    sim::RemoteSim& sim() { return *remotes.at(0); }
+    std::shared_ptr<RemoteDevice> remote() { return remoteOn(sim()); }
+    DeviceForUpdateRef entry(uint32_t uid) { return list().findSlave(utils::HexUint(uid)); }
+};
+
+// The run that wrote 2a's boot updater waits for 2a to restart and holds no prop meanwhile. A batch
+// then hands 2b over and "Stop update" comes before the next frame: the write began for 2a, not for
+// 2b, so 2b's row is left as it was and does not say "boot mode".
+TEST_F(RadioPropWriteRecordTest, aStopRightAfterTheHandOverMarksOnlyThePropTheWriteBeganFor)
+{
+    discover();
+    sim().radioProps().editProp(0x2a, [](RadioPropBootSim::BootProp& prop) { prop.mode = RadioPropBootSim::Mode::Boot; });
+    manager->selectRq1();
+    ASSERT_TRUE(framesUntil([&] { return status() == M::FileSelection; }));
+    manager->updateFirmware();
+    ASSERT_TRUE(framesUntil([&] {
+        appClock.advance(0.1);
+        return (status() == M::BootloaderUploaded || status() == M::RestartDevice) &&
+               remote()->updater->getSlaveUid().invalid;
+    }, std::chrono::seconds(120))) << status();
+    EXPECT_EQ(remote()->updater->getAppWriteBegunFor().value, 0x2au);
+    EXPECT_FALSE(remote()->updater->getAppWriteBegunFor().invalid);
+    const auto before = entry(0x2b)->getInfo();
+    ASSERT_NE(before.installedVersionText, "boot mode");
+
+    list().setMode(UpdateList::modeRadio);
+    list().updateDevice(entry(0x2b));
+    list().loop();
+    ASSERT_EQ(entry(0x2b)->getState(), updstate::updating);
+    list().stopBatch();
+    EXPECT_EQ(entry(0x2b)->getState(), updstate::aborted);
+    EXPECT_EQ(entry(0x2b)->getInfo().installedVersionText, before.installedVersionText);
+    EXPECT_FALSE(entry(0x2b)->waitsInBootLoader());
+    frame();
+    EXPECT_EQ(entry(0x2b)->getInfo().installedVersionText, before.installedVersionText);
+}
+
 // Faults of the link in the middle of the transfer, as a user meets them in a batch and in the
 // wizard: the remote drops the answer to a line, stalls until the test lets it go, or is
 // unplugged until it is plugged in again. Every step of the updater against every fault is the
@@ -435,11 +496,13 @@ void RadioPropFaultRunTest::faultThenRetry(const std::string& step)
             EXPECT_EQ(entry()->getState(), updstate::error);
         }
         // The row of a prop whose remote went shows the failure and where the prop is, not the
-        // progress it had when the remote went.
+        // progress it had when the remote went, nor the version it ran before.
         if (run.batch && gone) {
             ASSERT_TRUE(framesUntil([&] { return !entry()->isConnected(); }));
             EXPECT_EQ(entry()->getInfo().statusText, "Error, in boot mode");
             EXPECT_EQ(entry()->getInfo().progress, -1);
+            // Its write had begun: not the version it ran before.
+            EXPECT_EQ(entry()->getInfo().installedVersionText, "boot mode");
             const auto lines = entry()->getLog();
             EXPECT_NE(std::find_if(lines.begin(), lines.end(),
                                    [](const std::string& line) {

@@ -299,8 +299,9 @@ TEST_F(UpdateFwManagerTest, aPixelPropsChosenFileIsCheckedAndWrittenOnlyOnceTheQ
     };
     const Refused refused[] = {
         {"too large", huge,
-         "The file is too large to be firmware: it holds 1024.0 MB, a device's firmware file at most 4.0 MB.", true},
-        {"unreadable", folder, "The firmware file could not be read."},
+         "The file is too large to be firmware: it holds 1024.0 MB, a firmware file for this device at most 4.0 MB.",
+         true},
+        {"a folder", folder, "The firmware file could not be read: it is not a regular file."},
         {"the remote's under a pixel prop's name", writeFile("zav-poi4-0.40.hex", image("KSCTRL 20200101")),
          "It is the firmware of an RQ Remote, not of a pixel prop."},
         {"another generation's", writeFile("zav-poi5-0.10.hex", image("ZPOI5A_160")),
@@ -365,9 +366,11 @@ TEST_F(UpdateFwManagerTest, aPixelPropsChosenFileIsCheckedAndWrittenOnlyOnceTheQ
     EXPECT_NE(runsOf(device->getUpdateText()).find("zav-poi4-custom.hex"), std::string::npos);
 }
 
-// A zuvevu Ziv's uploader reads its file where it is asked: a path that is no regular file (a
-// FIFO would wait for a writer forever) is refused at once, with why.
-TEST_F(UpdateFwManagerTest, aZuvevuZivsChosenFileThatIsNoRegularFileIsRefusedAtOnce)
+// A zuvevu Ziv's chosen file is read on the worker too, never on the frames' thread: a path that
+// is no regular file (a FIFO would wait for a writer forever) is refused without being opened, with
+// why; a ".fwu" image larger than its chip holds is refused at once, by its own kind's limit; and one
+// that fits is read while the frames go on, then its write starts.
+TEST_F(UpdateFwManagerTest, aZuvevuZivsChosenFileIsReadOnTheWorkerWithinItsChipsLimit)
 {
     addRemote(RemoteType::Pro);
     discover();
@@ -391,6 +394,7 @@ TEST_F(UpdateFwManagerTest, aZuvevuZivsChosenFileThatIsNoRegularFileIsRefusedAtO
         }
     });
     manager->selectFile();
+    ASSERT_TRUE(framesUntil([&] { return !manager->isReadingFile(); }));
     chosen = true;
     writer.join();
     EXPECT_FALSE(opened.load());
@@ -399,6 +403,30 @@ TEST_F(UpdateFwManagerTest, aZuvevuZivsChosenFileThatIsNoRegularFileIsRefusedAtO
     EXPECT_NE(runsOf(manager->instructionText).find("The firmware file could not be read: it is not a regular file."),
               std::string::npos)
         << runsOf(manager->instructionText);
+
+    // Larger than a pixel prop's file may be is no matter: over the chip's own 1 MiB it is refused.
+    const auto large = writeFile("rqremotepro_large.fwu", "");
+    std::filesystem::resize_file(large, 1536ull * 1024);
+    manager->status = M::FileSelection;
+    answerDialog(large);
+    manager->selectFile();
+    EXPECT_FALSE(manager->isReadingFile());
+    EXPECT_EQ(status(), M::WrongFile);
+    manager->updateInstructionText();
+    EXPECT_NE(runsOf(manager->instructionText)
+                  .find("The file is too large to be firmware: it holds 1.5 MB, a firmware file for this device at "
+                        "most 1.0 MB."),
+              std::string::npos)
+        << runsOf(manager->instructionText);
+
+    manager->status = M::FileSelection;
+    answerDialog(writeFile("rqremotepro_good.fwu", std::string(2000, 'x')));
+    manager->selectFile();
+    EXPECT_TRUE(manager->isReadingFile());
+    EXPECT_EQ(status(), M::FileSelection);
+    ASSERT_TRUE(framesUntil([&] { return !manager->isReadingFile(); }));
+    EXPECT_EQ(status(), M::Updating);
+    EXPECT_TRUE(list().getRemoteProForUpdate()->proUploader->isUpdating());
 }
 
 TEST_F(UpdateFwManagerTest, anUpdateWithoutAKindEndsAtOnceWithAnError)

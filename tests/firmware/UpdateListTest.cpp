@@ -182,21 +182,31 @@ TEST_F(UpdateListTest, remotesOfTheNewTypesAndTheirGroupsGetEntriesThatStay)
     auto& second = addRemote(RemoteType::New, {{"3a"}});
     discover();
 
-    // A classic remote and its props get no entry.
+    // A classic remote's entry is only shown, without a number, saying it is unsupported, and
+    // without an update button; its props get no entry.
+    const std::string classic = "Classic RQ remote (" + std::filesystem::path(remotes[0]->path()).filename().string() + ")";
     std::vector<std::string> names;
     for (const auto& entry : list->getDevices())
         names.push_back(entry->getName());
-    EXPECT_EQ(names, (std::vector<std::string>{"Remote control 1", "Prop 2a", "Prop 2b", "Remote control 2", "Prop 3a"}));
+    EXPECT_EQ(names, (std::vector<std::string>{classic, "Remote control 1", "Prop 2a", "Prop 2b", "Remote control 2",
+                                               "Prop 3a"}));
     EXPECT_EQ(list->getRemotes().size(), 2u);
     EXPECT_EQ(list->getSlaves().size(), 3u);
     EXPECT_EQ(list->findSlave(utils::HexUint(0x2bu))->getPort(), first.path());
-    EXPECT_EQ(list->getDevicesForDisplay(), (std::vector<uint64_t>{0, 3}));
+    EXPECT_EQ(list->getDevicesForDisplay(), (std::vector<uint64_t>{0, 1, 4}));
+    const auto unsupported = list->getDevices()[0]->getInfo();
+    EXPECT_EQ(unsupported.statusText, RemoteForUpdate::unsupportedText);
+    EXPECT_EQ(unsupported.latestVersionText, "-");
+    EXPECT_EQ(list->getDevices()[0]->getFwStatusLocked(), 0);
+    list->updateDevice(list->getDevices()[0]);
+    EXPECT_FALSE(list->getDevices()[0]->isSelected());
+    EXPECT_EQ(list->startingPoint.load(), UpdateList::StartingPoint::Manual);
 
     // The first unplugged: the second keeps its number, and a Zuvevu Ziv takes the one freed.
     unplug(first.path());
     addRemote(RemoteType::Pro, {});
     discover();
-    EXPECT_EQ(displayedNames(), (std::vector<std::string>{"Remote control 2", "Remote control Pro 1"}));
+    EXPECT_EQ(displayedNames(), (std::vector<std::string>{classic, "Remote control 2", "Remote control Pro 1"}));
     EXPECT_FALSE(list->getRemotes()[0]->isConnected());
     EXPECT_EQ(list->getRemotes()[1]->getName(), "Remote control 2");
     EXPECT_EQ(list->getRemotes()[1]->getPort(), second.path());
@@ -209,7 +219,7 @@ TEST_F(UpdateListTest, remotesOfTheNewTypesAndTheirGroupsGetEntriesThatStay)
     unplug(second.path());
     addRemote(RemoteType::New, {{"3a"}});
     discover();
-    EXPECT_EQ(displayedNames(), (std::vector<std::string>{"Remote control Pro 1", "Remote control 2"}));
+    EXPECT_EQ(displayedNames(), (std::vector<std::string>{classic, "Remote control Pro 1", "Remote control 2"}));
 }
 
 TEST_F(UpdateListTest, aPixelPropKeepsItsEntryOnItsPortAndGetsAnotherOnAnother)
@@ -432,6 +442,24 @@ TEST_F(UpdateListTest, radioPropsWaitForTheirRemoteAndAClassicRemoteIsNamed)
     discover();
     EXPECT_EQ(list->statusText, "Unsupported RQ remote connected.");
     EXPECT_EQ(list->statusColor, colAmber);
+}
+
+// A version nobody told is shown as unknown, never as "-1": a radio prop that reported no firmware
+// date, of a product the library has no firmware for.
+TEST_F(UpdateListTest, aVersionNotToldIsShownUnknown)
+{
+    devices->firmwareConfig->newRemoteFirmware = {20210802, 20210802};
+    auto& remote = addRemote(RemoteType::New, {{"2a"}, {"2b", "Z999", "XX-1"}});
+    remote.editProp("0x2b", [](RemoteSim::Prop& prop) { prop.infoLine = "INF>HW:XX-1"; });
+    discover();
+    list->setMode(UpdateList::modeRadio);
+    EXPECT_TRUE(waitFor([&] {
+        list->refresh();
+        return list->findSlave(utils::HexUint(0x2bu)) != nullptr;
+    }));
+    const auto untold = list->findSlave(utils::HexUint(0x2bu))->getInfo();
+    EXPECT_EQ(untold.installedVersionText, "unknown");
+    EXPECT_EQ(untold.latestVersionText, "-");
 }
 
 TEST_F(UpdateListTest, theUidCheckUpdatesSwitchesOrTurnsOffAPropInBootMode)

@@ -24,6 +24,7 @@
 #include "support/PortSandbox.h"
 #include "support/Waiting.h"
 #include "ui/Button.h"
+#include "ui/SimpleText.h"
 #include "ui/ConfirmDialog.h"
 #include "ui/ScrollableWindow.h"
 #include "ui/TextArray.h"
@@ -210,6 +211,40 @@ TEST_F(ServiceDialogTest, aLineClickMarksAndPingsItsDeviceAndADoubleClickRenames
     const auto sent = prop.commands();
     EXPECT_EQ(std::count_if(sent.begin(), sent.end(), [](const std::string& c) { return c.rfind("j", 0) == 0; }), 1)
         << testing::PrintToString(sent);
+}
+
+// A pixel prop's page: its device line, measured with the font it is drawn in, ends inside the
+// column, left of the place its scroll bar takes; a device text too long for it (a font wider than
+// ours makes the model's name so) ends in "..." there, whole in its tooltip.
+TEST_F(ServiceDialogTest, theDeviceLineEndsInsideTheColumn)
+{
+    sim::ZpoiSim prop("ZPOI5A_160_v0.52_x");
+    prop.plugIn();
+    discover(1);
+    open();
+    click(nameSpot(*lineOf([](DeviceHandle& h) { return h.isZpoiHandle(); })));
+    step();
+    ASSERT_EQ(dialog->shownPage(), ServiceDialog::zpoiPageIndex);
+    auto& page = *dialog->zpoiPage;
+    const float right = page.viewRect.x2 - 12.0f;
+    std::shared_ptr<SimpleText> device;
+    for (const auto& c : page.components)
+        if (auto text = std::dynamic_pointer_cast<SimpleText>(c); text && text->source == &page.deviceText)
+            device = text;
+    ASSERT_TRUE(device);
+    const std::string model = "Device: " + devices->getServiceHandles().at(0)->getDeviceText();
+    for (const std::string& shown : {model, model + " of a kind named at length"}) {
+        SCOPED_TRACE(shown);
+        page.deviceText = shown;
+        device->update();
+        EXPECT_LE(device->textPosition.x + Draw::textWidth(device->displayText, device->fontSize).x, right);
+        if (Draw::textWidth(shown, device->fontSize).x <= right - device->textPosition.x) {
+            EXPECT_EQ(device->displayText, shown);
+        } else {
+            EXPECT_EQ(device->displayText.substr(device->displayText.size() - 3), "...");
+            EXPECT_EQ(device->lastText, shown);
+        }
+    }
 }
 
 TEST_F(ServiceDialogTest, theListFollowsDevicesThatLeaveOrAreSwappedBetweenTwoFrames)

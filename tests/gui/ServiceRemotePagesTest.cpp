@@ -114,6 +114,28 @@ protected:
     std::shared_ptr<RemoteDevice> remote;
 };
 
+// Every text of the page shown, measured with the font it is drawn in, ends inside the column, left
+// of the place its scroll bar takes: a long one ends in "..." (whole in its tooltip), a notice wraps.
+void expectTextsInside(const ServiceDetailContent& page)
+{
+    const float right = page.viewRect.x2 - 12.0f;
+    int seen = 0;
+    for (const auto& c : page.components) {
+        const auto text = std::dynamic_pointer_cast<SimpleText>(c);
+        if (!text || text->hidden || text->displayText.empty())
+            continue;
+        ++seen;
+        std::string rest = text->displayText;
+        for (size_t end = 0; end != std::string::npos;) {
+            end = rest.find('\n');
+            const std::string line = rest.substr(0, end);
+            rest = end == std::string::npos ? "" : rest.substr(end + 1);
+            EXPECT_LE(text->textPosition.x + Draw::textWidth(line, text->fontSize).x, right) << line;
+        }
+    }
+    EXPECT_GT(seen, 3);
+}
+
 sim::RemoteSim::Prop radioProp(const std::string& id, const std::string& product, const std::string& info)
 {
     sim::RemoteSim::Prop prop;
@@ -357,6 +379,44 @@ TEST_F(ServiceRemotePagesTest, theRadioPropPageShowsItsRowsAndTheStageLightsChip
     click(nameSpot(*lineOf([](DeviceHandle& h) { return h.getName() == "Prop 2c"; })));
     step();
     EXPECT_EQ(dialog->slavePage->hardwareText, "HW: RQ1-1");
+}
+
+// A classic remote dated 2018, too old for its prop: the prop's page says so in a notice, the
+// remote's page shows its hardware beside the warning icon; every text stays inside the column.
+TEST_F(ServiceRemotePagesTest, theTextsOfAnOldRemoteAndItsPropStayInsideTheColumn)
+{
+    sim::RemoteSim::State state;
+    state.hardware = "KSM-1";
+    state.date = "20180101120000";
+    remoteSim.setState(state);
+    remoteSim.addProp(radioProp("2a", "K101", "INF>HW:RQ1-1;DT:20210205"));
+    remoteSim.plugIn();
+    // So old a remote tells no product of its props.
+    discover(2, [&] {
+        const auto remotes = devices->getRemoteDevices();
+        return remotes.size() == 1 && remotes[0]->isInitialized() && remotes[0]->slaveList->getSlaves(false).size() == 1;
+    });
+    ASSERT_FALSE(HasFatalFailure()) << dump();
+    open();
+    auto prop = lineOf([](DeviceHandle& h) { return h.getName() == "Prop 2a"; });
+    ASSERT_TRUE(prop);
+    click(nameSpot(*prop));
+    step();
+    ASSERT_EQ(dialog->shownPage(), ServiceDialog::slavePageIndex);
+    const auto page = dialog->slavePage;
+    ASSERT_TRUE(page->remoteNoticeLabel);
+    EXPECT_FALSE(page->remoteNoticeLabel->hidden);
+    EXPECT_EQ(page->remoteNotice, SlaveDevice::remoteTooOldText);
+    expectTextsInside(*page);
+
+    click(nameSpot(*lineOf([](DeviceHandle& h) { return h.isMasterHandle(); })));
+    step();
+    ASSERT_EQ(dialog->shownPage(), ServiceDialog::masterPageIndex);
+    expectTextsInside(*dialog->masterPage);
+    ASSERT_TRUE(dialog->masterPage->obsoleteButton);
+    EXPECT_LE(dialog->masterPage->hardwareLabel->textPosition.x +
+                  Draw::textWidth(dialog->masterPage->hardwareLabel->displayText, 13.0f).x,
+              dialog->masterPage->obsoleteButton->rect.x1);
 }
 
 TEST_F(ServiceRemotePagesTest, aRefusedRunTimeQueryIsAskedAgainAFewTimesSecondsApartThenNotAvailable)

@@ -153,6 +153,13 @@ void ZpoiSim::startInBootLoaderOnOwnPort()
     ownBoot_ = true;
 }
 
+void ZpoiSim::startInBootLoader()
+{
+    std::lock_guard lock(mutex_);
+    ownBoot_ = true;
+    ownBootLeaves_ = true;
+}
+
 void ZpoiSim::useFixedLink()
 {
     {
@@ -297,6 +304,15 @@ void ZpoiSim::plugInAgainInBootLoader()
     startBootPeer();
 }
 
+void ZpoiSim::plugInAgainInBootLoaderUnderAnotherName()
+{
+    {
+        std::lock_guard lock(mutex_);
+        bootOffLink_ = true;
+    }
+    plugInAgainInBootLoader();
+}
+
 void ZpoiSim::list(PtyPeer& peer, const std::string& link, const std::string& serial)
 {
     if (link.empty()) {
@@ -329,7 +345,7 @@ void ZpoiSim::startBootPeer()
         boot_ = std::move(boot);
         bootPending_.clear();
         announcement = bootAnnouncement_;
-        link = link_;
+        link = std::exchange(bootOffLink_, false) ? std::string() : link_;
         serial = usbSerial_;
     }
     list(*listed, link, serial);
@@ -371,12 +387,12 @@ std::string ZpoiSim::onBootBytes(PtyPeer& boot, const std::string& bytes)
         } else {
             ++bootConfirmed_;
             bootRefused_.clear();
-            if (line == ":00000001FF" && bootWhole_ && &boot == &peer_ && ownBoot_) {
+            if (line == ":00000001FF" && bootWhole_ && &boot == &peer_ && ownBoot_ && !ownBootLeaves_) {
                 // Its application starts on the same terminal, right after this answer.
                 ownBoot_ = false;
                 restarted_ = true;
             } else if (line == ":00000001FF" && bootWhole_ && !appRestarter_.joinable() && !closing_) {
-                appRestarter_ = std::thread([this] { restartInApplication(); });
+                appRestarter_ = std::thread([this, from = &boot] { restartInApplication(from); });
             }
         }
         boot.answer(reply, answer + "\r\n", fault);
@@ -384,13 +400,8 @@ std::string ZpoiSim::onBootBytes(PtyPeer& boot, const std::string& bytes)
     return reply;
 }
 
-void ZpoiSim::restartInApplication()
+void ZpoiSim::restartInApplication(PtyPeer* boot)
 {
-    PtyPeer* boot = nullptr;
-    {
-        std::unique_lock lock(mutex_);
-        boot = boot_.get();
-    }
     // The confirmation of the end record goes out before the boot loader does.
     boot->waitForOutputRead(std::chrono::seconds(30));
     {
@@ -427,6 +438,7 @@ void ZpoiSim::restartInApplication()
         std::lock_guard lock(mutex_);
         app_ = std::move(app);
         restarted_ = true;
+        ownBoot_ = false;
         link = link_;
         serial = usbSerial_;
     }

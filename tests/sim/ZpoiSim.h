@@ -67,6 +67,11 @@ public:
     // its update left it there), announces it when plugged in, and after a whole image starts its
     // application on that same terminal: its port never goes away.
     void startInBootLoaderOnOwnPort();
+    // Before plugIn: the prop sits in its boot loader on its own terminal, announces it when
+    // plugged in, and after a whole image starts its application as after "R55": the boot loader's
+    // terminal goes and, after the restart gap, a terminal of its own comes up (behind the link
+    // when fixed). Its own terminal's fault plan counts a step per line.
+    void startInBootLoader();
     // Before plugIn: the prop is reached through a link that stays, as a re-plugged USB device gets
     // its port name back: its boot loader and its restarted application come up behind the same
     // name. A terminal's own path is handed by the system to whatever terminal opens next, so a
@@ -103,6 +108,10 @@ public:
     // Unplugged in its boot loader (or in the middle of its restart) and plugged in again: a fresh
     // boot-loader terminal comes up and announces itself; the lines it took stay counted.
     void plugInAgainInBootLoader();
+    // As plugInAgainInBootLoader, but the boot loader comes up under its terminal's own name, not
+    // behind the fixed link (the system did not give that name back); the application it starts
+    // comes up behind the link again.
+    void plugInAgainInBootLoaderUnderAnotherName();
     // The boot loader's terminal once it is up; null before.
     PtyPeer* bootPeer();
     // Firmware lines taken, without their CR, in order (a line sent again counts again).
@@ -175,7 +184,7 @@ private:
     std::string onBytes(const std::string& bytes);
     std::string onBootBytes(PtyPeer& boot, const std::string& bytes);
     void restartInBootLoader();
-    void restartInApplication();
+    void restartInApplication(PtyPeer* boot);
     // A fresh boot-loader terminal, listed (behind the link when fixed), which announces itself.
     void startBootPeer();
     void unlist();
@@ -233,8 +242,12 @@ private:
     bool applicationHeld_ = false;
     bool bootHeld_ = false;
     std::string usbSerial_;
-    // The prop's own terminal is its boot loader.
+    // The prop's own terminal is its boot loader; after a whole image its application comes up on
+    // another one when `ownBootLeaves_`.
     bool ownBoot_ = false;
+    bool ownBootLeaves_ = false;
+    // The next boot loader is listed under its own name, the fixed link left as it is.
+    bool bootOffLink_ = false;
     bool restarted_ = false;
     // Ends the wait of a restart still to come when the simulator goes.
     std::condition_variable stopping_;

@@ -1,8 +1,8 @@
 #pragma once
 // Steps of window tests that read the main window off the screen before the next key: whether a
 // button lights up under the pointer (the window takes input then, not a dialog that is closing
-// over it), the restore question once it is drawn, the loading bar gone after an open, and a
-// selection made once the options panel has settled.
+// over it), the restore question once it is drawn, the loading bar gone after an open, a
+// selection made once the options panel has settled, and a file typed into a chooser.
 #include "support/Waiting.h"
 #include "support/WindowSession.h"
 
@@ -14,8 +14,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace ks::test {
 
@@ -144,6 +146,32 @@ inline bool selectAllAndDelete(WindowSession& app, const fw::Surface& nothingSel
         return false;
     }
     return app.key("Delete");
+}
+
+// Tools (alt+a), its first row "Firmware Update", by the keys: the batch window, straight away when
+// its introduction is switched off.
+inline bool openFirmwareUpdateByKeys(WindowSession& app)
+{
+    return app.focusWindow(app.window()) && app.key("alt+a") && app.key("Down") && app.key("Return");
+}
+
+// The chooser whose title `title` finds opens; `file` is typed into its location field once it is
+// drawn (its field has the keyboard by then, not the main window given it before), and Return, once
+// the field has taken the path in, closes it. False, with a picture of the screen named in the
+// failure, where a step did not come.
+inline bool chooseInChooser(WindowSession& app, const std::string& title, const std::filesystem::path& file)
+{
+    const auto chooser = app.waitForWindow(title);
+    if (!chooser) {
+        ADD_FAILURE() << "no file chooser " << app.screenshot("chooser").string();
+        return false;
+    }
+    if (!app.waitForWindowDrawn(*chooser)) {
+        ADD_FAILURE() << "the chooser is not drawn " << app.screenshot("chooser", true).string();
+        return false;
+    }
+    return app.focusWindow(*chooser) && app.key("ctrl+l") && app.key("ctrl+a") && app.type(file.string()) &&
+           app.waitForWindowDrawn(*chooser) && app.key("Return") && app.waitForNoWindow(title);
 }
 
 } // namespace ks::test

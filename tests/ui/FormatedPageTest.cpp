@@ -43,6 +43,31 @@ TEST_F(FormatedPageTest, linesBreakAndAlignInTheInnerRectangle)
     EXPECT_FLOAT_EQ(lines[2].baseline.x, 10.0f + (280.0f - Draw::textWidth("mid", 13.0f).x) * 0.5f);
 }
 
+// A line wider than the page goes on below, broken between words, each piece measured inside the
+// inner rectangle in its alignment; what follows moves down by the lines it took.
+TEST_F(FormatedPageTest, aLineWiderThanThePageIsBrokenBetweenWordsInsideIt)
+{
+    const std::string wide = "A prop came back that only its port could tell, on a port the updated one never had";
+    ASSERT_GT(Draw::textWidth(wide, 13.0f).x, 280.0f);
+    FormatedText text;
+    text.addText(wide, 2).addText("next");
+    FormatedPage page(area, area, vec2(10, 0), &text);
+    const auto lines = page.layoutLines();
+    ASSERT_GE(lines.size(), 3u);
+    std::string joined;
+    for (size_t i = 0; i + 1 < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i].text);
+        const float width = Draw::textWidth(lines[i].text, 13.0f).x;
+        EXPECT_GE(lines[i].baseline.x, 10.0f);
+        EXPECT_LE(lines[i].baseline.x + width, 290.0f);
+        EXPECT_FLOAT_EQ(lines[i].baseline.x, 10.0f + (280.0f - width) * 0.5f) << "centred";
+        joined += (i ? " " : "") + lines[i].text;
+    }
+    EXPECT_EQ(joined, wide);
+    EXPECT_EQ(lines.back().text, "next");
+    EXPECT_FLOAT_EQ(lines.back().baseline.y - lines.front().baseline.y, 20.0f * static_cast<float>(lines.size() - 1));
+}
+
 TEST_F(FormatedPageTest, redrawsOnlyWhenTheWatchedTextChanged)
 {
     FormatedText text;

@@ -6,8 +6,10 @@
 // written to the prop.
 #include "sim/ZpoiSim.h"
 #include "support/FirmwareLines.h"
+#include "support/FirmwareWindowPlaces.h"
 #include "support/Waiting.h"
 #include "support/WindowSession.h"
+#include "support/WindowSteps.h"
 
 #include <gtest/gtest.h>
 
@@ -21,13 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-// The batch window (800 x 544, centred in the 1280 x 800 main window): its first row's update
-// button, the first row's status column, and the status line in the footer below the list, up to
-// three lines of 300 points left of the footer's buttons.
-const glm::ivec2 kFirstRowUpdate{942, 430};
-const fw::Area kFirstRowStatus(812, 420, 920, 440);
-const fw::Area kFooterStatus(336, 604, 636, 662);
 
 // The remote's own firmware, which names the remote in its data, under a pixel prop's file name.
 fs::path remoteFirmwareAs(const fs::path& file)
@@ -56,11 +51,7 @@ TEST(FirmwareRefusalWindow, theReasonARefusedFileWasRefusedShowsInTheBatchWindow
     prop.plugIn();
     ASSERT_TRUE(app.waitForLog("Zpoi device Added: ", mark, 60s)) << "the prop is listed";
 
-    // Tools (alt+a), its first row "Firmware Update".
-    ASSERT_TRUE(app.focusWindow(app.window()));
-    ASSERT_TRUE(app.key("alt+a"));
-    ASSERT_TRUE(app.key("Down"));
-    ASSERT_TRUE(app.key("Return"));
+    ASSERT_TRUE(openFirmwareUpdateByKeys(app));
     ASSERT_FALSE(app.waitForPicture(kFirstRowStatus, [](const fw::Surface& now) { return !WindowSession::isPlain(now); })
                      .empty())
         << "the prop's row " << app.screenshot("row").string();
@@ -76,19 +67,7 @@ TEST(FirmwareRefusalWindow, theReasonARefusedFileWasRefusedShowsInTheBatchWindow
 
     mark = app.logMark();
     ASSERT_TRUE(app.click(kFirstRowUpdate));
-    const auto chooser = app.waitForWindow("^Firmware file for ");
-    ASSERT_TRUE(chooser) << "no file chooser " << app.screenshot("chooser").string();
-    // The keys go to the chooser once it is drawn (its field has the keyboard by then), not to
-    // the main window given the keyboard before it; the location field takes the file's path.
-    ASSERT_TRUE(app.waitForWindowDrawn(*chooser)) << app.screenshot("chooser", true).string();
-    ASSERT_TRUE(app.focusWindow(*chooser));
-    ASSERT_TRUE(app.key("ctrl+l"));
-    ASSERT_TRUE(app.key("ctrl+a"));
-    ASSERT_TRUE(app.type(file.string()));
-    // Return once the chooser has taken the path in (its field settled).
-    ASSERT_TRUE(app.waitForWindowDrawn(*chooser));
-    ASSERT_TRUE(app.key("Return"));
-    ASSERT_TRUE(app.waitForNoWindow("^Firmware file for "));
+    ASSERT_TRUE(chooseInChooser(app, "^Firmware file for ", file));
     ASSERT_TRUE(app.waitForLog("Firmware file refused: It is the firmware of an RQ Remote, not of a pixel prop\\.", mark))
         << app.screenshot("refused").string();
 

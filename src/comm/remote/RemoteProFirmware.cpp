@@ -91,6 +91,15 @@ void RemoteProUploader::updateFirmware(FinishCallback finish)
 
 void RemoteProUploader::updateFirmwareFromFile(FinishCallback finish, const std::filesystem::path& path)
 {
+    const std::string extension = path.extension().string();
+    // Only the files it takes are read.
+    updateFirmwareFromContent(std::move(finish), path,
+                              extension == ".lhex" || extension == ".fwu" ? readWhole(path) : std::string());
+}
+
+void RemoteProUploader::updateFirmwareFromContent(FinishCallback finish, const std::filesystem::path& path,
+                                                  std::string content)
+{
     if (isBusy()) {
         refuseStart(finish, "Error, the remote is busy");
         return;
@@ -102,7 +111,7 @@ void RemoteProUploader::updateFirmwareFromFile(FinishCallback finish, const std:
     }
     const std::string extension = path.extension().string();
     if (extension == ".lhex") {
-        const std::vector<std::string> lines = nordicFirmwareLines(readWhole(path));
+        const std::vector<std::string> lines = nordicFirmwareLines(content);
         if (!lines.empty()) {
             {
                 std::lock_guard lock(mutex);
@@ -113,7 +122,7 @@ void RemoteProUploader::updateFirmwareFromFile(FinishCallback finish, const std:
             return;
         }
     } else if (extension == ".fwu") {
-        auto image = std::make_shared<RemoteProUploadFile>(path);
+        auto image = std::make_shared<RemoteProUploadFile>(path, std::move(content));
         if (!image->data.empty()) {
             {
                 std::lock_guard lock(mutex);

@@ -23,7 +23,11 @@ RemoteProUploadFile::RemoteProUploadFile(const std::filesystem::path& path)
         KS_LOG_E("ERROR LOAD FILE");
         return;
     }
-    data = std::move(bytes);
+    *this = RemoteProUploadFile(path, std::move(bytes));
+}
+
+RemoteProUploadFile::RemoteProUploadFile(const std::filesystem::path& path, std::string bytes) : data(std::move(bytes))
+{
     if (data.empty())
         return;
     name = storedName(path);

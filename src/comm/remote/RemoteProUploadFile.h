@@ -10,6 +10,8 @@ class RemoteProUploadFile {
 public:
     // Reads the whole file; an unreadable or empty file leaves every field empty or zero.
     explicit RemoteProUploadFile(const std::filesystem::path& path);
+    // A file read already: `data` under the name of `path`; empty data leaves every field empty.
+    RemoteProUploadFile(const std::filesystem::path& path, std::string data);
 
     // "pfwr <name>,<i>,<blockCount>,<crc32>,<base64>" for block i.
     std::string getWriteCommand(uint64_t index) const;

@@ -66,6 +66,9 @@ public:
     void updateFirmware(FinishCallback callbackFinish);
     // One chip from a picked file: ".lhex" the Nordic chip, ".fwu" the Cypress chip.
     void updateFirmwareFromFile(FinishCallback callbackFinish, const std::filesystem::path& path);
+    // The same with the file read already: `content` of the file named `path`.
+    void updateFirmwareFromContent(FinishCallback callbackFinish, const std::filesystem::path& path,
+                                   std::string content);
     // The update's phase machine, fed by the reply of every update command. Serial thread.
     void updateControl(RemoteCmdList reply);
     void sendUpdateCommand(const std::string& command, bool noEcho, int readAttempts);

@@ -127,9 +127,9 @@ public:
     utils::HexUint getSlaveUid() const;
     // The held prop dropped out of the search; the search waits for the user.
     bool isSignalLost() const { return signalLost; }
-    // This run sent the held prop the erase or the start of the write: its application may be
-    // gone, and only a whole image gives it back.
-    bool isAppWriteBegun() const { return appWriteBegun; }
+    // The prop this run sent the erase or the start of the write (its application may be gone,
+    // and only a whole image gives it back); invalid when the run began to write none.
+    utils::HexUint getAppWriteBegunFor() const;
     // The run's search stopped without connecting: it waits for the user (a file, Update, or
     // the prop back after a lost signal). Nothing is sent meanwhile.
     bool isWaitingForUser() const { return runActive && searchStopped; }
@@ -236,6 +236,8 @@ private:
     void countSearch();
     void setSlaveUid(const utils::HexUint& uid);
     void clearSlaveUid();
+    // The write began for the held prop (true), or no write of this run is left unfinished.
+    void markAppWriteBegun(bool begun);
     bool hasSlaveUid() const;
     std::string getFinishTitle() const;
     // The start command: "ufwcmd 3," with the size for the packet transfer.
@@ -329,9 +331,9 @@ private:
     // The run's image passed its test: only then does the prop's list take the library's version
     // for it until it is read again. A run stopped or failed leaves the version as it was.
     std::atomic<bool> imageTested{false};
-    // Set as the erase or the start of the write goes out; cleared by a passed test and by the
-    // next run's start.
-    std::atomic<bool> appWriteBegun{false};
+    // The held prop's uid, set as the erase or the start of the write goes out; cleared by a
+    // passed test and by the next run's start. Under slaveMutex.
+    utils::HexUint appWriteBegunFor;
     std::atomic<bool> running{false};
     std::atomic<bool> reported{false};
     // The device list dropped the remote (its port went) during the run.

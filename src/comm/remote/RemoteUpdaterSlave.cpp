@@ -100,6 +100,18 @@ void RemoteUpdater::setSlaveUid(const utils::HexUint& uid)
     slaveUid = uid;
 }
 
+utils::HexUint RemoteUpdater::getAppWriteBegunFor() const
+{
+    std::lock_guard lock(slaveMutex);
+    return appWriteBegunFor;
+}
+
+void RemoteUpdater::markAppWriteBegun(bool begun)
+{
+    std::lock_guard lock(slaveMutex);
+    appWriteBegunFor = begun ? slaveUid : utils::HexUint();
+}
+
 void RemoteUpdater::clearSlaveUid()
 {
     std::lock_guard lock(slaveMutex);

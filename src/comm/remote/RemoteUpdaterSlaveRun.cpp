@@ -32,7 +32,7 @@ void RemoteUpdater::prepareUpdateSlaveFw(FinishCallback onFinish, int selection,
     }
     imageLoaded = false;
     imageTested = false;
-    appWriteBegun = false;
+    markAppWriteBegun(false);
     lineIndex = 0;
     slaveLines.clear();
     hsrFw.reset();

@@ -59,13 +59,13 @@ void RemoteUpdater::onAddressReply(const RemoteCmdList& reply, const std::string
         std::snprintf(value, sizeof value, "0x%04x", slaveEraseValue);
         const std::string erase = "ufwcmd 7," + uid + "," + value;
         log("-> ufwcmd 4,: App Address is ok, erase memory -> " + erase);
-        appWriteBegun = true;
+        markAppWriteBegun(true);
         sendCommand(erase);
         return;
     }
     const std::string start = startCommand();
     log("-> ufwcmd 4,: App Address is ok, prepare upload -> " + start);
-    appWriteBegun = true;
+    markAppWriteBegun(true);
     sendCommand(start);
 }
 
@@ -231,7 +231,7 @@ void RemoteUpdater::onResultReply(const RemoteCmdList& reply, const std::string&
     if (passed) {
         imageTested = true;
         // Whole and tested: what comes after (a stage light's second chip) leaves it whole.
-        appWriteBegun = false;
+        markAppWriteBegun(false);
         endOfUpdateSlaveFw(false);
         finish(makeSuccessText(title, "You can now turn off the RQ device."), false);
         return;

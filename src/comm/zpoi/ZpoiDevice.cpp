@@ -235,7 +235,7 @@ std::string ZpoiDevice::getDeviceName() const
 PropTrace ZpoiDevice::trace() const
 {
     std::lock_guard lock(textMutex);
-    return {usbSerial, portName, deviceName};
+    return {usbSerial, portName, deviceName, inBootLoader.load()};
 }
 
 std::pair<float, float> ZpoiDevice::getLatestFirmware() const

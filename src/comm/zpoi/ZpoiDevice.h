@@ -144,7 +144,15 @@ public:
     // device list found it so. Its firmware lines then go at once, without "R55" and a new port;
     // nothing else is asked of it. Cleared when a run finishes.
     bool isInBootLoader() const { return inBootLoader; }
-    void setFoundInBootLoader() { inBootLoader = true; }
+    void setFoundInBootLoader()
+    {
+        inBootLoader = true;
+        foundInBootLoader = true;
+    }
+    // Seen running its application: no boot loader, nor one found in its boot loader that has not
+    // answered as its application since (a run that finished clears isInBootLoader on the boot
+    // loader's port before its application is up).
+    bool ranApplication() const { return !inBootLoader && (!foundInBootLoader || identityAnswers > 0); }
     // No firmware run holds the prop: the last one reported its end and its worker let go of the
     // port (it reports first, so a run started on its report alone would be refused as busy).
     bool isFwRunOver() const { return !fwRunning && fwWorkersActive == 0; }
@@ -268,6 +276,7 @@ public:
     // list's give-up, the time limit) decides how the wait ends.
     std::atomic<bool> updatingFw{false};
     std::atomic<bool> inBootLoader{false};
+    std::atomic<bool> foundInBootLoader{false};
     // Under `fwMutex`: filled before "R55" goes out, read by the upload worker.
     std::vector<std::string> fwLines;
     std::atomic<bool> isSelected{false};

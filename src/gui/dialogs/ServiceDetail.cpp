@@ -183,16 +183,25 @@ bool ServiceDetailContent::beginInit()
     return true;
 }
 
+SimpleText::Format ServiceDetailContent::lineFormat(float x, float right)
+{
+    SimpleText::Format format;
+    format.maxWidth = static_cast<int>(right - x);
+    format.ellipsize = true;
+    return format;
+}
+
 void ServiceDetailContent::addDeviceLabel(vec2 pos)
 {
-    components.push_back(std::make_shared<SimpleText>(contentRect, viewRect, pos + vec2(0.0f, 8.0f), deviceText,
-                                                      SimpleText::Format()));
+    components.push_back(
+        std::make_shared<SimpleText>(contentRect, viewRect, pos + vec2(0.0f, 8.0f), deviceText, lineFormat(pos.x)));
 }
 
 void ServiceDetailContent::addHardwareLabel(vec2 pos)
 {
+    // Left of the stage light's chip icon.
     hardwareLabel = std::make_shared<SimpleText>(contentRect, viewRect, pos + vec2(0.0f, 8.0f), hardwareText,
-                                                 SimpleText::Format());
+                                                 lineFormat(pos.x, pos.x + iconOffset - 4.0f));
     components.push_back(hardwareLabel);
 }
 
@@ -221,8 +230,9 @@ void ServiceDetailContent::firmwareIconClicked()
 std::pair<std::shared_ptr<SimpleText>, std::shared_ptr<ImgButton>>
 ServiceDetailContent::createFirmwareInfo(vec2 pos, std::string& text)
 {
-    auto label = std::make_shared<SimpleText>(contentRect, viewRect, pos + vec2(0.0f, 8.0f), text, SimpleText::Format());
-    auto icon = makeUpdateIcon(pos + vec2(127.0f, 5.0f));
+    auto label = std::make_shared<SimpleText>(contentRect, viewRect, pos + vec2(0.0f, 8.0f), text,
+                                              lineFormat(pos.x, pos.x + iconOffset - 4.0f));
+    auto icon = makeUpdateIcon(pos + vec2(iconOffset, 5.0f));
     components.push_back(label);
     components.push_back(icon);
     return {label, icon};
@@ -235,8 +245,8 @@ void ServiceDetailContent::addFirmwareInfo(vec2 pos)
 
 void ServiceDetailContent::addMemoryInfo(vec2 pos)
 {
-    components.push_back(std::make_shared<SimpleText>(contentRect, viewRect, pos + vec2(0.0f, 8.0f), memoryText,
-                                                      SimpleText::Format()));
+    components.push_back(
+        std::make_shared<SimpleText>(contentRect, viewRect, pos + vec2(0.0f, 8.0f), memoryText, lineFormat(pos.x)));
     MemoryIndicator::Settings bar;
     bar.useMarkedHandle = true;
     bar.backgroundColor = Color(0.08f, 0.08f, 0.08f);
@@ -248,20 +258,20 @@ void ServiceDetailContent::addMemoryInfo(vec2 pos)
 
 void ServiceDetailContent::addRunTimeLabel(vec2 pos)
 {
-    components.push_back(std::make_shared<SimpleText>(contentRect, viewRect, pos + vec2(0.0f, 8.0f), runTimeText,
-                                                      SimpleText::Format()));
+    components.push_back(
+        std::make_shared<SimpleText>(contentRect, viewRect, pos + vec2(0.0f, 8.0f), runTimeText, lineFormat(pos.x)));
 }
 
 void ServiceDetailContent::addProgressLabel(vec2 pos)
 {
-    components.push_back(std::make_shared<SimpleText>(contentRect, viewRect, pos + vec2(0.0f, 8.0f), progressText,
-                                                      SimpleText::Format()));
+    components.push_back(
+        std::make_shared<SimpleText>(contentRect, viewRect, pos + vec2(0.0f, 8.0f), progressText, lineFormat(pos.x)));
 }
 
 void ServiceDetailContent::addBatteryLabel(vec2 pos)
 {
-    components.push_back(std::make_shared<SimpleText>(contentRect, viewRect, pos + vec2(0.0f, 8.0f), batteryText,
-                                                      SimpleText::Format()));
+    components.push_back(
+        std::make_shared<SimpleText>(contentRect, viewRect, pos + vec2(0.0f, 8.0f), batteryText, lineFormat(pos.x)));
 }
 
 void ServiceDetailContent::addConfigButton(vec2 pos, bool bottom)

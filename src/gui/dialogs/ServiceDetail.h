@@ -3,6 +3,7 @@
 // the marked device's handle, and the page shown while nothing is marked. Main thread only.
 #include "ui/Button.h"
 #include "ui/Content.h"
+#include "ui/SimpleText.h"
 
 #include <functional>
 #include <memory>
@@ -93,6 +94,13 @@ protected:
     void drawPage();
     // 147 x 25, left-aligned, anchored to the page's top or bottom.
     static Button::Format serviceFormat(const std::string& label, bool bottom);
+    // A one-line label starting `x` points from the page's left edge that ends in "..." (whole in
+    // its tooltip) where it would pass `right`: the page's usable width, or an icon beside it.
+    static SimpleText::Format lineFormat(float x, float right = usableRight);
+    // Where the page's texts end: the column less its scroll bar and a margin.
+    static constexpr float usableRight = 186.0f;
+    // Where an update icon sits right of its row's start.
+    static constexpr float iconOffset = 127.0f;
     // A button that acts as inactive while `buttonsBlocked` is set.
     std::shared_ptr<Button> makeBlockableButton(const std::string& label, std::function<void()> click, vec2 pos,
                                                 bool bottom);

@@ -77,7 +77,7 @@ void ServiceDetailSlave::init()
             topPos, serviceFormat("Unpair", false)));
         addDeviceLabel(topPos + vec2(0.0f, 30.0f));
         addHardwareLabel(topPos + vec2(0.0f, 60.0f));
-        stmButton = makeUpdateIcon(topPos + vec2(127.0f, 65.0f));
+        stmButton = makeUpdateIcon(topPos + vec2(iconOffset, 65.0f));
         stmButton->setTextColor(amber);
         stmButton->hide();
         components.push_back(stmButton);
@@ -88,17 +88,17 @@ void ServiceDetailSlave::init()
         SimpleText::Format notice;
         notice.color = amber;
         notice.fontSize = 11.0f;
-        notice.wrapWidth = 186.0f;
+        notice.wrapWidth = usableRight - topPos.x;
         remoteNoticeLabel =
             std::make_shared<SimpleText>(contentRect, viewRect, topPos + vec2(0.0f, 126.0f), remoteNotice, notice);
         remoteNoticeLabel->hide();
         components.push_back(remoteNoticeLabel);
         addRunTimeLabel(topPos + vec2(0.0f, 180.0f));
         components.push_back(std::make_shared<SimpleText>(contentRect, viewRect, topPos + vec2(0.0f, 218.0f),
-                                                          temperatureText, SimpleText::Format()));
+                                                          temperatureText, lineFormat(topPos.x)));
         addBatteryLabel(topPos + vec2(0.0f, 240.0f));
-        components.push_back(std::make_shared<SimpleText>(contentRect, viewRect, vec2(7.0f, 280.0f), signalText,
-                                                          SimpleText::Format()));
+        components.push_back(
+            std::make_shared<SimpleText>(contentRect, viewRect, vec2(7.0f, 280.0f), signalText, lineFormat(7.0f)));
         addEraseChipButton(bottomPos, true);
         formatButton->setEnabled(false);
         components.push_back(makeBlockableButton(
@@ -358,12 +358,13 @@ void ServiceDetailMaster::addRemoteInfo(vec2 pos)
 {
     const RemoteType kind = remote->getRemoteKind();
     components.push_back(
-        std::make_shared<SimpleText>(contentRect, viewRect, pos + vec2(0.0f, 8.0f), statusText, SimpleText::Format()));
+        std::make_shared<SimpleText>(contentRect, viewRect, pos + vec2(0.0f, 8.0f), statusText, lineFormat(pos.x)));
     components.push_back(
-        std::make_shared<SimpleText>(contentRect, viewRect, pos + vec2(0.0f, 38.0f), groupSizeText, SimpleText::Format()));
+        std::make_shared<SimpleText>(contentRect, viewRect, pos + vec2(0.0f, 38.0f), groupSizeText, lineFormat(pos.x)));
     if (kind == RemoteType::Pro)
         return;
-    SimpleText::Format hardware;
+    // Left of the obsolete remote's warning icon.
+    SimpleText::Format hardware = lineFormat(pos.x, kind == RemoteType::Classic ? pos.x + 91.0f : usableRight);
     if (kind == RemoteType::Classic)
         hardware.color = amber;
     hardwareLabel = std::make_shared<SimpleText>(contentRect, viewRect, pos + vec2(0.0f, 68.0f), remoteHardwareText, hardware);

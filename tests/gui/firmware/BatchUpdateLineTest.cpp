@@ -5,6 +5,8 @@
 #include "gui/firmware/FirmwareScreensFixture.h"
 
 #include "comm/AbstractSerial.h"
+#include "firmware/RemoteForUpdate.h"
+#include "firmware/ZpoiForUpdate.h"
 #include "gui/dialogs/firmware/BatchUpdateLine.h"
 #include "support/LogCapture.h"
 #include "ui/ImgButton.h"
@@ -142,6 +144,44 @@ TEST_F(BatchUpdateLineTest, TheBarGrowsUnderTheStatusAndALongNameIsShortened)
     ASSERT_GE(shown.size(), 3u);
     EXPECT_EQ(shown.substr(shown.size() - 3), "...");
     EXPECT_LE(Draw::textWidth(shown, 13.0f).x, 215.0f);
+}
+
+// Every status a row can say is drawn inside its status column, left of the update button, measured
+// with the font it is drawn in: one too wide ends in "..." and shows whole as its tooltip.
+TEST_F(BatchUpdateLineTest, EveryStatusStaysInsideItsColumn)
+{
+    addZpoi();
+    discover(1);
+    auto row = makeRow(manager->updateList.getZpois().at(0));
+    const float left = row->rect.x1 + BatchUpdateLine::columns[0] + BatchUpdateLine::columns[1] +
+                       BatchUpdateLine::columns[2];
+    const float right = row->updateButton->rect.x1;
+    const std::string statuses[] = {"Out of date",
+                                    "Update",
+                                    "Firmware file missing",
+                                    DeviceForUpdate::unidentifiedText,
+                                    "Updating 100%",
+                                    ZpoiForUpdate::restartingText,
+                                    "Done",
+                                    "Error",
+                                    "Error, in boot mode",
+                                    DeviceForUpdate::stoppedText,
+                                    DeviceForUpdate::fileRefusedText,
+                                    RemoteForUpdate::unsupportedText,
+                                    ZpoiForUpdate::returnUnsureText};
+    for (const auto& status : statuses) {
+        SCOPED_TRACE(status);
+        row->info.statusText = status;
+        row->statusLabel->update();
+        const auto& label = *row->statusLabel;
+        const float drawn = Draw::textWidth(label.displayText, label.fontSize).x;
+        EXPECT_GE(label.textPosition.x, left);
+        EXPECT_LE(label.textPosition.x + drawn, right);
+        if (label.displayText != status) {
+            EXPECT_EQ(label.displayText.substr(label.displayText.size() - 3), "...");
+            EXPECT_EQ(label.lastText, status) << "whole in its tooltip";
+        }
+    }
 }
 
 TEST_F(BatchUpdateLineTest, AClickMarksAndPingsTheButtonOnlyMarksAndABatchOrTheScrollOnlyMark)

@@ -8,6 +8,11 @@
 #include "gui/dialogs/firmware/UpdateFwContent.h"
 #include "gui/dialogs/firmware/UpdateFwDialog.h"
 #include "gui/dialogs/firmware/ZpoiSelector.h"
+#include "comm/FirmwareKinds.h"
+#include "comm/zpoi/ZpoiDevice.h"
+#include "draw/Draw.h"
+#include "firmware/ZpoiRestartWatch.h"
+#include "ui/FormatedPage.h"
 #include "support/LogCapture.h"
 #include "ui/Button.h"
 
@@ -180,6 +185,36 @@ TEST_F(UpdateFwContentTest, HoveringATileFillsTheTooltipAndThereIsNoCircleWithou
     setTarget(ivec2(1280, 800));
     const auto drawn = ringPixels();
     EXPECT_NE(drawn, background) << "the ring shows from 0 up";
+}
+
+// The wizard's page for an update that cannot tell which prop came back: every line of it, measured
+// with the font it is drawn in, lies inside the page's text area.
+TEST_F(UpdateFwContentTest, TheCannotTellPageStaysInsideThePage)
+{
+    open();
+    for (const char* detail : {ZpoiRestartWatch::untoldDetail, ZpoiRestartWatch::severalDetail}) {
+        SCOPED_TRACE(detail);
+        manager->selection = fwkind::zpoi;
+        manager->finishUpdate(ZpoiDevice::makeFailedText(ZpoiRestartWatch::unsureError, detail), true);
+        ASSERT_EQ(manager->getStatus(), UpdateFwManager::FinishedError);
+        page->newRender();
+        page->update();
+        std::shared_ptr<FormatedPage> text;
+        for (const auto& c : page->components)
+            if (auto p = std::dynamic_pointer_cast<FormatedPage>(c))
+                text = p;
+        ASSERT_TRUE(text);
+        const float left = text->rect.x1 + text->margin.x;
+        const float right = text->rect.x2 - text->margin.x;
+        std::string all;
+        for (const auto& line : text->layoutLines()) {
+            SCOPED_TRACE(line.text);
+            all += line.text + " ";
+            EXPECT_GE(line.baseline.x, left);
+            EXPECT_LE(line.baseline.x + Draw::textWidth(line.text, line.fontSize).x, right);
+        }
+        EXPECT_NE(all.find("cannot tell which prop came back"), std::string::npos) << all;
+    }
 }
 
 TEST_F(UpdateFwContentTest, OpeningTwiceTellsTheDeviceListOnceAndClosingAbortsOnlyARadioProp)

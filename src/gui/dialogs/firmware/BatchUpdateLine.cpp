@@ -54,7 +54,9 @@ BatchUpdateLine::BatchUpdateLine(Rectf& parentRect_, Rectf& windowRect_, const v
     nameLabel = text(info.name, vec2(x + 15.0f, y + 6.0f), w0 - 15.0f, 0, true);
     currentLabel = text(info.installedVersionText, vec2(x + w0, y + 6.0f), w1, 2, false);
     availableLabel = text(info.latestVersionText, vec2(x + w0 + w1, y + 6.0f), w2, 2, false);
-    statusLabel = text(info.statusText, vec2(x + w0 + w1 + w2, y + 6.0f), w3 - 36.0f, 1, false);
+    // A status wider than its place ends in "...", whole in its tooltip: it would run over the
+    // versions beside it.
+    statusLabel = text(info.statusText, vec2(x + w0 + w1 + w2, y + 6.0f), w3 - 36.0f, 1, true);
 
     Button::Format buttonFormat;
     buttonFormat.setAlign(0)
@@ -123,6 +125,7 @@ void BatchUpdateLine::update()
     setColour(*currentLabel, textColour);
     setColour(*availableLabel, textColour);
     setColour(*statusLabel, statusColour);
+    statusLabel->tooltip = info.statusTip;
     updateButton->setTextColor(buttonColour);
     for (auto& c : components)
         c->update();
