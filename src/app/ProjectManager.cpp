@@ -11,6 +11,7 @@
 #include "core/ViewState.h"
 #include "elements/ElementType.h"
 #include "files/Filesystem.h"
+#include "files/FileRefusal.h"
 #include "files/PathUtils.h"
 #include "files/RunMarks.h"
 #include "model/TrackList.h"

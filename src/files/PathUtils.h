@@ -35,16 +35,6 @@ bool isLogFileName(const std::string& name);
 // another encoding must not turn into some other file's name.
 std::filesystem::path toPath(const std::string& text);
 
-// A file's name as the user may read it in a message: ASCII, control characters as "?", and not
-// endless.
-std::string shownFileName(const std::string& name);
-
-// Why the path cannot be opened as `what` ("a show", "music", "a video") when something other
-// than a regular file is there (a FIFO, a device, a socket, a folder), in one sentence that names
-// the file; empty for a regular file, for nothing there and for a file that cannot be opened (its
-// reader says why). Judged on the opened file without waiting.
-std::string notRegularFileProblem(const std::filesystem::path& file, const std::string& what);
-
 // Logs the folder's name and then, when it holds anything, its entries' full paths.
 void logDirList(const std::filesystem::path& folder);
 

@@ -7,6 +7,7 @@
 #include "core/StatusMessages.h"
 #include "core/ViewState.h"
 #include "elements/ElementType.h"
+#include "files/FileRefusal.h"
 #include "files/PathUtils.h"
 #include "props/PreviewSettings.h"
 #include "utils/SafeGet.h"

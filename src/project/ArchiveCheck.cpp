@@ -1,7 +1,7 @@
 #include "project/ArchiveCheck.h"
 
 #include "core/Constants.h"
-#include "files/PathUtils.h"
+#include "files/FileRefusal.h"
 #include "utils/Text.h"
 
 #include "fw/Log.h"

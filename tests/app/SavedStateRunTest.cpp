@@ -92,7 +92,7 @@ protected:
     static inline const std::string lostWorkText = "Choreon was closed before it could autosave.";
 };
 
-constexpr const char* copyTest = "SavedStateRun.DISABLED_anotherRun";
+constexpr const char* anotherRunTest = "SavedStateRun.DISABLED_anotherRun";
 
 // Ctrl+S and Ctrl+Shift+S, each held just before it replaces the file while the first element is
 // deleted: the file holds the show from before the delete, the title stays unsaved, Ctrl+Z reads
@@ -189,7 +189,7 @@ TEST_F(SavedStateRun, aSaveThatFailsOnAFullDiskLeavesItsEditToTheAutosaveAndTheN
     for (const bool autosaved : {false, true}) {
         SCOPED_TRACE(autosaved ? "autosaved after the failed save" : "killed before any autosave");
         {
-            AppCopyProcess run(data.root(), copyTest, autosaved ? "autosaved" : "failed");
+            AppCopyProcess run(data.root(), anotherRunTest, autosaved ? "autosaved" : "failed");
             ASSERT_TRUE(run.waitReady()) << run.log();
             run.kill();
         }
