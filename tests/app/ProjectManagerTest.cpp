@@ -114,7 +114,7 @@ TEST_F(ProjectManagerTest, saveAsksForANameWhereItMustNotOverwrite)
     };
     const fs::path elsewhere = folder.root() / "elsewhere";
     for (const Case& c : std::vector<Case>{{elsewhere / "old.zpp", false, saveProjectDir},
-                                           {elsewhere / "Autosave-2024.03.07-09.05-02-show.ksp", false,
+                                           {appDataDir / "autosave" / "Autosave-2024.03.07-09.05-02-show.ksp", false,
                                             saveProjectDir / "show.ksp"},
                                            {elsewhere / "newProject.ksp", true, saveProjectDir / "newProject.ksp"}}) {
         SCOPED_TRACE(c.current.string());

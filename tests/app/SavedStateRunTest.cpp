@@ -335,7 +335,12 @@ TEST_F(SavedStateRun, ctrlSAsTheStartShowsReadEndsSaysWhatBecomesOfItAndWritesNo
          ProjectManager::saveWhileLoadingText},
         {"the window of the ended read still shows",
          [&] {
+             // Held until the start has run: a quick read could end and its window close within
+             // the start's own frames.
+             gate->hold();
              startApp({"KsChoreon", file.string()});
+             ASSERT_TRUE(framesUntil([&] { return gate->held(); }));
+             gate->release();
              ASSERT_TRUE(framesUntil([&] { return !tree()->loadRunning && tree()->isLoadWindowClosing(); }));
              sendKeyDown(SDLK_s, KMOD_LCTRL);
          },

@@ -202,8 +202,10 @@ TEST_F(UndoAfterOpenRun, undoPressedWhileAShowIsOpenedSaysTheOpenStartsANewHisto
     const fs::path file = savedShow("show.ksp");
     const auto opened = showTimes();
     const std::string told = "an opened project starts a new undo history";
-    for (const auto& [name, gate] : {std::pair{"as the archive is checked", checked}, std::pair{"as it is read", read}}) {
-        SCOPED_TRACE(name);
+    for (const auto& step : {std::pair{"as the archive is checked", checked}, std::pair{"as it is read", read}}) {
+        // Not a structured binding: Debian's clang 14 does not let a lambda capture one.
+        const auto& gate = step.second;
+        SCOPED_TRACE(step.first);
         press(SDLK_n, KMOD_LCTRL);
         savedShow("before.ksp", {"Fan"});
         deleteFirstElement();

@@ -50,13 +50,15 @@ protected:
 
     fs::path autosaveDir() const { return appDataDir / "autosave"; }
 
-    // Runs frames until every save thread ended.
+    // Runs frames until every save thread ended, and one more: a save posts its end before it
+    // stops counting, and the frame after takes that end.
     void finishSaves()
     {
         EXPECT_TRUE(waitFor([&] {
             tree->update();
             return tree->getRunningSaves() == 0;
         }));
+        tree->update();
     }
 
     size_t autosaveCount() { return ProjectTree::listAutosaveFiles(autosaveDir()).size(); }

@@ -33,6 +33,12 @@ int countPixels(const fw::Surface& picture, Test is)
     return count;
 }
 
+// Pixels of a strong red, as "Show running" or a failed row's status is drawn.
+inline int redPixels(const fw::Surface& picture)
+{
+    return countPixels(picture, [](const fw::ColorA8u& c) { return c.r > 150 && c.g < 80 && c.b < 80; });
+}
+
 // A show of one RQ group "Show" whose track holds one red solid of `lengthMs`.
 inline bool writeOneGroupShow(const std::filesystem::path& file, int lengthMs)
 {

@@ -52,12 +52,6 @@ int whitePixels(const fw::Surface& picture)
     return countPixels(picture, [](const fw::ColorA8u& c) { return c.r > 200 && c.g > 200 && c.b > 200; });
 }
 
-// Pixels of a strong red, as "Show running" is drawn.
-int redPixels(const fw::Surface& picture)
-{
-    return countPixels(picture, [](const fw::ColorA8u& c) { return c.r > 150 && c.g < 80 && c.b < 80; });
-}
-
 // Which of the four bank rows offer "Erase".
 std::vector<bool> eraseOffered(WindowSession& app)
 {

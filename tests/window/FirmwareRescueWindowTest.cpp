@@ -53,12 +53,6 @@ const glm::ivec2 kWriteButton{674, 454};
 const char* const kBefore = "ZPOI4_72_v0.30_x";
 const char* const kAfter = "ZPOI4_72_v0.40_x";
 
-// Pixels of a strong red, as a failed row's status is drawn.
-int redPixels(const fw::Surface& picture)
-{
-    return countPixels(picture, [](const fw::ColorA8u& c) { return c.r > 150 && c.g < 80 && c.b < 80; });
-}
-
 // A click on `at` once the pointer rests there, until `took` says the window took it (within a few
 // seconds of the click): the window acts on a press where its last motion left the pointer, and
 // one that came before that motion was taken does nothing.
