@@ -392,6 +392,10 @@ TEST(DeviceChoiceWindow, aResetOrChannelChangeTheSecondOfTwoRemotesDoesNotAnswer
 
     // Nothing else is said meanwhile: while the silent remote is asked three more times whether it
     // is there, the line keeps the words.
+    // The words as the line shows them once it has settled after the last Change.
+    ASSERT_FALSE(app.waitForPicture(kStatusLineArea, [](const fw::Surface& now) { return !WindowSession::isPlain(now); })
+                     .empty())
+        << app.screenshot("told").string();
     const fw::Surface told = app.waitForStill(kStatusLineArea);
     EXPECT_FALSE(WindowSession::isPlain(told));
     const int asked = second.countCommands("minfo");
