@@ -21,8 +21,11 @@ UploadTally::UploadTally(std::vector<Part> parts, std::function<double()> clock)
     : clock(clock ? std::move(clock) : std::function<double()>(appElapsedSeconds))
 {
     startTime = this->clock();
-    for (auto& part : parts)
-        states.push_back({std::move(part)});
+    for (auto& part : parts) {
+        State state;
+        state.part = std::move(part);
+        states.push_back(std::move(state));
+    }
     std::lock_guard lock(tallyMutex);
     openTallies.push_back(this);
 }

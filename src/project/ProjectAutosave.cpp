@@ -167,7 +167,7 @@ void ProjectTree::autosave()
     const std::string source = projectUntitled || isAutosaveFile(projectPath) ? std::string() : projectPath.string();
     // An autosave that started while an earlier one was still running tells its own end.
     auto reached = std::make_shared<bool>(false);
-    auto kept = [this, reached, callback = autosaveCallback] {
+    auto kept = [reached, callback = autosaveCallback] {
         *reached = true;
         if (callback)
             callback();
