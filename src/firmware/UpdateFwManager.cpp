@@ -103,7 +103,7 @@ void UpdateFwManager::update()
                               appElapsedSeconds() - updateList.handOverTime > handOverLimit) {
         // Its device went, or never let its update start: the run ends instead of waiting on.
         KS_LOG_I("The device handed over was not updated in time");
-        finishUpdate(utils::buildFailedText("Error, the device is not there", "Connect it and update it again."), true);
+        callbackFinishUpdate(utils::buildFailedText("Error, the device is not there", "Connect it and update it again."), true);
     }
     if (status == BootloaderUploaded && appElapsedSeconds() - getBootloaderDoneTime() > restartTimeout)
         showRestartInstructions();
@@ -145,6 +145,7 @@ void UpdateFwManager::stepZpoiRestart()
             if (entry->getState() == updstate::updating)
                 entry->awaitLateReturn(outcome.awaited);
     markZpoiRestarting(false);
+    // The second half of the report the prop's procedure made: no end of its own.
     finishUpdate(std::move(outcome.text), outcome.error);
 }
 
@@ -348,7 +349,7 @@ void UpdateFwManager::updateFirmware()
 {
     const int kind = selection;
     if (!isKind(kind)) {
-        finishUpdate(FormatedText{}.addText("ERROR Firmware file"), true);
+        callbackFinishUpdate(FormatedText{}.addText("ERROR Firmware file"), true);
         return;
     }
     startFromLibrary(kind);
@@ -450,7 +451,7 @@ void UpdateFwManager::endRefusedRun(const std::string& reason)
             entry->endAttempts();
             entry->setFileRefused(reason);
         }
-    finishUpdate(utils::buildFailedText("Error, incorrect file selected.", reason), true);
+    callbackFinishUpdate(utils::buildFailedText("Error, incorrect file selected.", reason), true);
 }
 
 void UpdateFwManager::retry()

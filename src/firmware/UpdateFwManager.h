@@ -185,6 +185,9 @@ public:
     // run then ends in error.
     static constexpr double handOverLimit = 20.0;
 
+    // Every end of a run comes through here, also one the manager decides itself (a device that
+    // never started, a file refused): under the gate, no two ends interleave, and whoever listens
+    // hears each end once.
     FinishCallback callbackFinishUpdate;
     FinishCallback callbackFinishOtaUpdate;
     std::function<void()> callbackAfterBootloader;

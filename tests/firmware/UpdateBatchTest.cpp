@@ -338,9 +338,11 @@ namespace ks::test {
 
 // A pixel prop handed over whose update the manager has not started (its device went between the
 // hand-over and the start): "Stop update" ends it at once, and without a stop the run ends in
-// error once the hand-over's time is up; either way nothing waits on.
+// error once the hand-over's time is up, through the same report as a device's own end; either
+// way nothing waits on.
 TEST_F(UpdateBatchTest, anEntryWhoseUpdateNeverStartedEndsByStopOrByItsTimeLimit)
 {
+    recordReports();
     for (const bool stop : {true, false}) {
         SCOPED_TRACE(stop ? "stopped" : "timed out");
         auto& sim = addZpoi();
@@ -372,6 +374,11 @@ TEST_F(UpdateBatchTest, anEntryWhoseUpdateNeverStartedEndsByStopOrByItsTimeLimit
         EXPECT_EQ(entry->getState(), stop ? updstate::aborted : updstate::error);
         if (!stop) {
             EXPECT_EQ(status(), M::FinishedError);
+            const auto reports = reportsSoFar();
+            ASSERT_EQ(reports.size(), 1u);
+            EXPECT_TRUE(reports[0].error);
+            EXPECT_NE(reports[0].text.find("Error, the device is not there"), std::string::npos) << reports[0].text;
+            EXPECT_EQ(runsOf(manager->getFinishText()), reports[0].text);
         }
         // The stopped or failed entry stays listed, saying so.
         const auto shown = list().getDisplayedDevices();
