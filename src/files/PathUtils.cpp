@@ -11,10 +11,6 @@
 #include "MediaFiles.h"
 
 #include <algorithm>
-#include <cstdint>
-#include <limits>
-
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 

@@ -103,7 +103,8 @@ void UpdateFwManager::update()
                               appElapsedSeconds() - updateList.handOverTime > handOverLimit) {
         // Its device went, or never let its update start: the run ends instead of waiting on.
         KS_LOG_I("The device handed over was not updated in time");
-        callbackFinishUpdate(utils::buildFailedText("Error, the device is not there", "Connect it and update it again."), true);
+        callbackFinishUpdate(utils::buildFailedText("Error, the device is not there", "Connect it and update it again."),
+                             true);
     }
     if (status == BootloaderUploaded && appElapsedSeconds() - getBootloaderDoneTime() > restartTimeout)
         showRestartInstructions();

@@ -6,12 +6,13 @@
 //
 // Threads: everything runs on the main thread except the three finish callbacks, which the
 // procedures call on a remote's serial thread, a pixel prop's firmware thread or the device
-// list's polling thread, and the list's uid check, which writes the selection on a serial thread.
-// So `selection` and `status` are atomics, only ever loaded or stored whole. The finish text, the
-// boot updater's time and the over-the-air step's remote sit under `textMutex` and are written
-// before the status that shows them is published. A finish callback runs under `finishGate`,
-// which closes first when the manager goes; under it the manager takes its own locks and the
-// list's one at a time, as everywhere else.
+// list's polling thread (and the manager on the main thread for an end it decides itself), and
+// the list's uid check, which writes the selection on a serial thread. So `selection` and
+// `status` are atomics, only ever loaded or stored whole. The finish text, the boot updater's time
+// and the over-the-air step's remote sit under `textMutex` and are written before the status that
+// shows them is published. A finish callback runs under `finishGate`, which closes first when the
+// manager goes; under it the manager takes its own locks and the list's one at a time, as
+// everywhere else.
 #include "comm/FirmwareImage.h"
 #include "firmware/UpdateList.h"
 #include "firmware/ZpoiRestartWatch.h"

@@ -8,7 +8,6 @@
 #include "core/ViewState.h"
 #include "elements/ElementType.h"
 #include "files/FileRefusal.h"
-#include "files/PathUtils.h"
 #include "props/PreviewSettings.h"
 #include "utils/SafeGet.h"
 #include "utils/Text.h"
