@@ -432,10 +432,15 @@ TEST_F(UpdateFwManagerTest, aZuvevuZivsChosenFileIsReadOnTheWorkerWithinItsChips
 TEST_F(UpdateFwManagerTest, anUpdateWithoutAKindEndsAtOnceWithAnError)
 {
     LogCapture log;
+    recordReports();
     manager->status = M::FileSelection;
     manager->updateFirmware();
     EXPECT_EQ(status(), M::FinishedError);
     EXPECT_EQ(runsOf(manager->getFinishText()), "ERROR Firmware file|");
+    // Told like any other end of a run.
+    ASSERT_EQ(reportsSoFar().size(), 1u);
+    EXPECT_TRUE(reportsSoFar()[0].error);
+    EXPECT_EQ(reportsSoFar()[0].text, "ERROR Firmware file|");
     EXPECT_TRUE(log.contains("The process ended outside the update list"));
     manager->updateInstructionText();
     EXPECT_EQ(runsOf(manager->instructionText), "Firmware Update| |ERROR Firmware file|");
